@@ -1,0 +1,28 @@
+# marbleglen_add_tests(<name> SOURCES <files...> LIBS <targets...>)
+# Builds one GoogleTest binary and registers its cases with CTest. Tests run
+# with the dummy SDL video and audio drivers, so no display or sound card is needed.
+function(marbleglen_add_tests name)
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
+  gtest_discover_tests(${name}
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES ENVIRONMENT "SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy;MARBLEGLEN_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+endfunction()
+
+# One test binary for each sub-folder of the calling directory that holds sources,
+# named <prefix>_<folder>_tests.
+function(marbleglen_add_test_folders prefix)
+  cmake_parse_arguments(T "" "" "LIBS" ${ARGN})
+  file(GLOB entries LIST_DIRECTORIES true ${CMAKE_CURRENT_SOURCE_DIR}/*)
+  foreach(entry ${entries})
+    if(IS_DIRECTORY ${entry})
+      file(GLOB sources CONFIGURE_DEPENDS ${entry}/*.cpp)
+      if(sources)
+        get_filename_component(folder ${entry} NAME)
+        marbleglen_add_tests(${prefix}_${folder}_tests SOURCES ${sources} LIBS ${T_LIBS})
+        target_include_directories(${prefix}_${folder}_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+      endif()
+    endif()
+  endforeach()
+endfunction()
