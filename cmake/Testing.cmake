@@ -11,15 +11,18 @@ function(marbleglen_add_tests name)
 endfunction()
 
 # One test binary for each sub-folder of the calling directory that holds sources,
-# named <prefix>_<folder>_tests.
+# named <prefix>_<folder>_tests. The folder "support" holds shared fixtures that
+# every binary of the directory links.
 function(marbleglen_add_test_folders prefix)
   cmake_parse_arguments(T "" "" "LIBS" ${ARGN})
+  file(GLOB support CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/support/*.cpp)
   file(GLOB entries LIST_DIRECTORIES true ${CMAKE_CURRENT_SOURCE_DIR}/*)
   foreach(entry ${entries})
-    if(IS_DIRECTORY ${entry})
+    get_filename_component(folder ${entry} NAME)
+    if(IS_DIRECTORY ${entry} AND NOT folder STREQUAL "support")
       file(GLOB sources CONFIGURE_DEPENDS ${entry}/*.cpp)
+      list(APPEND sources ${support})
       if(sources)
-        get_filename_component(folder ${entry} NAME)
         marbleglen_add_tests(${prefix}_${folder}_tests SOURCES ${sources} LIBS ${T_LIBS})
         target_include_directories(${prefix}_${folder}_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
       endif()
