@@ -1,0 +1,67 @@
+// The persistent typed key/value store: 32-bit integers, booleans, floats and
+// UTF-8 text under string keys, kept in an SQLite database.
+//
+// Every write is committed with a full sync before it returns, so it survives
+// the process being killed right after. Each key remembers the type it was
+// written with; a read with another type gives the read's default.
+//
+// A database file that exists but is not a healthy SQLite database is reported
+// once, with its path, and left exactly as it is: reads then give their
+// defaults and writes fail with a log line, so nothing of the player's is ever
+// silently thrown away.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace glen {
+
+class KeyValueStore {
+public:
+    // The store at <writable directory>/profile.sqlite, opened on first use and
+    // reopened when the writable directory has been pointed elsewhere.
+    static KeyValueStore& shared();
+    static constexpr const char* kFileName = "profile.sqlite";
+
+    // A store on any file (created if missing).
+    explicit KeyValueStore(std::string path);
+    ~KeyValueStore();
+    KeyValueStore(const KeyValueStore&) = delete;
+    KeyValueStore& operator=(const KeyValueStore&) = delete;
+
+    int32_t getInt(std::string_view key, int32_t defaultValue = 0);
+    bool getBool(std::string_view key, bool defaultValue = false);
+    float getFloat(std::string_view key, float defaultValue = 0.0f);
+    std::string getString(std::string_view key, std::string_view defaultValue = {});
+
+    // True once the value is on disk.
+    bool setInt(std::string_view key, int32_t value);
+    bool setBool(std::string_view key, bool value);
+    bool setFloat(std::string_view key, float value);
+    bool setString(std::string_view key, std::string_view value);
+
+    bool usable() const { return db_ != nullptr; }
+    const std::string& path() const { return path_; }
+
+private:
+    enum class ValueType : int { Int = 1, Bool = 2, Float = 3, String = 4 };
+    bool open();
+    void close();
+    // Runs fn with the stored value's statement positioned on its row when the
+    // key holds a value of the wanted type.
+    template <typename Fn>
+    bool readRow(std::string_view key, ValueType type, Fn&& fn);
+    bool write(std::string_view key, ValueType type, const auto& bind);
+
+    std::string path_;
+    sqlite3* db_ = nullptr;
+    sqlite3_stmt* select_ = nullptr;
+    sqlite3_stmt* upsert_ = nullptr;
+};
+
+} // namespace glen

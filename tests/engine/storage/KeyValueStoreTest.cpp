@@ -1,0 +1,139 @@
+#include "storage/KeyValueStore.h"
+
+#include "core/Log.h"
+#include "resources/FileUtils.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+using glen::KeyValueStore;
+
+namespace {
+
+class KeyValueStoreTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = fs::temp_directory_path() / ("glen_kv_" + std::to_string(::getpid()) + "_" +
+                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        path = (dir / "store.sqlite").string();
+    }
+    void TearDown() override { fs::remove_all(dir); }
+    fs::path dir;
+    std::string path;
+};
+
+TEST_F(KeyValueStoreTest, EachTypeReadsBackAndAbsentKeysGiveTheDefault) {
+    KeyValueStore kv(path);
+    ASSERT_TRUE(kv.usable());
+    EXPECT_EQ(kv.getInt("MYDIAMOND", 5000), 5000);
+    EXPECT_EQ(kv.getInt("MYDIAMOND"), 0);
+    EXPECT_TRUE(kv.getBool("isSound", true));
+    EXPECT_FLOAT_EQ(kv.getFloat("INSTALLVALUE", 1.0f), 1.0f);
+    EXPECT_EQ(kv.getString("userID", "none"), "none");
+
+    EXPECT_TRUE(kv.setInt("MYDIAMOND", -2147483647 - 1));
+    EXPECT_TRUE(kv.setBool("isSound", false));
+    EXPECT_TRUE(kv.setFloat("INSTALLVALUE", 0.3f));
+    EXPECT_TRUE(kv.setString("nickname", "小明 🐉"));
+    EXPECT_TRUE(kv.setInt("第几格", 7));
+    EXPECT_TRUE(kv.setString("empty", ""));
+
+    EXPECT_EQ(kv.getInt("MYDIAMOND", 1), -2147483647 - 1);
+    EXPECT_FALSE(kv.getBool("isSound", true));
+    EXPECT_EQ(kv.getFloat("INSTALLVALUE"), 0.3f); // exact, not merely close
+    EXPECT_EQ(kv.getString("nickname"), "小明 🐉");
+    EXPECT_EQ(kv.getInt("第几格"), 7);
+    EXPECT_EQ(kv.getString("empty", "x"), "");
+}
+
+TEST_F(KeyValueStoreTest, AReadWithAnotherTypeGivesTheDefault) {
+    KeyValueStore kv(path);
+    kv.setInt("n", 1);
+    kv.setString("s", "1");
+    kv.setBool("b", true);
+    kv.setFloat("f", 1.0f);
+    EXPECT_FALSE(kv.getBool("n", false));
+    EXPECT_EQ(kv.getString("n", "d"), "d");
+    EXPECT_EQ(kv.getInt("s", 9), 9);
+    EXPECT_EQ(kv.getInt("b", 9), 9);
+    EXPECT_EQ(kv.getInt("f", 9), 9);
+    EXPECT_EQ(kv.getFloat("n", 2.5f), 2.5f);
+    // Rewriting with a new type changes the key's type.
+    kv.setBool("n", true);
+    EXPECT_TRUE(kv.getBool("n"));
+    EXPECT_EQ(kv.getInt("n", 9), 9);
+}
+
+TEST_F(KeyValueStoreTest, AWriteSurvivesAKillRightAfterItReturns) {
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        KeyValueStore kv(path);
+        bool ok = kv.setInt("PETNUM", 41) && kv.setInt("PETNUM", 42) && kv.setString("userID", "u-17") &&
+                  kv.setBool("first", true) && kv.setFloat("INSTALLVALUE", 0.25f);
+        char byte = ok ? 'y' : 'n';
+        (void)!::write(ready[1], &byte, 1);
+        ::pause(); // killed here, with the store still open
+        ::_exit(0);
+    }
+    ::close(ready[1]);
+    char byte = 0;
+    ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+    ::close(ready[0]);
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    ASSERT_EQ(byte, 'y');
+
+    KeyValueStore kv(path);
+    EXPECT_EQ(kv.getInt("PETNUM"), 42);
+    EXPECT_EQ(kv.getString("userID"), "u-17");
+    EXPECT_TRUE(kv.getBool("first"));
+    EXPECT_EQ(kv.getFloat("INSTALLVALUE"), 0.25f);
+}
+
+TEST_F(KeyValueStoreTest, AMalformedFileIsReportedAndNeverReplaced) {
+    const std::string garbage = "this is not a database, but the player's only copy\n" + std::string(5000, 'x');
+    std::ofstream(path, std::ios::binary) << garbage;
+    std::vector<std::string> lines;
+    glen::setLogSink([&](const std::string& l) { lines.push_back(l); });
+    {
+        KeyValueStore kv(path);
+        EXPECT_FALSE(kv.usable());
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_NE(lines[0].find(path), std::string::npos);
+        EXPECT_EQ(kv.getInt("MYDIAMOND", 5000), 5000);
+        EXPECT_EQ(kv.getString("userID", "d"), "d");
+        EXPECT_FALSE(kv.setInt("MYDIAMOND", 1));
+        EXPECT_EQ(lines.size(), 2u);
+    }
+    glen::setLogSink({});
+    std::ifstream in(path, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), garbage);
+}
+
+TEST_F(KeyValueStoreTest, SharedStoreFollowsTheWritableDirectory) {
+    auto& files = glen::FileUtils::instance();
+    std::string before = files.writablePath();
+    files.setWritablePath((dir / "a").string());
+    KeyValueStore::shared().setInt("k", 1);
+    files.setWritablePath((dir / "b").string());
+    EXPECT_EQ(KeyValueStore::shared().getInt("k", -1), -1);
+    EXPECT_TRUE(fs::exists(dir / "a" / KeyValueStore::kFileName));
+    files.setWritablePath((dir / "a").string());
+    EXPECT_EQ(KeyValueStore::shared().getInt("k", -1), 1);
+    files.setWritablePath(before);
+}
+
+} // namespace
