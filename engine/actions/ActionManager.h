@@ -3,6 +3,7 @@
 // frame. The manager owns each running action until it finishes or is removed.
 #pragma once
 
+#include <cstddef>
 #include <unordered_set>
 #include <vector>
 

@@ -5,6 +5,7 @@
 // touches while that node is in the running scene.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <vector>

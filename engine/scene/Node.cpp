@@ -42,8 +42,8 @@ AffineTransform Node::nodeToParentTransform() const {
     const float c = std::cos(rad), s = std::sin(rad);
     const float ax = anchor_.x * contentSize_.width, ay = anchor_.y * contentSize_.height;
     AffineTransform t;
-    t.a = c * scaleX_;
-    t.b = s * scaleX_;
+    t.a = c * scaleX_ * turnScaleX_;
+    t.b = s * scaleX_ * turnScaleX_;
     t.c = -s * scaleY_;
     t.d = c * scaleY_;
     t.tx = position_.x - (t.a * ax + t.c * ay);

@@ -50,6 +50,10 @@ public:
     // Degrees, clockwise on screen.
     void setRotation(float degrees) { rotation_ = degrees; }
     float getRotation() const { return rotation_; }
+    // An extra horizontal factor for the orbit-camera turn (the picture seen
+    // turning about its vertical axis), kept apart from the node's own scale.
+    void setTurnScaleX(float s) { turnScaleX_ = s; }
+    float getTurnScaleX() const { return turnScaleX_; }
     // Accepted for callers that set it; drawing is flat.
     void setVertexZ(float z) { vertexZ_ = z; }
     float getVertexZ() const { return vertexZ_; }
@@ -153,15 +157,16 @@ public:
     // A label's text; empty for other nodes.
     virtual std::string text() const { return {}; }
 
-protected:
     Node();
+
+protected:
     void sortChildrenIfNeeded();
     void setRunningRecursive(bool running);
 
     Vec2 position_;
     Vec2 anchor_;
     Size contentSize_;
-    float scaleX_ = 1, scaleY_ = 1, rotation_ = 0, vertexZ_ = 0;
+    float scaleX_ = 1, scaleY_ = 1, rotation_ = 0, vertexZ_ = 0, turnScaleX_ = 1;
     bool visible_ = true;
     uint8_t opacity_ = 255;
     bool cascadeOpacity_ = true;
