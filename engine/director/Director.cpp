@@ -120,12 +120,12 @@ void Director::frame(double dt, bool draw) {
     if (draw) render();
 }
 
-void Director::render() {
+void Director::render(bool present) {
     if (!renderer_) return;
     renderer_->setScreenFit(fit_);
     renderer_->beginFrame();
     if (running_) running_->visit(*renderer_, AffineTransform::identity(), 255);
-    renderer_->endFrame();
+    renderer_->endFrame(present);
 }
 
 } // namespace glen

@@ -84,8 +84,9 @@ public:
     void frame(double dt, bool draw = true);
     // A transition hands the stage to its incoming scene.
     void finishTransition(Scene* transition, Scene* incoming);
-    // Draws the running scene without advancing time.
-    void render();
+    // Draws the running scene without advancing time; `present` false leaves
+    // the frame unshown so that it can be read back (screenshots).
+    void render(bool present = true);
     uint64_t frameCount() const { return frames_; }
     // Seconds of virtual time the director has run (sum of dt while not paused).
     double elapsed() const { return elapsed_; }

@@ -28,9 +28,9 @@ void Renderer::beginFrame() {
     SDL_RenderClear(renderer_);
 }
 
-void Renderer::endFrame() {
+void Renderer::endFrame(bool present) {
     flush();
-    SDL_RenderPresent(renderer_);
+    if (present) SDL_RenderPresent(renderer_);
 }
 
 void Renderer::flush() {

@@ -36,8 +36,8 @@ public:
 
     // Clears the whole target (bars included) to black.
     void beginFrame();
-    // Flushes and shows the frame.
-    void endFrame();
+    // Flushes and, unless told otherwise, shows the frame.
+    void endFrame(bool present = true);
 
     // `src` is in texture pixels with y from the top of the picture.
     void drawQuad(Texture* texture, const Rect& src, const QuadCorners& corners, Color4B tint,
