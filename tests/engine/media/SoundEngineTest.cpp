@@ -40,6 +40,8 @@ void writeWav(const fs::path& path, float seconds) {
 class SoundEngineTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
+        // Never a real sound card in tests, whatever the runner passes on.
+        ::setenv("SDL_AUDIODRIVER", "dummy", 0);
         dir = fs::temp_directory_path() / ("glen_sound_" + std::to_string(::getpid()));
         fs::create_directories(dir / "Sound");
         writeWav(dir / "Sound" / "GameBG.wav", 5.0f);
