@@ -106,7 +106,11 @@ void SoundEngine::playMusic(std::string_view path, bool loop) {
     if (!m) return;
     // A track that is freed while playing would crash the mixer, so music is
     // kept loaded; starting another one simply replaces the current track.
-    if (Mix_PlayMusic(m, loop ? -1 : 0) != 0) glen::log("SoundEngine: cannot play %.*s (%s)", static_cast<int>(path.size()), path.data(), Mix_GetError());
+    if (Mix_PlayMusic(m, loop ? -1 : 0) != 0) {
+        glen::log("SoundEngine: cannot play %.*s (%s)", static_cast<int>(path.size()), path.data(), Mix_GetError());
+        return;
+    }
+    ++musicStarts_;
 }
 
 void SoundEngine::pauseMusic() {
@@ -167,6 +171,8 @@ void SoundEngine::unloadEffect(std::string_view path) {
     Mix_FreeChunk(it->second);
     effects_.erase(it);
 }
+
+int SoundEngine::playingEffects() const { return open_ ? Mix_Playing(-1) : 0; }
 
 void SoundEngine::setMusicVolume(float volume) {
     musicVolume_ = std::clamp(volume, 0.0f, 1.0f);

@@ -6,6 +6,7 @@
 // once per file.
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <set>
 #include <string>
@@ -28,6 +29,9 @@ public:
     void stopMusic();
     // A paused track does not count as playing.
     bool isMusicPlaying() const;
+    // How many times a track has been started; tells a restart from a track
+    // left running (automation and tests).
+    uint64_t musicStarts() const { return musicStarts_; }
 
     bool preloadEffect(std::string_view path);
     // Returns an effect id for stopEffect, or -1 when nothing plays.
@@ -37,6 +41,8 @@ public:
     void pauseAllEffects();
     void resumeAllEffects();
     void unloadEffect(std::string_view path);
+    // Effects sounding right now.
+    int playingEffects() const;
 
     // Volumes 0..1 (clamped).
     void setMusicVolume(float volume);
@@ -62,6 +68,7 @@ private:
     std::set<std::string, std::less<>> reported_;
     float musicVolume_ = 1.0f;
     float effectsVolume_ = 1.0f;
+    uint64_t musicStarts_ = 0;
 };
 
 } // namespace glen
