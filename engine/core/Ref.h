@@ -71,6 +71,7 @@ private:
 };
 
 // Allocates T, runs its init(args...) and hands it out, or none when init fails.
+// Classes with protected constructors befriend this function.
 template <typename T, typename... Args>
 Ptr<T> makeRef(Args&&... args) {
     auto obj = Ptr<T>::adopt(new T());

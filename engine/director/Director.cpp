@@ -1,0 +1,132 @@
+#include "director/Director.h"
+
+#include <algorithm>
+
+#include "actions/ActionManager.h"
+#include "director/Scheduler.h"
+#include "input/KeyDispatcher.h"
+#include "input/TouchDispatcher.h"
+#include "render/Renderer.h"
+#include "scene/Scene.h"
+
+namespace glen {
+namespace {
+Director* instance = nullptr;
+} // namespace
+
+void ScreenFit::update() {
+    if (design.width <= 0 || design.height <= 0 || frame.width <= 0 || frame.height <= 0) {
+        scale = 1;
+        offset = {};
+        return;
+    }
+    scale = std::min(frame.width / design.width, frame.height / design.height);
+    offset = {(frame.width - design.width * scale) / 2, (frame.height - design.height * scale) / 2};
+}
+
+Vec2 ScreenFit::pixelToDesign(Vec2 pixel) const {
+    return {(pixel.x - offset.x) / scale, design.height - (pixel.y - offset.y) / scale};
+}
+
+Vec2 ScreenFit::designToPixel(Vec2 d) const {
+    return {offset.x + d.x * scale, offset.y + (design.height - d.y) * scale};
+}
+
+Director* Director::getInstance() {
+    if (!instance) instance = new Director();
+    return instance;
+}
+
+void Director::reset() {
+    if (!instance) return;
+    Director* d = instance;
+    d->next_.reset();
+    if (d->running_) {
+        Ptr<Scene> old = std::move(d->running_);
+        old->onExitTransitionDidStart();
+        old->onExit();
+        old->cleanup();
+    }
+    // Nodes destroyed from here on still reach the services through the
+    // instance, so keep it until the scene graph is gone.
+    instance = nullptr;
+    delete d;
+}
+
+Director::Director()
+    : scheduler_(std::make_unique<Scheduler>()), actions_(std::make_unique<ActionManager>()),
+      touches_(std::make_unique<TouchDispatcher>()), keys_(std::make_unique<KeyDispatcher>()) {
+    scheduler_->setSystemUpdate([this](float dt) { actions_->update(dt); });
+    fit_.update();
+}
+
+Director::~Director() = default;
+
+void Director::runWithScene(Scene* scene) {
+    if (running_) {
+        replaceScene(scene);
+        return;
+    }
+    next_ = scene;
+    swapScene();
+}
+
+void Director::replaceScene(Scene* scene) { next_ = scene; }
+
+void Director::swapScene() {
+    Ptr<Scene> incoming = std::move(next_);
+    if (!incoming) return;
+    touches_->cancelAll();
+    Ptr<Scene> outgoing = std::move(running_);
+    running_ = incoming;
+    // A transition scene takes over the outgoing scene and ends its life itself.
+    if (outgoing && !incoming->adoptsOutgoingScene(outgoing.get())) {
+        outgoing->onExitTransitionDidStart();
+        outgoing->onExit();
+        outgoing->cleanup();
+    }
+    incoming->onEnter();
+    if (!incoming->deliversTransitionFinished()) incoming->onEnterTransitionDidFinish();
+}
+
+void Director::setFrameSize(Size pixels) {
+    fit_.frame = pixels;
+    fit_.update();
+    if (renderer_) renderer_->setScreenFit(fit_);
+}
+
+void Director::setDesignResolution(Size design) {
+    fit_.design = design;
+    fit_.update();
+    if (renderer_) renderer_->setScreenFit(fit_);
+}
+
+void Director::finishTransition(Scene* transition, Scene* incoming) {
+    if (running_.get() != transition) return;
+    Ptr<Scene> keep = std::move(running_);
+    running_ = incoming;
+    keep->onExit();
+    keep->cleanup();
+}
+
+void Director::frame(double dt, bool draw) {
+    if (!animating_) return;
+    // Counted first, so that everything a frame does sees that frame's number.
+    ++frames_;
+    if (next_) swapScene();
+    if (!paused_) {
+        scheduler_->update(static_cast<float>(dt));
+        elapsed_ += dt;
+    }
+    if (draw) render();
+}
+
+void Director::render(bool present) {
+    if (!renderer_) return;
+    renderer_->setScreenFit(fit_);
+    renderer_->beginFrame();
+    if (running_) running_->visit(*renderer_, AffineTransform::identity(), 255);
+    renderer_->endFrame(present);
+}
+
+} // namespace glen

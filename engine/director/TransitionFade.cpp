@@ -1,0 +1,84 @@
+#include "director/TransitionFade.h"
+
+#include <algorithm>
+
+#include "director/Director.h"
+#include "render/Renderer.h"
+
+namespace glen {
+namespace {
+constexpr double kEpsilon = 1e-6;
+}
+
+Ptr<TransitionFade> TransitionFade::create(float duration, Scene* incoming, Color3B color) {
+    if (!incoming) return {};
+    auto t = Ptr<TransitionFade>::adopt(new TransitionFade());
+    if (!t->init()) return {};
+    t->in_ = incoming;
+    t->color_ = color;
+    t->duration_ = std::max(0.0f, duration);
+    return t;
+}
+
+bool TransitionFade::adoptsOutgoingScene(Scene* outgoing) {
+    out_ = outgoing;
+    return true;
+}
+
+void TransitionFade::onEnter() {
+    Scene::onEnter();
+    if (out_) out_->onExitTransitionDidStart();
+    in_->onEnter();
+    schedule("transition", [this](float dt) { step(dt); });
+}
+
+void TransitionFade::step(float dt) {
+    elapsed_ += dt;
+    if (!swapped_ && elapsed_ + kEpsilon >= duration_ / 2) {
+        swapped_ = true;
+        retireOutgoing();
+    }
+    if (elapsed_ + kEpsilon >= duration_) finish();
+}
+
+void TransitionFade::retireOutgoing() {
+    if (!out_) return;
+    Ptr<Scene> out = std::move(out_);
+    out->onExit();
+    out->cleanup();
+}
+
+void TransitionFade::finish() {
+    if (finished_) return;
+    finished_ = true;
+    unschedule("transition");
+    Ptr<TransitionFade> keep(this);
+    Ptr<Scene> in = in_;
+    Director::getInstance()->finishTransition(this, in.get());
+    in->onEnterTransitionDidFinish();
+}
+
+void TransitionFade::onExit() {
+    // Torn down before the fade finished (the director was reset): end both scenes' lives.
+    if (!finished_) {
+        retireOutgoing();
+        if (in_ && in_->isRunning()) {
+            in_->onExit();
+            in_->cleanup();
+        }
+    }
+    Scene::onExit();
+}
+
+void TransitionFade::visit(Renderer& renderer, const AffineTransform& parentToWorld, uint8_t parentOpacity) {
+    const double half = duration_ / 2;
+    Scene* shown = swapped_ ? in_.get() : out_.get();
+    if (shown) shown->visit(renderer, parentToWorld, parentOpacity);
+    double cover = half > 0 ? (swapped_ ? 1 - (elapsed_ - half) / half : elapsed_ / half) : 1;
+    cover = std::clamp(cover, 0.0, 1.0);
+    const Size s = Director::getInstance()->getWinSize();
+    renderer.drawSolid({0, 0, s.width, s.height}, parentToWorld,
+                       {color_.r, color_.g, color_.b, static_cast<uint8_t>(cover * 255 + 0.5)});
+}
+
+} // namespace glen

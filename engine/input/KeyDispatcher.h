@@ -1,0 +1,53 @@
+// Keys that are not touches: the Back key, delivered to every layer that has
+// switched its Back-key handling on, and text entry for the focused edit box.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace glen {
+
+class Node;
+
+// What a focused text field receives from the keyboard.
+class TextInputSink {
+public:
+    virtual ~TextInputSink() = default;
+    virtual void insertText(const std::string& utf8) = 0;
+    virtual void deleteBackward() = 0;
+    virtual void returnPressed() = 0;
+    // Focus moved elsewhere.
+    virtual void focusLost() = 0;
+};
+
+class KeyDispatcher {
+public:
+    void addBackListener(Node* owner, std::function<void()> onBack);
+    void removeBackListener(const Node* owner);
+    bool hasBackListener(const Node* owner) const;
+    // Host: the Back key (Escape on the desktop) was released.
+    void backPressed();
+
+    // The focused text field, or none.
+    void setTextFocus(TextInputSink* sink);
+    TextInputSink* textFocus() const { return focus_; }
+    // Host: keyboard text and editing keys, for the focused field.
+    void text(const std::string& utf8);
+    void backspace();
+    void returnKey();
+
+    // Host hook: the window host starts and stops SDL text input with the focus.
+    void setFocusObserver(std::function<void(bool focused)> fn) { focusObserver_ = std::move(fn); }
+
+private:
+    struct Listener {
+        Node* owner;
+        std::function<void()> onBack;
+    };
+    std::vector<Listener> back_;
+    TextInputSink* focus_ = nullptr;
+    std::function<void(bool)> focusObserver_;
+};
+
+} // namespace glen

@@ -1,0 +1,71 @@
+// Targeted touch handlers. Handlers are served by priority (lower number
+// first; among equals, the one added last first). A handler that claims a touch
+// in began() receives its moves, end and cancel; if it swallows, no later
+// handler sees that touch at all. Handlers belong to a node and only hear
+// touches while that node is in the running scene.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <vector>
+
+#include "input/Touch.h"
+
+namespace glen {
+
+class Node;
+
+struct TouchHandler {
+    std::function<bool(const Touch&)> began; // true claims the touch
+    std::function<void(const Touch&)> moved;
+    std::function<void(const Touch&)> ended;
+    std::function<void(const Touch&)> cancelled;
+};
+
+class TouchDispatcher {
+public:
+    static constexpr int kMenuPriority = -128;
+
+    // Adds a handler; a node may own several (each with its own id).
+    int addHandler(Node* owner, int priority, bool swallows, TouchHandler handler);
+    void removeHandler(int id);
+    void removeHandlersOf(const Node* owner);
+    void setPriority(int id, int priority);
+    void setHandlersActive(const Node* owner, bool active);
+    bool hasHandlers(const Node* owner) const;
+
+    // Input from the host, in design units.
+    void touchBegan(int touchId, Vec2 location);
+    void touchMoved(int touchId, Vec2 location);
+    void touchEnded(int touchId, Vec2 location);
+    void touchCancelled(int touchId, Vec2 location);
+    // Cancels every touch in progress (a scene change, the app going to the background).
+    void cancelAll();
+
+private:
+    struct Entry {
+        int id;
+        Node* owner;
+        int priority;
+        bool swallows;
+        uint64_t order;
+        bool active;
+        bool removed = false;
+        TouchHandler handler;
+    };
+    struct Active {
+        Touch touch;
+        std::vector<int> claimedBy; // handler ids in service order
+    };
+    Entry* find(int id);
+    std::vector<int> serviceOrder() const;
+    void finish(int touchId, Vec2 location, bool cancelled);
+
+    std::vector<Entry> entries_;
+    std::map<int, Active> touches_;
+    int nextId_ = 1;
+    uint64_t nextOrder_ = 1;
+};
+
+} // namespace glen

@@ -1,0 +1,130 @@
+#include "render/Renderer.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "render/Texture.h"
+
+namespace glen {
+
+Renderer::Renderer(SDL_Renderer* renderer, bool owns) : renderer_(renderer), owns_(owns) {
+    vertices_.reserve(4 * 512);
+    indices_.reserve(6 * 512);
+}
+
+Renderer::~Renderer() {
+    if (owns_ && renderer_) SDL_DestroyRenderer(renderer_);
+}
+
+SDL_FPoint Renderer::toPixel(Vec2 p) const {
+    return {fit_.offset.x + p.x * fit_.scale, fit_.offset.y + (fit_.design.height - p.y) * fit_.scale};
+}
+
+void Renderer::beginFrame() {
+    quads_ = calls_ = 0;
+    clips_.clear();
+    SDL_RenderSetClipRect(renderer_, nullptr);
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);
+}
+
+void Renderer::endFrame(bool present) {
+    flush();
+    if (present) SDL_RenderPresent(renderer_);
+}
+
+void Renderer::flush() {
+    if (indices_.empty()) return;
+    const SDL_BlendMode mode = batchBlend_ == BlendMode::Additive ? SDL_BLENDMODE_ADD : SDL_BLENDMODE_BLEND;
+    if (batchTexture_) {
+        SDL_SetTextureBlendMode(batchTexture_, mode);
+    } else {
+        SDL_SetRenderDrawBlendMode(renderer_, mode);
+    }
+    SDL_RenderGeometry(renderer_, batchTexture_, vertices_.data(), int(vertices_.size()), indices_.data(),
+                       int(indices_.size()));
+    ++calls_;
+    vertices_.clear();
+    indices_.clear();
+}
+
+void Renderer::appendQuad(SDL_Texture* tex, BlendMode blend, const QuadCorners& c, Color4B color, float u0,
+                          float v0, float u1, float v1) {
+    if (tex != batchTexture_ || blend != batchBlend_) {
+        flush();
+        batchTexture_ = tex;
+        batchBlend_ = blend;
+    }
+    const SDL_Color col{color.r, color.g, color.b, color.a};
+    const int base = int(vertices_.size());
+    // v0 is the top of the picture, drawn at the quad's top edge.
+    vertices_.push_back({toPixel(c.bl), col, {u0, v1}});
+    vertices_.push_back({toPixel(c.br), col, {u1, v1}});
+    vertices_.push_back({toPixel(c.tr), col, {u1, v0}});
+    vertices_.push_back({toPixel(c.tl), col, {u0, v0}});
+    for (int i : {0, 1, 2, 0, 2, 3}) indices_.push_back(base + i);
+    ++quads_;
+}
+
+void Renderer::drawQuad(Texture* texture, const Rect& src, const QuadCorners& corners, Color4B tint,
+                        BlendMode blend, bool flipX) {
+    if (!texture || !texture->handle() || tint.a == 0) return;
+    const float w = float(texture->pixelsWide()), h = float(texture->pixelsHigh());
+    float u0 = src.minX() / w, u1 = src.maxX() / w;
+    const float v0 = src.minY() / h, v1 = src.maxY() / h;
+    if (flipX) std::swap(u0, u1);
+    appendQuad(texture->handle(), blend, corners, tint, u0, v0, u1, v1);
+}
+
+void Renderer::drawQuad(Texture* texture, const Rect& src, const Rect& local, const AffineTransform& toWorld,
+                        Color4B tint, BlendMode blend, bool flipX) {
+    QuadCorners c{toWorld.apply({local.minX(), local.minY()}), toWorld.apply({local.maxX(), local.minY()}),
+                  toWorld.apply({local.minX(), local.maxY()}), toWorld.apply({local.maxX(), local.maxY()})};
+    drawQuad(texture, src, c, tint, blend, flipX);
+}
+
+void Renderer::drawSolid(const QuadCorners& corners, Color4B color) {
+    if (color.a == 0) return;
+    appendQuad(nullptr, BlendMode::Normal, corners, color, 0, 0, 0, 0);
+}
+
+void Renderer::drawSolid(const Rect& local, const AffineTransform& toWorld, Color4B color) {
+    QuadCorners c{toWorld.apply({local.minX(), local.minY()}), toWorld.apply({local.maxX(), local.minY()}),
+                  toWorld.apply({local.minX(), local.maxY()}), toWorld.apply({local.maxX(), local.maxY()})};
+    drawSolid(c, color);
+}
+
+void Renderer::pushClip(const Rect& world) {
+    flush();
+    SDL_FPoint a = toPixel({world.minX(), world.maxY()});
+    SDL_FPoint b = toPixel({world.maxX(), world.minY()});
+    SDL_Rect r{int(std::floor(a.x)), int(std::floor(a.y)), int(std::ceil(b.x) - std::floor(a.x)),
+               int(std::ceil(b.y) - std::floor(a.y))};
+    if (!clips_.empty()) {
+        SDL_Rect out;
+        if (!SDL_IntersectRect(&r, &clips_.back(), &out)) out = {r.x, r.y, 0, 0};
+        r = out;
+    }
+    clips_.push_back(r);
+    applyClip();
+}
+
+void Renderer::popClip() {
+    flush();
+    if (!clips_.empty()) clips_.pop_back();
+    applyClip();
+}
+
+void Renderer::applyClip() {
+    if (clips_.empty()) {
+        SDL_RenderSetClipRect(renderer_, nullptr);
+    } else if (clips_.back().w <= 0 || clips_.back().h <= 0) {
+        // SDL treats an empty rectangle as "no clip"; clip to a point off screen instead.
+        SDL_Rect none{-2, -2, 1, 1};
+        SDL_RenderSetClipRect(renderer_, &none);
+    } else {
+        SDL_RenderSetClipRect(renderer_, &clips_.back());
+    }
+}
+
+} // namespace glen

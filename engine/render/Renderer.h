@@ -1,0 +1,79 @@
+// Draws textured and solid quads through SDL_RenderGeometry, so any affine
+// transform, opacity and tint render correctly. Positions come in design
+// units (origin bottom-left); the renderer maps them through the screen fit.
+// Consecutive quads with the same texture and blending go out in one call.
+#pragma once
+
+#include <vector>
+
+#include <SDL.h>
+
+#include "core/Color.h"
+#include "core/Geometry.h"
+#include "director/Director.h"
+
+namespace glen {
+
+class Texture;
+
+enum class BlendMode { Normal, Additive };
+
+struct QuadCorners {
+    Vec2 bl, br, tl, tr; // world design units
+};
+
+class Renderer {
+public:
+    // Wraps an SDL renderer (owned when `owns`).
+    Renderer(SDL_Renderer* renderer, bool owns);
+    ~Renderer();
+    Renderer(const Renderer&) = delete;
+    Renderer& operator=(const Renderer&) = delete;
+
+    SDL_Renderer* sdl() const { return renderer_; }
+    void setScreenFit(const ScreenFit& fit) { fit_ = fit; }
+    const ScreenFit& screenFit() const { return fit_; }
+
+    // Clears the whole target (bars included) to black.
+    void beginFrame();
+    // Flushes and, unless told otherwise, shows the frame.
+    void endFrame(bool present = true);
+
+    // `src` is in texture pixels with y from the top of the picture.
+    void drawQuad(Texture* texture, const Rect& src, const QuadCorners& corners, Color4B tint,
+                  BlendMode blend = BlendMode::Normal, bool flipX = false);
+    // The texture's whole picture on the quad `local` (node space) under `toWorld`.
+    void drawQuad(Texture* texture, const Rect& src, const Rect& local, const AffineTransform& toWorld,
+                  Color4B tint, BlendMode blend = BlendMode::Normal, bool flipX = false);
+    void drawSolid(const QuadCorners& corners, Color4B color);
+    void drawSolid(const Rect& local, const AffineTransform& toWorld, Color4B color);
+
+    // Restricts drawing to a world rectangle (intersected with any outer clip).
+    void pushClip(const Rect& world);
+    void popClip();
+
+    void flush();
+
+    // Counters for the frame in progress.
+    size_t quadsThisFrame() const { return quads_; }
+    size_t callsThisFrame() const { return calls_; }
+
+private:
+    SDL_FPoint toPixel(Vec2 p) const;
+    void appendQuad(SDL_Texture* tex, BlendMode blend, const QuadCorners& c, Color4B color, float u0, float v0,
+                    float u1, float v1);
+    void applyClip();
+
+    SDL_Renderer* renderer_;
+    bool owns_;
+    ScreenFit fit_;
+    std::vector<SDL_Vertex> vertices_;
+    std::vector<int> indices_;
+    SDL_Texture* batchTexture_ = nullptr;
+    BlendMode batchBlend_ = BlendMode::Normal;
+    std::vector<SDL_Rect> clips_;
+    size_t quads_ = 0;
+    size_t calls_ = 0;
+};
+
+} // namespace glen

@@ -1,0 +1,14 @@
+#include "render/SpriteFrame.h"
+
+namespace glen {
+
+Ptr<SpriteFrame> SpriteFrame::create(Texture* texture, const Rect& rect, const std::string& name) {
+    if (!texture) return {};
+    auto f = Ptr<SpriteFrame>::adopt(new SpriteFrame());
+    f->texture_ = texture;
+    f->rect_ = rect;
+    f->name_ = name;
+    return f;
+}
+
+} // namespace glen

@@ -1,0 +1,278 @@
+#include "scene/Node.h"
+
+#include <cxxabi.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+#include <typeinfo>
+
+#include "actions/ActionManager.h"
+#include "director/Director.h"
+#include "director/Scheduler.h"
+#include "input/TouchDispatcher.h"
+#include "render/Renderer.h"
+
+namespace glen {
+namespace {
+uint64_t nextArrival = 1;
+constexpr float kPi = 3.14159265358979323846f;
+
+Scheduler& scheduler() { return Director::getInstance()->getScheduler(); }
+ActionManager& actions() { return Director::getInstance()->getActionManager(); }
+} // namespace
+
+Node::Node() = default;
+
+Node::~Node() {
+    for (auto& c : children_) c->parent_ = nullptr;
+    // A node that dies without clean-up must not leave callbacks pointing at it.
+    auto* director = Director::getInstance();
+    director->getScheduler().unscheduleAll(this);
+    director->getActionManager().removeAllActionsFromTarget(this);
+    director->getTouchDispatcher().removeHandlersOf(this);
+}
+
+Ptr<Node> Node::create() { return makeRef<Node>(); }
+
+AffineTransform Node::nodeToParentTransform() const {
+    // translate(position) * rotate * scale * translate(-anchor in points)
+    const float rad = -rotation_ * kPi / 180.0f; // clockwise on screen, y up
+    const float c = std::cos(rad), s = std::sin(rad);
+    const float ax = anchor_.x * contentSize_.width, ay = anchor_.y * contentSize_.height;
+    AffineTransform t;
+    t.a = c * scaleX_ * turnScaleX_;
+    t.b = s * scaleX_ * turnScaleX_;
+    t.c = -s * scaleY_;
+    t.d = c * scaleY_;
+    t.tx = position_.x - (t.a * ax + t.c * ay);
+    t.ty = position_.y - (t.b * ax + t.d * ay);
+    return t;
+}
+
+AffineTransform Node::nodeToWorldTransform() const {
+    AffineTransform t = nodeToParentTransform();
+    for (const Node* p = parent_; p; p = p->parent_) t = p->nodeToParentTransform() * t;
+    return t;
+}
+
+AffineTransform Node::worldToNodeTransform() const { return nodeToWorldTransform().inverse(); }
+Vec2 Node::convertToNodeSpace(Vec2 world) const { return worldToNodeTransform().apply(world); }
+Vec2 Node::convertToWorldSpace(Vec2 local) const { return nodeToWorldTransform().apply(local); }
+
+Rect Node::boundingBox() const {
+    return nodeToParentTransform().applyToRect({0, 0, contentSize_.width, contentSize_.height});
+}
+
+uint8_t Node::displayedOpacity() const {
+    unsigned o = opacity_;
+    for (const Node* p = parent_; p; p = p->parent_)
+        if (p->cascadeOpacity_) o = o * p->opacity_ / 255;
+    return static_cast<uint8_t>(o);
+}
+
+// --- Tree -------------------------------------------------------------------
+
+void Node::addChild(Node* child) { addChild(child, child ? child->zOrder_ : 0); }
+
+void Node::addChild(Node* child, int zOrder, int tag) {
+    if (!child) return;
+    child->tag_ = tag;
+    addChild(child, zOrder);
+}
+
+void Node::addChild(Node* child, int zOrder) {
+    if (!child || child->parent_ || child == this) return;
+    insertChild(child, zOrder);
+    if (running_) {
+        child->onEnter();
+        if (transitionFinished_) child->onEnterTransitionDidFinish();
+    }
+}
+
+void Node::insertChild(Node* child, int zOrder) {
+    child->zOrder_ = zOrder;
+    child->arrival_ = nextArrival++;
+    child->parent_ = this;
+    children_.emplace_back(child);
+    childrenDirty_ = true;
+}
+
+Node* Node::getChildByTag(int tag) const {
+    for (auto& c : children_)
+        if (c->tag_ == tag) return c.get();
+    return nullptr;
+}
+
+void Node::removeFromParent(bool cleanup) {
+    if (parent_) parent_->removeChild(this, cleanup);
+}
+
+void Node::removeChild(Node* child, bool doCleanup) {
+    auto it = std::find_if(children_.begin(), children_.end(), [&](auto& c) { return c.get() == child; });
+    if (it == children_.end()) return;
+    Ptr<Node> keep = *it; // survive until the callbacks are done
+    if (running_) {
+        child->onExitTransitionDidStart();
+        child->onExit();
+    }
+    if (doCleanup) child->cleanup();
+    child->parent_ = nullptr;
+    // The callbacks may have changed the list; look the child up again.
+    it = std::find_if(children_.begin(), children_.end(), [&](auto& c) { return c.get() == child; });
+    if (it != children_.end()) children_.erase(it);
+}
+
+void Node::removeChildByTag(int tag, bool cleanup) {
+    if (Node* c = getChildByTag(tag)) removeChild(c, cleanup);
+}
+
+void Node::removeAllChildren(bool cleanup) {
+    auto old = std::move(children_);
+    children_.clear();
+    for (auto& c : old) {
+        if (running_) {
+            c->onExitTransitionDidStart();
+            c->onExit();
+        }
+        if (cleanup) c->cleanup();
+        c->parent_ = nullptr;
+    }
+}
+
+void Node::reorderChild(Node* child, int zOrder) {
+    if (!child || child->parent_ != this) return;
+    child->zOrder_ = zOrder;
+    child->arrival_ = nextArrival++;
+    childrenDirty_ = true;
+}
+
+void Node::setZOrder(int z) {
+    if (parent_) {
+        parent_->reorderChild(this, z);
+    } else {
+        zOrder_ = z;
+    }
+}
+
+void Node::sortChildrenIfNeeded() {
+    if (!childrenDirty_) return;
+    std::stable_sort(children_.begin(), children_.end(), [](const Ptr<Node>& l, const Ptr<Node>& r) {
+        return l->zOrder_ != r->zOrder_ ? l->zOrder_ < r->zOrder_ : l->arrival_ < r->arrival_;
+    });
+    childrenDirty_ = false;
+}
+
+// --- Life cycle ---------------------------------------------------------------
+
+void Node::onEnter() {
+    running_ = true;
+    scheduler().resumeTarget(this);
+    actions().resumeTarget(this);
+    Director::getInstance()->getTouchDispatcher().setHandlersActive(this, true);
+    auto copy = children_;
+    for (auto& c : copy)
+        if (c->parent_ == this) c->onEnter();
+}
+
+void Node::onEnterTransitionDidFinish() {
+    transitionFinished_ = true;
+    auto copy = children_;
+    for (auto& c : copy)
+        if (c->parent_ == this) c->onEnterTransitionDidFinish();
+}
+
+void Node::onExitTransitionDidStart() {
+    auto copy = children_;
+    for (auto& c : copy)
+        if (c->parent_ == this) c->onExitTransitionDidStart();
+}
+
+void Node::onExit() {
+    running_ = false;
+    transitionFinished_ = false;
+    scheduler().pauseTarget(this);
+    actions().pauseTarget(this);
+    Director::getInstance()->getTouchDispatcher().setHandlersActive(this, false);
+    auto copy = children_;
+    for (auto& c : copy)
+        if (c->parent_ == this) c->onExit();
+}
+
+void Node::cleanup() {
+    stopAllActions();
+    unscheduleAllCallbacks();
+    Director::getInstance()->getTouchDispatcher().removeHandlersOf(this);
+    auto copy = children_;
+    for (auto& c : copy) c->cleanup();
+}
+
+// --- Actions ----------------------------------------------------------------
+
+Action* Node::runAction(Action* action) {
+    actions().addAction(action, this, !running_);
+    return action;
+}
+
+void Node::stopAllActions() { actions().removeAllActionsFromTarget(this); }
+void Node::stopAction(Action* action) { actions().removeAction(action); }
+void Node::stopActionByTag(int tag) { actions().removeActionByTag(tag, this); }
+Action* Node::getActionByTag(int tag) const { return actions().getActionByTag(tag, this); }
+size_t Node::numberOfRunningActions() const { return actions().numberOfRunningActionsInTarget(this); }
+
+// --- Timers -----------------------------------------------------------------
+
+void Node::scheduleUpdate() {
+    scheduler().scheduleUpdate(this, [this](float dt) { update(dt); }, !running_);
+}
+void Node::unscheduleUpdate() { scheduler().unscheduleUpdate(this); }
+
+void Node::schedule(const std::string& key, std::function<void(float)> fn, float interval, unsigned repeat,
+                    float delay) {
+    scheduler().schedule(this, key, std::move(fn), interval, repeat, delay, !running_);
+}
+
+void Node::scheduleOnce(const std::string& key, std::function<void(float)> fn, float delay) {
+    scheduler().schedule(this, key, std::move(fn), 0, 0, delay, !running_);
+}
+
+void Node::unschedule(const std::string& key) { scheduler().unschedule(this, key); }
+void Node::unscheduleAllCallbacks() { scheduler().unscheduleAll(this); }
+bool Node::isScheduled(const std::string& key) const { return scheduler().isScheduled(this, key); }
+
+void Node::pauseSchedulerAndActions() {
+    scheduler().pauseTarget(this);
+    actions().pauseTarget(this);
+}
+
+void Node::resumeSchedulerAndActions() {
+    scheduler().resumeTarget(this);
+    actions().resumeTarget(this);
+}
+
+// --- Drawing ----------------------------------------------------------------
+
+void Node::visit(Renderer& renderer, const AffineTransform& parentToWorld, uint8_t parentOpacity) {
+    if (!visible_) return;
+    sortChildrenIfNeeded();
+    const AffineTransform toWorld = parentToWorld * nodeToParentTransform();
+    const uint8_t opacity = static_cast<uint8_t>(unsigned(opacity_) * parentOpacity / 255);
+    const uint8_t passed = cascadeOpacity_ ? opacity : parentOpacity;
+    size_t i = 0;
+    for (; i < children_.size() && children_[i]->zOrder_ < 0; ++i) children_[i]->visit(renderer, toWorld, passed);
+    draw(renderer, toWorld, opacity);
+    for (; i < children_.size(); ++i) children_[i]->visit(renderer, toWorld, passed);
+}
+
+std::string Node::typeName() const {
+    const char* mangled = typeid(*this).name();
+    int status = 0;
+    std::unique_ptr<char, void (*)(void*)> demangled(abi::__cxa_demangle(mangled, nullptr, nullptr, &status),
+                                                     std::free);
+    std::string name = status == 0 && demangled ? demangled.get() : mangled;
+    auto colons = name.rfind("::");
+    return colons == std::string::npos ? name : name.substr(colons + 2);
+}
+
+} // namespace glen
