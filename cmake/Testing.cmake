@@ -7,7 +7,7 @@ function(marbleglen_add_tests name)
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy;MARBLEGLEN_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+    PROPERTIES ENVIRONMENT "SDL_VIDEODRIVER=dummy\\;SDL_AUDIODRIVER=dummy\\;MARBLEGLEN_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
 endfunction()
 
 # One test binary for each sub-folder of the calling directory that holds sources,

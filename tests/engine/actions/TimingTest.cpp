@@ -119,8 +119,8 @@ TEST_F(TimingTest, EachActionEndsInTheFrameItsDurationIsReachedOnItsExactEndValu
 
 TEST_F(TimingTest, AnInstantStepAfterADelayRunsInTheFrameTheDelayEnds) {
     std::vector<uint64_t> calls;
-    // The director counts a frame once it is over: this is the frame running now.
-    auto record = [&] { calls.push_back(Director::getInstance()->frameCount() + 1); };
+    // The director counts a frame as it starts: this is the frame running now.
+    auto record = [&] { calls.push_back(Director::getInstance()->frameCount()); };
     const uint64_t start = Director::getInstance()->frameCount();
     node->runAction(Sequence::create(Delay::create(0.1), CallFunc::create(record), MoveBy::create(0.25, {1, 0}),
                                      CallFunc::create(record), CallFunc::create(record)));
