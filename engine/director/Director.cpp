@@ -111,12 +111,13 @@ void Director::finishTransition(Scene* transition, Scene* incoming) {
 
 void Director::frame(double dt, bool draw) {
     if (!animating_) return;
+    // Counted first, so that everything a frame does sees that frame's number.
+    ++frames_;
     if (next_) swapScene();
     if (!paused_) {
         scheduler_->update(static_cast<float>(dt));
         elapsed_ += dt;
     }
-    ++frames_;
     if (draw) render();
 }
 
