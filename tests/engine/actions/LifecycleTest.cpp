@@ -116,15 +116,12 @@ TEST_F(LifecycleTest, ACallBackMayStartANewActionOnItsNode) {
     node->runAction(Sequence::create(Delay::create(0.1), CallFunc::create([&](Node* n) {
                                          n->stopAllActions();
                                          n->runAction(Sequence::create(Delay::create(0.1), CallFunc::create([&] {
-                                                                           second = int(Director::getInstance()
-                                                                                            ->frameCount()) +
-                                                                                    1;
+                                                                           second = frameNumber;
                                                                        })));
                                      })));
-    const int start = int(Director::getInstance()->frameCount());
     step(20);
     // Started during frame 6, it counts time from frame 7.
-    EXPECT_EQ(second - start, 12);
+    EXPECT_EQ(second, 12);
     EXPECT_EQ(node->numberOfRunningActions(), 0u);
 }
 
