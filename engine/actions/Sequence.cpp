@@ -76,23 +76,26 @@ double Sequence::advance(double dt) {
 
 void Sequence::applyProgress(double t) {
     if (duration_ < 0 || steps_.empty()) return;
+    const size_t last = steps_.size() - 1;
     const double time = t * duration_;
     // An ease that overshoots and comes back moves the time backwards: return
     // to the step that holds it, undoing the later one.
     while (current_ > 0 && time < stepEnd(current_ - 1)) {
-        if (current_ < steps_.size() && started_[current_]) applyProgressTo(*steps_[current_], 0);
+        if (started_[current_]) applyProgressTo(*steps_[current_], 0);
         --current_;
     }
-    while (current_ < steps_.size() && time >= stepEnd(current_)) {
+    while (current_ < last && time >= stepEnd(current_)) {
         startStep(current_);
         applyProgressTo(*steps_[current_], 1);
         if (!target_) return;
         ++current_;
     }
-    if (current_ < steps_.size()) {
-        startStep(current_);
-        applyProgressTo(*steps_[current_], (time - starts_[current_]) / steps_[current_]->duration());
-    }
+    startStep(current_);
+    // The last step takes any overshoot past the end; at the end itself it
+    // gets exactly 1, whatever the rounding of the step times.
+    const double d = steps_[current_]->duration();
+    const double local = (current_ == last && t == 1) || d <= 0 ? 1 : (time - starts_[current_]) / d;
+    applyProgressTo(*steps_[current_], local);
 }
 
 void Sequence::stop() {

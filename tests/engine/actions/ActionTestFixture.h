@@ -33,8 +33,11 @@ protected:
         return n;
     }
 
-    static void step(int frames = 1) {
-        for (int i = 0; i < frames; ++i) glen::Director::getInstance()->frame(kFrame, false);
+    void step(int frames = 1) {
+        for (int i = 0; i < frames; ++i) {
+            ++frameNumber;
+            glen::Director::getInstance()->frame(kFrame, false);
+        }
     }
 
     // Steps until the node runs no action; the number of frames that took.
@@ -48,4 +51,6 @@ protected:
 
     glen::Ptr<glen::Scene> scene;
     glen::Ptr<glen::Node> node;
+    // The frame being run (during step) or last run, counted from 1 per test.
+    int frameNumber = 0;
 };

@@ -118,17 +118,13 @@ TEST_F(TimingTest, EachActionEndsInTheFrameItsDurationIsReachedOnItsExactEndValu
 }
 
 TEST_F(TimingTest, AnInstantStepAfterADelayRunsInTheFrameTheDelayEnds) {
-    std::vector<uint64_t> calls;
-    // The director counts a frame as it starts: this is the frame running now.
-    auto record = [&] { calls.push_back(Director::getInstance()->frameCount()); };
-    const uint64_t start = Director::getInstance()->frameCount();
+    std::vector<int> calls;
+    auto record = [&] { calls.push_back(frameNumber); };
     node->runAction(Sequence::create(Delay::create(0.1), CallFunc::create(record), MoveBy::create(0.25, {1, 0}),
                                      CallFunc::create(record), CallFunc::create(record)));
     step(60);
     ASSERT_EQ(calls.size(), 3u);
-    EXPECT_EQ(calls[0] - start, 6u);
-    EXPECT_EQ(calls[1] - start, 21u);
-    EXPECT_EQ(calls[2] - start, 21u);
+    EXPECT_EQ(calls, (std::vector<int>{6, 21, 21}));
 }
 
 TEST_F(TimingTest, RepeatForeverCarriesUnusedTimeIntoTheNextRun) {
