@@ -37,8 +37,13 @@ void Logger::write(const char* tag, const std::string& line)
     clean.reserve(line.size());
     for (unsigned char c : line)
         clean.push_back(c < 0x20 || c == 0x7f ? '?' : static_cast<char>(c));
+    char prefix[64];
+    std::snprintf(prefix, sizeof prefix, "%s.%03dZ %s ", stamp, millis, tag);
     std::lock_guard lock(mutex_);
-    std::fprintf(stderr, "%s.%03dZ %s %s\n", stamp, millis, tag, clean.c_str());
+    if (sink_)
+        sink_(prefix + clean);
+    else
+        std::fprintf(stderr, "%s%s\n", prefix, clean.c_str());
 }
 
 } // namespace trailmark

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <mutex>
 #include <string>
 
@@ -12,7 +13,11 @@ class Logger {
 public:
     enum class Level { Quiet, Info };
 
+    using Sink = std::function<void(const std::string&)>;
+
     explicit Logger(Level level = Level::Info) : level_(level) {}
+    // Lines go to the sink instead of standard error (tests read them).
+    Logger(Level level, Sink sink) : level_(level), sink_(std::move(sink)) {}
     void info(const std::string& line);
     void error(const std::string& line);
     // Start-up and shut-down lines: shown even when quiet.
@@ -22,6 +27,7 @@ public:
 private:
     void write(const char* tag, const std::string& line);
     Level level_;
+    Sink sink_;
     std::mutex mutex_;
 };
 

@@ -22,7 +22,19 @@ std::string compactJson(const Json::Value& value)
     Json::StreamWriterBuilder writer;
     writer["indentation"] = "";
     writer["emitUTF8"] = true;
-    return Json::writeString(writer, value);
+    // The game reads JSON answers from the raw envelope text, where an entity
+    // reference would not be decoded: write markup characters as JSON escapes
+    // so none is needed. Outside strings JSON never holds these characters.
+    std::string out;
+    for (char c : Json::writeString(writer, value)) {
+        switch (c) {
+        case '<': out += "\\u003c"; break;
+        case '>': out += "\\u003e"; break;
+        case '&': out += "\\u0026"; break;
+        default: out.push_back(c);
+        }
+    }
+    return out;
 }
 
 TrailmarkOperations::Outcome status(int value, const std::string& summary)
@@ -330,7 +342,7 @@ TrailmarkOperations::Outcome TrailmarkOperations::getBulletin(const SoapRequest&
             requireAuthorised(request);
         std::string text = "<bulletin>";
         for (const auto& entry : store_.bulletin())
-            text += "<entry><text>" + xmlEscape(entry.text) + "</text></entry>";
+            text += "<entry><text>" + xmlEscapeText(entry.text) + "</text></entry>";
         text += "</bulletin>";
         return {text, "ok"};
     }
@@ -408,7 +420,7 @@ TrailmarkOperations::Outcome TrailmarkOperations::getTop(const SoapRequest& requ
     }
     std::string text = "<top rank=\"" + rank + "\" myscore=\"" + best + "\">";
     for (const auto& row : store_.topRows(board, settings_.boardRows)) {
-        text += "<row><rank>" + std::to_string(row.rank) + "</rank><name>" + xmlEscape(row.nickname) +
+        text += "<row><rank>" + std::to_string(row.rank) + "</rank><name>" + xmlEscapeText(row.nickname) +
                 "</name><value>" + std::to_string(row.value) + "</value></row>";
     }
     text += "</top>";

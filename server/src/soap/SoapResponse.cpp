@@ -17,10 +17,10 @@ std::string SoapResponse::result(const std::string& method, const std::string& s
                                  const std::string& resultText)
 {
     std::string out;
-    const std::string escaped = xmlEscape(resultText);
+    const std::string escaped = xmlEscapeText(resultText);
     out.reserve(escaped.size() + 2 * method.size() + 400);
     out += prologue;
-    out += "<" + method + "Response xmlns=\"" + xmlEscape(serviceNamespace) + "\">";
+    out += "<" + method + "Response xmlns=\"" + xmlEscapeAttribute(serviceNamespace) + "\">";
     out += "<" + method + "Result>";
     out += escaped;
     out += "</" + method + "Result></" + method + "Response>";
@@ -33,7 +33,7 @@ std::string SoapResponse::fault(SoapFault::Kind kind, const std::string& message
     std::string out = prologue;
     out += "<soap:Fault><faultcode>";
     out += kind == SoapFault::Kind::Client ? "soap:Client" : "soap:Server";
-    out += "</faultcode><faultstring>" + xmlEscape(message) + "</faultstring></soap:Fault>";
+    out += "</faultcode><faultstring>" + xmlEscapeText(message) + "</faultstring></soap:Fault>";
     out += epilogue;
     return out;
 }

@@ -7,7 +7,7 @@ namespace trailmark {
 
 std::string WsdlDocument::build(const std::string& serviceNamespace, const std::string& endpointUrl)
 {
-    const std::string ns = xmlEscape(serviceNamespace);
+    const std::string ns = xmlEscapeAttribute(serviceNamespace);
     std::string types, messages, portOperations, bindingOperations;
     for (const auto& op : OperationCatalog::all()) {
         types += "<s:element name=\"" + op.name + "\"><s:complexType><s:sequence>";
@@ -23,7 +23,7 @@ std::string WsdlDocument::build(const std::string& serviceNamespace, const std::
                     op.name + "\"/></wsdl:message>";
         messages += "<wsdl:message name=\"" + op.name + "SoapOut\"><wsdl:part name=\"parameters\" element=\"tns:" +
                     op.name + "Response\"/></wsdl:message>";
-        portOperations += "<wsdl:operation name=\"" + op.name + "\"><wsdl:documentation>" + xmlEscape(op.summary) +
+        portOperations += "<wsdl:operation name=\"" + op.name + "\"><wsdl:documentation>" + xmlEscapeText(op.summary) +
                           "</wsdl:documentation><wsdl:input message=\"tns:" + op.name +
                           "SoapIn\"/><wsdl:output message=\"tns:" + op.name + "SoapOut\"/></wsdl:operation>";
         bindingOperations += "<wsdl:operation name=\"" + op.name + "\"><soap:operation soapAction=\"" + ns + op.name +
@@ -43,7 +43,7 @@ std::string WsdlDocument::build(const std::string& serviceNamespace, const std::
            "<soap:binding transport=\"http://schemas.xmlsoap.org/soap/http\"/>" + bindingOperations +
            "</wsdl:binding>";
     out += "<wsdl:service name=\"TrailmarkService\"><wsdl:port name=\"TrailmarkServiceSoap\" "
-           "binding=\"tns:TrailmarkServiceSoap\"><soap:address location=\"" + xmlEscape(endpointUrl) +
+           "binding=\"tns:TrailmarkServiceSoap\"><soap:address location=\"" + xmlEscapeAttribute(endpointUrl) +
            "\"/></wsdl:port></wsdl:service>";
     out += "</wsdl:definitions>";
     return out;

@@ -2,7 +2,8 @@
 
 namespace trailmark {
 
-std::string xmlEscape(std::string_view text)
+namespace {
+std::string escape(std::string_view text, bool quotes)
 {
     std::string out;
     out.reserve(text.size() + text.size() / 8);
@@ -12,9 +13,19 @@ std::string xmlEscape(std::string_view text)
         case '&': out += "&amp;"; break;
         case '<': out += "&lt;"; break;
         case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        case '\'': out += "&apos;"; break;
         case '\r': out += "&#13;"; break;
+        case '"':
+            if (quotes)
+                out += "&quot;";
+            else
+                out.push_back(ch);
+            break;
+        case '\'':
+            if (quotes)
+                out += "&apos;";
+            else
+                out.push_back(ch);
+            break;
         default:
             if (c < 0x20 && c != '\t' && c != '\n')
                 out += "\xEF\xBF\xBD";
@@ -23,6 +34,17 @@ std::string xmlEscape(std::string_view text)
         }
     }
     return out;
+}
+} // namespace
+
+std::string xmlEscapeText(std::string_view text)
+{
+    return escape(text, false);
+}
+
+std::string xmlEscapeAttribute(std::string_view text)
+{
+    return escape(text, true);
 }
 
 } // namespace trailmark
