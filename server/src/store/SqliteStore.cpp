@@ -141,7 +141,8 @@ SqliteStore::Lease::~Lease()
     store_.available_.notify_one();
 }
 
-SqliteStore::SqliteStore(const Options& options) : path_(options.path), busyTimeoutMs_(options.busyTimeoutMs)
+SqliteStore::SqliteStore(const Options& options)
+    : path_(options.path), busyTimeoutMs_(options.busyTimeoutMs), flushEveryCommit_(options.flushEveryCommit)
 {
     auto first = openConnection();
     migrate(*first);
@@ -156,8 +157,7 @@ std::unique_ptr<SqliteConnection> SqliteStore::openConnection()
 {
     auto connection = std::make_unique<SqliteConnection>(path_, busyTimeoutMs_);
     connection->exec("PRAGMA journal_mode = WAL");
-    // FULL: a committed upload survives a power cut, not only a crash.
-    connection->exec("PRAGMA synchronous = FULL");
+    connection->exec(flushEveryCommit_ ? "PRAGMA synchronous = FULL" : "PRAGMA synchronous = NORMAL");
     connection->exec("PRAGMA foreign_keys = ON");
     return connection;
 }
@@ -181,7 +181,7 @@ std::optional<GameStore::AccountId> SqliteStore::createEmailAccount(const std::s
                                                                     const std::string& passwordHash,
                                                                     std::int64_t nowMillis)
 {
-    Lease db(*this);
+    WriteLease db(*this);
     SqliteConnection::Transaction transaction(*db);
     {
         auto exists = db->query("SELECT 1 FROM accounts WHERE email_key = ?1");
@@ -213,14 +213,14 @@ std::optional<GameStore::Credentials> SqliteStore::findEmailAccount(const std::s
 
 void SqliteStore::replacePasswordHash(AccountId id, const std::string& passwordHash)
 {
-    Lease db(*this);
+    WriteLease db(*this);
     db->query("UPDATE accounts SET password_hash = ?1 WHERE id = ?2").bind(1, passwordHash).bind(2, id).run();
 }
 
 GameStore::AccountId SqliteStore::findOrCreateOauthAccount(const std::string& provider, const std::string& key,
                                                            std::int64_t nowMillis)
 {
-    Lease db(*this);
+    WriteLease db(*this);
     SqliteConnection::Transaction transaction(*db);
     {
         auto q = db->query("SELECT id FROM accounts WHERE oauth_provider = ?1 AND oauth_key = ?2");
@@ -241,7 +241,7 @@ GameStore::AccountId SqliteStore::findOrCreateOauthAccount(const std::string& pr
 
 void SqliteStore::addSession(AccountId id, const TokenDigest& digest, std::int64_t nowMillis, int keepPerAccount)
 {
-    Lease db(*this);
+    WriteLease db(*this);
     SqliteConnection::Transaction transaction(*db);
     db->query("INSERT INTO sessions (token_digest, account_id, created_at) VALUES (?1, ?2, ?3)")
         .bindBlob(1, digest.data(), digest.size())
@@ -315,7 +315,7 @@ bool SqliteStore::updateCounters(AccountId id, const CounterUpdate& u)
         "ELSE kill_seq END, "
         "best_kill = CASE WHEN ?10 > best_kill THEN ?10 ELSE best_kill END "
         "WHERE id = ?11";
-    Lease db(*this);
+    WriteLease db(*this);
     auto q = db->query(sql);
     const std::optional<std::int64_t>* values[] = {&u.diamond,   &u.zobean,    &u.petNum,     &u.exp,
                                                    &u.heroLevel, &u.doubleCoin, &u.doubleExp, &u.lotteryNum,
@@ -333,14 +333,14 @@ bool SqliteStore::updateCounters(AccountId id, const CounterUpdate& u)
 
 bool SqliteStore::setNickname(AccountId id, const std::string& nickname)
 {
-    Lease db(*this);
+    WriteLease db(*this);
     db->query("UPDATE accounts SET nickname = ?1 WHERE id = ?2").bind(1, nickname).bind(2, id).run();
     return db->changes() > 0;
 }
 
 bool SqliteStore::storeRecord(AccountId id, RecordKind kind, const std::string& text, std::int64_t nowMillis)
 {
-    Lease db(*this);
+    WriteLease db(*this);
     SqliteConnection::Transaction transaction(*db);
     {
         auto exists = db->query("SELECT 1 FROM accounts WHERE id = ?1");
@@ -427,7 +427,7 @@ std::optional<GameStore::GiftPack> SqliteStore::giftPack(int kind)
 
 void SqliteStore::setGiftPack(const GiftPack& pack)
 {
-    Lease db(*this);
+    WriteLease db(*this);
     db->query("INSERT INTO gift_packs (kind, pid, prizes) VALUES (?1, ?2, ?3) "
               "ON CONFLICT (kind) DO UPDATE SET pid = excluded.pid, prizes = excluded.prizes")
         .bind(1, pack.kind)
@@ -438,7 +438,7 @@ void SqliteStore::setGiftPack(const GiftPack& pack)
 
 bool SqliteStore::clearGiftPack(int kind)
 {
-    Lease db(*this);
+    WriteLease db(*this);
     db->query("DELETE FROM gift_packs WHERE kind = ?1").bind(1, kind).run();
     return db->changes() > 0;
 }
@@ -453,7 +453,7 @@ bool SqliteStore::hasClaimed(AccountId id, const std::string& pid)
 
 void SqliteStore::markClaimed(AccountId id, const std::string& pid, std::int64_t nowMillis)
 {
-    Lease db(*this);
+    WriteLease db(*this);
     db->query("INSERT OR IGNORE INTO pack_claims (account_id, pid, claimed_at) VALUES (?1, ?2, ?3)")
         .bind(1, id)
         .bind(2, pid)
@@ -473,14 +473,14 @@ std::vector<GameStore::BulletinEntry> SqliteStore::bulletin()
 
 std::int64_t SqliteStore::addBulletinEntry(const std::string& text, std::int64_t nowMillis)
 {
-    Lease db(*this);
+    WriteLease db(*this);
     db->query("INSERT INTO bulletin (text, created_at) VALUES (?1, ?2)").bind(1, text).bind(2, nowMillis).run();
     return db->lastInsertId();
 }
 
 bool SqliteStore::removeBulletinEntry(std::int64_t entryId)
 {
-    Lease db(*this);
+    WriteLease db(*this);
     db->query("DELETE FROM bulletin WHERE id = ?1").bind(1, entryId).run();
     return db->changes() > 0;
 }
@@ -500,7 +500,7 @@ std::array<int, 8> SqliteStore::drawWeights()
 
 void SqliteStore::setDrawWeights(const std::array<int, 8>& weights)
 {
-    Lease db(*this);
+    WriteLease db(*this);
     SqliteConnection::Transaction transaction(*db);
     for (int cell = 0; cell < 8; ++cell) {
         db->query("INSERT INTO draw_weights (cell, weight) VALUES (?1, ?2) "

@@ -18,8 +18,12 @@ class SqliteStore final : public GameStore {
 public:
     struct Options {
         std::string path;
-        int connections = 8;
+        int connections = 32;
         int busyTimeoutMs = 5000;
+        // NORMAL (the WAL default): a commit survives a crash of the service but
+        // the last commits may be lost if the machine loses power. FULL also
+        // survives that, at the price of one disk flush per commit.
+        bool flushEveryCommit = false;
     };
 
     explicit SqliteStore(const Options& options);
@@ -72,13 +76,25 @@ private:
         std::unique_ptr<SqliteConnection> connection_;
     };
 
+    // A connection for a write. Writers of this process queue on a mutex rather
+    // than on SQLite's busy handler, which polls with sleeps of up to 100 ms.
+    class WriteLease : public Lease {
+    public:
+        explicit WriteLease(SqliteStore& store) : Lease(store), lock_(store.writeMutex_) {}
+
+    private:
+        std::lock_guard<std::mutex> lock_;
+    };
+
     std::unique_ptr<SqliteConnection> openConnection();
     void migrate(SqliteConnection& connection);
 
     std::string path_;
     int busyTimeoutMs_;
+    bool flushEveryCommit_;
     std::mutex mutex_;
     std::condition_variable available_;
+    std::mutex writeMutex_;
     std::vector<std::unique_ptr<SqliteConnection>> idle_;
 };
 
