@@ -35,7 +35,7 @@ int serve(const std::vector<std::string>& arguments)
     sigaddset(&stopSignals, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
-    auto store = StoreFactory::open(options.database);
+    auto store = StoreFactory::open(options.database, options.flushEveryCommit);
     SystemClock clock;
     PasswordHasher hasher(options.hashCost, options.maxConcurrentHashes);
     LoginThrottle throttle(clock, LoginThrottle::accountPolicy(), LoginThrottle::addressPolicy());

@@ -36,6 +36,8 @@ std::string ServiceOptions::help()
            "                            min is for tests only)\n"
            "  --max-hashes N            password hashes computed at once (default 4, 64 MiB each)\n"
            "  --threads N               request threads (default 64)\n"
+           "  --sync normal|full        normal (default): commits survive a crash of the service;\n"
+           "                            full: they also survive a power cut (one disk flush each)\n"
            "  --quiet                   log errors only\n";
 }
 
@@ -75,7 +77,12 @@ ServiceOptions ServiceOptions::parse(const std::vector<std::string>& arguments)
             options.maxConcurrentHashes = positiveNumber(argument, value());
         else if (argument == "--threads")
             options.http.threads = positiveNumber(argument, value());
-        else if (argument == "--quiet")
+        else if (argument == "--sync") {
+            const auto& mode = value();
+            if (mode != "normal" && mode != "full")
+                throw std::invalid_argument("--sync is normal or full, got \"" + mode + "\"");
+            options.flushEveryCommit = mode == "full";
+        } else if (argument == "--quiet")
             options.quiet = true;
         else
             throw std::invalid_argument("unknown option \"" + argument + "\" (see trailmark-service help)");

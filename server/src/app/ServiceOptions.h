@@ -17,6 +17,7 @@ struct ServiceOptions {
     PasswordHasher::Cost hashCost = PasswordHasher::Cost::interactive();
     int maxConcurrentHashes = 4;
     bool quiet = false;
+    bool flushEveryCommit = false;
 
     // Throws std::invalid_argument with a message fit for the user.
     static ServiceOptions parse(const std::vector<std::string>& arguments);

@@ -295,6 +295,8 @@ TrailmarkOperations::Outcome TrailmarkOperations::updateUserInfo(const SoapReque
         throw clientFault("UpdateUserInfo carries no value");
     if (!store_.updateCounters(id, update))
         throw clientFault("no such account");
+    if (update.bestScore || update.bestKill)
+        boardsChanged();
     return status(1, "stored " + std::to_string(present) + " values");
 }
 
@@ -401,6 +403,7 @@ TrailmarkOperations::Outcome TrailmarkOperations::setNickname(const SoapRequest&
         return status(0, "refused: unacceptable nickname");
     if (!store_.setNickname(*id, nickname))
         return status(0, "refused: no such account");
+    boardsChanged();
     return status(1, "ok");
 }
 
@@ -418,13 +421,28 @@ TrailmarkOperations::Outcome TrailmarkOperations::getTop(const SoapRequest& requ
             best = std::to_string(standing->best);
         }
     }
-    std::string text = "<top rank=\"" + rank + "\" myscore=\"" + best + "\">";
+    return {"<top rank=\"" + rank + "\" myscore=\"" + best + "\">" + boardRows(board) + "</top>", "ok"};
+}
+
+std::string TrailmarkOperations::boardRows(GameStore::Board board)
+{
+    auto& cached = boards_[board == GameStore::Board::Score ? 0 : 1];
+    const auto generation = boardGeneration_.load();
+    const auto now = clock_.nowMillis();
+    {
+        std::lock_guard lock(boardMutex_);
+        if (cached.generation == generation && now - cached.builtAtMillis < boardMaxAgeMillis &&
+            now >= cached.builtAtMillis)
+            return cached.rows;
+    }
+    std::string rows;
     for (const auto& row : store_.topRows(board, settings_.boardRows)) {
-        text += "<row><rank>" + std::to_string(row.rank) + "</rank><name>" + xmlEscapeText(row.nickname) +
+        rows += "<row><rank>" + std::to_string(row.rank) + "</rank><name>" + xmlEscapeText(row.nickname) +
                 "</name><value>" + std::to_string(row.value) + "</value></row>";
     }
-    text += "</top>";
-    return {text, "ok"};
+    std::lock_guard lock(boardMutex_);
+    cached = {rows, now, generation};
+    return rows;
 }
 
 } // namespace trailmark

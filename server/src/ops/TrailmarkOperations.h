@@ -6,7 +6,10 @@
 #include "soap/SoapRequest.h"
 #include "store/GameStore.h"
 
+#include <atomic>
+#include <cstdint>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -69,12 +72,27 @@ private:
     Outcome signedIn(GameStore::AccountId id, const std::string& how);
     Outcome storeRecord(const SoapRequest& request, const char* field, GameStore::RecordKind kind);
 
+    // The rows part of a board answer, shared by all callers for a moment: it
+    // changes only when a best rises or a name changes. Local changes drop it at
+    // once; the age limit bounds staleness from other service instances.
+    std::string boardRows(GameStore::Board board);
+    void boardsChanged() { boardGeneration_.fetch_add(1); }
+    struct CachedBoard {
+        std::string rows;
+        std::int64_t builtAtMillis = 0;
+        std::uint64_t generation = ~std::uint64_t{0};
+    };
+    static constexpr std::int64_t boardMaxAgeMillis = 1000;
+
     GameStore& store_;
     PasswordHasher& hasher_;
     LoginThrottle& throttle_;
     const Clock& clock_;
     Settings settings_;
     std::unordered_map<std::string, Handler> handlers_;
+    std::atomic<std::uint64_t> boardGeneration_{0};
+    std::mutex boardMutex_;
+    CachedBoard boards_[2];
 };
 
 } // namespace trailmark

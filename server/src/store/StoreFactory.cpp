@@ -35,7 +35,7 @@ std::string StoreFactory::describe(const std::string& location)
     return std::filesystem::absolute(sqlitePath(location)).string();
 }
 
-std::unique_ptr<GameStore> StoreFactory::open(const std::string& location)
+std::unique_ptr<GameStore> StoreFactory::open(const std::string& location, bool flushEveryCommit)
 {
     const std::string path = sqlitePath(location);
     if (path.empty())
@@ -47,6 +47,7 @@ std::unique_ptr<GameStore> StoreFactory::open(const std::string& location)
         throw std::runtime_error("cannot create " + parent.string() + ": " + error.message());
     SqliteStore::Options options;
     options.path = path;
+    options.flushEveryCommit = flushEveryCommit;
     return std::make_unique<SqliteStore>(options);
 }
 
