@@ -144,14 +144,77 @@ SqliteStore::Lease::~Lease()
 SqliteStore::SqliteStore(const Options& options)
     : path_(options.path), busyTimeoutMs_(options.busyTimeoutMs), flushEveryCommit_(options.flushEveryCommit)
 {
-    auto first = openConnection();
-    migrate(*first);
-    idle_.push_back(std::move(first));
-    for (int i = 1; i < std::max(1, options.connections); ++i)
+    writer_ = openConnection();
+    migrate(*writer_);
+    for (int i = 0; i < std::max(1, options.connections); ++i)
         idle_.push_back(openConnection());
+    writerThread_ = std::thread([this] { writeLoop(); });
 }
 
-SqliteStore::~SqliteStore() = default;
+SqliteStore::~SqliteStore()
+{
+    {
+        std::lock_guard lock(queueMutex_);
+        stopping_ = true;
+    }
+    queueReady_.notify_one();
+    writerThread_.join();
+}
+
+void SqliteStore::submit(WriteJob& job)
+{
+    {
+        std::lock_guard lock(queueMutex_);
+        pending_.push_back(&job);
+    }
+    queueReady_.notify_one();
+}
+
+void SqliteStore::writeLoop()
+{
+    for (;;) {
+        std::vector<WriteJob*> batch;
+        {
+            std::unique_lock lock(queueMutex_);
+            queueReady_.wait(lock, [&] { return stopping_ || !pending_.empty(); });
+            if (pending_.empty())
+                return;
+            batch.swap(pending_);
+        }
+        // One transaction for everything that queued up meanwhile (group commit);
+        // each job in its own savepoint, so one failing job undoes only itself.
+        std::vector<std::exception_ptr> errors(batch.size());
+        try {
+            writer_->exec("BEGIN IMMEDIATE");
+            for (std::size_t i = 0; i < batch.size(); ++i) {
+                writer_->exec("SAVEPOINT job");
+                try {
+                    batch[i]->work(*writer_);
+                    writer_->exec("RELEASE job");
+                } catch (...) {
+                    errors[i] = std::current_exception();
+                    writer_->exec("ROLLBACK TO job");
+                    writer_->exec("RELEASE job");
+                }
+            }
+            writer_->exec("COMMIT");
+        } catch (...) {
+            const auto failure = std::current_exception();
+            try {
+                writer_->exec("ROLLBACK");
+            } catch (...) {
+            }
+            for (auto& error : errors)
+                error = failure;
+        }
+        for (std::size_t i = 0; i < batch.size(); ++i) {
+            if (errors[i])
+                batch[i]->done.set_exception(errors[i]);
+            else
+                batch[i]->done.set_value();
+        }
+    }
+}
 
 std::unique_ptr<SqliteConnection> SqliteStore::openConnection()
 {
@@ -181,24 +244,24 @@ std::optional<GameStore::AccountId> SqliteStore::createEmailAccount(const std::s
                                                                     const std::string& passwordHash,
                                                                     std::int64_t nowMillis)
 {
-    WriteLease db(*this);
-    SqliteConnection::Transaction transaction(*db);
-    {
-        auto exists = db->query("SELECT 1 FROM accounts WHERE email_key = ?1");
-        exists.bind(1, emailKey);
-        if (exists.step())
-            return std::nullopt;
-    }
-    db->query("INSERT INTO accounts (email, email_key, password_hash, created_at) VALUES (?1, ?2, ?3, ?4)")
-        .bind(1, email)
-        .bind(2, emailKey)
-        .bind(3, passwordHash)
-        .bind(4, nowMillis)
-        .run();
-    const auto id = db->lastInsertId();
-    db->query("UPDATE accounts SET nickname = 'Player' || id WHERE id = ?1").bind(1, id).run();
-    transaction.commit();
-    return id;
+    return write<std::optional<AccountId>>([&](SqliteConnection& connection) -> std::optional<AccountId> {
+        auto* db = &connection;
+        {
+            auto exists = db->query("SELECT 1 FROM accounts WHERE email_key = ?1");
+            exists.bind(1, emailKey);
+            if (exists.step())
+                return std::nullopt;
+        }
+        db->query("INSERT INTO accounts (email, email_key, password_hash, created_at) VALUES (?1, ?2, ?3, ?4)")
+            .bind(1, email)
+            .bind(2, emailKey)
+            .bind(3, passwordHash)
+            .bind(4, nowMillis)
+            .run();
+        const auto id = db->lastInsertId();
+        db->query("UPDATE accounts SET nickname = 'Player' || id WHERE id = ?1").bind(1, id).run();
+        return id;
+    });
 }
 
 std::optional<GameStore::Credentials> SqliteStore::findEmailAccount(const std::string& emailKey)
@@ -213,47 +276,49 @@ std::optional<GameStore::Credentials> SqliteStore::findEmailAccount(const std::s
 
 void SqliteStore::replacePasswordHash(AccountId id, const std::string& passwordHash)
 {
-    WriteLease db(*this);
-    db->query("UPDATE accounts SET password_hash = ?1 WHERE id = ?2").bind(1, passwordHash).bind(2, id).run();
+    return write<void>([&](SqliteConnection& connection) -> void {
+        auto* db = &connection;
+        db->query("UPDATE accounts SET password_hash = ?1 WHERE id = ?2").bind(1, passwordHash).bind(2, id).run();
+    });
 }
 
 GameStore::AccountId SqliteStore::findOrCreateOauthAccount(const std::string& provider, const std::string& key,
                                                            std::int64_t nowMillis)
 {
-    WriteLease db(*this);
-    SqliteConnection::Transaction transaction(*db);
-    {
-        auto q = db->query("SELECT id FROM accounts WHERE oauth_provider = ?1 AND oauth_key = ?2");
-        q.bind(1, provider).bind(2, key);
-        if (q.step())
-            return q.integer(0);
-    }
-    db->query("INSERT INTO accounts (oauth_provider, oauth_key, created_at) VALUES (?1, ?2, ?3)")
-        .bind(1, provider)
-        .bind(2, key)
-        .bind(3, nowMillis)
-        .run();
-    const auto id = db->lastInsertId();
-    db->query("UPDATE accounts SET nickname = 'Player' || id WHERE id = ?1").bind(1, id).run();
-    transaction.commit();
-    return id;
+    return write<AccountId>([&](SqliteConnection& connection) -> AccountId {
+        auto* db = &connection;
+        {
+            auto q = db->query("SELECT id FROM accounts WHERE oauth_provider = ?1 AND oauth_key = ?2");
+            q.bind(1, provider).bind(2, key);
+            if (q.step())
+                return q.integer(0);
+        }
+        db->query("INSERT INTO accounts (oauth_provider, oauth_key, created_at) VALUES (?1, ?2, ?3)")
+            .bind(1, provider)
+            .bind(2, key)
+            .bind(3, nowMillis)
+            .run();
+        const auto id = db->lastInsertId();
+        db->query("UPDATE accounts SET nickname = 'Player' || id WHERE id = ?1").bind(1, id).run();
+        return id;
+    });
 }
 
 void SqliteStore::addSession(AccountId id, const TokenDigest& digest, std::int64_t nowMillis, int keepPerAccount)
 {
-    WriteLease db(*this);
-    SqliteConnection::Transaction transaction(*db);
-    db->query("INSERT INTO sessions (token_digest, account_id, created_at) VALUES (?1, ?2, ?3)")
-        .bindBlob(1, digest.data(), digest.size())
-        .bind(2, id)
-        .bind(3, nowMillis)
-        .run();
-    db->query("DELETE FROM sessions WHERE account_id = ?1 AND rowid NOT IN "
-              "(SELECT rowid FROM sessions WHERE account_id = ?1 ORDER BY created_at DESC, rowid DESC LIMIT ?2)")
-        .bind(1, id)
-        .bind(2, std::max(1, keepPerAccount))
-        .run();
-    transaction.commit();
+    return write<void>([&](SqliteConnection& connection) -> void {
+        auto* db = &connection;
+        db->query("INSERT INTO sessions (token_digest, account_id, created_at) VALUES (?1, ?2, ?3)")
+            .bindBlob(1, digest.data(), digest.size())
+            .bind(2, id)
+            .bind(3, nowMillis)
+            .run();
+        db->query("DELETE FROM sessions WHERE account_id = ?1 AND rowid NOT IN "
+                  "(SELECT rowid FROM sessions WHERE account_id = ?1 ORDER BY created_at DESC, rowid DESC LIMIT ?2)")
+            .bind(1, id)
+            .bind(2, std::max(1, keepPerAccount))
+            .run();
+    });
 }
 
 std::vector<GameStore::TokenDigest> SqliteStore::sessionDigests(AccountId id)
@@ -315,49 +380,53 @@ bool SqliteStore::updateCounters(AccountId id, const CounterUpdate& u)
         "ELSE kill_seq END, "
         "best_kill = CASE WHEN ?10 > best_kill THEN ?10 ELSE best_kill END "
         "WHERE id = ?11";
-    WriteLease db(*this);
-    auto q = db->query(sql);
-    const std::optional<std::int64_t>* values[] = {&u.diamond,   &u.zobean,    &u.petNum,     &u.exp,
-                                                   &u.heroLevel, &u.doubleCoin, &u.doubleExp, &u.lotteryNum,
-                                                   &u.bestScore, &u.bestKill};
-    for (int i = 0; i < 10; ++i) {
-        if (*values[i])
-            q.bind(i + 1, **values[i]);
-        else
-            q.bindNull(i + 1);
-    }
-    q.bind(11, id);
-    q.run();
-    return db->changes() > 0;
+    return write<bool>([&](SqliteConnection& connection) -> bool {
+        auto* db = &connection;
+        auto q = db->query(sql);
+        const std::optional<std::int64_t>* values[] = {&u.diamond,   &u.zobean,    &u.petNum,     &u.exp,
+                                                       &u.heroLevel, &u.doubleCoin, &u.doubleExp, &u.lotteryNum,
+                                                       &u.bestScore, &u.bestKill};
+        for (int i = 0; i < 10; ++i) {
+            if (*values[i])
+                q.bind(i + 1, **values[i]);
+            else
+                q.bindNull(i + 1);
+        }
+        q.bind(11, id);
+        q.run();
+        return db->changes() > 0;
+    });
 }
 
 bool SqliteStore::setNickname(AccountId id, const std::string& nickname)
 {
-    WriteLease db(*this);
-    db->query("UPDATE accounts SET nickname = ?1 WHERE id = ?2").bind(1, nickname).bind(2, id).run();
-    return db->changes() > 0;
+    return write<bool>([&](SqliteConnection& connection) -> bool {
+        auto* db = &connection;
+        db->query("UPDATE accounts SET nickname = ?1 WHERE id = ?2").bind(1, nickname).bind(2, id).run();
+        return db->changes() > 0;
+    });
 }
 
 bool SqliteStore::storeRecord(AccountId id, RecordKind kind, const std::string& text, std::int64_t nowMillis)
 {
-    WriteLease db(*this);
-    SqliteConnection::Transaction transaction(*db);
-    {
-        auto exists = db->query("SELECT 1 FROM accounts WHERE id = ?1");
-        exists.bind(1, id);
-        if (!exists.step())
-            return false;
-    }
-    db->query("INSERT INTO records (account_id, kind, content, updated_at) VALUES (?1, ?2, ?3, ?4) "
-              "ON CONFLICT (account_id, kind) DO UPDATE SET content = excluded.content, "
-              "updated_at = excluded.updated_at")
-        .bind(1, id)
-        .bind(2, static_cast<std::int64_t>(kind))
-        .bind(3, text)
-        .bind(4, nowMillis)
-        .run();
-    transaction.commit();
-    return true;
+    return write<bool>([&](SqliteConnection& connection) -> bool {
+        auto* db = &connection;
+        {
+            auto exists = db->query("SELECT 1 FROM accounts WHERE id = ?1");
+            exists.bind(1, id);
+            if (!exists.step())
+                return false;
+        }
+        db->query("INSERT INTO records (account_id, kind, content, updated_at) VALUES (?1, ?2, ?3, ?4) "
+                  "ON CONFLICT (account_id, kind) DO UPDATE SET content = excluded.content, "
+                  "updated_at = excluded.updated_at")
+            .bind(1, id)
+            .bind(2, static_cast<std::int64_t>(kind))
+            .bind(3, text)
+            .bind(4, nowMillis)
+            .run();
+        return true;
+    });
 }
 
 std::optional<std::string> SqliteStore::record(AccountId id, RecordKind kind)
@@ -427,20 +496,24 @@ std::optional<GameStore::GiftPack> SqliteStore::giftPack(int kind)
 
 void SqliteStore::setGiftPack(const GiftPack& pack)
 {
-    WriteLease db(*this);
-    db->query("INSERT INTO gift_packs (kind, pid, prizes) VALUES (?1, ?2, ?3) "
-              "ON CONFLICT (kind) DO UPDATE SET pid = excluded.pid, prizes = excluded.prizes")
-        .bind(1, pack.kind)
-        .bind(2, pack.pid)
-        .bind(3, prizesToJson(pack.prizes))
-        .run();
+    return write<void>([&](SqliteConnection& connection) -> void {
+        auto* db = &connection;
+        db->query("INSERT INTO gift_packs (kind, pid, prizes) VALUES (?1, ?2, ?3) "
+                  "ON CONFLICT (kind) DO UPDATE SET pid = excluded.pid, prizes = excluded.prizes")
+            .bind(1, pack.kind)
+            .bind(2, pack.pid)
+            .bind(3, prizesToJson(pack.prizes))
+            .run();
+    });
 }
 
 bool SqliteStore::clearGiftPack(int kind)
 {
-    WriteLease db(*this);
-    db->query("DELETE FROM gift_packs WHERE kind = ?1").bind(1, kind).run();
-    return db->changes() > 0;
+    return write<bool>([&](SqliteConnection& connection) -> bool {
+        auto* db = &connection;
+        db->query("DELETE FROM gift_packs WHERE kind = ?1").bind(1, kind).run();
+        return db->changes() > 0;
+    });
 }
 
 bool SqliteStore::hasClaimed(AccountId id, const std::string& pid)
@@ -453,12 +526,14 @@ bool SqliteStore::hasClaimed(AccountId id, const std::string& pid)
 
 void SqliteStore::markClaimed(AccountId id, const std::string& pid, std::int64_t nowMillis)
 {
-    WriteLease db(*this);
-    db->query("INSERT OR IGNORE INTO pack_claims (account_id, pid, claimed_at) VALUES (?1, ?2, ?3)")
-        .bind(1, id)
-        .bind(2, pid)
-        .bind(3, nowMillis)
-        .run();
+    return write<void>([&](SqliteConnection& connection) -> void {
+        auto* db = &connection;
+        db->query("INSERT OR IGNORE INTO pack_claims (account_id, pid, claimed_at) VALUES (?1, ?2, ?3)")
+            .bind(1, id)
+            .bind(2, pid)
+            .bind(3, nowMillis)
+            .run();
+    });
 }
 
 std::vector<GameStore::BulletinEntry> SqliteStore::bulletin()
@@ -473,16 +548,20 @@ std::vector<GameStore::BulletinEntry> SqliteStore::bulletin()
 
 std::int64_t SqliteStore::addBulletinEntry(const std::string& text, std::int64_t nowMillis)
 {
-    WriteLease db(*this);
-    db->query("INSERT INTO bulletin (text, created_at) VALUES (?1, ?2)").bind(1, text).bind(2, nowMillis).run();
-    return db->lastInsertId();
+    return write<std::int64_t>([&](SqliteConnection& connection) -> std::int64_t {
+        auto* db = &connection;
+        db->query("INSERT INTO bulletin (text, created_at) VALUES (?1, ?2)").bind(1, text).bind(2, nowMillis).run();
+        return db->lastInsertId();
+    });
 }
 
 bool SqliteStore::removeBulletinEntry(std::int64_t entryId)
 {
-    WriteLease db(*this);
-    db->query("DELETE FROM bulletin WHERE id = ?1").bind(1, entryId).run();
-    return db->changes() > 0;
+    return write<bool>([&](SqliteConnection& connection) -> bool {
+        auto* db = &connection;
+        db->query("DELETE FROM bulletin WHERE id = ?1").bind(1, entryId).run();
+        return db->changes() > 0;
+    });
 }
 
 std::array<int, 8> SqliteStore::drawWeights()
@@ -500,16 +579,16 @@ std::array<int, 8> SqliteStore::drawWeights()
 
 void SqliteStore::setDrawWeights(const std::array<int, 8>& weights)
 {
-    WriteLease db(*this);
-    SqliteConnection::Transaction transaction(*db);
-    for (int cell = 0; cell < 8; ++cell) {
-        db->query("INSERT INTO draw_weights (cell, weight) VALUES (?1, ?2) "
-                  "ON CONFLICT (cell) DO UPDATE SET weight = excluded.weight")
-            .bind(1, cell)
-            .bind(2, weights[static_cast<std::size_t>(cell)])
-            .run();
-    }
-    transaction.commit();
+    return write<void>([&](SqliteConnection& connection) -> void {
+        auto* db = &connection;
+        for (int cell = 0; cell < 8; ++cell) {
+            db->query("INSERT INTO draw_weights (cell, weight) VALUES (?1, ?2) "
+                      "ON CONFLICT (cell) DO UPDATE SET weight = excluded.weight")
+                .bind(1, cell)
+                .bind(2, weights[static_cast<std::size_t>(cell)])
+                .run();
+        }
+    });
 }
 
 std::vector<GameStore::AccountSummary> SqliteStore::accounts(int limit, int offset)

@@ -4,6 +4,11 @@
 #include "store/SqliteConnection.h"
 
 #include <condition_variable>
+#include <functional>
+#include <future>
+#include <optional>
+#include <thread>
+#include <type_traits>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -76,15 +81,35 @@ private:
         std::unique_ptr<SqliteConnection> connection_;
     };
 
-    // A connection for a write. Writers of this process queue on a mutex rather
-    // than on SQLite's busy handler, which polls with sleeps of up to 100 ms.
-    class WriteLease : public Lease {
-    public:
-        explicit WriteLease(SqliteStore& store) : Lease(store), lock_(store.writeMutex_) {}
-
-    private:
-        std::lock_guard<std::mutex> lock_;
+    // All writes of this process go through one connection on one thread,
+    // which commits whatever has queued up in a single transaction. Writers
+    // never meet SQLite's busy handler (which polls with sleeps of up to
+    // 100 ms) among themselves, and one commit serves many requests.
+    struct WriteJob {
+        std::function<void(SqliteConnection&)> work;
+        std::promise<void> done;
     };
+    template <typename Result, typename Work>
+    Result write(Work&& work)
+    {
+        WriteJob job;
+        std::optional<std::conditional_t<std::is_void_v<Result>, bool, Result>> result;
+        job.work = [&](SqliteConnection& connection) {
+            if constexpr (std::is_void_v<Result>) {
+                work(connection);
+                result = true;
+            } else {
+                result = work(connection);
+            }
+        };
+        auto done = job.done.get_future();
+        submit(job);
+        done.get();  // rethrows what the job or its commit threw
+        if constexpr (!std::is_void_v<Result>)
+            return std::move(*result);
+    }
+    void submit(WriteJob& job);
+    void writeLoop();
 
     std::unique_ptr<SqliteConnection> openConnection();
     void migrate(SqliteConnection& connection);
@@ -94,7 +119,12 @@ private:
     bool flushEveryCommit_;
     std::mutex mutex_;
     std::condition_variable available_;
-    std::mutex writeMutex_;
+    std::unique_ptr<SqliteConnection> writer_;
+    std::mutex queueMutex_;
+    std::condition_variable queueReady_;
+    std::vector<WriteJob*> pending_;
+    bool stopping_ = false;
+    std::thread writerThread_;
     std::vector<std::unique_ptr<SqliteConnection>> idle_;
 };
 
