@@ -32,7 +32,7 @@ std::string StoreFactory::defaultLocation()
 
 std::string StoreFactory::describe(const std::string& location)
 {
-    return std::filesystem::absolute(sqlitePath(location)).string();
+    return std::filesystem::absolute(sqlitePath(location)).lexically_normal().string();
 }
 
 std::unique_ptr<GameStore> StoreFactory::open(const std::string& location, bool flushEveryCommit)
