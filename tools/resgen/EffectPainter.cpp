@@ -14,14 +14,28 @@ void ring(Canvas& c, float cx, float cy, float r, float width, const Rgba& col) 
   c.fill([=](float x, float y) { return std::abs(sd::circle(x, y, cx, cy, r)) - width / 2; }, col, cx - r - width, cy - r - width, cx + r + width, cy + r + width);
 }
 
-void captureBall(Canvas& c, float cx, float cy, float r, float openAngle) {
-  c.fill([=](float x, float y) { return sd::circle(x, y, cx, cy, r + 3); }, Rgba::hex(0x2a1a10), cx - r - 4, cy - r - 4, cx + r + 4, cy + r + 4);
-  c.fill([=](float x, float y) { return std::max(sd::circle(x, y, cx, cy, r), y - cy + openAngle); }, [=](float x, float y) { return shade(Rgba::hex(0xf03a3a), 0.3f - 0.6f * (y - cy + r) / (2 * r)); }, cx - r, cy - r, cx + r, cy + r);
-  c.fill([=](float x, float y) { return std::max(sd::circle(x, y, cx, cy, r), cy - y); }, [=](float, float y) { return Rgba::hex(0xffffff).mixed(Rgba::hex(0xc8c8d8), (y - cy) / r); }, cx - r, cy - r, cx + r, cy + r);
-  c.fill([=](float x, float y) { return std::abs(y - cy) - 3; }, Rgba::hex(0x2a1a10), cx - r, cy - 4, cx + r, cy + 4);
-  glossyCircle(c, cx, cy, r * 0.22f, Rgba::hex(0xffffff), 3);
+}  // namespace
+
+// The capture orb: violet glass in a golden cage, with a star lock. `open` lifts
+// the upper half away (the orb opening or bursting).
+void captureBall(Canvas& c, float cx, float cy, float r, float open) {
+  for (int half = 0; half < 2; ++half) {
+    float dy = half == 0 ? -open : 0;
+    auto clip = [=](float y) { return half == 0 ? (y - (cy + dy)) : ((cy + dy) - y); };
+    c.fill([=](float x, float y) { return std::max(sd::circle(x, y, cx, cy + dy, r + 3), clip(y)); }, Rgba::hex(0x6a3a08), cx - r - 4, cy + dy - r - 4, cx + r + 4, cy + dy + r + 4);
+    c.fill([=](float x, float y) { return std::max(sd::circle(x, y, cx, cy + dy, r), clip(y)); },
+           [=](float x, float y) {
+             float d = std::hypot(x - (cx - r * 0.35f), y - (cy + dy - r * 0.4f)) / (r * 1.7f);
+             return Rgba::hex(0xe0b0ff).mixed(Rgba::hex(0x5a1aa0), std::min(1.0f, d));
+           }, cx - r, cy + dy - r, cx + r, cy + dy + r);
+    c.fill([=](float x, float y) { return std::max(std::abs(sd::ellipse(x, y, cx, cy + dy, r * 0.42f, r)) - 2, clip(y)); }, kGold, cx - r, cy + dy - r, cx + r, cy + dy + r);
+  }
+  c.fill([=](float x, float y) { return sd::roundRect(x, y, cx - r - 2, cy - 4, cx + r + 2, cy + 4, 3); }, shade(kGold, -0.1f), cx - r - 3, cy - 5, cx + r + 3, cy + 5);
+  star(c, cx, cy, r * 0.3f, kGold, true);
+  c.fill([=](float x, float y) { return sd::ellipse(x, y, cx - r * 0.35f, cy - open - r * 0.55f, r * 0.3f, r * 0.16f); }, Rgba{1, 1, 1, 0.6f}, cx - r, cy - open - r, cx + r, cy);
 }
 
+namespace {
 void comicPanel(Canvas& c, int which) {
   float W = float(c.width()), H = float(c.height());
   static const uint32_t skies[4][2] = {{0x8ad0ff, 0xe0f6ff}, {0x1a0a30, 0x4a1a6a}, {0xffc080, 0xffe8c0}, {0x5a2a8a, 0xff8a5a}};

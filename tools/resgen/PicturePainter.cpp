@@ -5,6 +5,7 @@
 
 #include "CreaturePainter.h"
 #include "Draw.h"
+#include "EffectPainter.h"
 #include "ScenePainter.h"
 #include "StonePainter.h"
 
@@ -90,10 +91,7 @@ void itemIcon(Canvas& c, const PictureSpec& p) {
     caption(c, "x2", cx, cy - 8, r, int(r * 0.5f), kGold, kOutline, 3);
     caption(c, txt, cx, H - 20, W - 10, int(r * 0.32f), kWhite, kOutline, 2);
   } else if (t == 20) {
-    c.fill([=](float x, float y) { return sd::circle(x, y, cx, cy, r * 0.55f); }, Rgba::hex(0xf03a3a), 0, 0, W, cy);
-    c.fill([=](float x, float y) { return sd::circle(x, y, cx, cy, r * 0.55f); }, kWhite, 0, cy, W, H);
-    c.fill([=](float x, float y) { return std::abs(y - cy) - 2.5f; }, kOutline, cx - r * 0.55f, cy - 3, cx + r * 0.55f, cy + 3);
-    glossyCircle(c, cx, cy, r * 0.16f, Rgba::hex(0xffffff), 2);
+    captureBall(c, cx, cy - 6, r * 0.55f, 0);
     caption(c, "捕捉卡", cx, H - 18, W - 10, int(r * 0.3f), kWhite, kOutline, 2);
   } else if (t <= 26) {
     Rgba paper = Rgba::hex(0xfff0c8);
@@ -126,7 +124,7 @@ void panel(Canvas& c, const PictureSpec& p) {
   float frame = std::clamp(std::min(W, H) / 22, 8.0f, 18.0f);
   woodPanel(c, 0, 0, W, H, colourOr(p, 0xe9c58a), frame);
   if (!p.caption.empty()) {
-    float rw = std::min(W * 0.7f, 60.0f + 44.0f * float(p.caption.size()) / 3.0f), rh = std::min(64.0f, H * 0.18f);
+    float rw = std::min(W * 0.8f, 130.0f + 52.0f * float(p.caption.size()) / 3.0f), rh = std::min(72.0f, H * 0.2f);
     ribbon(c, W / 2 - rw / 2, 2, W / 2 + rw / 2, 2 + rh, Rgba::hex(0xd8362a), p.caption);
   }
 }
@@ -292,13 +290,9 @@ bool paintPicture(const PictureSpec& p, Canvas& c) {
   else if (s == "petskill") skillIcon(c, p, kPetSkills[std::clamp(p.index, 0, 8)]);
   else if (s == "heroskill") skillIcon(c, p, kHeroSkills[std::clamp(p.index, 0, 8)]);
   else if (s == "catchicon") {
-    skillIcon(c, p, Symbol{"捕", 0});
-    Canvas tinted(p.width, p.height);
-    glossyCircle(tinted, W / 2, H / 2, std::min(W, H) / 2 - 3, col, 3);
-    tinted.fill([=](float x, float y) { return std::abs(y - H / 2) - 2.5f; }, kOutline, 4, H / 2 - 3, W - 4, H / 2 + 3);
-    glossyCircle(tinted, W / 2, H / 2, W * 0.13f, Rgba::hex(0xffffff), 2);
-    caption(tinted, p.caption, W / 2, H * 0.75f, W - 16, int(H * 0.22f), kWhite, kOutline, 2);
-    c = tinted;
+    glossyCircle(c, W / 2, H / 2, std::min(W, H) / 2 - 3, col, 3);
+    captureBall(c, W / 2, H * 0.42f, W * 0.24f, 0);
+    caption(c, p.caption, W / 2, H * 0.78f, W - 16, int(H * 0.22f), kWhite, kOutline, 2);
   } else if (s == "item") itemIcon(c, p);
   else if (s == "glow") glow(c, W / 2, H / 2, std::min(W, H) / 2, col.withAlpha(0.9f), 12);
   else if (s == "halo") {

@@ -60,11 +60,16 @@ void drawStone(Canvas& c, int type, float ox, float oy, float scale) {
 Canvas paintStoneAtlas() {
   Canvas atlas(256, 280);
   const int rects[5][2] = {{2, 183}, {2, 92}, {103, 92}, {103, 2}, {103, 184}};
-  for (int t = 0; t < 5; ++t) drawStone(atlas, t, float(rects[t][0]), float(rects[t][1]));
+  // Each stone is painted on its own 100 x 90 canvas so its shadow never leaks into a neighbour's cut.
+  for (int t = 0; t < 5; ++t) {
+    Canvas stone(100, 90);
+    drawStone(stone, t, 0, 0);
+    atlas.draw(stone, rects[t][0], rects[t][1]);
+  }
   // Selection frame (2, 2, 100, 89): a golden rounded border with corner brackets and glow.
   float x0 = 2, y0 = 2, x1 = 102, y1 = 91;
   Canvas frame(100, 89);
-  glow(frame, 50, 44.5f, 60, Rgba{1, 0.95f, 0.5f, 0.25f});
+  frame.fillSoft([](float x, float y) { return std::abs(sd::roundRect(x, y, 5, 5, 95, 84, 16)) - 3; }, Rgba{1, 0.9f, 0.3f, 0.7f}, 4, 0, 0, 100, 89);
   frame.fill([=](float x, float y) {
     float outer = sd::roundRect(x, y, 3, 3, 97, 86, 18);
     return std::max(outer, -sd::roundRect(x, y, 8, 8, 92, 81, 14));
