@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 
 #include "ResourceDir.h"
@@ -17,10 +18,14 @@ namespace {
 class SoundEngine : public ::testing::Test {
 protected:
   static void SetUpTestSuite() {
-    ASSERT_EQ(SDL_Init(SDL_INIT_AUDIO), 0) << SDL_GetError();
+    // No sound card is needed: the dummy driver mixes into nothing.
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
+    opened_ = SDL_Init(SDL_INIT_AUDIO) == 0;
     Mix_Init(MIX_INIT_MP3 | MIX_INIT_OGG);
-    ASSERT_EQ(Mix_OpenAudio(44100, AUDIO_S16SYS, 2, 1024), 0) << Mix_GetError();
+    opened_ = opened_ && Mix_OpenAudio(44100, AUDIO_S16SYS, 2, 1024) == 0;
   }
+  void SetUp() override { ASSERT_TRUE(opened_) << "cannot open audio: " << Mix_GetError(); }
+  static inline bool opened_ = false;
   static void TearDownTestSuite() {
     Mix_CloseAudio();
     Mix_Quit();
