@@ -1,8 +1,11 @@
 #include "core/Log.h"
 #include "shell/LaunchOptions.h"
+#include "shell/MenuGameScene.h"
 
-// Until the game's screens exist the program opens an empty scene.
+// The game opens on its title; a battle opened directly is for playing and
+// testing one.
 glen::Ptr<glen::Scene> LaunchOptions::firstScene() const {
-    glen::log("no first scene is available yet; opening an empty scene");
+    if (start == Start::Title) return MenuGameScene::scene();
+    glen::log("no battle scene is available yet; opening an empty scene");
     return glen::Scene::create();
 }
