@@ -170,6 +170,7 @@ void MenuGameScene::loadingCallBack(const std::string& name, Texture*) {
 
 void MenuGameScene::showPlayButton() {
     if (playMenu) return;
+    shownAtCompletion = loadCount;
     const Size s = Director::getInstance()->getVisibleSize();
     const float w = s.width, h = s.height;
     loadingSprite->setVisible(false);

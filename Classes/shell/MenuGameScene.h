@@ -46,6 +46,8 @@ public:
     int getLoadCount() const { return loadCount; }
     int getLoadPercent() const { return loadPercent; }
     bool playButtonShown() const { return playMenu != nullptr; }
+    // The completion (counting duplicates) on which the play button came; 0 before.
+    int playShownAtCompletion() const { return shownAtCompletion; }
     glen::Menu* getPlayMenu() const { return playMenu.get(); }
     glen::LabelTTF* getPercentLabel() const { return percentLabel.get(); }
     glen::Sprite* getLoadingSprite() const { return loadingSprite.get(); }
@@ -57,7 +59,8 @@ private:
     int loadTotal = 0;   // distinct files of the load list
     int loadCount = 0;   // completions so far, duplicates included
     int loadPercent = 0;
-    int filesLoaded = 0; // distinct files whose first request has completed
+    int filesLoaded = 0;
+    int shownAtCompletion = 0; // distinct files whose first request has completed
     std::unordered_set<std::string> loaded;
     // Repeated names of the list wait for their first request to complete, so
     // a file is decoded once and its repeats are always answered after it.
