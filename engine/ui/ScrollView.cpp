@@ -48,7 +48,10 @@ ScrollView::~ScrollView() = default;
 
 // --- Geometry ----------------------------------------------------------------
 
-void ScrollView::setViewSize(Size size) { Node::setContentSize(size); }
+void ScrollView::setViewSize(Size size) {
+    Node::setContentSize(size);
+    contentOffsetChanged(); // what is visible changed
+}
 
 void ScrollView::setContainer(Node* container) {
     if (!container || container == container_.get()) return;
