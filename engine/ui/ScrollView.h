@@ -60,6 +60,7 @@ public:
     void setZoomLimits(float minScale, float maxScale);
 
     // --- Behaviour ---------------------------------------------------------
+    // Not owned: a delegate that goes away first sets it back to null.
     void setDelegate(ScrollViewDelegate* delegate) { delegate_ = delegate; }
     ScrollViewDelegate* getDelegate() const { return delegate_; }
     // Past-the-end dragging and bouncing back (on by default); off clamps.

@@ -23,6 +23,8 @@ public:
     static Ptr<TableView> create(TableViewDataSource* source, Size viewSize);
     bool init(TableViewDataSource* source, Size viewSize);
 
+    // The data source and the delegate are not owned (usually the layer that
+    // holds the table); one that goes away first sets its pointer back to null.
     void setDataSource(TableViewDataSource* source) { source_ = source; }
     TableViewDataSource* getDataSource() const { return source_; }
     // Also the scroll view's delegate.
