@@ -193,7 +193,12 @@ void drawHero(Canvas& c, bool male, int level, float cx, float cy, float size) {
   if (level >= 2)
     for (int side = -1; side <= 1; side += 2) shadedEllipse(c, cx + side * 40 * s, cy + 22 * s, 16 * s, 12 * s, Rgba::hex(0xc8c8d8));
   // Head and hair.
-  if (!male) shadedEllipse(c, cx, cy - 10 * s, 46 * s, 52 * s, hair);
+  if (!male) {
+    // Long hair falls in two locks behind the shoulders, clear of the chin.
+    for (int side = -1; side <= 1; side += 2)
+      c.fill([=](float x, float y) { return sd::roundRect(x, y, cx + side * 30 * s - 14 * s, cy - 40 * s, cx + side * 30 * s + 14 * s, cy + 36 * s, 12 * s); },
+             [=](float x, float) { return shade(hair, 0.1f - 0.3f * std::abs(x - cx) / (45 * s)); }, cx - 60 * s, cy - 60 * s, cx + 60 * s, cy + 60 * s);
+  }
   shadedEllipse(c, cx, cy - 22 * s, 38 * s, 40 * s, skin, 2);
   std::vector<Vec2> fringe{{cx - 42 * s, cy - 26 * s}, {cx - 30 * s, cy - 62 * s}, {cx + 10 * s, cy - 70 * s}, {cx + 42 * s, cy - 44 * s}, {cx + 40 * s, cy - 20 * s}, {cx + 18 * s, cy - 40 * s}, {cx - 8 * s, cy - 34 * s}, {cx - 26 * s, cy - 40 * s}};
   shadedPoly(c, fringe, hair);
