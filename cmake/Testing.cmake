@@ -1,13 +1,13 @@
 # marbleglen_add_tests(<name> SOURCES <files...> LIBS <targets...>)
-# Builds one GoogleTest binary and registers its cases with CTest. Tests run
-# with the dummy SDL video and audio drivers, so no display or sound card is needed.
+# Builds one GoogleTest binary and registers its cases with CTest. The shared
+# main (tests/support/TestMain.cpp) selects SDL's dummy video and audio drivers,
+# so no display or sound card is needed.
 function(marbleglen_add_tests name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
-  add_executable(${name} ${T_SOURCES})
-  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
-  gtest_discover_tests(${name}
-    DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy;MARBLEGLEN_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+  add_executable(${name} ${T_SOURCES} ${PROJECT_SOURCE_DIR}/tests/support/TestMain.cpp)
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock)
+  target_compile_definitions(${name} PRIVATE MARBLEGLEN_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60)
 endfunction()
 
 # One test binary for each sub-folder of the calling directory that holds sources,

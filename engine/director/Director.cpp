@@ -37,10 +37,13 @@ Director* Director::getInstance() {
     return instance;
 }
 
+Director* Director::peek() { return instance; }
+
 void Director::reset() {
     if (!instance) return;
     Director* d = instance;
     d->next_.reset();
+    d->setOverlay(nullptr);
     if (d->running_) {
         Ptr<Scene> old = std::move(d->running_);
         old->onExitTransitionDidStart();
@@ -89,6 +92,15 @@ void Director::swapScene() {
     if (!incoming->deliversTransitionFinished()) incoming->onEnterTransitionDidFinish();
 }
 
+void Director::setOverlay(Node* overlay) {
+    if (overlay_) {
+        overlay_->onExit();
+        overlay_->cleanup();
+    }
+    overlay_ = overlay;
+    if (overlay_) overlay_->onEnter();
+}
+
 void Director::setFrameSize(Size pixels) {
     fit_.frame = pixels;
     fit_.update();
@@ -111,12 +123,13 @@ void Director::finishTransition(Scene* transition, Scene* incoming) {
 
 void Director::frame(double dt, bool draw) {
     if (!animating_) return;
+    // Counted first, so that everything a frame does sees that frame's number.
+    ++frames_;
     if (next_) swapScene();
     if (!paused_) {
         scheduler_->update(static_cast<float>(dt));
         elapsed_ += dt;
     }
-    ++frames_;
     if (draw) render();
 }
 
@@ -125,6 +138,7 @@ void Director::render(bool present) {
     renderer_->setScreenFit(fit_);
     renderer_->beginFrame();
     if (running_) running_->visit(*renderer_, AffineTransform::identity(), 255);
+    if (overlay_) overlay_->visit(*renderer_, AffineTransform::identity(), 255);
     renderer_->endFrame(present);
 }
 

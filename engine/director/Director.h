@@ -13,6 +13,7 @@ namespace glen {
 
 class ActionManager;
 class KeyDispatcher;
+class Node;
 class Renderer;
 class Scene;
 class Scheduler;
@@ -34,6 +35,8 @@ struct ScreenFit {
 class Director {
 public:
     static Director* getInstance();
+    // The director if one exists (never creates one: for destructors at shutdown).
+    static Director* peek();
     // Tears down the scenes and services (tests run many directors in one process).
     static void reset();
 
@@ -75,6 +78,11 @@ public:
     void setDisplayStats(bool on) { stats_ = on; }
     bool isDisplayingStats() const { return stats_; }
 
+    // A node drawn above every scene and kept across scene changes (the desktop
+    // host's dialogs and toasts). It is running, so its touch handlers and actions work.
+    void setOverlay(Node* overlay);
+    Node* getOverlay() const { return overlay_.get(); }
+
     // The drawing surface; the host attaches it. Without one frames update but do not draw.
     void setRenderer(Renderer* renderer) { renderer_ = renderer; }
     Renderer* getRenderer() const { return renderer_; }
@@ -102,6 +110,7 @@ private:
     std::unique_ptr<KeyDispatcher> keys_;
     Ptr<Scene> running_;
     Ptr<Scene> next_;
+    Ptr<Node> overlay_;
     ScreenFit fit_;
     Renderer* renderer_ = nullptr;
     double interval_ = 1.0 / 60;

@@ -60,6 +60,9 @@ std::string FileUtils::writablePath() {
 
 bool FileUtils::setWritablePath(std::string dir) {
     if (dir.empty()) dir = ".";
+    // Absolute, so that files in it are never looked up through the search paths.
+    std::error_code ec;
+    if (auto abs = fs::absolute(dir, ec); !ec) dir = abs.lexically_normal().string();
     if (dir.back() != '/') dir.push_back('/');
     writablePath_ = dir;
     return ensureDirectory(dir);

@@ -189,10 +189,14 @@ void writeValue(std::string& out, const PlistValue& v, int depth) {
 } // namespace
 
 PlistValue::Dictionary Plist::parse(std::string_view xml, std::string_view origin) {
-    auto fail = [&](const std::string& reason) {
+    return tryParse(xml, origin).value_or(PlistValue::Dictionary{});
+}
+
+std::optional<PlistValue::Dictionary> Plist::tryParse(std::string_view xml, std::string_view origin) {
+    auto fail = [&](const std::string& reason) -> std::optional<PlistValue::Dictionary> {
         glen::log("Plist: %.*s is not a usable property list (%s); using an empty dictionary",
                   static_cast<int>(origin.size()), origin.data(), reason.c_str());
-        return PlistValue::Dictionary{};
+        return std::nullopt;
     };
     if (hasUnsafeDeclarations(xml)) return fail("entity declarations or a DOCTYPE internal subset");
 
@@ -210,12 +214,16 @@ PlistValue::Dictionary Plist::parse(std::string_view xml, std::string_view origi
 }
 
 PlistValue::Dictionary Plist::readFile(std::string_view name) {
+    return tryReadFile(name).value_or(PlistValue::Dictionary{});
+}
+
+std::optional<PlistValue::Dictionary> Plist::tryReadFile(std::string_view name) {
     auto data = FileUtils::instance().getFileData(name);
     if (!data) {
         glen::log("Plist: cannot read %.*s; using an empty dictionary", static_cast<int>(name.size()), name.data());
-        return {};
+        return std::nullopt;
     }
-    return parse(*data, name);
+    return tryParse(*data, name);
 }
 
 std::string Plist::serialize(const PlistValue::Dictionary& root) {

@@ -12,6 +12,7 @@
 
 #include "resources/PlistValue.h"
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -23,6 +24,12 @@ public:
     static PlistValue::Dictionary parse(std::string_view xml, std::string_view origin = "plist text");
     // Reads a file found through FileUtils' search paths (or an absolute path).
     static PlistValue::Dictionary readFile(std::string_view name);
+
+    // The same, but none (after the log line) when the text or file is not a
+    // usable plist, for callers that must not mistake a damaged file for an
+    // empty one (and then overwrite it).
+    static std::optional<PlistValue::Dictionary> tryParse(std::string_view xml, std::string_view origin = "plist text");
+    static std::optional<PlistValue::Dictionary> tryReadFile(std::string_view name);
 
     static std::string serialize(const PlistValue::Dictionary& root);
     // Writes the file at path (as given) atomically; false and a log line on failure.

@@ -78,6 +78,14 @@ TEST_F(FileUtilsTest, FailedAtomicWriteKeepsTheOldFile) {
     fs::path target = root / "a" / "keep.xml";
     put(target, "precious");
     EXPECT_FALSE(FileUtils::writeFileAtomically((root / "nodir" / "x").string(), "new"));
+    // The rename fails when a non-empty directory sits at the target: the
+    // temporary must be cleaned up and the directory's content kept.
+    fs::path blocker = root / "b" / "blocked.xml";
+    fs::create_directories(blocker);
+    put(blocker / "inside", "kept");
+    EXPECT_FALSE(FileUtils::writeFileAtomically(blocker.string(), "new"));
+    EXPECT_EQ(slurp(blocker / "inside"), "kept");
+    EXPECT_EQ(std::distance(fs::directory_iterator(root / "b"), fs::directory_iterator()), 1);
     if (::geteuid() == 0) GTEST_SKIP() << "root ignores directory permissions";
     ::chmod((root / "a").c_str(), 0555);
     EXPECT_FALSE(FileUtils::writeFileAtomically(target.string(), "new"));

@@ -1,0 +1,6 @@
+#include "data/GlobalInfo.h"
+
+GlobalInfo* GlobalInfo::getInstance() {
+    static GlobalInfo instance;
+    return &instance;
+}

@@ -1,0 +1,134 @@
+#include "data/RecordCodec.h"
+
+#include <json/json.h>
+
+#include <climits>
+#include <cmath>
+#include <memory>
+
+namespace {
+
+bool parseArray(std::string_view text, Json::Value& root) {
+    if (text.empty()) return false;
+    Json::CharReaderBuilder builder;
+    builder["allowComments"] = true;
+    builder["collectComments"] = false;
+    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+    std::string errors;
+    if (!reader->parse(text.data(), text.data() + text.size(), &root, &errors)) return false;
+    // The files hold a one-object array; a bare object is taken as that one element.
+    if (root.isObject()) {
+        Json::Value wrapped(Json::arrayValue);
+        wrapped.append(root);
+        root = wrapped;
+    }
+    return root.isArray();
+}
+
+// jsoncpp's as*() would throw on a wrong kind or an out-of-range number.
+int intMember(const Json::Value& obj, const char* key) {
+    const Json::Value& v = obj[key];
+    if (v.isInt()) return v.asInt();
+    if (v.isNumeric()) {
+        double d = v.asDouble();
+        if (std::isnan(d)) return 0;
+        if (d >= INT_MAX) return INT_MAX;
+        if (d <= INT_MIN) return INT_MIN;
+        return static_cast<int>(d);
+    }
+    return 0;
+}
+
+float floatMember(const Json::Value& obj, const char* key) {
+    const Json::Value& v = obj[key];
+    return v.isNumeric() ? static_cast<float>(v.asDouble()) : 0.0f;
+}
+
+std::string stringMember(const Json::Value& obj, const char* key) {
+    const Json::Value& v = obj[key];
+    return v.isString() ? v.asString() : std::string();
+}
+
+void readPet(const Json::Value& o, PetRecord& pet) {
+    pet.name = stringMember(o, "name");
+    pet.picture = intMember(o, "picture");
+    pet.type = intMember(o, "type");
+    pet.level = intMember(o, "level");
+    pet.hp = intMember(o, "hp");
+    pet.ap = intMember(o, "ap");
+    pet.mp = intMember(o, "mp");
+    pet.exp = intMember(o, "exp");
+    pet.skills1 = intMember(o, "skills1");
+    pet.skills2 = intMember(o, "skills2");
+    pet.skills3 = intMember(o, "skills3");
+}
+
+template <typename Record, typename Fill>
+bool decodeInto(std::string_view json, Record& record, Fill fill) {
+    Json::Value root;
+    if (!parseArray(json, root)) return false;
+    Record result = record;
+    bool any = false;
+    for (const auto& element : root) {
+        if (!element.isObject()) continue;
+        result = Record{};
+        fill(element, result);
+        any = true;
+    }
+    if (any) record = std::move(result);
+    return any;
+}
+
+std::string compact(const Json::Value& object) {
+    Json::Value array(Json::arrayValue);
+    array.append(object);
+    Json::StreamWriterBuilder builder;
+    builder["indentation"] = "";
+    // jsoncpp keeps object members in a std::map, so they come out in byte order.
+    return Json::writeString(builder, array) + "\n";
+}
+
+} // namespace
+
+bool RecordCodec::decode(std::string_view json, PetRecord& pet) { return decodeInto(json, pet, readPet); }
+
+bool RecordCodec::decode(std::string_view json, EnemyRecord& enemy) {
+    return decodeInto(json, enemy, [](const Json::Value& o, EnemyRecord& e) {
+        readPet(o, e);
+        e.speed = floatMember(o, "speed");
+    });
+}
+
+bool RecordCodec::decode(std::string_view json, ItemRecord& item) {
+    return decodeInto(json, item, [](const Json::Value& o, ItemRecord& i) {
+        i.type = intMember(o, "type");
+        i.amount = intMember(o, "amount");
+        i.name = stringMember(o, "name");
+        i.info = stringMember(o, "info");
+    });
+}
+
+std::string RecordCodec::encode(const PetRecord& pet) {
+    Json::Value o(Json::objectValue);
+    o["name"] = pet.name;
+    o["picture"] = pet.picture;
+    o["type"] = pet.type;
+    o["level"] = pet.level;
+    o["hp"] = pet.hp;
+    o["ap"] = pet.ap;
+    o["mp"] = pet.mp;
+    o["exp"] = pet.exp;
+    o["skills1"] = pet.skills1;
+    o["skills2"] = pet.skills2;
+    o["skills3"] = pet.skills3;
+    return compact(o);
+}
+
+std::string RecordCodec::encode(const ItemRecord& item) {
+    Json::Value o(Json::objectValue);
+    o["type"] = item.type;
+    o["amount"] = item.amount;
+    o["name"] = item.name;
+    o["info"] = item.info;
+    return compact(o);
+}

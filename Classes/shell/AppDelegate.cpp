@@ -1,0 +1,29 @@
+#include "shell/AppDelegate.h"
+
+#include "director/Director.h"
+#include "media/SoundEngine.h"
+#include "shell/Audio.h"
+
+AppDelegate::~AppDelegate() { glen::SoundEngine::shared().shutdown(); }
+
+bool AppDelegate::applicationDidFinishLaunching() {
+    glen::Director* director = glen::Director::getInstance();
+    director->setDesignResolution({640, 1136}); // show-all: uniform scale, centred, bars where needed
+    director->setDisplayStats(false);
+    director->setAnimationInterval(1.0 / 60);
+    glen::Ptr<glen::Scene> first = firstScene_ ? firstScene_() : glen::Scene::create();
+    if (!first) return false;
+    director->runWithScene(first);
+    return true;
+}
+
+void AppDelegate::applicationDidEnterBackground() {
+    glen::Director::getInstance()->stopAnimation();
+    Audio::sharedAudio()->pauseAllAudio(true);
+}
+
+void AppDelegate::applicationWillEnterForeground() {
+    // Drawing restarts before the audio resumes.
+    glen::Director::getInstance()->startAnimation();
+    Audio::sharedAudio()->pauseAllAudio(false);
+}

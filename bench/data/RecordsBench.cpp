@@ -1,0 +1,131 @@
+// Cost of the record operations on pet files of 10, 100 and 1000 pets, each
+// against a baseline measured in the same run:
+//   read / write  against reading / atomically writing the same bytes raw;
+//   removal       against the pet-by-pet loop (read pet i+1, write it as pet
+//                 i, then clear the last), which rewrites the file once per
+//                 pet above the removed one.
+#include "data/GameData.h"
+#include "data/ProfileKeys.h"
+#include "data/RecordCodec.h"
+#include "data/RecordFiles.h"
+
+#include "resources/FileUtils.h"
+#include "resources/Plist.h"
+#include "storage/KeyValueStore.h"
+
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Workspace {
+    Workspace() {
+        dir = fs::temp_directory_path() / ("marbleglen_bench_" + std::to_string(::getpid()));
+        glen::FileUtils::instance().setWritablePath(dir.string());
+    }
+    ~Workspace() { fs::remove_all(dir); }
+    fs::path dir;
+};
+
+Workspace& workspace() {
+    static Workspace w;
+    return w;
+}
+
+std::string petFile() { return RecordFiles::writablePath(RecordFiles::kPetFile); }
+
+// Pets 0..count-1 and PETNUM to match.
+void makePets(int count) {
+    workspace();
+    glen::PlistValue::Dictionary dict;
+    for (int i = 0; i < count; ++i) {
+        PetRecord pet;
+        pet.name = "宠物 " + std::to_string(i);
+        pet.picture = i % 107;
+        pet.type = 1 + i % 4;
+        pet.level = 1 + i % 3;
+        pet.hp = 300 + i;
+        pet.ap = 15 + i % 50;
+        pet.mp = 20 + i % 40;
+        pet.exp = i % 10;
+        pet.skills1 = 1 + i % 6;
+        dict[RecordFiles::petKey(i)] = RecordCodec::encode(pet);
+    }
+    glen::Plist::writeFile(dict, petFile());
+    glen::KeyValueStore::shared().setInt(profile::PETNUM, count - 1);
+}
+
+void BM_ReadPet(benchmark::State& state) {
+    int count = static_cast<int>(state.range(0));
+    makePets(count);
+    for (auto _ : state) {
+        GameData::shareGameData()->readPetJson(count / 2);
+        benchmark::DoNotOptimize(GameData::shareGameData()->petdata.hp);
+    }
+}
+
+void BM_ReadRawFile(benchmark::State& state) {
+    makePets(static_cast<int>(state.range(0)));
+    for (auto _ : state) benchmark::DoNotOptimize(glen::FileUtils::instance().getFileData(petFile()));
+}
+
+void BM_WritePet(benchmark::State& state) {
+    int count = static_cast<int>(state.range(0));
+    makePets(count);
+    auto* data = GameData::shareGameData();
+    data->readPetJson(count / 2);
+    for (auto _ : state) {
+        data->petdata.hp++;
+        data->resetPetJson(count / 2);
+    }
+}
+
+void BM_WriteRawFile(benchmark::State& state) {
+    makePets(static_cast<int>(state.range(0)));
+    std::string bytes = *glen::FileUtils::instance().getFileData(petFile());
+    for (auto _ : state) glen::FileUtils::writeFileAtomically(petFile(), bytes);
+}
+
+// Removing pet 0, the worst case: every other pet moves down.
+void BM_RemovePet(benchmark::State& state) {
+    int count = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        state.PauseTiming();
+        makePets(count);
+        state.ResumeTiming();
+        GameData::shareGameData()->removePet(0);
+    }
+}
+
+void BM_RemovePetOneByOne(benchmark::State& state) {
+    int count = static_cast<int>(state.range(0));
+    auto* data = GameData::shareGameData();
+    auto& store = glen::KeyValueStore::shared();
+    for (auto _ : state) {
+        state.PauseTiming();
+        makePets(count);
+        state.ResumeTiming();
+        int last = store.getInt(profile::PETNUM);
+        for (int i = 0; i <= last; ++i) {
+            data->readPetJson(i + 1);
+            data->resetPetJson(i);
+        }
+        data->clearPetJson(last);
+        store.setInt(profile::PETNUM, last - 1);
+    }
+}
+
+} // namespace
+
+BENCHMARK(BM_ReadPet)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ReadRawFile)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_WritePet)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_WriteRawFile)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RemovePet)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RemovePetOneByOne)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+BENCHMARK_MAIN();

@@ -1,0 +1,45 @@
+// The native functions the Android host calls: library load, the renderer's
+// surface creation, and the four sign-in successes.
+#include <jni.h>
+
+#include "JniHostBridge.h"
+#include "director/Director.h"
+#include "shell/SignInEntryPoints.h"
+#include "shell/SurfaceLifecycle.h"
+
+namespace {
+JavaVM* javaVm = nullptr;
+}
+
+extern "C" {
+
+JNIEXPORT jint JNICALL JNI_OnLoad(JavaVM* vm, void*) {
+    javaVm = vm;
+    HostBridge::install(std::make_unique<JniHostBridge>(vm));
+    return JNI_VERSION_1_4;
+}
+
+// Called on the rendering thread each time the host's renderer creates its surface.
+JNIEXPORT void JNICALL Java_com_vorx_qe_glorp_MarbleglenRenderer_nativeInit(JNIEnv*, jclass, jint width,
+                                                                           jint height) {
+    SurfaceLifecycle::rendererInit(
+        width, height, [](glen::Application& app) { return app.applicationDidFinishLaunching(); }, nullptr);
+}
+
+JNIEXPORT void JNICALL Java_com_vorx_qe_glorp_Marbleglen_weiboLoginSucceed(JNIEnv*, jobject) {
+    SignInEntryPoints::weiboLoginSucceed();
+}
+
+JNIEXPORT void JNICALL Java_com_vorx_qe_glorp_Marbleglen_wechatLoginSucceed(JNIEnv*, jobject) {
+    SignInEntryPoints::wechatLoginSucceed();
+}
+
+JNIEXPORT void JNICALL Java_com_vorx_qe_glorp_Marbleglen_weiboLoginSucceed2(JNIEnv*, jobject) {
+    SignInEntryPoints::weiboLoginSucceed2();
+}
+
+JNIEXPORT void JNICALL Java_com_vorx_qe_glorp_Marbleglen_wechatLoginSucceed2(JNIEnv*, jobject) {
+    SignInEntryPoints::wechatLoginSucceed2();
+}
+
+} // extern "C"

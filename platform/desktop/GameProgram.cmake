@@ -1,0 +1,12 @@
+# The game program; included once the game library exists.
+add_executable(marbleglen ${CMAKE_CURRENT_LIST_DIR}/main_marbleglen.cpp)
+target_link_libraries(marbleglen PRIVATE marbleglen_game glen_desktop)
+if(MARBLEGLEN_RESOURCE_DIR)
+  set(default_resources ${MARBLEGLEN_RESOURCE_DIR})
+else()
+  set(default_resources ${CMAKE_BINARY_DIR}/resources)
+endif()
+target_compile_definitions(marbleglen PRIVATE MARBLEGLEN_DEFAULT_RESOURCES="${default_resources}")
+if(TARGET resources)
+  add_dependencies(marbleglen resources)
+endif()

@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, starts the local game service on its
+# embedded database and opens the game window. The service stops with the game.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+./scripts/install-deps.sh
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake --build build -j "$(nproc)"
+
+data_dir=${XDG_DATA_HOME:-$HOME/.local/share}/marbleglen
+mkdir -p "$data_dir"
+
+service_pid=""
+if [ -x build/bin/trailmark-service ]; then
+  build/bin/trailmark-service serve --listen 127.0.0.1:8080 --db "sqlite:$data_dir/trailmark.db" \
+    >"$data_dir/trailmark-service.log" 2>&1 &
+  service_pid=$!
+  trap '[ -n "$service_pid" ] && kill "$service_pid" 2>/dev/null || true' EXIT
+  echo "trailmark-service started (log: $data_dir/trailmark-service.log)"
+fi
+
+if [ -x build/bin/marbleglen ]; then
+  build/bin/marbleglen --data-dir "$data_dir" "$@"
+else
+  build/bin/glen-sample "$@"
+fi

@@ -1,0 +1,98 @@
+#include "app/ServiceOptions.h"
+
+#include "store/StoreFactory.h"
+
+#include <stdexcept>
+
+namespace trailmark {
+
+namespace {
+int positiveNumber(const std::string& option, const std::string& text)
+{
+    std::size_t used = 0;
+    int value = 0;
+    try {
+        value = std::stoi(text, &used);
+    } catch (const std::exception&) {
+        used = 0;
+    }
+    if (used != text.size() || value <= 0)
+        throw std::invalid_argument(option + " needs a positive whole number, got \"" + text + "\"");
+    return value;
+}
+} // namespace
+
+std::string ServiceOptions::help()
+{
+    return "usage: trailmark-service serve [options]\n"
+           "  --listen HOST:PORT        address to serve on (default 127.0.0.1:8080)\n"
+           "  --db sqlite:PATH          database file (default " + StoreFactory::defaultLocation() + ")\n"
+           "  --namespace URI           service namespace (default http://trailmark.marbleglen.local/)\n"
+           "  --tls-cert FILE --tls-key FILE   serve HTTPS with this PEM certificate and key\n"
+           "  --allow-unverified-oauth  accept OauthLogin: the service cannot check the provider key\n"
+           "                            with the sign-in provider, so anyone who knows or guesses a\n"
+           "                            player's key can sign in as that player. Off by default.\n"
+           "  --hash-cost interactive|min  Argon2id cost for passwords (default interactive;\n"
+           "                            min is for tests only)\n"
+           "  --max-hashes N            password hashes computed at once (default 4, 64 MiB each)\n"
+           "  --threads N               request threads (default 64)\n"
+           "  --sync normal|full        normal (default): commits survive a crash of the service;\n"
+           "                            full: they also survive a power cut (one disk flush each)\n"
+           "  --quiet                   log errors only\n";
+}
+
+ServiceOptions ServiceOptions::parse(const std::vector<std::string>& arguments)
+{
+    ServiceOptions options;
+    options.database = StoreFactory::defaultLocation();
+    std::string listen = "127.0.0.1:8080";
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const std::string& argument = arguments[i];
+        auto value = [&]() -> const std::string& {
+            if (i + 1 >= arguments.size())
+                throw std::invalid_argument(argument + " needs a value");
+            return arguments[++i];
+        };
+        if (argument == "--listen")
+            listen = value();
+        else if (argument == "--db")
+            options.database = value();
+        else if (argument == "--namespace")
+            options.operations.serviceNamespace = value();
+        else if (argument == "--tls-cert")
+            options.http.tlsCertificate = value();
+        else if (argument == "--tls-key")
+            options.http.tlsKey = value();
+        else if (argument == "--allow-unverified-oauth")
+            options.operations.allowUnverifiedOauth = true;
+        else if (argument == "--hash-cost") {
+            const auto& cost = value();
+            if (cost == "interactive")
+                options.hashCost = PasswordHasher::Cost::interactive();
+            else if (cost == "min")
+                options.hashCost = PasswordHasher::Cost::minimum();
+            else
+                throw std::invalid_argument("--hash-cost is interactive or min, got \"" + cost + "\"");
+        } else if (argument == "--max-hashes")
+            options.maxConcurrentHashes = positiveNumber(argument, value());
+        else if (argument == "--threads")
+            options.http.threads = positiveNumber(argument, value());
+        else if (argument == "--sync") {
+            const auto& mode = value();
+            if (mode != "normal" && mode != "full")
+                throw std::invalid_argument("--sync is normal or full, got \"" + mode + "\"");
+            options.flushEveryCommit = mode == "full";
+        } else if (argument == "--quiet")
+            options.quiet = true;
+        else
+            throw std::invalid_argument("unknown option \"" + argument + "\" (see trailmark-service help)");
+    }
+    ServiceHttpServer::parseListen(listen, options.http.host, options.http.port);
+    if (options.http.tlsCertificate.empty() != options.http.tlsKey.empty())
+        throw std::invalid_argument("--tls-cert and --tls-key go together");
+    if (options.operations.serviceNamespace.empty())
+        throw std::invalid_argument("--namespace must not be empty");
+    return options;
+}
+
+} // namespace trailmark

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "http/ServiceHttpServer.h"
+#include "ops/TrailmarkOperations.h"
+#include "security/PasswordHasher.h"
+
+#include <string>
+#include <vector>
+
+namespace trailmark {
+
+// Settings of "trailmark-service serve", read from the command line.
+struct ServiceOptions {
+    ServiceHttpServer::Options http;
+    TrailmarkOperations::Settings operations;
+    std::string database;
+    PasswordHasher::Cost hashCost = PasswordHasher::Cost::interactive();
+    int maxConcurrentHashes = 4;
+    bool quiet = false;
+    bool flushEveryCommit = false;
+
+    // Throws std::invalid_argument with a message fit for the user.
+    static ServiceOptions parse(const std::vector<std::string>& arguments);
+    static std::string help();
+};
+
+} // namespace trailmark

@@ -1,0 +1,101 @@
+#include "admin/AdminCommands.h"
+#include "app/ServiceOptions.h"
+#include "common/Clock.h"
+#include "common/Logger.h"
+#include "http/ServiceHttpServer.h"
+#include "ops/TrailmarkOperations.h"
+#include "security/LoginThrottle.h"
+#include "security/PasswordHasher.h"
+#include "store/StoreFactory.h"
+
+#include <csignal>
+#include <iostream>
+#include <pthread.h>
+#include <thread>
+
+using namespace trailmark;
+
+namespace {
+
+std::string usage()
+{
+    return "trailmark-service: the Marbleglen game service (SOAP 1.1 over HTTP)\n\n" + ServiceOptions::help() +
+           "\n" + AdminCommands::help();
+}
+
+int serve(const std::vector<std::string>& arguments)
+{
+    const auto options = ServiceOptions::parse(arguments);
+    Logger logger(options.quiet ? Logger::Level::Quiet : Logger::Level::Info);
+
+    // Block the stop signals before any thread starts so that only the waiter below receives them.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+
+    auto store = StoreFactory::open(options.database, options.flushEveryCommit);
+    SystemClock clock;
+    PasswordHasher hasher(options.hashCost, options.maxConcurrentHashes);
+    LoginThrottle throttle(clock, LoginThrottle::accountPolicy(), LoginThrottle::addressPolicy());
+    TrailmarkOperations operations(*store, hasher, throttle, clock, options.operations);
+    ServiceHttpServer server(operations, logger, options.http);
+    const int port = server.bind();
+
+    std::thread waiter([&] {
+        int received = 0;
+        sigwait(&stopSignals, &received);
+        server.stop();
+    });
+    logger.notice("trailmark-service " + std::string(server.usesTls() ? "https://" : "http://") + options.http.host +
+                 ":" + std::to_string(port) + ServiceHttpServer::servicePath + " namespace " +
+                 options.operations.serviceNamespace + ", data in " + StoreFactory::describe(options.database) +
+                 (options.operations.allowUnverifiedOauth ? ", unverified OauthLogin ON" : ""));
+    server.serve();
+    // serve() also returns when the socket fails; make sure the waiter ends either way.
+    pthread_kill(waiter.native_handle(), SIGTERM);
+    waiter.join();
+    logger.notice("trailmark-service stopped");
+    return 0;
+}
+
+int admin(std::vector<std::string> arguments)
+{
+    std::string database = StoreFactory::defaultLocation();
+    if (arguments.size() >= 2 && arguments[0] == "--db") {
+        database = arguments[1];
+        arguments.erase(arguments.begin(), arguments.begin() + 2);
+    }
+    auto store = StoreFactory::open(database);
+    SystemClock clock;
+    AdminCommands commands(*store, clock, std::cout, std::cerr);
+    return commands.run(arguments);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    std::vector<std::string> arguments(argv + 1, argv + argc);
+    if (arguments.empty() || arguments[0] == "help" || arguments[0] == "--help" || arguments[0] == "-h") {
+        std::cout << usage();
+        return arguments.empty() ? 2 : 0;
+    }
+    const std::string command = arguments[0];
+    arguments.erase(arguments.begin());
+    try {
+        if (command == "serve")
+            return serve(arguments);
+        if (command == "admin")
+            return admin(arguments);
+        std::cerr << "trailmark-service: unknown command \"" << command << "\"\n\n" << usage();
+        return 2;
+    } catch (const std::invalid_argument& error) {
+        std::cerr << "trailmark-service: " << error.what() << "\n";
+        return 2;
+    } catch (const std::exception& error) {
+        std::cerr << "trailmark-service: " << error.what() << "\n";
+        return 1;
+    }
+}

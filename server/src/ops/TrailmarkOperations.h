@@ -1,0 +1,98 @@
+#pragma once
+
+#include "common/Clock.h"
+#include "security/LoginThrottle.h"
+#include "security/PasswordHasher.h"
+#include "soap/SoapRequest.h"
+#include "store/GameStore.h"
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <unordered_map>
+
+namespace trailmark {
+
+// The fourteen operations of the game's service. Each takes a parsed call and
+// answers the result element's text; refusals either answer a status other
+// than 1 (operations whose answer has a status) or throw a SoapFault.
+class TrailmarkOperations {
+public:
+    struct Settings {
+        std::string serviceNamespace = "http://trailmark.marbleglen.local/";
+        // Sign-in by a provider id the service cannot verify: off unless an operator turns it on.
+        bool allowUnverifiedOauth = false;
+        int sessionsPerAccount = 8;
+        int boardRows = 50;
+    };
+    struct Caller {
+        std::string address;
+    };
+    struct Outcome {
+        std::string resultText;
+        std::string summary;  // for the request log line; never holds a secret
+    };
+
+    TrailmarkOperations(GameStore& store, PasswordHasher& hasher, LoginThrottle& throttle, const Clock& clock,
+                        Settings settings);
+
+    // Throws SoapFault for unknown methods, unexpected or missing elements and
+    // refusals of operations that carry no status.
+    Outcome call(const SoapRequest& request, const Caller& caller);
+    const Settings& settings() const { return settings_; }
+
+    // The pack id a kind is offered under right now: daily packs get the UTC
+    // day appended so each day's pack can be claimed once.
+    std::string offeredPid(const GameStore::GiftPack& pack) const;
+
+private:
+    using Handler = Outcome (TrailmarkOperations::*)(const SoapRequest&, const Caller&);
+
+    Outcome registerAccount(const SoapRequest&, const Caller&);
+    Outcome login(const SoapRequest&, const Caller&);
+    Outcome oauthLogin(const SoapRequest&, const Caller&);
+    Outcome getUserInfo(const SoapRequest&, const Caller&);
+    Outcome getBackpack(const SoapRequest&, const Caller&);
+    Outcome getAllPetData(const SoapRequest&, const Caller&);
+    Outcome updateUserInfo(const SoapRequest&, const Caller&);
+    Outcome updatePetData(const SoapRequest&, const Caller&);
+    Outcome updateBackpack(const SoapRequest&, const Caller&);
+    Outcome getBulletin(const SoapRequest&, const Caller&);
+    Outcome getDraw(const SoapRequest&, const Caller&);
+    Outcome receivePrizes(const SoapRequest&, const Caller&);
+    Outcome setNickname(const SoapRequest&, const Caller&);
+    Outcome getTop(const SoapRequest&, const Caller&);
+
+    // The account the call's id names, when its token belongs to that account.
+    std::optional<GameStore::AccountId> authorise(const SoapRequest& request);
+    GameStore::AccountId requireAuthorised(const SoapRequest& request);
+    Outcome signedIn(GameStore::AccountId id, const std::string& how);
+    Outcome storeRecord(const SoapRequest& request, const char* field, GameStore::RecordKind kind);
+
+    // The rows part of a board answer, shared by all callers for a moment: it
+    // changes only when a best rises or a name changes. Local changes drop it at
+    // once; the age limit bounds staleness from other service instances.
+    std::string boardRows(GameStore::Board board);
+    void boardsChanged() { boardGeneration_.fetch_add(1); }
+    struct CachedBoard {
+        std::string rows;
+        std::int64_t builtAtMillis = 0;
+        std::uint64_t generation = ~std::uint64_t{0};
+    };
+    static constexpr std::int64_t boardMaxAgeMillis = 1000;
+
+    GameStore& store_;
+    PasswordHasher& hasher_;
+    LoginThrottle& throttle_;
+    const Clock& clock_;
+    Settings settings_;
+    std::unordered_map<std::string, Handler> handlers_;
+    std::atomic<std::uint64_t> boardGeneration_{0};
+    std::mutex boardMutex_;
+    CachedBoard boards_[2];
+};
+
+} // namespace trailmark

@@ -1,0 +1,97 @@
+#include "security/LoginThrottle.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace trailmark {
+
+LoginThrottle::Policy LoginThrottle::accountPolicy()
+{
+    return {3, 1000, 30'000, 10, 15 * 60'000, 15 * 60'000};
+}
+
+LoginThrottle::Policy LoginThrottle::addressPolicy()
+{
+    // Many players can share one address (mobile carriers' NAT): be more lenient.
+    return {10, 500, 10'000, 50, 15 * 60'000, 15 * 60'000};
+}
+
+LoginThrottle::LoginThrottle(const Clock& clock, Policy perAccount, Policy perAddress, std::size_t maxEntries)
+    : clock_(clock), account_(perAccount), address_(perAddress), maxEntries_(maxEntries)
+{
+}
+
+std::int64_t LoginThrottle::waitFor(const std::string& key, const Policy& policy, std::int64_t now)
+{
+    auto it = entries_.find(key);
+    if (it == entries_.end())
+        return 0;
+    Entry& entry = it->second;
+    if (now >= entry.nextAllowedMs && now - entry.lastFailureMs > policy.forgetAfterMs) {
+        entries_.erase(it);
+        return 0;
+    }
+    return std::max<std::int64_t>(0, entry.nextAllowedMs - now);
+}
+
+std::int64_t LoginThrottle::waitBeforeAttempt(const std::string& accountKey, const std::string& address)
+{
+    std::lock_guard lock(mutex_);
+    const auto now = clock_.nowMillis();
+    return std::max(waitFor("a:" + accountKey, account_, now), waitFor("n:" + address, address_, now));
+}
+
+void LoginThrottle::fail(const std::string& key, const Policy& policy, std::int64_t now)
+{
+    Entry& entry = entries_[key];
+    if (entry.failures > 0 && now >= entry.nextAllowedMs && now - entry.lastFailureMs > policy.forgetAfterMs)
+        entry = Entry{};
+    entry.failures += 1;
+    entry.lastFailureMs = now;
+    if (entry.failures >= policy.lockAfterFailures) {
+        entry.nextAllowedMs = now + policy.lockMs;
+    } else if (entry.failures > policy.freeFailures) {
+        const int doublings = std::min(entry.failures - policy.freeFailures - 1, 30);
+        entry.nextAllowedMs = now + std::min(policy.maxPauseMs, policy.firstPauseMs << doublings);
+    } else {
+        entry.nextAllowedMs = now;
+    }
+}
+
+void LoginThrottle::recordFailure(const std::string& accountKey, const std::string& address)
+{
+    std::lock_guard lock(mutex_);
+    const auto now = clock_.nowMillis();
+    pruneIfFull(now);
+    fail("a:" + accountKey, account_, now);
+    fail("n:" + address, address_, now);
+}
+
+void LoginThrottle::recordSuccess(const std::string& accountKey)
+{
+    std::lock_guard lock(mutex_);
+    entries_.erase("a:" + accountKey);
+}
+
+void LoginThrottle::pruneIfFull(std::int64_t now)
+{
+    if (entries_.size() < maxEntries_)
+        return;
+    const auto forget = std::max(account_.forgetAfterMs, address_.forgetAfterMs);
+    std::erase_if(entries_, [&](const auto& item) {
+        return now >= item.second.nextAllowedMs && now - item.second.lastFailureMs > forget;
+    });
+    if (entries_.size() < maxEntries_)
+        return;
+    // Still full under an attack from many keys: drop the half that failed longest ago.
+    std::vector<std::int64_t> times;
+    times.reserve(entries_.size());
+    for (const auto& item : entries_)
+        times.push_back(item.second.lastFailureMs);
+    auto middle = times.begin() + static_cast<std::ptrdiff_t>(times.size() / 2);
+    std::nth_element(times.begin(), middle, times.end());
+    const auto cutoff = *middle;
+    std::erase_if(entries_, [&](const auto& item) { return item.second.lastFailureMs < cutoff; });
+}
+
+} // namespace trailmark

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "common/Clock.h"
+
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+
+namespace trailmark {
+
+// Slows down and then locks out repeated failed logins, per account and per
+// client address. "Slowing down" means a growing pause that must pass before
+// the next attempt is even checked; attempts inside the pause are refused
+// without touching the password hash. State is in memory and per process.
+class LoginThrottle {
+public:
+    struct Policy {
+        int freeFailures;            // failures allowed before any pause
+        std::int64_t firstPauseMs;   // pause after the first counted failure, doubling after that
+        std::int64_t maxPauseMs;
+        int lockAfterFailures;       // from here on, a long lock-out
+        std::int64_t lockMs;
+        std::int64_t forgetAfterMs;  // a quiet period after which failures are forgotten
+    };
+    static Policy accountPolicy();
+    static Policy addressPolicy();
+
+    LoginThrottle(const Clock& clock, Policy perAccount, Policy perAddress, std::size_t maxEntries = 100000);
+
+    // 0 when an attempt may proceed, otherwise milliseconds until it may.
+    std::int64_t waitBeforeAttempt(const std::string& accountKey, const std::string& address);
+    void recordFailure(const std::string& accountKey, const std::string& address);
+    void recordSuccess(const std::string& accountKey);
+
+private:
+    struct Entry {
+        int failures = 0;
+        std::int64_t lastFailureMs = 0;
+        std::int64_t nextAllowedMs = 0;
+    };
+    std::int64_t waitFor(const std::string& key, const Policy& policy, std::int64_t now);
+    void fail(const std::string& key, const Policy& policy, std::int64_t now);
+    void pruneIfFull(std::int64_t now);
+
+    const Clock& clock_;
+    Policy account_;
+    Policy address_;
+    std::size_t maxEntries_;
+    std::mutex mutex_;
+    std::unordered_map<std::string, Entry> entries_;
+};
+
+} // namespace trailmark

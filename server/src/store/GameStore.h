@@ -1,0 +1,118 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace trailmark {
+
+// Everything the operations keep, behind one interface. Each call is one
+// atomic unit of work, so an implementation on a shared server database
+// (several stateless service instances) needs no extra coordination.
+// Implementations are safe to call from many threads at once.
+class GameStore {
+public:
+    using AccountId = std::int64_t;
+    using TokenDigest = std::array<unsigned char, 32>;
+
+    struct Credentials {
+        AccountId id;
+        std::string passwordHash;
+    };
+
+    // The counters the game uploads. Best score and best kills only ever rise.
+    struct Counters {
+        std::int64_t diamond = 0, zobean = 0, petNum = 0, exp = 0, heroLevel = 0;
+        std::int64_t doubleCoin = 0, doubleExp = 0, lotteryNum = 0;
+        std::int64_t bestScore = 0, bestKill = 0;
+    };
+    struct CounterUpdate {
+        std::optional<std::int64_t> diamond, zobean, petNum, exp, heroLevel;
+        std::optional<std::int64_t> doubleCoin, doubleExp, lotteryNum;
+        std::optional<std::int64_t> bestScore, bestKill;
+    };
+    struct Profile {
+        AccountId id = 0;
+        std::string nickname;
+        Counters counters;
+    };
+
+    enum class Board { Score, Kill };
+    struct BoardRow {
+        std::int64_t rank;
+        std::string nickname;
+        std::int64_t value;
+    };
+    struct Standing {
+        std::int64_t rank;
+        std::int64_t best;
+    };
+
+    enum class RecordKind { Pets, Items };
+
+    struct Prize {
+        std::string item;
+        std::string amount;
+    };
+    struct GiftPack {
+        int kind;  // 1 holiday, 2 event, 3 daily
+        std::string pid;
+        std::vector<Prize> prizes;
+    };
+
+    struct BulletinEntry {
+        std::int64_t id;
+        std::string text;
+    };
+
+    struct AccountSummary {
+        AccountId id;
+        std::string login;  // e-mail as registered, or "provider:key-prefix"
+        std::string nickname;
+        std::int64_t bestScore, bestKill, createdAtMillis;
+    };
+
+    virtual ~GameStore() = default;
+
+    // Accounts and sessions.
+    virtual std::optional<AccountId> createEmailAccount(const std::string& email, const std::string& emailKey,
+                                                        const std::string& passwordHash,
+                                                        std::int64_t nowMillis) = 0;
+    virtual std::optional<Credentials> findEmailAccount(const std::string& emailKey) = 0;
+    virtual void replacePasswordHash(AccountId id, const std::string& passwordHash) = 0;
+    virtual AccountId findOrCreateOauthAccount(const std::string& provider, const std::string& key,
+                                               std::int64_t nowMillis) = 0;
+    // Keeps at most keepPerAccount sessions per account, dropping the oldest.
+    virtual void addSession(AccountId id, const TokenDigest& digest, std::int64_t nowMillis,
+                            int keepPerAccount) = 0;
+    virtual std::vector<TokenDigest> sessionDigests(AccountId id) = 0;
+
+    // Profile data.
+    virtual std::optional<Profile> profile(AccountId id) = 0;
+    virtual bool updateCounters(AccountId id, const CounterUpdate& update) = 0;
+    virtual bool setNickname(AccountId id, const std::string& nickname) = 0;
+    virtual bool storeRecord(AccountId id, RecordKind kind, const std::string& text, std::int64_t nowMillis) = 0;
+    virtual std::optional<std::string> record(AccountId id, RecordKind kind) = 0;
+
+    // Leaderboards: ties go to whoever reached the value first.
+    virtual std::vector<BoardRow> topRows(Board board, int limit) = 0;
+    virtual std::optional<Standing> standing(Board board, AccountId id) = 0;
+
+    // Live content.
+    virtual std::optional<GiftPack> giftPack(int kind) = 0;
+    virtual void setGiftPack(const GiftPack& pack) = 0;
+    virtual bool clearGiftPack(int kind) = 0;
+    virtual bool hasClaimed(AccountId id, const std::string& pid) = 0;
+    virtual void markClaimed(AccountId id, const std::string& pid, std::int64_t nowMillis) = 0;
+    virtual std::vector<BulletinEntry> bulletin() = 0;
+    virtual std::int64_t addBulletinEntry(const std::string& text, std::int64_t nowMillis) = 0;
+    virtual bool removeBulletinEntry(std::int64_t entryId) = 0;
+    virtual std::array<int, 8> drawWeights() = 0;
+    virtual void setDrawWeights(const std::array<int, 8>& weights) = 0;
+    virtual std::vector<AccountSummary> accounts(int limit, int offset) = 0;
+};
+
+} // namespace trailmark

@@ -1,0 +1,606 @@
+#include "store/SqliteStore.h"
+
+#include <json/json.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace trailmark {
+
+namespace {
+
+// Each entry moves the schema one version up; applied in order, each in its own
+// transaction, and never edited once released (add a new entry instead).
+const char* const migrations[] = {
+    // 1: accounts, sessions, record files, leaderboards.
+    R"sql(
+CREATE TABLE accounts (
+    id             INTEGER PRIMARY KEY AUTOINCREMENT,
+    email          TEXT,
+    email_key      TEXT UNIQUE,
+    password_hash  TEXT,
+    oauth_provider TEXT,
+    oauth_key      TEXT,
+    nickname       TEXT NOT NULL DEFAULT '',
+    created_at     INTEGER NOT NULL,
+    diamond        INTEGER NOT NULL DEFAULT 0,
+    zobean         INTEGER NOT NULL DEFAULT 0,
+    pet_num        INTEGER NOT NULL DEFAULT 0,
+    exp            INTEGER NOT NULL DEFAULT 0,
+    hero_level     INTEGER NOT NULL DEFAULT 0,
+    double_coin    INTEGER NOT NULL DEFAULT 0,
+    double_exp     INTEGER NOT NULL DEFAULT 0,
+    lottery_num    INTEGER NOT NULL DEFAULT 0,
+    best_score     INTEGER NOT NULL DEFAULT 0,
+    score_seq      INTEGER,
+    best_kill      INTEGER NOT NULL DEFAULT 0,
+    kill_seq       INTEGER,
+    UNIQUE (oauth_provider, oauth_key)
+);
+CREATE INDEX accounts_by_score ON accounts (best_score DESC, score_seq ASC);
+CREATE INDEX accounts_by_kill ON accounts (best_kill DESC, kill_seq ASC);
+CREATE INDEX accounts_score_seq ON accounts (score_seq);
+CREATE INDEX accounts_kill_seq ON accounts (kill_seq);
+CREATE TABLE sessions (
+    token_digest BLOB PRIMARY KEY,
+    account_id   INTEGER NOT NULL REFERENCES accounts (id) ON DELETE CASCADE,
+    created_at   INTEGER NOT NULL
+);
+CREATE INDEX sessions_by_account ON sessions (account_id, created_at);
+CREATE TABLE records (
+    account_id INTEGER NOT NULL REFERENCES accounts (id) ON DELETE CASCADE,
+    kind       INTEGER NOT NULL,
+    content    TEXT NOT NULL,
+    updated_at INTEGER NOT NULL,
+    PRIMARY KEY (account_id, kind)
+);
+)sql",
+    // 2: live content, seeded so a new installation works at once.
+    R"sql(
+CREATE TABLE gift_packs (
+    kind   INTEGER PRIMARY KEY CHECK (kind BETWEEN 1 AND 3),
+    pid    TEXT NOT NULL,
+    prizes TEXT NOT NULL
+);
+CREATE TABLE pack_claims (
+    account_id INTEGER NOT NULL REFERENCES accounts (id) ON DELETE CASCADE,
+    pid        TEXT NOT NULL,
+    claimed_at INTEGER NOT NULL,
+    PRIMARY KEY (account_id, pid)
+);
+CREATE TABLE bulletin (
+    id         INTEGER PRIMARY KEY AUTOINCREMENT,
+    text       TEXT NOT NULL,
+    created_at INTEGER NOT NULL
+);
+CREATE TABLE draw_weights (
+    cell   INTEGER PRIMARY KEY CHECK (cell BETWEEN 0 AND 7),
+    weight INTEGER NOT NULL CHECK (weight >= 0)
+);
+INSERT INTO bulletin (text, created_at) VALUES
+    ('Welcome to Marbleglen! A free gift pack waits for you in the gift window every day.',
+     CAST(strftime('%s', 'now') AS INTEGER) * 1000);
+INSERT INTO gift_packs (kind, pid, prizes) VALUES (3, 'daily', '[["1","1"],["20","1"]]');
+INSERT INTO draw_weights (cell, weight) VALUES (0, 15), (1, 10), (2, 25), (3, 10), (4, 15), (5, 10), (6, 5), (7, 10);
+)sql",
+};
+
+constexpr int migrationCount = static_cast<int>(sizeof migrations / sizeof migrations[0]);
+
+std::string prizesToJson(const std::vector<GameStore::Prize>& prizes)
+{
+    Json::Value array(Json::arrayValue);
+    for (const auto& prize : prizes) {
+        Json::Value pair(Json::arrayValue);
+        pair.append(prize.item);
+        pair.append(prize.amount);
+        array.append(pair);
+    }
+    Json::StreamWriterBuilder writer;
+    writer["indentation"] = "";
+    return Json::writeString(writer, array);
+}
+
+std::vector<GameStore::Prize> prizesFromJson(const std::string& text)
+{
+    Json::Value array;
+    Json::CharReaderBuilder reader;
+    std::string errors;
+    std::unique_ptr<Json::CharReader> parser(reader.newCharReader());
+    std::vector<GameStore::Prize> prizes;
+    if (!parser->parse(text.data(), text.data() + text.size(), &array, &errors) || !array.isArray())
+        return prizes;
+    for (const auto& pair : array) {
+        if (pair.isArray() && pair.size() >= 2)
+            prizes.push_back({pair[0].asString(), pair[1].asString()});
+    }
+    return prizes;
+}
+
+} // namespace
+
+int SqliteStore::schemaVersion()
+{
+    return migrationCount;
+}
+
+SqliteStore::Lease::Lease(SqliteStore& store) : store_(store)
+{
+    std::unique_lock lock(store_.mutex_);
+    store_.available_.wait(lock, [&] { return !store_.idle_.empty(); });
+    connection_ = std::move(store_.idle_.back());
+    store_.idle_.pop_back();
+}
+
+SqliteStore::Lease::~Lease()
+{
+    {
+        std::lock_guard lock(store_.mutex_);
+        store_.idle_.push_back(std::move(connection_));
+    }
+    store_.available_.notify_one();
+}
+
+SqliteStore::SqliteStore(const Options& options)
+    : path_(options.path), busyTimeoutMs_(options.busyTimeoutMs), flushEveryCommit_(options.flushEveryCommit)
+{
+    writer_ = openConnection();
+    migrate(*writer_);
+    for (int i = 0; i < std::max(1, options.connections); ++i)
+        idle_.push_back(openConnection());
+    writerThread_ = std::thread([this] { writeLoop(); });
+}
+
+SqliteStore::~SqliteStore()
+{
+    {
+        std::lock_guard lock(queueMutex_);
+        stopping_ = true;
+    }
+    queueReady_.notify_one();
+    writerThread_.join();
+}
+
+void SqliteStore::submit(WriteJob& job)
+{
+    {
+        std::lock_guard lock(queueMutex_);
+        pending_.push_back(&job);
+    }
+    queueReady_.notify_one();
+}
+
+void SqliteStore::writeLoop()
+{
+    for (;;) {
+        std::vector<WriteJob*> batch;
+        {
+            std::unique_lock lock(queueMutex_);
+            queueReady_.wait(lock, [&] { return stopping_ || !pending_.empty(); });
+            if (pending_.empty())
+                return;
+            batch.swap(pending_);
+        }
+        // One transaction for everything that queued up meanwhile (group commit);
+        // each job in its own savepoint, so one failing job undoes only itself.
+        std::vector<std::exception_ptr> errors(batch.size());
+        try {
+            writer_->exec("BEGIN IMMEDIATE");
+            for (std::size_t i = 0; i < batch.size(); ++i) {
+                writer_->exec("SAVEPOINT job");
+                try {
+                    batch[i]->work(*writer_);
+                    writer_->exec("RELEASE job");
+                } catch (...) {
+                    errors[i] = std::current_exception();
+                    writer_->exec("ROLLBACK TO job");
+                    writer_->exec("RELEASE job");
+                }
+            }
+            writer_->exec("COMMIT");
+        } catch (...) {
+            const auto failure = std::current_exception();
+            try {
+                writer_->exec("ROLLBACK");
+            } catch (...) {
+            }
+            for (auto& error : errors)
+                error = failure;
+        }
+        for (std::size_t i = 0; i < batch.size(); ++i) {
+            if (errors[i])
+                batch[i]->done.set_exception(errors[i]);
+            else
+                batch[i]->done.set_value();
+        }
+    }
+}
+
+std::unique_ptr<SqliteConnection> SqliteStore::openConnection()
+{
+    auto connection = std::make_unique<SqliteConnection>(path_, busyTimeoutMs_);
+    connection->exec("PRAGMA journal_mode = WAL");
+    connection->exec(flushEveryCommit_ ? "PRAGMA synchronous = FULL" : "PRAGMA synchronous = NORMAL");
+    connection->exec("PRAGMA foreign_keys = ON");
+    return connection;
+}
+
+void SqliteStore::migrate(SqliteConnection& connection)
+{
+    SqliteConnection::Transaction lock(connection);
+    const auto version = connection.userVersion();
+    if (version > migrationCount)
+        throw StoreError("the database " + path_ + " was written by a newer version of the service (schema " +
+                         std::to_string(version) + ")");
+    for (auto next = version; next < migrationCount; ++next) {
+        connection.exec(migrations[next]);
+        connection.exec("PRAGMA user_version = " + std::to_string(next + 1));
+    }
+    lock.commit();
+}
+
+std::optional<GameStore::AccountId> SqliteStore::createEmailAccount(const std::string& email,
+                                                                    const std::string& emailKey,
+                                                                    const std::string& passwordHash,
+                                                                    std::int64_t nowMillis)
+{
+    return write<std::optional<AccountId>>([&](SqliteConnection& connection) -> std::optional<AccountId> {
+        auto* db = &connection;
+        {
+            auto exists = db->query("SELECT 1 FROM accounts WHERE email_key = ?1");
+            exists.bind(1, emailKey);
+            if (exists.step())
+                return std::nullopt;
+        }
+        db->query("INSERT INTO accounts (email, email_key, password_hash, created_at) VALUES (?1, ?2, ?3, ?4)")
+            .bind(1, email)
+            .bind(2, emailKey)
+            .bind(3, passwordHash)
+            .bind(4, nowMillis)
+            .run();
+        const auto id = db->lastInsertId();
+        db->query("UPDATE accounts SET nickname = 'Player' || id WHERE id = ?1").bind(1, id).run();
+        return id;
+    });
+}
+
+std::optional<GameStore::Credentials> SqliteStore::findEmailAccount(const std::string& emailKey)
+{
+    Lease db(*this);
+    auto q = db->query("SELECT id, password_hash FROM accounts WHERE email_key = ?1");
+    q.bind(1, emailKey);
+    if (!q.step())
+        return std::nullopt;
+    return Credentials{q.integer(0), q.text(1)};
+}
+
+void SqliteStore::replacePasswordHash(AccountId id, const std::string& passwordHash)
+{
+    return write<void>([&](SqliteConnection& connection) -> void {
+        auto* db = &connection;
+        db->query("UPDATE accounts SET password_hash = ?1 WHERE id = ?2").bind(1, passwordHash).bind(2, id).run();
+    });
+}
+
+GameStore::AccountId SqliteStore::findOrCreateOauthAccount(const std::string& provider, const std::string& key,
+                                                           std::int64_t nowMillis)
+{
+    return write<AccountId>([&](SqliteConnection& connection) -> AccountId {
+        auto* db = &connection;
+        {
+            auto q = db->query("SELECT id FROM accounts WHERE oauth_provider = ?1 AND oauth_key = ?2");
+            q.bind(1, provider).bind(2, key);
+            if (q.step())
+                return q.integer(0);
+        }
+        db->query("INSERT INTO accounts (oauth_provider, oauth_key, created_at) VALUES (?1, ?2, ?3)")
+            .bind(1, provider)
+            .bind(2, key)
+            .bind(3, nowMillis)
+            .run();
+        const auto id = db->lastInsertId();
+        db->query("UPDATE accounts SET nickname = 'Player' || id WHERE id = ?1").bind(1, id).run();
+        return id;
+    });
+}
+
+void SqliteStore::addSession(AccountId id, const TokenDigest& digest, std::int64_t nowMillis, int keepPerAccount)
+{
+    return write<void>([&](SqliteConnection& connection) -> void {
+        auto* db = &connection;
+        db->query("INSERT INTO sessions (token_digest, account_id, created_at) VALUES (?1, ?2, ?3)")
+            .bindBlob(1, digest.data(), digest.size())
+            .bind(2, id)
+            .bind(3, nowMillis)
+            .run();
+        db->query("DELETE FROM sessions WHERE account_id = ?1 AND rowid NOT IN "
+                  "(SELECT rowid FROM sessions WHERE account_id = ?1 ORDER BY created_at DESC, rowid DESC LIMIT ?2)")
+            .bind(1, id)
+            .bind(2, std::max(1, keepPerAccount))
+            .run();
+    });
+}
+
+std::vector<GameStore::TokenDigest> SqliteStore::sessionDigests(AccountId id)
+{
+    Lease db(*this);
+    auto q = db->query("SELECT token_digest FROM sessions WHERE account_id = ?1");
+    q.bind(1, id);
+    std::vector<TokenDigest> digests;
+    while (q.step()) {
+        const auto bytes = q.blob(0);
+        if (bytes.size() != 32)
+            continue;
+        TokenDigest digest;
+        std::memcpy(digest.data(), bytes.data(), digest.size());
+        digests.push_back(digest);
+    }
+    return digests;
+}
+
+std::optional<GameStore::Profile> SqliteStore::profile(AccountId id)
+{
+    Lease db(*this);
+    auto q = db->query("SELECT nickname, diamond, zobean, pet_num, exp, hero_level, double_coin, double_exp, "
+                       "lottery_num, best_score, best_kill FROM accounts WHERE id = ?1");
+    q.bind(1, id);
+    if (!q.step())
+        return std::nullopt;
+    Profile p;
+    p.id = id;
+    p.nickname = q.text(0);
+    auto& c = p.counters;
+    c.diamond = q.integer(1);
+    c.zobean = q.integer(2);
+    c.petNum = q.integer(3);
+    c.exp = q.integer(4);
+    c.heroLevel = q.integer(5);
+    c.doubleCoin = q.integer(6);
+    c.doubleExp = q.integer(7);
+    c.lotteryNum = q.integer(8);
+    c.bestScore = q.integer(9);
+    c.bestKill = q.integer(10);
+    return p;
+}
+
+bool SqliteStore::updateCounters(AccountId id, const CounterUpdate& u)
+{
+    // One statement: every right-hand side sees the row as it was, so the
+    // "only rises" rule and the reach order need no separate read.
+    static const char* const sql =
+        "UPDATE accounts SET "
+        "diamond = COALESCE(?1, diamond), zobean = COALESCE(?2, zobean), pet_num = COALESCE(?3, pet_num), "
+        "exp = COALESCE(?4, exp), hero_level = COALESCE(?5, hero_level), "
+        "double_coin = COALESCE(?6, double_coin), double_exp = COALESCE(?7, double_exp), "
+        "lottery_num = COALESCE(?8, lottery_num), "
+        "score_seq = CASE WHEN ?9 > best_score THEN (SELECT COALESCE(MAX(score_seq), 0) + 1 FROM accounts) "
+        "ELSE score_seq END, "
+        "best_score = CASE WHEN ?9 > best_score THEN ?9 ELSE best_score END, "
+        "kill_seq = CASE WHEN ?10 > best_kill THEN (SELECT COALESCE(MAX(kill_seq), 0) + 1 FROM accounts) "
+        "ELSE kill_seq END, "
+        "best_kill = CASE WHEN ?10 > best_kill THEN ?10 ELSE best_kill END "
+        "WHERE id = ?11";
+    return write<bool>([&](SqliteConnection& connection) -> bool {
+        auto* db = &connection;
+        auto q = db->query(sql);
+        const std::optional<std::int64_t>* values[] = {&u.diamond,   &u.zobean,    &u.petNum,     &u.exp,
+                                                       &u.heroLevel, &u.doubleCoin, &u.doubleExp, &u.lotteryNum,
+                                                       &u.bestScore, &u.bestKill};
+        for (int i = 0; i < 10; ++i) {
+            if (*values[i])
+                q.bind(i + 1, **values[i]);
+            else
+                q.bindNull(i + 1);
+        }
+        q.bind(11, id);
+        q.run();
+        return db->changes() > 0;
+    });
+}
+
+bool SqliteStore::setNickname(AccountId id, const std::string& nickname)
+{
+    return write<bool>([&](SqliteConnection& connection) -> bool {
+        auto* db = &connection;
+        db->query("UPDATE accounts SET nickname = ?1 WHERE id = ?2").bind(1, nickname).bind(2, id).run();
+        return db->changes() > 0;
+    });
+}
+
+bool SqliteStore::storeRecord(AccountId id, RecordKind kind, const std::string& text, std::int64_t nowMillis)
+{
+    return write<bool>([&](SqliteConnection& connection) -> bool {
+        auto* db = &connection;
+        {
+            auto exists = db->query("SELECT 1 FROM accounts WHERE id = ?1");
+            exists.bind(1, id);
+            if (!exists.step())
+                return false;
+        }
+        db->query("INSERT INTO records (account_id, kind, content, updated_at) VALUES (?1, ?2, ?3, ?4) "
+                  "ON CONFLICT (account_id, kind) DO UPDATE SET content = excluded.content, "
+                  "updated_at = excluded.updated_at")
+            .bind(1, id)
+            .bind(2, static_cast<std::int64_t>(kind))
+            .bind(3, text)
+            .bind(4, nowMillis)
+            .run();
+        return true;
+    });
+}
+
+std::optional<std::string> SqliteStore::record(AccountId id, RecordKind kind)
+{
+    Lease db(*this);
+    auto q = db->query("SELECT content FROM records WHERE account_id = ?1 AND kind = ?2");
+    q.bind(1, id).bind(2, static_cast<std::int64_t>(kind));
+    if (!q.step())
+        return std::nullopt;
+    return q.text(0);
+}
+
+std::vector<GameStore::BoardRow> SqliteStore::topRows(Board board, int limit)
+{
+    static const char* const byScore = "SELECT nickname, best_score FROM accounts WHERE best_score > 0 "
+                                       "ORDER BY best_score DESC, score_seq ASC LIMIT ?1";
+    static const char* const byKill = "SELECT nickname, best_kill FROM accounts WHERE best_kill > 0 "
+                                      "ORDER BY best_kill DESC, kill_seq ASC LIMIT ?1";
+    Lease db(*this);
+    auto q = db->query(board == Board::Score ? byScore : byKill);
+    q.bind(1, limit);
+    std::vector<BoardRow> rows;
+    while (q.step())
+        rows.push_back({static_cast<std::int64_t>(rows.size() + 1), q.text(0), q.integer(1)});
+    return rows;
+}
+
+std::optional<GameStore::Standing> SqliteStore::standing(Board board, AccountId id)
+{
+    // Two index range counts: the rows with a higher best, and the rows with the
+    // same best that reached it earlier. Cost grows with the rows above the caller.
+    static const char* const mineScore = "SELECT best_score, score_seq FROM accounts WHERE id = ?1";
+    static const char* const mineKill = "SELECT best_kill, kill_seq FROM accounts WHERE id = ?1";
+    static const char* const aboveScore =
+        "SELECT (SELECT COUNT(*) FROM accounts WHERE best_score > ?1) + "
+        "(SELECT COUNT(*) FROM accounts WHERE best_score = ?1 AND score_seq < ?2)";
+    static const char* const aboveKill =
+        "SELECT (SELECT COUNT(*) FROM accounts WHERE best_kill > ?1) + "
+        "(SELECT COUNT(*) FROM accounts WHERE best_kill = ?1 AND kill_seq < ?2)";
+    Lease db(*this);
+    std::int64_t best = 0, seq = 0;
+    {
+        auto q = db->query(board == Board::Score ? mineScore : mineKill);
+        q.bind(1, id);
+        if (!q.step())
+            return std::nullopt;
+        best = q.integer(0);
+        seq = q.isNull(1) ? 0 : q.integer(1);
+    }
+    auto q = db->query(board == Board::Score ? aboveScore : aboveKill);
+    // With no best yet the player stands behind everyone who has one (an unset
+    // reach order never counts as earlier).
+    q.bind(1, std::max<std::int64_t>(best, 0)).bind(2, best > 0 ? seq : 0);
+    q.step();
+    return Standing{q.integer(0) + 1, best};
+}
+
+std::optional<GameStore::GiftPack> SqliteStore::giftPack(int kind)
+{
+    Lease db(*this);
+    auto q = db->query("SELECT pid, prizes FROM gift_packs WHERE kind = ?1");
+    q.bind(1, kind);
+    if (!q.step())
+        return std::nullopt;
+    return GiftPack{kind, q.text(0), prizesFromJson(q.text(1))};
+}
+
+void SqliteStore::setGiftPack(const GiftPack& pack)
+{
+    return write<void>([&](SqliteConnection& connection) -> void {
+        auto* db = &connection;
+        db->query("INSERT INTO gift_packs (kind, pid, prizes) VALUES (?1, ?2, ?3) "
+                  "ON CONFLICT (kind) DO UPDATE SET pid = excluded.pid, prizes = excluded.prizes")
+            .bind(1, pack.kind)
+            .bind(2, pack.pid)
+            .bind(3, prizesToJson(pack.prizes))
+            .run();
+    });
+}
+
+bool SqliteStore::clearGiftPack(int kind)
+{
+    return write<bool>([&](SqliteConnection& connection) -> bool {
+        auto* db = &connection;
+        db->query("DELETE FROM gift_packs WHERE kind = ?1").bind(1, kind).run();
+        return db->changes() > 0;
+    });
+}
+
+bool SqliteStore::hasClaimed(AccountId id, const std::string& pid)
+{
+    Lease db(*this);
+    auto q = db->query("SELECT 1 FROM pack_claims WHERE account_id = ?1 AND pid = ?2");
+    q.bind(1, id).bind(2, pid);
+    return q.step();
+}
+
+void SqliteStore::markClaimed(AccountId id, const std::string& pid, std::int64_t nowMillis)
+{
+    return write<void>([&](SqliteConnection& connection) -> void {
+        auto* db = &connection;
+        db->query("INSERT OR IGNORE INTO pack_claims (account_id, pid, claimed_at) VALUES (?1, ?2, ?3)")
+            .bind(1, id)
+            .bind(2, pid)
+            .bind(3, nowMillis)
+            .run();
+    });
+}
+
+std::vector<GameStore::BulletinEntry> SqliteStore::bulletin()
+{
+    Lease db(*this);
+    auto q = db->query("SELECT id, text FROM bulletin ORDER BY id");
+    std::vector<BulletinEntry> entries;
+    while (q.step())
+        entries.push_back({q.integer(0), q.text(1)});
+    return entries;
+}
+
+std::int64_t SqliteStore::addBulletinEntry(const std::string& text, std::int64_t nowMillis)
+{
+    return write<std::int64_t>([&](SqliteConnection& connection) -> std::int64_t {
+        auto* db = &connection;
+        db->query("INSERT INTO bulletin (text, created_at) VALUES (?1, ?2)").bind(1, text).bind(2, nowMillis).run();
+        return db->lastInsertId();
+    });
+}
+
+bool SqliteStore::removeBulletinEntry(std::int64_t entryId)
+{
+    return write<bool>([&](SqliteConnection& connection) -> bool {
+        auto* db = &connection;
+        db->query("DELETE FROM bulletin WHERE id = ?1").bind(1, entryId).run();
+        return db->changes() > 0;
+    });
+}
+
+std::array<int, 8> SqliteStore::drawWeights()
+{
+    Lease db(*this);
+    auto q = db->query("SELECT cell, weight FROM draw_weights");
+    std::array<int, 8> weights{};
+    while (q.step()) {
+        const auto cell = q.integer(0);
+        if (cell >= 0 && cell < 8)
+            weights[static_cast<std::size_t>(cell)] = static_cast<int>(q.integer(1));
+    }
+    return weights;
+}
+
+void SqliteStore::setDrawWeights(const std::array<int, 8>& weights)
+{
+    return write<void>([&](SqliteConnection& connection) -> void {
+        auto* db = &connection;
+        for (int cell = 0; cell < 8; ++cell) {
+            db->query("INSERT INTO draw_weights (cell, weight) VALUES (?1, ?2) "
+                      "ON CONFLICT (cell) DO UPDATE SET weight = excluded.weight")
+                .bind(1, cell)
+                .bind(2, weights[static_cast<std::size_t>(cell)])
+                .run();
+        }
+    });
+}
+
+std::vector<GameStore::AccountSummary> SqliteStore::accounts(int limit, int offset)
+{
+    Lease db(*this);
+    auto q = db->query("SELECT id, COALESCE(email, oauth_provider || ':' || substr(oauth_key, 1, 6) || '...'), "
+                       "nickname, best_score, best_kill, created_at FROM accounts ORDER BY id LIMIT ?1 OFFSET ?2");
+    q.bind(1, limit).bind(2, offset);
+    std::vector<AccountSummary> list;
+    while (q.step())
+        list.push_back({q.integer(0), q.text(1), q.text(2), q.integer(3), q.integer(4), q.integer(5)});
+    return list;
+}
+
+} // namespace trailmark

@@ -1,0 +1,131 @@
+#pragma once
+
+#include "store/GameStore.h"
+#include "store/SqliteConnection.h"
+
+#include <condition_variable>
+#include <functional>
+#include <future>
+#include <optional>
+#include <thread>
+#include <type_traits>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace trailmark {
+
+// The embedded store: one SQLite file in WAL mode, a small pool of
+// connections so readers run in parallel, a busy time-out for writers, and
+// schema migrations numbered by the file's user_version.
+class SqliteStore final : public GameStore {
+public:
+    struct Options {
+        std::string path;
+        int connections = 32;
+        int busyTimeoutMs = 5000;
+        // NORMAL (the WAL default): a commit survives a crash of the service but
+        // the last commits may be lost if the machine loses power. FULL also
+        // survives that, at the price of one disk flush per commit.
+        bool flushEveryCommit = false;
+    };
+
+    explicit SqliteStore(const Options& options);
+    ~SqliteStore() override;
+
+    static int schemaVersion();
+    const std::string& path() const { return path_; }
+
+    std::optional<AccountId> createEmailAccount(const std::string& email, const std::string& emailKey,
+                                                const std::string& passwordHash, std::int64_t nowMillis) override;
+    std::optional<Credentials> findEmailAccount(const std::string& emailKey) override;
+    void replacePasswordHash(AccountId id, const std::string& passwordHash) override;
+    AccountId findOrCreateOauthAccount(const std::string& provider, const std::string& key,
+                                       std::int64_t nowMillis) override;
+    void addSession(AccountId id, const TokenDigest& digest, std::int64_t nowMillis, int keepPerAccount) override;
+    std::vector<TokenDigest> sessionDigests(AccountId id) override;
+
+    std::optional<Profile> profile(AccountId id) override;
+    bool updateCounters(AccountId id, const CounterUpdate& update) override;
+    bool setNickname(AccountId id, const std::string& nickname) override;
+    bool storeRecord(AccountId id, RecordKind kind, const std::string& text, std::int64_t nowMillis) override;
+    std::optional<std::string> record(AccountId id, RecordKind kind) override;
+
+    std::vector<BoardRow> topRows(Board board, int limit) override;
+    std::optional<Standing> standing(Board board, AccountId id) override;
+
+    std::optional<GiftPack> giftPack(int kind) override;
+    void setGiftPack(const GiftPack& pack) override;
+    bool clearGiftPack(int kind) override;
+    bool hasClaimed(AccountId id, const std::string& pid) override;
+    void markClaimed(AccountId id, const std::string& pid, std::int64_t nowMillis) override;
+    std::vector<BulletinEntry> bulletin() override;
+    std::int64_t addBulletinEntry(const std::string& text, std::int64_t nowMillis) override;
+    bool removeBulletinEntry(std::int64_t entryId) override;
+    std::array<int, 8> drawWeights() override;
+    void setDrawWeights(const std::array<int, 8>& weights) override;
+    std::vector<AccountSummary> accounts(int limit, int offset) override;
+
+private:
+    // A connection borrowed from the pool for the length of one call.
+    class Lease {
+    public:
+        explicit Lease(SqliteStore& store);
+        ~Lease();
+        SqliteConnection& operator*() { return *connection_; }
+        SqliteConnection* operator->() { return connection_.get(); }
+
+    private:
+        SqliteStore& store_;
+        std::unique_ptr<SqliteConnection> connection_;
+    };
+
+    // All writes of this process go through one connection on one thread,
+    // which commits whatever has queued up in a single transaction. Writers
+    // never meet SQLite's busy handler (which polls with sleeps of up to
+    // 100 ms) among themselves, and one commit serves many requests.
+    struct WriteJob {
+        std::function<void(SqliteConnection&)> work;
+        std::promise<void> done;
+    };
+    template <typename Result, typename Work>
+    Result write(Work&& work)
+    {
+        WriteJob job;
+        std::optional<std::conditional_t<std::is_void_v<Result>, bool, Result>> result;
+        job.work = [&](SqliteConnection& connection) {
+            if constexpr (std::is_void_v<Result>) {
+                work(connection);
+                result = true;
+            } else {
+                result = work(connection);
+            }
+        };
+        auto done = job.done.get_future();
+        submit(job);
+        done.get();  // rethrows what the job or its commit threw
+        if constexpr (!std::is_void_v<Result>)
+            return std::move(*result);
+    }
+    void submit(WriteJob& job);
+    void writeLoop();
+
+    std::unique_ptr<SqliteConnection> openConnection();
+    void migrate(SqliteConnection& connection);
+
+    std::string path_;
+    int busyTimeoutMs_;
+    bool flushEveryCommit_;
+    std::mutex mutex_;
+    std::condition_variable available_;
+    std::unique_ptr<SqliteConnection> writer_;
+    std::mutex queueMutex_;
+    std::condition_variable queueReady_;
+    std::vector<WriteJob*> pending_;
+    bool stopping_ = false;
+    std::thread writerThread_;
+    std::vector<std::unique_ptr<SqliteConnection>> idle_;
+};
+
+} // namespace trailmark

@@ -1,0 +1,81 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "director/Director.h"
+#include "director/TransitionFade.h"
+#include "scene/Layer.h"
+#include "scene/Sprite.h"
+#include "support/EngineFixture.h"
+
+namespace glen::test {
+namespace {
+
+std::vector<std::string> events;
+
+class Recorder : public Layer {
+public:
+    static Ptr<Recorder> make(std::string name) {
+        auto r = makeRef<Recorder>();
+        r->name = std::move(name);
+        return r;
+    }
+    void onEnter() override {
+        Layer::onEnter();
+        events.push_back(name + " enter " + std::to_string(Director::getInstance()->frameCount()));
+    }
+    void onEnterTransitionDidFinish() override {
+        Layer::onEnterTransitionDidFinish();
+        events.push_back(name + " finished " + std::to_string(Director::getInstance()->frameCount()));
+    }
+    void onExit() override {
+        Layer::onExit();
+        events.push_back(name + " exit " + std::to_string(Director::getInstance()->frameCount()));
+    }
+    std::string name;
+};
+
+using TransitionTest = EngineFixture;
+
+TEST_F(TransitionTest, OneSecondFadeCallsTheEntranceFinishedAtTheEnd) {
+    auto first = Scene::create();
+    first->addChild(Recorder::make("a"));
+    Director::getInstance()->replaceScene(first);
+    frames(1);
+    events.clear();
+
+    auto second = Scene::create();
+    second->addChild(Recorder::make("b"));
+    Director::getInstance()->replaceScene(TransitionFade::create(1.0f, second));
+    const uint64_t start = Director::getInstance()->frameCount();
+    frames(70);
+    // The fade starts with the next frame; the outgoing scene leaves halfway;
+    // the incoming one is told after 60 frames of fading.
+    const std::vector<std::string> expected{"b enter " + std::to_string(start + 1),
+                                            "a exit " + std::to_string(start + 30),
+                                            "b finished " + std::to_string(start + 60)};
+    EXPECT_EQ(events, expected);
+    EXPECT_EQ(Director::getInstance()->getRunningScene(), second.get());
+}
+
+TEST_F(TransitionTest, FadeCoversTheScreenHalfway) {
+    writePicture("white.png", 640, 1136, {255, 255, 255, 255});
+    auto lit = Scene::create();
+    auto bg = Sprite::create("white.png");
+    bg->setPosition(320, 568);
+    lit->addChild(bg);
+    Director::getInstance()->replaceScene(TransitionFade::create(1.0f, lit));
+    frames(1);
+    host().renderNow();
+    EXPECT_EQ(host().pixelAt({320, 568}) >> 8, 0x000000u); // old (empty) scene, nearly transparent cover
+    frames(29);
+    host().renderNow();
+    EXPECT_LT((host().pixelAt({320, 568}) >> 24), 20u); // fully covered at the midpoint
+    frames(30);
+    host().renderNow();
+    EXPECT_EQ(host().pixelAt({320, 568}) >> 8, 0xffffffu);
+}
+
+} // namespace
+} // namespace glen::test

@@ -1,0 +1,119 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "director/Director.h"
+#include "input/KeyDispatcher.h"
+#include "input/TouchDispatcher.h"
+#include "scene/Layer.h"
+#include "support/EngineFixture.h"
+
+namespace glen::test {
+namespace {
+
+std::vector<std::string> log_;
+
+class TouchLayer : public Layer {
+public:
+    static Ptr<TouchLayer> make(std::string name, int priority, bool swallows, bool claims) {
+        auto l = makeRef<TouchLayer>();
+        l->name = std::move(name);
+        l->claims = claims;
+        l->setTouchEnabled(true, priority, swallows);
+        return l;
+    }
+    bool touchBegan(const Touch&) override {
+        log_.push_back(name + " began");
+        return claims;
+    }
+    void touchMoved(const Touch&) override { log_.push_back(name + " moved"); }
+    void touchEnded(const Touch&) override { log_.push_back(name + " ended"); }
+    void touchCancelled(const Touch&) override { log_.push_back(name + " cancelled"); }
+    void keyBackClicked() override { log_.push_back(name + " back"); }
+    std::string name;
+    bool claims = true;
+};
+
+using InputTest = EngineFixture;
+
+TEST_F(InputTest, LowerPriorityNumberFirstAndSwallowingStopsTheTouch) {
+    log_.clear();
+    scene()->addChild(TouchLayer::make("menu", -128, true, true));
+    scene()->addChild(TouchLayer::make("popup", -200, false, true));
+    scene()->addChild(TouchLayer::make("board", 0, false, true));
+    host().touchDown({10, 10});
+    host().touchMove({12, 12});
+    host().touchUp({12, 12});
+    const std::vector<std::string> expected{"popup began", "menu began", "popup moved",
+                                            "menu moved",  "popup ended", "menu ended"};
+    EXPECT_EQ(log_, expected);
+}
+
+TEST_F(InputTest, UnclaimedTouchGetsNoMovesAndEqualPrioritiesServeTheNewestFirst) {
+    log_.clear();
+    scene()->addChild(TouchLayer::make("older", 0, false, true));
+    scene()->addChild(TouchLayer::make("newer", 0, false, false));
+    host().touchDown({1, 1});
+    host().touchUp({1, 1});
+    const std::vector<std::string> expected{"newer began", "older began", "older ended"};
+    EXPECT_EQ(log_, expected);
+}
+
+TEST_F(InputTest, HandlersOfNodesOffStageHearNothing) {
+    log_.clear();
+    auto layer = TouchLayer::make("gone", 0, true, true);
+    scene()->addChild(layer);
+    layer->removeFromParent(false);
+    host().touchDown({1, 1});
+    host().touchUp({1, 1});
+    EXPECT_TRUE(log_.empty());
+}
+
+TEST_F(InputTest, BackKeyReachesEveryLayerThatSwitchedItOn) {
+    log_.clear();
+    auto game = TouchLayer::make("game", 0, false, false);
+    auto popup = TouchLayer::make("popup", 0, false, false);
+    auto quiet = TouchLayer::make("quiet", 0, false, false);
+    scene()->addChild(game);
+    scene()->addChild(popup);
+    scene()->addChild(quiet);
+    game->setKeypadEnabled(true);
+    popup->setKeypadEnabled(true);
+    host().backKey();
+    EXPECT_EQ(log_, (std::vector<std::string>{"game back", "popup back"}));
+
+    // A popup that hands the key back to the layer below while handling it.
+    log_.clear();
+    game->setKeypadEnabled(false);
+    struct Handing : TouchLayer {
+        Layer* below = nullptr;
+        void keyBackClicked() override {
+            log_.push_back("closing");
+            setKeypadEnabled(false);
+            below->setKeypadEnabled(true);
+        }
+    };
+    auto closing = makeRef<Handing>();
+    closing->below = game.get();
+    scene()->addChild(closing);
+    popup->setKeypadEnabled(false);
+    closing->setKeypadEnabled(true);
+    host().backKey();
+    EXPECT_EQ(log_, (std::vector<std::string>{"closing"}));
+    host().backKey();
+    EXPECT_EQ(log_, (std::vector<std::string>{"closing", "game back"}));
+}
+
+TEST_F(InputTest, ASceneChangeCancelsTouchesInProgress) {
+    log_.clear();
+    scene()->addChild(TouchLayer::make("a", 0, true, true));
+    host().touchDown({1, 1});
+    Director::getInstance()->replaceScene(Scene::create());
+    frames(1);
+    host().touchUp({1, 1});
+    EXPECT_EQ(log_, (std::vector<std::string>{"a began", "a cancelled"}));
+}
+
+} // namespace
+} // namespace glen::test

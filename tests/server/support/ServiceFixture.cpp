@@ -1,0 +1,90 @@
+#include "support/ServiceFixture.h"
+
+#include <random>
+
+namespace trailmark::test {
+
+RunningService::RunningService(const std::filesystem::path& databaseFile, Setup setup)
+{
+    SqliteStore::Options storeOptions;
+    storeOptions.path = databaseFile.string();
+    store_ = std::make_unique<SqliteStore>(storeOptions);
+    hasher_ = std::make_unique<PasswordHasher>(setup.cost, 4);
+    throttle_ = std::make_unique<LoginThrottle>(clock, LoginThrottle::accountPolicy(), LoginThrottle::addressPolicy());
+    TrailmarkOperations::Settings settings;
+    settings.allowUnverifiedOauth = setup.allowOauth;
+    settings.serviceNamespace = setup.serviceNamespace;
+    operations_ = std::make_unique<TrailmarkOperations>(*store_, *hasher_, *throttle_, clock, settings);
+    ServiceHttpServer::Options httpOptions;
+    httpOptions.port = 0;
+    httpOptions.threads = 48;
+    server_ = std::make_unique<ServiceHttpServer>(*operations_, logger_, httpOptions);
+    port_ = server_->bind();
+    thread_ = std::thread([this] { server_->serve(); });
+}
+
+RunningService::~RunningService()
+{
+    server_->stop();
+    thread_.join();
+}
+
+std::vector<std::string> RunningService::logLines()
+{
+    std::lock_guard lock(logMutex_);
+    return logLines_;
+}
+
+void ServiceTest::SetUp()
+{
+    std::random_device random;
+    folder_ = std::filesystem::temp_directory_path() /
+              ("trailmark-test-" + std::to_string(random()) + "-" + std::to_string(random()));
+    std::filesystem::create_directories(folder_);
+    databaseFile_ = folder_ / "service.db";
+    service_ = std::make_unique<RunningService>(databaseFile_, setup());
+    client_ = newClient();
+}
+
+void ServiceTest::TearDown()
+{
+    client_.reset();
+    service_.reset();
+    std::error_code ignored;
+    std::filesystem::remove_all(folder_, ignored);
+}
+
+void ServiceTest::restart()
+{
+    client_.reset();
+    service_.reset();
+    service_ = std::make_unique<RunningService>(databaseFile_, setup());
+    client_ = newClient();
+}
+
+std::unique_ptr<SoapTestClient> ServiceTest::newClient() const
+{
+    return std::make_unique<SoapTestClient>(service_->port());
+}
+
+ServiceTest::Session ServiceTest::signUp(const std::string& email, const std::string& password)
+{
+    const auto registered = client().call("Register", el("email", email) + el("password", password));
+    EXPECT_EQ(registered.json()["status"].asInt(), 1) << registered.body;
+    return logIn(email, password);
+}
+
+ServiceTest::Session ServiceTest::logIn(const std::string& email, const std::string& password)
+{
+    const auto answer = client().call("login", el("email", email) + el("password", password));
+    const auto json = answer.json();
+    EXPECT_EQ(json["status"].asInt(), 1) << answer.body;
+    return {std::to_string(json["userID"].asInt64()), json["token"].asString(), email};
+}
+
+std::string ServiceTest::withSession(const Session& session, const std::string& fields)
+{
+    return el("id", session.id) + fields + el("token", session.token);
+}
+
+} // namespace trailmark::test

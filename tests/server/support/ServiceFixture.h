@@ -1,0 +1,89 @@
+#pragma once
+
+#include "common/Clock.h"
+#include "common/Logger.h"
+#include "http/ServiceHttpServer.h"
+#include "ops/TrailmarkOperations.h"
+#include "security/LoginThrottle.h"
+#include "security/PasswordHasher.h"
+#include "store/SqliteStore.h"
+#include "support/SoapTestClient.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <vector>
+#include <string>
+#include <thread>
+
+namespace trailmark::test {
+
+// A whole service in the test process: a fresh SQLite file in a temporary
+// folder, a manual clock, libsodium's minimum hash cost, and the HTTP server on
+// a loopback port the system picks.
+class RunningService {
+public:
+    struct Setup {
+        bool allowOauth = true;
+        PasswordHasher::Cost cost = PasswordHasher::Cost::minimum();
+        std::string serviceNamespace = "http://trailmark.marbleglen.local/";
+    };
+
+    RunningService(const std::filesystem::path& databaseFile, Setup setup);
+    ~RunningService();
+
+    int port() const { return port_; }
+    std::vector<std::string> logLines();
+    SqliteStore& store() { return *store_; }
+
+    ManualClock clock;
+
+private:
+    std::mutex logMutex_;
+    std::vector<std::string> logLines_;
+    Logger logger_{Logger::Level::Info, [this](const std::string& line) {
+                       std::lock_guard lock(logMutex_);
+                       logLines_.push_back(line);
+                   }};
+    std::unique_ptr<SqliteStore> store_;
+    std::unique_ptr<PasswordHasher> hasher_;
+    std::unique_ptr<LoginThrottle> throttle_;
+    std::unique_ptr<TrailmarkOperations> operations_;
+    std::unique_ptr<ServiceHttpServer> server_;
+    std::thread thread_;
+    int port_ = 0;
+};
+
+class ServiceTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    // Stops the service and starts a new one on the same database file.
+    void restart();
+    virtual RunningService::Setup setup() const { return {}; }
+
+    std::unique_ptr<SoapTestClient> newClient() const;
+    SoapTestClient& client() { return *client_; }
+    RunningService& service() { return *service_; }
+    const std::filesystem::path& databaseFile() const { return databaseFile_; }
+
+    struct Session {
+        std::string id;
+        std::string token;
+        std::string email;
+    };
+    // Registers and logs in a fresh e-mail account.
+    Session signUp(const std::string& email, const std::string& password = "secret1");
+    Session logIn(const std::string& email, const std::string& password);
+    // "<id>..</id>" + fields + "<token>..</token>"
+    static std::string withSession(const Session& session, const std::string& fields);
+
+    std::filesystem::path folder_;
+    std::filesystem::path databaseFile_;
+    std::unique_ptr<RunningService> service_;
+    std::unique_ptr<SoapTestClient> client_;
+};
+
+} // namespace trailmark::test
