@@ -171,7 +171,6 @@ bool paintFrame(const std::string& painter, int frame, int first, int last, Canv
     }
   } else if (painter == "catchdone") {
     glow(c, cx, cy, 60 + 10 * t, Rgba::hex(0xfff060, 0.8f), 12);
-    Canvas text(int(W), int(H));
     TextStyle st;
     st.size = int(34 + 12 * std::sin(t * 3.14f));
     st.fill = Rgba::hex(0xfff6a0);

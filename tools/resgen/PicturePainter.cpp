@@ -24,6 +24,18 @@ void button(Canvas& c, const PictureSpec& p) {
   if (!p.caption.empty()) caption(c, p.caption, W / 2, H / 2 - 2, W - 24, int(H * 0.42f), kWhite, shade(base, -0.65f), 3);
 }
 
+// A button whose right part carries a number label added by the game (a cost or
+// a price): the caption sits left, a darker well leaves room for the label.
+void labelButton(Canvas& c, const PictureSpec& p, bool priceIcon) {
+  float W = float(p.width), H = float(p.height);
+  Rgba base = colourOr(p, 0xff8a1e);
+  glossyRoundRect(c, 2, 2, W - 3, H - 2, std::min(H * 0.42f, 26.0f), base, 3);
+  float split = priceIcon ? H * 0.9f : W * 0.36f;
+  c.fill([=](float x, float y) { return sd::roundRect(x, y, split, 9, W - 11, H - 12, (H - 21) / 2); }, Rgba{0, 0, 0, 0.22f}, 0, 0, W, H);
+  if (priceIcon) gem(c, split / 2 + 2, H / 2 - 1, H * 0.3f, Rgba::hex(0x5fd0ff));
+  else caption(c, p.caption, split / 2 + 4, H / 2 - 2, split - 16, int(H * 0.42f), kWhite, shade(base, -0.65f), 3);
+}
+
 void roundButton(Canvas& c, const PictureSpec& p, bool pressed) {
   float W = float(p.width), H = float(p.height), r = std::min(W, H) / 2 - 6;
   Rgba base = colourOr(p, 0xff8a1e);
@@ -206,7 +218,13 @@ void guide(Canvas& c, const PictureSpec& p) {
   c.fill([=](float x, float y) { return sd::roundRect(x, y, 10, 10, W - 14, H - 44, 24); },
          [=](float, float y) { return Rgba::hex(0xfffaf0).mixed(Rgba::hex(0xffe8b8), y / H); }, 0, 0, W, H);
   drawPet(c, 3, 62, (H - 40) / 2 + 4, 110);
-  caption(c, p.caption, W / 2 + 50, (H - 40) / 2 + 4, W - 150, 30, Rgba::hex(0x8f4313), Rgba{1, 1, 1, 0.9f}, 2);
+  // Two lines, split after the comma, so the hint reads at full size.
+  std::string first = p.caption, second;
+  size_t comma = p.caption.find("，");
+  if (comma != std::string::npos) first = p.caption.substr(0, comma + 3), second = p.caption.substr(comma + 3);
+  float mid = (H - 40) / 2 + 4;
+  caption(c, first, W / 2 + 50, second.empty() ? mid : mid - 22, W - 150, 34, Rgba::hex(0x8f4313), Rgba{1, 1, 1, 0.9f}, 2);
+  if (!second.empty()) caption(c, second, W / 2 + 50, mid + 22, W - 150, 34, Rgba::hex(0x8f4313), Rgba{1, 1, 1, 0.9f}, 2);
 }
 
 void leaf(Canvas& c, const PictureSpec& p) {
@@ -259,6 +277,8 @@ void hero(Canvas& c, const PictureSpec& p, bool highlighted) {
   Rgba back = male ? Rgba::hex(0x5fa8ff) : Rgba::hex(0xff8ac8);
   if (highlighted) glow(c, W / 2, H / 2, W * 0.62f, Rgba::hex(0xfff060, 0.95f), 12);
   glossyRoundRect(c, 8, 8, W - 8, H - 8, 26, back, 4);
+  if (highlighted)
+    c.fill([=](float x, float y) { return std::abs(sd::roundRect(x, y, 5, 5, W - 5, H - 5, 28)) - 3.5f; }, kGold, 0, 0, W, H);
   int level = p.style == "portrait" ? std::clamp(p.index, 1, 3) : 1;
   drawHero(c, male, level, W / 2, H * 0.45f, std::min(W, H) * 0.95f);
   if (p.style != "portrait" && p.style != "avatar") caption(c, male ? "男英雄" : "女英雄", W / 2, H - 34, W - 30, 30, kWhite, shade(back, -0.7f), 3);
@@ -270,6 +290,8 @@ bool paintPicture(const PictureSpec& p, Canvas& c) {
   float W = float(p.width), H = float(p.height);
   Rgba col = colourOr(p, 0xffd23a);
   if (s == "button") button(c, p);
+  else if (s == "labelbtn") labelButton(c, p, false);
+  else if (s == "pricebtn") labelButton(c, p, true);
   else if (s == "roundbtn") roundButton(c, p, false);
   else if (s == "roundbtnpressed") roundButton(c, p, true);
   else if (s == "text") textPicture(c, p);

@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "AudioEncoders.h"
+#include "BoardPreview.h"
 #include "Draw.h"
 #include "Outputs.h"
 #include "ParticleFiles.h"
@@ -40,11 +41,14 @@ struct Options {
   std::string out, data, font;
   unsigned jobs = 0;
   std::vector<std::string> only;
+  std::string preview;  // compose a battle screen from an existing resource directory
 };
 
 void usage() {
   std::fprintf(stderr,
                "usage: resgen --out DIR --data DIR --font FILE.ttf [--jobs N] [--only SUBSTR[,SUBSTR...]]\n"
+               "       resgen --out DIR --preview FILE.png\n"
+               "  --preview  compose a battle screen from the resources already in DIR\n"
                "  --only   write just the files whose names contain one of the substrings\n");
 }
 
@@ -55,6 +59,7 @@ bool parse(int argc, char** argv, Options& o) {
     if (a == "--out") o.out = value();
     else if (a == "--data") o.data = value();
     else if (a == "--font") o.font = value();
+    else if (a == "--preview") o.preview = value();
     else if (a == "--jobs") {
       std::string v = value();
       try { o.jobs = unsigned(std::stoul(v)); } catch (...) { return false; }
@@ -64,6 +69,7 @@ bool parse(int argc, char** argv, Options& o) {
         if (!part.empty()) o.only.push_back(part);
     } else return false;
   }
+  if (!o.preview.empty()) return !o.out.empty();
   return !o.out.empty() && !o.data.empty() && !o.font.empty();
 }
 
@@ -89,6 +95,13 @@ int main(int argc, char** argv) {
   }
   auto started = std::chrono::steady_clock::now();
   std::string error;
+  if (!opt.preview.empty()) {
+    if (!writeBoardPreview(opt.out, opt.preview, error)) {
+      std::fprintf(stderr, "resgen: %s\n", error.c_str());
+      return 1;
+    }
+    return 0;
+  }
   std::vector<PictureSpec> pictures;
   std::vector<SheetSpec> sheets;
   std::vector<ParticleFile> particles;
