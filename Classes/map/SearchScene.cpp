@@ -89,7 +89,7 @@ void SearchScene::addPetData() {
 
     srand48(static_cast<long>(std::time(nullptr)));
     char cry[64];
-    std::snprintf(cry, sizeof cry, "Sound/pet_voice_%ld.mp3", lrand48() % 8);
+    std::snprintf(cry, sizeof cry, "Sound/pet_voice_%d.mp3", static_cast<int>(lrand48() % 8));
     Audio::sharedAudio()->playEffect(cry);
 
     const EnemyRecord& enemy = GameData::shareGameData()->enemydata;
