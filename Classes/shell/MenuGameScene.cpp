@@ -130,6 +130,8 @@ void MenuGameScene::onExit() {
 }
 
 void MenuGameScene::addload() {
+    if (loadStarted) return; // the list is requested once, whoever starts it
+    loadStarted = true;
     const std::vector<std::string> names = readLoadList();
     std::unordered_set<std::string> distinct(names.begin(), names.end());
     loadTotal = static_cast<int>(distinct.size());

@@ -60,7 +60,8 @@ private:
     int loadCount = 0;   // completions so far, duplicates included
     int loadPercent = 0;
     int filesLoaded = 0;
-    int shownAtCompletion = 0; // distinct files whose first request has completed
+    int shownAtCompletion = 0;
+    bool loadStarted = false; // distinct files whose first request has completed
     std::unordered_set<std::string> loaded;
     // Repeated names of the list wait for their first request to complete, so
     // a file is decoded once and its repeats are always answered after it.
