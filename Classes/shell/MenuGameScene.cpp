@@ -148,18 +148,29 @@ void MenuGameScene::addload() {
 }
 
 void MenuGameScene::request(const std::string& name) {
-    Ptr<MenuGameScene> keep(this);
-    TextureCache::instance().addImageAsync(name, [keep, name](Texture* t) { keep->loadingCallBack(name, t); });
+    // The completion is copied on the decode threads, where the engine's
+    // reference counts must not be touched: it carries a thread-safe handle
+    // that the title clears when it goes.
+    std::shared_ptr<MenuGameScene*> self = selfHandle;
+    TextureCache::instance().addImageAsync(name, [self, name](Texture* t) {
+        if (*self) (*self)->loadingCallBack(name, t);
+    });
 }
+
+MenuGameScene::~MenuGameScene() { *selfHandle = nullptr; }
 
 void MenuGameScene::loadingCallBack(const std::string& name, Texture*) {
     ++loadCount;
     const bool first = loaded.insert(name).second;
     if (first) ++filesLoaded;
-    loadPercent = loadTotal ? static_cast<int>(static_cast<float>(filesLoaded) / loadTotal * 100) : 100;
-    char text[16];
-    std::snprintf(text, sizeof text, "%d%%", loadPercent);
-    if (percentLabel) percentLabel->setString(text);
+    const int percent = loadTotal ? static_cast<int>(static_cast<float>(filesLoaded) / loadTotal * 100) : 100;
+    // Drawing the text again costs a font render and an upload: only when it changes.
+    if (percent != loadPercent || loadCount == 1) {
+        loadPercent = percent;
+        char text[16];
+        std::snprintf(text, sizeof text, "%d%%", loadPercent);
+        if (percentLabel) percentLabel->setString(text);
+    }
     if (first) {
         if (auto it = repeatsWaiting.find(name); it != repeatsWaiting.end()) {
             const int repeats = it->second;

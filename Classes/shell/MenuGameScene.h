@@ -3,6 +3,7 @@
 // installation and leads on into the game. The Back key offers to leave.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -25,6 +26,7 @@ public:
 
     static glen::Ptr<glen::Scene> scene();
     static glen::Ptr<MenuGameScene> create();
+    ~MenuGameScene() override;
     bool init() override;
     void onExit() override;
 
@@ -61,7 +63,8 @@ private:
     int loadPercent = 0;
     int filesLoaded = 0;
     int shownAtCompletion = 0;
-    bool loadStarted = false; // distinct files whose first request has completed
+    bool loadStarted = false;
+    std::shared_ptr<MenuGameScene*> selfHandle = std::make_shared<MenuGameScene*>(this); // distinct files whose first request has completed
     std::unordered_set<std::string> loaded;
     // Repeated names of the list wait for their first request to complete, so
     // a file is decoded once and its repeats are always answered after it.

@@ -68,6 +68,10 @@ void BM_TitleLoadToPlayButton(benchmark::State& state) {
             director->frame(1.0 / 60, false);
         }
         const auto end = std::chrono::steady_clock::now();
+        // The repeated names are still being answered: let them land before
+        // the engine is torn down under them.
+        auto& queue = glen::CompletionQueue::instance();
+        while (queue.outstanding() || queue.deliverReady()) queue.drainInOrder();
         state.SetIterationTime(std::chrono::duration<double>(end - start).count());
         state.counters["files"] = title->getLoadTotal();
         state.counters["request_ms"] = std::chrono::duration<double, std::milli>(requested - start).count();
@@ -79,7 +83,6 @@ void BM_TitleLoadToPlayButton(benchmark::State& state) {
 
 void BM_PlainDecodeSameFiles(benchmark::State& state) {
     const std::vector<std::string> files = distinctFiles();
-    SDL_Init(0);
     for (auto _ : state) {
         std::atomic<size_t> next{0};
         const auto start = std::chrono::steady_clock::now();
