@@ -21,13 +21,13 @@ public:
     // A button that only animates (no handler).
     static glen::Ptr<MenuScale> create(glen::Sprite* sprite, bool flag);
     // Handler as a member of the target (any class), with or without the item.
-    template <typename T>
-    static glen::Ptr<MenuScale> create(glen::Sprite* sprite, T* target, void (T::*handler)(glen::MenuItem*),
+    template <typename T, typename C>
+    static glen::Ptr<MenuScale> create(glen::Sprite* sprite, T* target, void (C::*handler)(glen::MenuItem*),
                                        bool flag) {
         return create(sprite, static_cast<glen::Node*>(nullptr), bindHandler(target, handler), flag);
     }
-    template <typename T>
-    static glen::Ptr<MenuScale> create(glen::Sprite* sprite, T* target, void (T::*handler)(), bool flag) {
+    template <typename T, typename C>
+    static glen::Ptr<MenuScale> create(glen::Sprite* sprite, T* target, void (C::*handler)(), bool flag) {
         return create(sprite, static_cast<glen::Node*>(nullptr), bindHandler(target, handler), flag);
     }
 
@@ -43,13 +43,13 @@ public:
     float pressedScale = kPressedScaleDown;
 
 protected:
-    template <typename T>
-    static Callback bindHandler(T* target, void (T::*handler)(glen::MenuItem*)) {
+    template <typename T, typename C>
+    static Callback bindHandler(T* target, void (C::*handler)(glen::MenuItem*)) {
         if (!target || !handler) return {};
         return [target, handler](glen::MenuItem* item) { (target->*handler)(item); };
     }
-    template <typename T>
-    static Callback bindHandler(T* target, void (T::*handler)()) {
+    template <typename T, typename C>
+    static Callback bindHandler(T* target, void (C::*handler)()) {
         if (!target || !handler) return {};
         return [target, handler](glen::MenuItem*) { (target->*handler)(); };
     }

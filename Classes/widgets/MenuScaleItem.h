@@ -10,13 +10,13 @@ public:
 
     static glen::Ptr<MenuScaleItem> create(glen::Sprite* sprite, glen::Node* target, Callback handler, bool flag);
     static glen::Ptr<MenuScaleItem> create(glen::Sprite* sprite, bool flag);
-    template <typename T>
-    static glen::Ptr<MenuScaleItem> create(glen::Sprite* sprite, T* target, void (T::*handler)(glen::MenuItem*),
+    template <typename T, typename C>
+    static glen::Ptr<MenuScaleItem> create(glen::Sprite* sprite, T* target, void (C::*handler)(glen::MenuItem*),
                                            bool flag) {
         return create(sprite, static_cast<glen::Node*>(nullptr), bindHandler(target, handler), flag);
     }
-    template <typename T>
-    static glen::Ptr<MenuScaleItem> create(glen::Sprite* sprite, T* target, void (T::*handler)(), bool flag) {
+    template <typename T, typename C>
+    static glen::Ptr<MenuScaleItem> create(glen::Sprite* sprite, T* target, void (C::*handler)(), bool flag) {
         return create(sprite, static_cast<glen::Node*>(nullptr), bindHandler(target, handler), flag);
     }
 

@@ -29,6 +29,14 @@ void PopupLayer::setPanel(Node* panel) {
     panel_ = panel;
 }
 
+Menu* PopupLayer::addMenu(const std::vector<MenuItem*>& items, int zOrder) {
+    auto menu = Menu::create();
+    menu->setHandlerPriority(options_.menuPriority);
+    for (MenuItem* item : items) menu->addItem(item);
+    addChild(menu, zOrder);
+    return menu;
+}
+
 void PopupLayer::onEnter() {
     ColorLayer::onEnter();
     if (!opened_) open();

@@ -11,8 +11,11 @@
 
 #include <cstdint>
 
+#include <vector>
+
 #include "input/TouchDispatcher.h"
 #include "scene/Layer.h"
+#include "ui/Menu.h"
 
 class PopupLayer : public glen::ColorLayer {
 public:
@@ -45,6 +48,9 @@ public:
     void setPanel(glen::Node* panel);
     glen::Node* getPanel() const { return panel_; }
     const Options& options() const { return options_; }
+    // A menu of the popup's buttons at the popup's menu priority, so that its
+    // buttons answer before the popup's blocker takes the touch.
+    glen::Menu* addMenu(const std::vector<glen::MenuItem*>& items, int zOrder = 1);
 
     // Starts the close sequence; later calls while closing do nothing.
     void closePopup();

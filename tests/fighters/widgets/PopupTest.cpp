@@ -5,6 +5,7 @@
 #include "input/KeyDispatcher.h"
 #include "input/TouchDispatcher.h"
 #include "scene/Layer.h"
+#include "widgets/MenuScaleItem.h"
 #include "widgets/PopupLayer.h"
 #include "widgets/Toast.h"
 
@@ -88,6 +89,21 @@ TEST_F(PopupTest, OpensDimmedAndModalThenClosesOnBack) {
     EXPECT_EQ(screen->touches, 1);
     Director::getInstance()->getKeyDispatcher().backPressed();
     EXPECT_EQ(screen->backs, 1);
+}
+
+TEST_F(PopupTest, ItsOwnButtonsAnswerAboveTheBlocker) {
+    writePicture("close.png", 60, 60, {255, 0, 0, 255});
+    auto popup = makeRef<TestPopup>();
+    auto close = MenuScaleItem::create(Sprite::create("close.png").get(), popup.get(), &PopupLayer::closePopup, true);
+    close->setPosition(500, 700);
+    popup->addMenu({close.get()});
+    screen->addChild(popup);
+    seconds(0.5);
+    host().tap({500, 700});
+    EXPECT_TRUE(popup->isClosing());
+    seconds(0.2);
+    EXPECT_EQ(popup->getParent(), nullptr);
+    EXPECT_EQ(screen->touches, 0);
 }
 
 TEST_F(PopupTest, ClosingTwiceOrDuringThePopInClosesOnce) {
