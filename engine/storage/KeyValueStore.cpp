@@ -143,6 +143,7 @@ bool KeyValueStore::write(std::string_view key, ValueType type, const auto& bind
                   sqlite3_errmsg(db_));
         return false;
     }
+    ++writes_;
     return true;
 }
 

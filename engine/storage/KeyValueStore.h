@@ -53,6 +53,8 @@ public:
     bool setString(std::string_view key, std::string_view value);
 
     bool usable() const { return db_ != nullptr; }
+    // Writes committed since the store was opened (each one a synced commit).
+    uint64_t writeCount() const { return writes_; }
     const std::string& path() const { return path_; }
 
 private:
@@ -67,6 +69,7 @@ private:
     const Cached& cached(std::string_view key);
     void remember(std::string_view key, Cached value);
     std::map<std::string, Cached, std::less<>> cache_;
+    uint64_t writes_ = 0;
 
     std::string path_;
     sqlite3* db_ = nullptr;
