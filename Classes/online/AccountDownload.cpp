@@ -7,11 +7,12 @@
 
 #include "core/Log.h"
 
-glen::Ptr<AccountDownload> AccountDownload::create(Options options, Finished finished) {
-    return glen::makeRef<AccountDownload>(options, std::move(finished));
+glen::Ptr<AccountDownload> AccountDownload::create(glen::Ref* owner, Options options, Finished finished) {
+    return glen::makeRef<AccountDownload>(owner, options, std::move(finished));
 }
 
-bool AccountDownload::init(Options options, Finished finished) {
+bool AccountDownload::init(glen::Ref* owner, Options options, Finished finished) {
+    owner_ = owner;
     options_ = options;
     finished_ = std::move(finished);
     return true;
@@ -22,6 +23,7 @@ bool AccountDownload::start() {
     userInfoDone_ = itemsDone_ = petsDone_ = false;
     failed_ = false;
     ++round_;
+    ownerWhileInFlight_ = owner_;
     HttpUtils::showDialog(ServiceOperations::kMsgReadingUserData);
     const std::string body = ServiceOperations::accountBody();
     auto* http = HttpUtils::getInstance();
@@ -43,27 +45,31 @@ bool AccountDownload::start() {
     return true;
 }
 
-bool AccountDownload::current(glen::HttpResponse*) const { return !failed_; }
-
 void AccountDownload::fail() {
     HttpUtils::logAndToast(ServiceOperations::kMsgLoginRetry);
     ServiceOperations::signOut();
     HttpUtils::hideDialog();
     userInfoDone_ = itemsDone_ = petsDone_ = false;
     failed_ = true;
-    if (finished_) finished_(false);
+    finish(false);
+}
+
+void AccountDownload::finish(bool succeeded) {
+    // The requests still retain this object while the last callback runs.
+    glen::Ptr<glen::Ref> owner = std::move(ownerWhileInFlight_);
+    if (finished_) finished_(succeeded);
 }
 
 void AccountDownload::finishIfComplete() {
     if (!(userInfoDone_ && itemsDone_ && petsDone_)) return;
     HttpUtils::hideDialog();
     HttpUtils::logAndToast(ServiceOperations::kMsgLoggedIn);
-    if (finished_) finished_(true);
+    finish(true);
 }
 
 void AccountDownload::onGetUserInfoCallback(glen::HttpClient*, glen::HttpResponse* response) {
     const bool ok = HttpUtils::answerSucceeded("onGetUserInfoCallback", response);
-    if (!current(response)) return;
+    if (!current()) return;
     if (!ok) return fail();
     if (ServiceOperations::applyUserInfo(HttpUtils::responseText(response)) && options_.markReturningPlayer)
         ServiceOperations::markReturningPlayer();
@@ -73,7 +79,7 @@ void AccountDownload::onGetUserInfoCallback(glen::HttpClient*, glen::HttpRespons
 
 void AccountDownload::onGetItemDataCallback(glen::HttpClient*, glen::HttpResponse* response) {
     const bool ok = HttpUtils::answerSucceeded("onGetItemDataCallback", response);
-    if (!current(response)) return;
+    if (!current()) return;
     if (!ok) return fail();
     if (options_.hideDialogOnFileAnswers) HttpUtils::hideDialog();
     ServiceOperations::applyRecordDownload(HttpUtils::responseText(response), RecordFiles::kItemFile,
@@ -84,7 +90,7 @@ void AccountDownload::onGetItemDataCallback(glen::HttpClient*, glen::HttpRespons
 
 void AccountDownload::onGetPetDataCallback(glen::HttpClient*, glen::HttpResponse* response) {
     const bool ok = HttpUtils::answerSucceeded("onGetPetDataCallback", response);
-    if (!current(response)) return;
+    if (!current()) return;
     if (!ok) return fail();
     if (options_.hideDialogOnFileAnswers) HttpUtils::hideDialog();
     ServiceOperations::applyRecordDownload(HttpUtils::responseText(response), RecordFiles::kPetFile,

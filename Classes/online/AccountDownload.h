@@ -21,8 +21,10 @@ public:
     // succeeded false: one of the three failed; the player is signed out again.
     using Finished = std::function<void(bool succeeded)>;
 
-    static glen::Ptr<AccountDownload> create(Options options, Finished finished);
-    bool init(Options options, Finished finished);
+    // `owner` (the screen, may be none) is kept alive while a download is in
+    // flight, so `finished` may touch it even if it was closed meanwhile.
+    static glen::Ptr<AccountDownload> create(glen::Ref* owner, Options options, Finished finished);
+    bool init(glen::Ref* owner, Options options, Finished finished);
 
     // Sends the three requests while a user is signed in; false (nothing sent) otherwise.
     bool start();
@@ -37,10 +39,13 @@ public:
 
 private:
     // Answers of a round that failed, or of an earlier round, change nothing.
-    bool current(glen::HttpResponse* response) const;
+    bool current() const { return !failed_; }
     void fail();
     void finishIfComplete();
+    void finish(bool succeeded);
 
+    glen::Ref* owner_ = nullptr;
+    glen::Ptr<glen::Ref> ownerWhileInFlight_;
     Options options_;
     Finished finished_;
     bool userInfoDone_ = false, itemsDone_ = false, petsDone_ = false;

@@ -138,16 +138,25 @@ TEST_F(ScriptedClient, AccountDownloadFinishesWhenAllThreeAnswered) {
     service.script("GetAllPetData", {200, ScriptedService::answer("GetAllPetData", pets)});
     writeFile(writableFile(RecordFiles::kItemFile), recordFileText("item", 3));
     int finished = 0;
-    bool outcome = false;
-    auto download = AccountDownload::create({.markReturningPlayer = true}, [&](bool ok) {
-        ++finished;
-        outcome = ok;
-    });
-    ASSERT_TRUE(download->start());
+    bool outcome = false, screenGone = false, screenAliveAtFinish = false;
+    glen::Ptr<AccountDownload> download;
+    {
+        // The screen is closed while the download is in flight.
+        auto screen = glen::Ptr<Target>::adopt(new Target(&screenGone));
+        download = AccountDownload::create(screen.get(), {.markReturningPlayer = true}, [&](bool ok) {
+            ++finished;
+            outcome = ok;
+            screenAliveAtFinish = !screenGone;
+        });
+        ASSERT_TRUE(download->start());
+    }
+    EXPECT_FALSE(screenGone);
     EXPECT_TRUE(bridge().dialogShowing());
     EXPECT_EQ(bridge().calls()[0].text, "读取用户数据....");
     deliverAll();
 
+    EXPECT_TRUE(screenAliveAtFinish);
+    EXPECT_TRUE(screenGone);
     EXPECT_EQ(finished, 1);
     EXPECT_TRUE(outcome);
     EXPECT_FALSE(bridge().dialogShowing());
@@ -169,7 +178,7 @@ TEST_F(ScriptedClient, AccountDownloadWithOneFaultSignsThePlayerOut) {
     const std::string pets = recordFileText("pet", 1);
     writeFile(writableFile(RecordFiles::kPetFile), pets);
     std::vector<bool> outcomes;
-    auto download = AccountDownload::create({}, [&](bool ok) { outcomes.push_back(ok); });
+    auto download = AccountDownload::create(nullptr, {}, [&](bool ok) { outcomes.push_back(ok); });
     ASSERT_TRUE(download->start());
     deliverAll();
 

@@ -121,7 +121,7 @@ protected:
 
     bool download(bool markReturningPlayer = false) {
         std::optional<bool> outcome;
-        auto job = AccountDownload::create({.markReturningPlayer = markReturningPlayer}, [&](bool ok) { outcome = ok; });
+        auto job = AccountDownload::create(nullptr, {.markReturningPlayer = markReturningPlayer}, [&](bool ok) { outcome = ok; });
         if (!job->start()) return false;
         deliverAll();
         return outcome.value_or(false);
