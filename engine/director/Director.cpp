@@ -37,6 +37,8 @@ Director* Director::getInstance() {
     return instance;
 }
 
+Director* Director::peek() { return instance; }
+
 void Director::reset() {
     if (!instance) return;
     Director* d = instance;

@@ -35,6 +35,8 @@ struct ScreenFit {
 class Director {
 public:
     static Director* getInstance();
+    // The director if one exists (never creates one: for destructors at shutdown).
+    static Director* peek();
     // Tears down the scenes and services (tests run many directors in one process).
     static void reset();
 

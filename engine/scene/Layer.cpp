@@ -15,8 +15,7 @@ bool Layer::init() {
 }
 
 Layer::~Layer() {
-    auto* d = Director::getInstance();
-    d->getKeyDispatcher().removeBackListener(this);
+    if (auto* d = Director::peek()) d->getKeyDispatcher().removeBackListener(this);
 }
 
 void Layer::setTouchEnabled(bool on, int priority, bool swallows) {

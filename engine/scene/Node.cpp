@@ -28,7 +28,8 @@ Node::Node() = default;
 Node::~Node() {
     for (auto& c : children_) c->parent_ = nullptr;
     // A node that dies without clean-up must not leave callbacks pointing at it.
-    auto* director = Director::getInstance();
+    auto* director = Director::peek();
+    if (!director) return;
     director->getScheduler().unscheduleAll(this);
     director->getActionManager().removeAllActionsFromTarget(this);
     director->getTouchDispatcher().removeHandlersOf(this);

@@ -1,0 +1,7 @@
+#include "ui/TableViewCell.h"
+
+namespace glen {
+
+Ptr<TableViewCell> TableViewCell::create() { return makeRef<TableViewCell>(); }
+
+} // namespace glen
