@@ -154,3 +154,12 @@ TEST_F(HttpUtilsText, HostDialogsAndToastsGoThroughTheBridgeAsUtf8) {
     EXPECT_EQ(bridge().lastToast(), "修改成功");
     EXPECT_TRUE(logged("修改成功"));
 }
+
+TEST_F(HttpUtilsText, AnswerRuleHidesTheDialogFirstAndStopsWithoutAnAnswer) {
+    HttpUtils::showDialog(L"玩命登陆中....");
+    const size_t before = logLines().size();
+    EXPECT_FALSE(HttpUtils::answerSucceeded("onLoginCallback", nullptr, true));
+    EXPECT_FALSE(bridge().dialogShowing());
+    ASSERT_EQ(logLines().size(), before + 1);
+    EXPECT_EQ(logLines().back(), "----------------------------onLoginCallback---------------------------------");
+}

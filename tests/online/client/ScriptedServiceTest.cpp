@@ -170,6 +170,25 @@ TEST_F(ScriptedClient, AccountDownloadFinishesWhenAllThreeAnswered) {
     EXPECT_TRUE(linesHolding(kToken).empty());
 }
 
+TEST_F(ScriptedClient, AccountPanelDownloadHidesTheDialogAsEachFileArrives) {
+    signIn();
+    service.script("GetUserInfo", {200, ScriptedService::answer("GetUserInfo", "{}")});
+    service.script("GetBackpack", {200, ScriptedService::answer("GetBackpack", "")});
+    service.script("GetAllPetData", {200, ScriptedService::answer("GetAllPetData", "")});
+    bool succeeded = false;
+    auto download = AccountDownload::create(nullptr, {.hideDialogOnFileAnswers = true}, [&](bool ok) { succeeded = ok; });
+    ASSERT_TRUE(download->start());
+    deliverAll();
+    // Answers are delivered in request order: the user info (no hiding), then
+    // each file answer hides the dialog, and the last one completes the set.
+    std::vector<std::string> dialogCalls;
+    for (const auto& call : bridge().calls())
+        if (call.method != "makeTextFun") dialogCalls.push_back(call.method);
+    EXPECT_EQ(dialogCalls, (std::vector<std::string>{"showDialog", "hideDialog", "hideDialog", "hideDialog"}));
+    EXPECT_TRUE(succeeded);
+    EXPECT_TRUE(ServiceOperations::signedIn());
+}
+
 TEST_F(ScriptedClient, AccountDownloadWithOneFaultSignsThePlayerOut) {
     signIn();
     service.script("GetUserInfo", {200, ScriptedService::answer("GetUserInfo", "{\"MYDIAMOND\":10}")});
