@@ -69,7 +69,7 @@ void BM_RawParticleQuads(benchmark::State& state) {
 }
 
 void BM_ParticleSystemFrame(benchmark::State& state) {
-    glen::HeadlessHost host;
+    glen::HeadlessHost host(true); // every frame drawn: drawing is what is measured
     glen::ParticleSystemConfig c;
     c.capacity = kParticles;
     c.life = 1;
@@ -90,7 +90,7 @@ void BM_ParticleSystemFrame(benchmark::State& state) {
 
 // The host's own cost of a frame with nothing in it, for reading the ratio.
 void BM_EmptyHostFrame(benchmark::State& state) {
-    glen::HeadlessHost host;
+    glen::HeadlessHost host(true); // every frame drawn: drawing is what is measured
     glen::Director::getInstance()->runWithScene(glen::Scene::create());
     for (auto _ : state) host.step();
 }
