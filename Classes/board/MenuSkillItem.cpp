@@ -1,0 +1,117 @@
+#include "board/MenuSkillItem.h"
+
+#include <algorithm>
+#include <cassert>
+
+#include "actions/Actions.h"
+#include "board/GameLayer.h"
+#include "core/Log.h"
+
+using namespace glen;
+
+Ptr<MenuSkillItem> MenuSkillItem::create(const std::string& mask, const std::string& icon, const std::string& done,
+                                         GameLayer* target, std::function<void()> callback, bool flag) {
+    assert(!icon.empty() && "The MenuItem BackGround don't be null");
+    if (icon.empty()) {
+        glen::log("The MenuItem BackGround don't be null");
+        return {};
+    }
+    auto item = Ptr<MenuSkillItem>::adopt(new MenuSkillItem());
+    item->target_ = target;
+    item->callback_ = std::move(callback);
+    item->pressedScale = flag ? 0.93f : 1.1f;
+    item->setAnchorPoint({0.5f, 0.5f});
+
+    auto iconSprite = Sprite::create(icon);
+    const Size size = iconSprite->getContentSize();
+    item->setContentSize(size);
+    const Vec2 centre{size.width / 2, size.height / 2};
+    iconSprite->setPosition(centre);
+    item->addChild(iconSprite.get(), -100);
+    item->iconSprite = iconSprite.get();
+    item->face_ = iconSprite.get();
+
+    auto timer = FillBar::create(icon, false);
+    timer->setPosition(centre);
+    timer->setPercentage(0);
+    timer->setVisible(false);
+    item->addChild(timer.get(), 100);
+    item->cdTimer = timer.get();
+
+    auto maskSprite = Sprite::create(mask);
+    maskSprite->setPosition(centre);
+    maskSprite->setVisible(false);
+    item->addChild(maskSprite.get(), 150);
+    item->maskSprite = maskSprite.get();
+
+    auto halo = Sprite::create(done);
+    halo->setPosition(centre);
+    halo->setScale(1.1f);
+    item->addChild(halo.get(), 200);
+    halo->runAction(RepeatForever::create(RotateTo::create(1.3, 720)));
+    item->doneSprite = halo.get();
+    return item;
+}
+
+void MenuSkillItem::skillClickCallBack() {
+    doneSprite->setVisible(false);
+    setEnabled(false);
+    maskSprite->setVisible(true);
+    cdTimer->setVisible(true);
+    cdTimer->stopAllActions();
+    cdTimer->setPercentage(0);
+    cdCount = 0;
+    cdPercent = 0;
+}
+
+void MenuSkillItem::setCDTime(int skillId, int stoneValue, int maximum, int count) {
+    // The guard charges from the far hit's colour.
+    const bool charges = stoneValue == skillId || (skillId == 6 && stoneValue == 2);
+    if (!charges) return;
+    cdCount = std::min(cdCount + count, maximum);
+    glen::log("myCD %d", cdCount * 100 / maximum);
+    cdPercent = cdCount * 100 / maximum;
+    cdTimer->runAction(Sequence::create(Delay::create(0.4), FillTo::create(0.3, float(cdPercent))));
+    if (cdPercent == 100) {
+        scheduleOnce("ready", [this](float) { skillCoolDownCallBack(); }, 0);
+        isAutoplay = true;
+    }
+}
+
+void MenuSkillItem::setCDMax() {
+    cdTimer->runAction(FillTo::create(0.3, 100));
+    scheduleOnce("ready", [this](float) { skillCoolDownCallBack(); }, 0);
+}
+
+void MenuSkillItem::CDTimeskillClickCallBack(float seconds) {
+    doneSprite->setVisible(false);
+    setEnabled(false);
+    maskSprite->setVisible(true);
+    cdTimer->setVisible(true);
+    cdTimer->stopAllActions();
+    cdTimer->runAction(Sequence::create(FillTo::create(seconds, 100), CallFunc::create([this] { skillCoolDownCallBack(); })));
+}
+
+void MenuSkillItem::skillCoolDownCallBack() {
+    doneSprite->setVisible(true);
+    maskSprite->setVisible(false);
+    cdTimer->setVisible(false);
+    setEnabled(true);
+    isAutoplay = false;
+    if (target_) target_->playSound("Sound/skill1.wav");
+}
+
+bool MenuSkillItem::isAutoplayFunc() {
+    glen::log("isAutoplay %d", int(isAutoplay));
+    return isAutoplay;
+}
+
+void MenuSkillItem::selected() {
+    iconSprite->setScale(pressedScale);
+    doneSprite->setVisible(false);
+}
+
+void MenuSkillItem::unselected() {
+    iconSprite->setScale(1.0f);
+    doneSprite->setVisible(true);
+}

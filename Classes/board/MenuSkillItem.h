@@ -1,0 +1,40 @@
+// A skill button with a charge or cooldown: the icon, a mask while it is not
+// ready, a turning halo once it is, and a second copy of the icon that fills
+// from the bottom while it charges or cools down.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "board/ButtonMenu.h"
+#include "board/FillBar.h"
+
+class GameLayer;
+
+class MenuSkillItem : public ButtonItem {
+public:
+    static glen::Ptr<MenuSkillItem> create(const std::string& mask, const std::string& icon, const std::string& done,
+                                           GameLayer* target, std::function<void()> callback, bool flag);
+
+    void skillClickCallBack();
+    void setCDTime(int skillId, int stoneValue, int maximum, int count);
+    void setCDMax();
+    void CDTimeskillClickCallBack(float seconds);
+    void skillCoolDownCallBack();
+    bool isAutoplayFunc();
+
+    void selected() override;
+    void unselected() override;
+
+    glen::Sprite* iconSprite = nullptr;
+    glen::Sprite* maskSprite = nullptr;
+    glen::Sprite* doneSprite = nullptr;
+    FillBar* cdTimer = nullptr;
+    float pressedScale = 1.1f;
+    int cdCount = 0;
+    int cdPercent = 0;
+    bool isAutoplay = false;
+
+private:
+    GameLayer* target_ = nullptr;
+};

@@ -1,0 +1,664 @@
+// The fight half of the battle layer: setting the fight up from the game
+// data, the attacks of both sides, hit points and bars, the end of the fight,
+// the countdown, the hero skills, pause and shop, and the top counters.
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#include "actions/Actions.h"
+#include "board/ButtonMenu.h"
+#include "board/FillBar.h"
+#include "board/GameLayer.h"
+#include "board/MenuSkillItem.h"
+#include "board/Star.h"
+#include "core/Clock.h"
+#include "core/Log.h"
+#include "data/GameData.h"
+#include "data/ProfileKeys.h"
+#include "director/Director.h"
+#include "scene/LabelAtlas.h"
+#include "shell/Audio.h"
+#include "storage/KeyValueStore.h"
+
+using namespace glen;
+
+namespace {
+
+KeyValueStore& store() { return KeyValueStore::shared(); }
+constexpr float kH = 1136;
+
+std::string formatInt(const char* fmt, int v) {
+    char text[32];
+    std::snprintf(text, sizeof text, fmt, v);
+    return text;
+}
+
+double uniform() { return double(lrand48()) * (1.0 / 2147483648.0); }
+
+Ptr<Action> rock(float sign) {
+    std::vector<Ptr<Action>> steps{Delay::create(2.0)};
+    for (int i = 0; i < 6; ++i) steps.push_back(RotateBy::create(0.1, (i % 2 == 0 ? 20.0f : -20.0f) * sign));
+    return Sequence::create(std::move(steps));
+}
+
+} // namespace
+
+GameLayer::GameLayer() {
+    auto* data = GameData::shareGameData();
+    data->g_enemyDefense = false;
+    data->g_petDefense = false;
+    data->g_nextPlay = false;
+    data->g_killCount = 0;
+    data->g_myScore = 0;
+    startArea = data->g_area;
+}
+
+GameLayer::~GameLayer() = default;
+
+Ptr<GameLayer> GameLayer::create() {
+    auto layer = Ptr<GameLayer>::adopt(new GameLayer());
+    if (!layer->init()) return {};
+    return layer;
+}
+
+bool GameLayer::init() {
+    if (!Layer::init()) return false;
+    Audio::sharedAudio()->playBackgourndMusic("Sound/GameBG2.mp3");
+    setKeypadEnabled(true);
+    auto batch = SpriteBatch::create("StarsAtlas.png");
+    if (!batch) return false;
+    addChild(batch.get());
+    starBatch = batch.get();
+
+    buildTopBar();
+    initAttackData();
+    buildSkillBar();
+    buildTimer();
+    offTouch();
+    buildRoundBanner();
+    scheduleUpdate();
+    return true;
+}
+
+void GameLayer::onEnter() { Layer::onEnter(); }
+
+void GameLayer::onExit() {
+    if (touchRegistered) setTouchEnabled(false);
+    touchRegistered = false;
+    Layer::onExit();
+}
+
+void GameLayer::transitionFinished() { reSetStarArray(); }
+
+// --- Building the screen -----------------------------------------------------------
+
+void GameLayer::buildTopBar() {
+    auto menu = ButtonMenu::create();
+    addChild(menu.get(), 20);
+    topMenu = menu.get();
+
+    auto pause = ButtonItem::create(Sprite::create("pauseBtnNormal.png").get(), [this] { menuPauseCallback(); });
+    pause->setPosition(320, kH - 85);
+    menu->addChild(pause.get());
+
+    auto addShortcut = [&](const char* face, float x, const char* key, int& shown, LabelAtlas*& label) {
+        auto button = ButtonItem::create(Sprite::create(face).get(), [this] { topCallback1(); });
+        button->setPosition(x, kH - 30);
+        menu->addChild(button.get());
+        shown = store().getInt(key, 0);
+        auto counter = LabelAtlas::create(formatInt("%d", shown), "fonts_diamond.png", 19, 24, '0');
+        counter->setAnchorPoint({1, 0});
+        counter->setPosition(185, 5);
+        button->addChild(counter.get(), 990);
+        label = counter.get();
+    };
+    addShortcut("level_diamond.png", 120, profile::MYDIAMOND, shownDiamonds, diamondLabel);
+    addShortcut("level_zodou.png", 525, profile::MYZOBEAN, shownBeans, beanLabel);
+    if (!store().getBool(profile::Newbie_guide[0], false)) menu->setEnabled(false);
+}
+
+void GameLayer::buildTimer() {
+    timeLeft = 120;
+    timerRunning = true;
+    lowTimeVoice = true;
+    auto label = LabelAtlas::create("120.00", "fonts_time.png", 36, 40, '.');
+    label->setAnchorPoint({0.5f, 0.5f});
+    label->setPosition(320, kH - 40);
+    label->setScale(0.8f);
+    addChild(label.get(), 20);
+    timeLabel = label.get();
+    char text[32];
+    std::snprintf(text, sizeof text, "%0.2f", timeLeft);
+    label->setString(text);
+    schedule("runTime", [this](float) { runTime(); }, 0.001f);
+}
+
+void GameLayer::buildRoundBanner() {
+    auto banner = Sprite::create("jieshu/Round_1.png");
+    banner->setPosition(320, 950);
+    addChild(banner.get(), 990);
+    auto number = LabelAtlas::create(formatInt("%d", GameData::shareGameData()->g_killCount + 1), "jieshu/Round_2.png",
+                                     56, 62, '0');
+    number->setAnchorPoint({1, 0});
+    number->setPosition(160, -65);
+    banner->addChild(number.get());
+    for (Node* n : {static_cast<Node*>(banner.get()), static_cast<Node*>(number.get())}) {
+        n->setScale(0);
+        const bool isLabel = n == number.get();
+        n->runAction(Sequence::create(FadeOut::create(0.01), Delay::create(1.0), FadeIn::create(0.01),
+                                      CallFunc::create([this, isLabel] {
+                                          if (isLabel) playSound("Sound/ReadyGo.wav");
+                                      }),
+                                      Ease::elasticOut(ScaleTo::create(0.8, 1.0f)), Delay::create(0.5),
+                                      FadeOut::create(0.01)));
+    }
+}
+
+Sprite* GameLayer::buildFighter(const std::string& file, Vec2 at, bool isPet) {
+    auto fighter = Sprite::create(file);
+    fighter->setPosition(at.x + (isPet ? -250.0f : 250.0f), at.y);
+    if (isPet) fighter->setFlipX(true);
+    addChild(fighter.get(), -10);
+    std::vector<Ptr<Action>> walk{Delay::create(2.0), MoveBy::create(0.5, {isPet ? 250.0f : -250.0f, 0})};
+    if (isPet) walk.push_back(CallFunc::create([this] { onTouch(); }));
+    fighter->runAction(Sequence::create(std::move(walk)));
+    fighter->runAction(rock(isPet ? 1.0f : -1.0f));
+
+    auto shadow = Sprite::create("pet_shadow.png");
+    addChild(shadow.get(), -20);
+    (isPet ? petShadow : enemyShadow) = shadow.get();
+    return fighter.get();
+}
+
+void GameLayer::buildPlate(bool isPet) {
+    auto* data = GameData::shareGameData();
+    auto plate = Sprite::create("xuetiao1.png");
+    addChild(plate.get(), -10);
+    const int grade = isPet ? data->petdata.type : data->enemydata.type;
+    const int level = isPet ? data->petdata.level : data->enemydata.level;
+    for (int i = 0; i < 4; ++i) {
+        const float x = 10.0f + 15.0f * float(i);
+        auto empty = Sprite::create("game_xingxing2.png");
+        empty->setPosition(x, -10);
+        plate->addChild(empty.get());
+        if (isPet && i >= grade) continue;
+        auto full = Sprite::create("game_xingxing1.png");
+        full->setPosition(x, -10);
+        full->setVisible(i < grade);
+        plate->addChild(full.get());
+    }
+    auto levelLabel = LabelAtlas::create(formatInt("%d", level), "fonts_dengji.png", 17, 25, '-');
+    levelLabel->setAnchorPoint({0, 1});
+    levelLabel->setPosition(-70, 10);
+    plate->addChild(levelLabel.get());
+    auto bar = FillBar::create("xuetiao2.png", true);
+    bar->setAnchorPoint({0, 0.5f});
+    bar->setPosition(2, 5);
+    bar->setPercentage(100);
+    plate->addChild(bar.get());
+    auto frame = Sprite::create("xuetiao3.png");
+    frame->setPosition(50, 5);
+    plate->addChild(frame.get());
+    if (isPet) {
+        petPlate = plate.get();
+        petHpBar = bar.get();
+    } else {
+        auto skull = Sprite::create("kulou.png");
+        skull->setPosition(52, 14);
+        skull->setVisible(false);
+        levelLabel->addChild(skull.get());
+        enemySkull = skull.get();
+        enemyPlate = plate.get();
+        enemyHpBar = bar.get();
+    }
+}
+
+void GameLayer::buildSkillBar() {
+    auto* data = GameData::shareGameData();
+    auto gauge = FillBar::create("pugong.png", true);
+    gauge->setAnchorPoint({0, 0.5f});
+    gauge->setPosition(0, kH / 2 + 110);
+    gauge->setPercentage(0);
+    addChild(gauge.get(), -20);
+    pugongBar = gauge.get();
+    auto spark = Node::create();
+    spark->setPosition(-gaugeWidth() / 2, 0);
+    spark->setScaleX(3.1f);
+    spark->setScaleY(1.5f);
+    gauge->addChild(spark.get());
+    pugongParticle = spark.get();
+    addParticle(spark.get(), "pugong1.plist", Color4F{}, 0);
+
+    auto menu = ButtonMenu::create();
+    addChild(menu.get(), -1);
+    auto button = [&](const std::string& icon, Vec2 at, std::function<void()> fn) {
+        auto item = MenuSkillItem::create("smask.png", icon, "sdone.png", this, std::move(fn), true);
+        item->setPosition(at);
+        menu->addChild(item.get());
+        return item.get();
+    };
+    const int petSkills[3] = {data->petdata.skills1, data->petdata.skills2, data->petdata.skills3};
+    const Vec2 petPlaces[3] = {{61, kH / 2 + 163}, {141, kH / 2 + 223}, {223, kH / 2 + 163}};
+    MenuSkillItem** petItems[3] = {&petSkillItem1, &petSkillItem2, &petSkillItem3};
+    std::function<void()> petCalls[3] = {[this] { s1Callback(); }, [this] { s2Callback(); }, [this] { s3Callback(); }};
+    for (int i = 0; i < 3; ++i) {
+        *petItems[i] = button(formatInt("pets%d.png", petSkills[i]), petPlaces[i], petCalls[i]);
+        (*petItems[i])->skillClickCallBack();
+        if (petSkills[i] == 0) (*petItems[i])->setVisible(false);
+    }
+    const char* heroKeys[3] = {profile::SKILL1, profile::SKILL2, profile::SKILL3};
+    const Vec2 heroPlaces[3] = {{401, kH / 2 + 163}, {486, kH / 2 + 223}, {567, kH / 2 + 163}};
+    MenuSkillItem** heroItems[3] = {&heroSkillItem1, &heroSkillItem2, &heroSkillItem3};
+    std::function<void()> heroCalls[3] = {[this] { sr1Callback(); }, [this] { sr2Callback(); },
+                                          [this] { sr3Callback(); }};
+    for (int i = 0; i < 3; ++i) {
+        const int skill = store().getInt(heroKeys[i], 0);
+        *heroItems[i] = button(formatInt("s%d.png", skill), heroPlaces[i], heroCalls[i]);
+        if (skill == 0) (*heroItems[i])->setVisible(false);
+    }
+    catchItem = button(formatInt("catch_s_%d.png", data->g_catchRate), {316, kH / 2 + 223}, [this] { bzCallback(); });
+
+    const Vec2 plates[7] = {{65, kH / 2 + 160},  {145, kH / 2 + 220}, {227, kH / 2 + 160}, {405, kH / 2 + 160},
+                            {490, kH / 2 + 220}, {571, kH / 2 + 160}, {320, kH / 2 + 220}};
+    for (const Vec2& at : plates) {
+        auto plate = Sprite::create("petsk.png");
+        plate->setPosition(at);
+        addChild(plate.get(), -10);
+    }
+}
+
+float GameLayer::gaugeWidth() const {
+    auto* bar = dynamic_cast<FillBar*>(pugongBar);
+    return bar ? bar->getTexture()->contentSize().width : 0;
+}
+
+void GameLayer::addParticle(Node* holder, const char* file, Color4F startColor, int z) {
+    // The particle renderer is still to come; the holder keeps its place and timing.
+    (void)holder, (void)file, (void)startColor, (void)z;
+}
+
+void GameLayer::addStoneParticle(Node* holder, const char* file, int stoneType, int z) {
+    static const Color4F colours[5] = {{255, 0, 255, 255}, {225, 0, 0, 255}, {225, 255, 0, 255}, {0, 0, 255, 255},
+                                       {0, 66, 0, 255}};
+    if (stoneType >= 0 && stoneType < 5) addParticle(holder, file, colours[stoneType], z);
+}
+
+// --- Fighters ---------------------------------------------------------------------
+
+void GameLayer::initAttackData() {
+    auto* data = GameData::shareGameData();
+    data->readPetJson(store().getInt(profile::PETTYPE, 0));
+    data->readEnemyJson();
+    srand48(long(WallClock::now()));
+    if (store().getInt(profile::STARTNUM, 0) == 0) {
+        // The scripted first battle always meets the same enemy.
+        data->g_enemyId = 28;
+        data->readEnemyJson();
+        auto& e = data->enemydata;
+        e.picture = 1, e.level = 1, e.type = 4;
+        e.skills1 = 1, e.skills2 = 3, e.skills3 = 5;
+        e.hp = 1220, e.ap = 66, e.mp = 71, e.exp = 9;
+    } else {
+        data->randEnemyData();
+    }
+    store().setInt(profile::STARTNUM, store().getInt(profile::STARTNUM, 0) + 1);
+
+    petRole = buildFighter(formatInt("pet%d.png", data->petdata.picture), {120, 915}, true);
+    const std::string enemyFile = data->enemydata.picture == data->petdata.picture
+                                      ? formatInt("pet_same_%d.png", data->enemydata.picture + 1)
+                                      : formatInt("pet%d.png", data->enemydata.picture);
+    enemyRole = buildFighter(enemyFile, {520, 915}, false);
+    buildPlate(true);
+    buildPlate(false);
+    update(0);
+
+    petHp = petHpMax = data->petdata.hp;
+    enemyHp = enemyHpMax = data->enemydata.hp;
+    healthBarLogic(0, 1);
+}
+
+void GameLayer::fighterAttack(Sprite* fighter, int gesture) { (void)fighter, (void)gesture; }
+
+void GameLayer::fighterHurt(Sprite* fighter, int effect, int value, Vec2 from, Vec2 to, int myType) {
+    (void)fighter, (void)effect, (void)value, (void)from, (void)to, (void)myType;
+}
+
+void GameLayer::fighterOverDefense(Sprite* fighter, int skillType) { (void)fighter, (void)skillType; }
+
+// --- Play ---------------------------------------------------------------------------
+
+void GameLayer::onTouch() {
+    removeChildByTag(kTouchBlockerTag);
+    newbieStartHook();
+    canTouch = true;
+    schedule("EnemyAttack", [this](float) { EnemyAttack(); }, GameData::shareGameData()->enemydata.speed);
+}
+
+void GameLayer::petSkill(int id, bool byPlayer) {
+    glen::log("type %d", id);
+    if (id == 0) return;
+    auto* data = GameData::shareGameData();
+    const bool apSkill = id == 1 || id == 2;
+    float base;
+    if (byPlayer)
+        base = float(apSkill ? data->petdata.ap : data->petdata.mp);
+    else
+        base = float(apSkill ? data->enemydata.ap + enemyApBonus : data->enemydata.mp + enemyMpBonus);
+    const float spread = float((2 * uniform() - 1) * 10);
+    const int damage = int(base + spread + (byPlayer ? float(comboBonus) : 0.0f));
+    if (byPlayer) addGameScore(int(lrand48() % 500 + 100));
+
+    Sprite* attacker = byPlayer ? petRole : enemyRole;
+    Sprite* target = byPlayer ? enemyRole : petRole;
+    fighterAttack(attacker, byPlayer ? (id == 1 ? 2 : 0) : (id == 1 ? 3 : 1));
+    const Vec2 a = attacker ? attacker->getPosition() : Vec2{};
+    const Vec2 t = target ? target->getPosition() : Vec2{};
+    logEvent(std::string(byPlayer ? "pet" : "enemy") + " skill " + std::to_string(id) + " value " +
+             std::to_string(damage));
+    switch (id) {
+    case 1:
+    case 2:
+        healthBarLogic(byPlayer ? 1 : 2, damage);
+        fighterHurt(attacker, id, damage, a, t, byPlayer ? 1 : 2);
+        break;
+    case 3:
+    case 4:
+        healthBarLogic(byPlayer ? 1 : 2, damage);
+        fighterHurt(attacker, id, damage, t, t, byPlayer ? 1 : 2);
+        break;
+    case 5:
+        healthBarLogic(byPlayer ? 3 : 4, damage);
+        fighterHurt(attacker, 5, damage, a, {a.x, a.y + 50}, byPlayer ? 3 : 4);
+        break;
+    case 6:
+        fighterHurt(attacker, 6, damage, a, a, byPlayer ? 5 : 6);
+        break;
+    default:
+        break;
+    }
+    fighterOverDefense(target, id);
+    static const char* sounds[7] = {nullptr,
+                                    "Sound/fight_nearhit.mp3",
+                                    "Sound/fight_farhit.wav",
+                                    "Sound/fight_magic.wav",
+                                    "Sound/fight_magic.wav",
+                                    "Sound/fight_heal.wav",
+                                    "Sound/soundDefense.wav"};
+    if (id >= 1 && id <= 6) playSound(sounds[id]);
+    if (id >= 1 && id <= 4)
+        runAction(Sequence::create(Delay::create(0.6), CallFunc::create([this] { playSound("Sound/fight_behit.wav"); })));
+}
+
+void GameLayer::EnemyAttack() {
+    if (!fightActive) return;
+    const auto& e = GameData::shareGameData()->enemydata;
+    int skill = e.skills1;
+    if (e.level != 1) {
+        const int n = int(uniform() * 3 + 1);
+        skill = n == 1 ? e.skills1 : n == 2 ? e.skills2 : e.skills3;
+    }
+    petSkill(skill, false);
+}
+
+void GameLayer::healthBarLogic(int myType, int amount) {
+    switch (myType) {
+    case 0:
+        enemyHp -= amount;
+        petHp -= amount;
+        break;
+    case 1: enemyHp -= amount; break;
+    case 2: petHp -= amount; break;
+    case 3:
+    case 4: {
+        // A heal never fills the bar completely.
+        int& hp = myType == 3 ? petHp : enemyHp;
+        const int max = myType == 3 ? petHpMax : enemyHpMax;
+        hp = int(float(hp) + float(hp) * 0.15f);
+        if (hp >= max - 1) hp = max - 1;
+        break;
+    }
+    default: return;
+    }
+    logEvent("hp pet " + std::to_string(petHp) + " enemy " + std::to_string(enemyHp));
+    auto* data = GameData::shareGameData();
+    if (!data->g_petDefense) runBar(true);
+    if (!data->g_enemyDefense) runBar(false);
+}
+
+void GameLayer::runBar(bool pet) {
+    FillBar* bar = dynamic_cast<FillBar*>(pet ? petHpBar : enemyHpBar);
+    const int hp = pet ? petHp : enemyHp;
+    const int max = pet ? petHpMax : enemyHpMax;
+    const float percent = max > 0 ? float(hp * 100 / max) : 0.0f;
+    auto done = CallFunc::create([this] { addOverLayer(); });
+    if (bar)
+        bar->runAction(Sequence::create(Delay::create(0.5), FillTo::create(0.3, percent), done));
+    else
+        runAction(Sequence::create(Delay::create(0.8), done));
+}
+
+void GameLayer::flyOff(Sprite* fighter, float dx, float degrees) {
+    if (!fighter) return;
+    fighter->runAction(Spawn::create(MoveBy::create(0.5, {0, 200}), MoveBy::create(0.5, {dx, 0}),
+                                     RotateBy::create(0.5, degrees)));
+}
+
+void GameLayer::addOverLayer() {
+    const bool endless = GameData::shareGameData()->g_wjms;
+    if (enemyHp <= 0 && fightActive) {
+        flyOff(enemyRole, 200, 360);
+        fightActive = false;
+        unschedule("EnemyAttack");
+        scheduleOnce("fightOver", [this](float) { fightOver(); }, 0.5f);
+        if (!endless)
+            scheduleOnce("getWinLayer", [this](float) { getWinLayer(); }, 1.0f);
+        else
+            fightWjmsWin();
+        playSound("Sound/pet_voice_die.mp3");
+        if (enemyShadow) enemyShadow->setVisible(false);
+        if (enemyPlate) enemyPlate->setVisible(false);
+        logEvent("enemy down");
+    }
+    // Checked second, so a double knock-out is a win.
+    if (petHp <= 0 && fightActive) {
+        flyOff(petRole, -200, -360);
+        fightActive = false;
+        unschedule("EnemyAttack");
+        scheduleOnce("fightOver", [this](float) { fightOver(); }, 0.5f);
+        if (!endless)
+            scheduleOnce("getLostLayer", [this](float) { getLostLayer(); }, 1.0f);
+        else
+            fightWjmsLost();
+        playSound("Sound/pet_voice_die.mp3");
+        if (petShadow) petShadow->setVisible(false);
+        if (petPlate) petPlate->setVisible(false);
+        logEvent("pet down");
+    }
+}
+
+void GameLayer::runTime() {
+    if (!timerRunning) return;
+    if (timeLeft <= 6 && lowTimeVoice) {
+        lowTimeVoice = false;
+        scheduleOnce("lowTimeMusic", [](float) { Audio::sharedAudio()->playBackgourndMusic("Sound/fight_runtime.wav"); },
+                     0.01f);
+    }
+    if (timeLeft <= 0) {
+        timeLeft = 0;
+        // Once: the countdown keeps ticking until fightOver stops it.
+        if (!isScheduled("timeUpLost") && !isScheduled("timeUpOver")) {
+            logEvent("time up");
+            scheduleOnce("timeUpLost", [this](float) { getLostLayer(); }, 1.5f);
+            scheduleOnce("timeUpOver", [this](float) { fightOver(); }, 0.1f);
+        }
+    } else {
+        timeLeft -= 0.01f;
+    }
+    if (timeLabel) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%0.2f", timeLeft);
+        timeLabel->setString(text);
+    }
+}
+
+void GameLayer::fightOver() {
+    unschedule("EnemyAttack");
+    unschedule("runTime");
+    if (timeLeft <= 0 && enemyRole) {
+        const float w = Director::getInstance()->getWinSize().width;
+        enemyRole->runAction(MoveTo::create(2.0, {w + 250, enemyRole->getPositionY()}));
+    }
+}
+
+int GameLayer::heroCooldownSeconds() const {
+    switch (KeyValueStore::shared().getInt(profile::HEROLV, 0)) {
+    case 0: return 10;
+    case 1: return 8;
+    case 2: return 5;
+    default: return 1;
+    }
+}
+
+void GameLayer::heroSkill(int id, MenuSkillItem* button) {
+    if (id > 8) return;
+    addGameScore(int(lrand48() % 100 + 1000));
+    const float cooldown = float(heroCooldownSeconds());
+    auto* data = GameData::shareGameData();
+    logEvent("hero skill " + std::to_string(id));
+    switch (id) {
+    case 0:
+        if (enemyRole) fighterHurt(enemyRole, 0, 0, enemyRole->getPosition(), enemyRole->getPosition(), -1);
+        break;
+    case 1: {
+        int slot = 1;
+        if (data->petdata.skills2 != 0 && lrand48() % 2 != 0) slot = 2;
+        fillPetButton(slot, 0.5f);
+        break;
+    }
+    case 2:
+        isColorClear = true;
+        for (auto& col : starArray)
+            for (auto& star : col)
+                star->runAction(RepeatForever::create(Sequence::create(
+                    ScaleTo::create(0.1, 1.1f, 0.9f), ScaleTo::create(0.1, 0.9f, 1.2f), ScaleTo::create(0.1, 1.1f, 0.9f),
+                    ScaleTo::create(0.1, 1.0f))));
+        break;
+    case 3: timeLeft += 10; break;
+    case 4:
+        if (button) button->CDTimeskillClickCallBack(cooldown);
+        removeAllStars();
+        reSetStarArray();
+        offTouch();
+        scheduleOnce("isCantouchFunc", [this](float) { isCantouchFunc(); }, 1.0f);
+        return;
+    case 5: {
+        fighterOverDefense(enemyRole, 1);
+        playSound("Sound/xixue.wav");
+        const Vec2 e = enemyRole ? enemyRole->getPosition() : Vec2{};
+        const Vec2 p = petRole ? petRole->getPosition() : Vec2{};
+        fighterHurt(enemyRole, 8, 3 * data->petdata.ap, e, e, 1);
+        fighterHurt(petRole, 7, 2 * data->petdata.mp, {p.x, p.y + 50}, {p.x, p.y + 50}, 0);
+        healthBarLogic(1, 3 * data->petdata.ap);
+        healthBarLogic(3, 2 * data->petdata.mp);
+        fighterAttack(petRole, 2);
+        break;
+    }
+    case 6:
+        fillPetButton(1, 0.5f);
+        fillPetButton(2, 1.5f);
+        fillPetButton(3, 2.5f);
+        break;
+    default: break;
+    }
+    if (button) button->CDTimeskillClickCallBack(cooldown);
+}
+
+// --- Pause, shop, resume --------------------------------------------------------------
+
+void GameLayer::menuPauseCallback() {
+    Audio::sharedAudio()->playEffect("Button.mp3");
+    timerRunning = false;
+    addPauseLayer();
+    unschedule("EnemyAttack");
+}
+
+void GameLayer::keyBackClicked() {
+    if (!GameData::shareGameData()->g_noPopup) return;
+    timerRunning = false;
+    addPauseLayer();
+    unschedule("EnemyAttack");
+}
+
+void GameLayer::topCallback1() {
+    addBattleShop();
+    timerRunning = false;
+    unschedule("EnemyAttack");
+}
+
+void GameLayer::overPause() {
+    Audio::sharedAudio()->pauseAllAudio(true);
+    Audio::sharedAudio()->playBackgourndMusic("Sound/GameBG2.mp3");
+    timerRunning = true;
+    schedule("EnemyAttack", [this](float) { EnemyAttack(); }, GameData::shareGameData()->enemydata.speed);
+}
+
+// --- Per frame ----------------------------------------------------------------------
+
+void GameLayer::countUp(const char* key, int& shown, LabelAtlas* label) {
+    int stored = store().getInt(key, 0);
+    if (stored < 1 && stored != 0) {
+        store().setInt(key, 0);
+        stored = 0;
+    }
+    const int d = stored - shown;
+    if (std::abs(d) > 10)
+        shown += d / 10;
+    else if (d != 0)
+        shown += d / std::abs(d);
+    if (label) label->setString(formatInt("%d", shown));
+}
+
+void GameLayer::update(float) {
+    if (petRole && petShadow) petShadow->setPosition(petRole->getPositionX(), petRole->getPositionY() - 55);
+    if (enemyRole && enemyShadow) enemyShadow->setPosition(enemyRole->getPositionX(), enemyRole->getPositionY() - 55);
+    if (petRole && petPlate) petPlate->setPosition(petRole->getPositionX() + 20, petRole->getPositionY() + 100);
+    if (enemyRole && enemyPlate) enemyPlate->setPosition(enemyRole->getPositionX() + 20, enemyRole->getPositionY() + 100);
+    countUp(profile::MYDIAMOND, shownDiamonds, diamondLabel);
+    countUp(profile::MYZOBEAN, shownBeans, beanLabel);
+}
+
+// --- Observation --------------------------------------------------------------------
+
+void GameLayer::playSound(const std::string& path) {
+    sounds_.push_back(path);
+    Audio::sharedAudio()->playEffect(path.c_str());
+}
+
+void GameLayer::logEvent(std::string text) {
+    events_.push_back({Director::getInstance()->frameCount(), std::move(text)});
+    if (listener_) listener_(events_.back());
+}
+
+// --- Screens of the next steps ---------------------------------------------------------
+
+void GameLayer::getWinLayer() {
+    playSound("Sound/over_good.wav");
+    logEvent("win screen");
+}
+void GameLayer::getLostLayer() { logEvent("loss screen"); }
+void GameLayer::getCatchLayer() {
+    if (enemyShadow) enemyShadow->setVisible(false);
+    if (enemyPlate) enemyPlate->setVisible(false);
+    playSound("Sound/over_good.wav");
+    logEvent("capture screen");
+}
+void GameLayer::addNotEnoughDiamondsPrompt() { logEvent("prompt 9"); }
+void GameLayer::addPauseLayer() { logEvent("pause screen"); }
+void GameLayer::addBattleShop() { logEvent("battle shop"); }
+void GameLayer::addNewbie2() { logEvent("tutorial 2"); }
+void GameLayer::addNewbie3() { logEvent("tutorial 3"); }
+void GameLayer::newbieHeroSkillHook(int slot) { (void)slot; }
+void GameLayer::newbieStartHook() {}
+void GameLayer::fightWjmsWin() { logEvent("endless next enemy"); }
+void GameLayer::fightWjmsLost() { logEvent("endless revive"); }
+void GameLayer::fightWjmsCatch() { logEvent("endless capture"); }
