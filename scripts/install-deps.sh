@@ -12,6 +12,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libmp3lame-dev libvorbis-dev libogg-dev
   fonts-droid-fallback
+  fonts-wqy-microhei
   default-jdk-headless
 )
 
