@@ -35,7 +35,9 @@ void Renderer::endFrame(bool present) {
 
 void Renderer::flush() {
     if (indices_.empty()) return;
-    const SDL_BlendMode mode = batchBlend_ == BlendMode::Additive ? SDL_BLENDMODE_ADD : SDL_BLENDMODE_BLEND;
+    const SDL_BlendMode mode = batchBlend_ == BlendMode::Additive ? SDL_BLENDMODE_ADD
+                               : batchBlend_ == BlendMode::Opaque ? SDL_BLENDMODE_NONE
+                                                                  : SDL_BLENDMODE_BLEND;
     if (batchTexture_) {
         SDL_SetTextureBlendMode(batchTexture_, mode);
     } else {
@@ -73,6 +75,7 @@ void Renderer::drawQuad(Texture* texture, const Rect& src, const QuadCorners& co
     float u0 = src.minX() / w, u1 = src.maxX() / w;
     const float v0 = src.minY() / h, v1 = src.maxY() / h;
     if (flipX) std::swap(u0, u1);
+    if (blend == BlendMode::Normal && tint.a == 255 && texture->isOpaque()) blend = BlendMode::Opaque;
     appendQuad(texture->handle(), blend, corners, tint, u0, v0, u1, v1);
 }
 

@@ -16,7 +16,8 @@ namespace glen {
 
 class Texture;
 
-enum class BlendMode { Normal, Additive };
+// Opaque is chosen by the renderer itself for opaque pictures drawn unfaded.
+enum class BlendMode { Normal, Additive, Opaque };
 
 struct QuadCorners {
     Vec2 bl, br, tl, tr; // world design units

@@ -65,10 +65,11 @@ TEST_F(SoundEngine, EverySoundLoadsInItsNamedFormat) {
 }
 
 TEST_F(SoundEngine, MusicLoopsLastHalfAMinute) {
-  for (const char* name : {"Sound/GameBG.mp3", "Sound/GameBG2.mp3", "Sound/BeginBG.mp3"}) {
+  // The low-time pulse is also started as background music, but it may be short.
+  for (const char* name : {"Sound/GameBG.mp3", "Sound/GameBG2.mp3", "Sound/BeginBG.mp3", "Sound/fight_runtime.wav"}) {
     Mix_Music* m = Mix_LoadMUS(resourcePath(name).c_str());
     ASSERT_TRUE(m) << name << ": " << Mix_GetError();
-    EXPECT_GE(Mix_MusicDuration(m), 30.0) << name;
+    if (std::string(name).find("fight_runtime") == std::string::npos) EXPECT_GE(Mix_MusicDuration(m), 30.0) << name;
     Mix_FreeMusic(m);
   }
 }

@@ -13,7 +13,9 @@ namespace {
 int16_t pcm16(float v) { return int16_t(std::lround(std::clamp(v, -1.0f, 1.0f) * 32767.0f)); }
 void put32(Bytes& b, uint32_t v) { for (int i = 0; i < 4; ++i) b.push_back(uint8_t(v >> (8 * i))); }
 void put16(Bytes& b, uint16_t v) { b.push_back(uint8_t(v)); b.push_back(uint8_t(v >> 8)); }
-void putTag(Bytes& b, const char* t) { b.insert(b.end(), t, t + 4); }
+void putTag(Bytes& b, const char* t) {
+  for (int i = 0; i < 4; ++i) b.push_back(uint8_t(t[i]));
+}
 }  // namespace
 
 Bytes encodeWav(const Samples& s) {

@@ -187,6 +187,12 @@ void drawHero(Canvas& c, bool male, int level, float cx, float cy, float size) {
     std::vector<Vec2> cape{{cx - 40 * s, cy + 10 * s}, {cx + 40 * s, cy + 10 * s}, {cx + 60 * s, cy + 95 * s}, {cx - 60 * s, cy + 95 * s}};
     shadedPoly(c, cape, level == 3 ? Rgba::hex(0xb01a2a) : Rgba::hex(0x6a2ab0));
   }
+  // Boots and hands first, so the tunic overlaps them.
+  for (int side = -1; side <= 1; side += 2) {
+    shadedEllipse(c, cx + side * 20 * s, cy + 100 * s, 16 * s, 9 * s, Rgba::hex(0x6a3a1a));
+    shadedEllipse(c, cx + side * 48 * s, cy + 62 * s, 10 * s, 10 * s, skin, 2);
+    c.fill([=](float x, float y) { return sd::segment(x, y, {cx + side * 34 * s, cy + 30 * s}, {cx + side * 46 * s, cy + 56 * s}, 9 * s); }, shade(cloth, -0.1f), cx - 70 * s, cy, cx + 70 * s, cy + 80 * s);
+  }
   shadedEllipse(c, cx, cy + 55 * s, 42 * s, 46 * s, cloth);
   c.fill([=](float x, float y) { return sd::roundRect(x, y, cx - 40 * s, cy + 48 * s, cx + 40 * s, cy + 58 * s, 3 * s); }, Rgba::hex(0x7a4a1a), cx - 50 * s, cy, cx + 50 * s, cy + 100 * s);
   c.fill([=](float x, float y) { return sd::roundRect(x, y, cx - 8 * s, cy + 46 * s, cx + 8 * s, cy + 60 * s, 2 * s); }, kGold, cx - 50 * s, cy, cx + 50 * s, cy + 100 * s);

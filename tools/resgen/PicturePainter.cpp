@@ -218,7 +218,13 @@ void guide(Canvas& c, const PictureSpec& p) {
   c.fill([=](float x, float y) { return sd::roundRect(x, y, 10, 10, W - 14, H - 44, 24); },
          [=](float, float y) { return Rgba::hex(0xfffaf0).mixed(Rgba::hex(0xffe8b8), y / H); }, 0, 0, W, H);
   drawPet(c, 3, 62, (H - 40) / 2 + 4, 110);
-  caption(c, p.caption, W / 2 + 50, (H - 40) / 2 + 4, W - 150, 30, Rgba::hex(0x8f4313), Rgba{1, 1, 1, 0.9f}, 2);
+  // Two lines, split after the comma, so the hint reads at full size.
+  std::string first = p.caption, second;
+  size_t comma = p.caption.find("，");
+  if (comma != std::string::npos) first = p.caption.substr(0, comma + 3), second = p.caption.substr(comma + 3);
+  float mid = (H - 40) / 2 + 4;
+  caption(c, first, W / 2 + 50, second.empty() ? mid : mid - 22, W - 150, 34, Rgba::hex(0x8f4313), Rgba{1, 1, 1, 0.9f}, 2);
+  if (!second.empty()) caption(c, second, W / 2 + 50, mid + 22, W - 150, 34, Rgba::hex(0x8f4313), Rgba{1, 1, 1, 0.9f}, 2);
 }
 
 void leaf(Canvas& c, const PictureSpec& p) {

@@ -1,0 +1,212 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <string>
+
+#include "board/MenuSkillItem.h"
+#include "core/Clock.h"
+#include "data/GameData.h"
+#include "data/ProfileKeys.h"
+#include "director/Director.h"
+#include "storage/KeyValueStore.h"
+#include "support/BattleFixture.h"
+
+namespace {
+
+class Fight : public BattleFixture {
+protected:
+    bool logged(const std::string& text) const {
+        const auto& ev = battle_->events();
+        return std::any_of(ev.begin(), ev.end(), [&](const GameLayer::Event& e) { return e.text == text; });
+    }
+    int count(const std::string& prefix) const {
+        int n = 0;
+        for (auto& e : battle_->events()) n += e.text.rfind(prefix, 0) == 0;
+        return n;
+    }
+};
+
+TEST_F(Fight, HealNeverFillsTheBar) {
+    startBattle();
+    const struct {
+        int hp, max, expected;
+    } cases[] = {{990, 1000, 999}, {1000, 1000, 999}, {500, 1000, 575}};
+    for (const auto& c : cases) {
+        battle().petHp = c.hp;
+        battle().petHpMax = c.max;
+        battle().healthBarLogic(3, 12345);
+        EXPECT_EQ(battle().petHp, c.expected) << c.hp;
+    }
+}
+
+TEST_F(Fight, DoubleKnockOutIsAWin) {
+    startBattle();
+    battle().petHp = 10;
+    battle().enemyHp = 10;
+    battle().healthBarLogic(0, 10);
+    seconds(0.8 + 1.1);
+    EXPECT_TRUE(logged("enemy down"));
+    EXPECT_FALSE(logged("pet down"));
+    EXPECT_TRUE(logged("win screen"));
+    EXPECT_FALSE(battle().fightActive);
+}
+
+TEST_F(Fight, CountdownRunsOneHundredthAFrameAndStopsWhilePaused) {
+    startBattle();
+    const float before = battle().timeLeft;
+    frames(60);
+    EXPECT_NEAR(before - battle().timeLeft, 0.6f, 1e-3);
+    battle().menuPauseCallback();
+    const float paused = battle().timeLeft;
+    frames(120);
+    EXPECT_EQ(battle().timeLeft, paused);
+    EXPECT_TRUE(logged("pause screen"));
+    battle().overPause();
+    frames(10);
+    EXPECT_LT(battle().timeLeft, paused);
+}
+
+TEST_F(Fight, TimeOutIsALoss) {
+    startBattle();
+    battle().timeLeft = 0.02f;
+    frames(3);
+    EXPECT_EQ(battle().timeLeft, 0);
+    seconds(1.6);
+    EXPECT_TRUE(logged("loss screen"));
+    EXPECT_EQ(count("loss screen"), 1);
+}
+
+TEST_F(Fight, GaugeFiresOnlyAboveTwelve) {
+    startBattle();
+    const struct {
+        int start, add, attacks, left;
+    } cases[] = {{10, 3, 1, 1}, {10, 2, 0, 12}, {0, 30, 1, 18}};
+    for (const auto& c : cases) {
+        battle().pugongCount = c.start;
+        const int before = count("pet skill 1 ");
+        battle().setpugongCDTime(12, c.add);
+        EXPECT_EQ(count("pet skill 1 ") - before, c.attacks) << c.start << "+" << c.add;
+        EXPECT_EQ(battle().pugongCount, c.left);
+    }
+}
+
+TEST_F(Fight, GuardSlotChargesFromTheFarHitColour) {
+    startBattle();
+    MenuSkillItem* item = battle().petSkillItem2;
+    item->skillClickCallBack();
+    item->setCDTime(6, 2, 6, 3);
+    EXPECT_EQ(item->cdPercent, 50);
+    item->setCDTime(6, 3, 6, 3);
+    EXPECT_EQ(item->cdPercent, 50);
+    item->setCDTime(6, 2, 6, 4);
+    EXPECT_EQ(item->cdCount, 6);
+    EXPECT_TRUE(item->isAutoplayFunc());
+    frames(1);
+    EXPECT_TRUE(item->isEnabled());
+    EXPECT_FALSE(item->isAutoplay);
+}
+
+TEST_F(Fight, SevenStonesOfThePetsColourReleaseWithExtraAttacks) {
+    startBattle(false); // row 0 is seven stones of type 0, the pet's skill 1
+    tapCell(3, 0);
+    const int before = count("pet skill 1 ");
+    tapCell(3, 0);
+    seconds(1.6);
+    // The gauge does not fire (7 <= 12); the Good tier adds one 0.3 s repeat, and the release after 1 s.
+    EXPECT_EQ(count("pet skill 1 ") - before, 2);
+    EXPECT_EQ(ko1, 0);
+    EXPECT_FALSE(battle().petSkillItem1->isEnabled());
+}
+
+TEST_F(Fight, HeroSkillWithoutScrollNeedsDiamonds) {
+    startBattle();
+    auto& store = glen::KeyValueStore::shared();
+    store.setInt(profile::MYDIAMOND, 99);
+    battle().setHeroSkillItem(5, battle().heroSkillItem2);
+    EXPECT_TRUE(logged("prompt 9"));
+    EXPECT_EQ(store.getInt(profile::MYDIAMOND, 0), 99);
+    EXPECT_FALSE(logged("hero skill 5"));
+    store.setInt(profile::MYDIAMOND, 150);
+    store.setInt(profile::HEROLV, 3);
+    battle().setHeroSkillItem(5, battle().heroSkillItem2);
+    EXPECT_EQ(store.getInt(profile::MYDIAMOND, 0), 50);
+    EXPECT_FALSE(battle().heroSkillItem2->isEnabled());
+    seconds(1.05);
+    EXPECT_TRUE(battle().heroSkillItem2->isEnabled()); // HEROLV 3 cools down in 1 s
+}
+
+TEST_F(Fight, GuaranteedCaptureWithoutCardOrBeansGivesACard) {
+    startBattle();
+    GameData::shareGameData()->g_catchRate = 100;
+    glen::KeyValueStore::shared().setInt(profile::MYZOBEAN, 1);
+    battle().bzCallback();
+    EXPECT_TRUE(logged("capture card given"));
+    EXPECT_EQ(count("capture roll"), 0);
+    GameData::shareGameData()->readWplJson(20);
+    EXPECT_EQ(GameData::shareGameData()->itemdata.amount, 1);
+    battle().bzCallback();
+    EXPECT_EQ(count("capture roll"), 1);
+    seconds(3.0);
+    EXPECT_TRUE(logged("capture screen"));
+}
+
+TEST_F(Fight, HeroSkillThreeAddsTenSeconds) {
+    startBattle();
+    battle().timeLeft = 5;
+    battle().heroSkill(3, battle().heroSkillItem1);
+    EXPECT_FLOAT_EQ(battle().timeLeft, 15);
+}
+
+// A seeded battle with a fixed tap sequence replays the same events, frame for frame.
+std::string playScripted(BattleFixture& f, std::function<void(int, int)> tap, std::function<void(double)> wait,
+                         GameLayer*& battle) {
+    for (int i = 0; i < 12; ++i) {
+        tap(i % 7, (i * 3) % 6);
+        tap(i % 7, (i * 3) % 6);
+        wait(1.0);
+    }
+    wait(4.0);
+    std::string log;
+    for (auto& e : battle->events()) log += std::to_string(e.frame) + " " + e.text + "\n";
+    return log;
+}
+
+class Determinism : public Fight {};
+
+TEST_F(Determinism, SameSeedSameTapsSameEventLog) {
+    size_t hashes[2];
+    size_t sizes[2];
+    for (int run = 0; run < 2; ++run) {
+        if (run == 1) {
+            TearDown();
+            SetUp();
+        }
+        startBattle();
+        const std::string log = playScripted(
+            *this, [this](int c, int r) { tapCell(c, r); }, [this](double s) { seconds(s); }, battle_);
+        hashes[run] = std::hash<std::string>{}(log);
+        sizes[run] = battle().events().size();
+        EXPECT_NE(log.find("clear"), std::string::npos);
+        EXPECT_NE(log.find("hp pet"), std::string::npos);
+    }
+    EXPECT_EQ(hashes[0], hashes[1]);
+    EXPECT_EQ(sizes[0], sizes[1]);
+}
+
+} // namespace
+namespace {
+TEST_F(Fight, EnemyAttacksOnItsInterval) {
+    startBattle();
+    // A level-1 enemy always uses its first slot.
+    GameData::shareGameData()->enemydata.level = 1;
+    GameData::shareGameData()->enemydata.skills1 = 1;
+    const float speed = GameData::shareGameData()->enemydata.speed;
+    ASSERT_GT(speed, 0);
+    const int hp = battle().petHp;
+    seconds(speed + 0.05);
+    EXPECT_EQ(count("enemy skill"), 1);
+    seconds(1.0);
+    EXPECT_NE(battle().petHp, hp);
+}
+} // namespace
