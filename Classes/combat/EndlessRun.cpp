@@ -69,7 +69,7 @@ void enemyBack(GameLayer& battle) {
 
 void replayRoundBanner(GameLayer& battle) {
     const int kills = GameData::shareGameData()->g_killCount;
-    Node* banner = childWithPicture(&battle, "Round_1.png");
+    Node* banner = childWithPicture(&battle, "jieshu/Round_1.png");
     if (!banner) return;
     auto* label = banner->getChildren().empty() ? nullptr : dynamic_cast<LabelAtlas*>(banner->getChildren()[0].get());
     if (label) {
