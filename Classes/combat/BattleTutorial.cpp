@@ -1,6 +1,6 @@
 #include "combat/BattleTutorial.h"
 
-#include "board/ButtonMenu.h"
+#include "ui/Menu.h"
 #include "board/GameLayer.h"
 #include "data/ProfileKeys.h"
 #include "director/Director.h"
@@ -25,7 +25,7 @@ KeyValueStore& store() { return KeyValueStore::shared(); }
 bool enemyAlive(const GameLayer& battle) { return battle.enemyHp > 0; }
 
 void setTopMenu(GameLayer& battle, bool on) {
-    if (auto* menu = dynamic_cast<ButtonMenu*>(battle.topMenu)) menu->setEnabled(on);
+    if (auto* menu = dynamic_cast<glen::Menu*>(battle.topMenu)) menu->setEnabled(on);
 }
 
 // A delayed page: skipped when the enemy has fallen meanwhile, or when the

@@ -5,7 +5,8 @@
 #include <string>
 
 #include "actions/Actions.h"
-#include "board/FillBar.h"
+#include "combat/role.h"
+#include "scene/ProgressTimer.h"
 #include "board/GameLayer.h"
 #include "board/MenuSkillItem.h"
 #include "combat/WinLayer.h"
@@ -61,7 +62,7 @@ void restartFight(GameLayer& battle) {
 }
 
 void enemyBack(GameLayer& battle) {
-    if (auto* bar = dynamic_cast<FillBar*>(battle.enemyHpBar)) bar->setPercentage(100);
+    if (auto* bar = battle.enemyHpBar) bar->setPercentage(100);
     battle.enemyBarPercent = 100;
     if (battle.enemyShadow) battle.enemyShadow->setVisible(true);
     if (battle.enemyPlate) battle.enemyPlate->setVisible(true);
