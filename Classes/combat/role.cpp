@@ -8,6 +8,7 @@
 #include "data/GameData.h"
 #include "render/SpriteFrameCache.h"
 #include "scene/LabelAtlas.h"
+#include "scene/ParticleSystem.h"
 #include "shell/Audio.h"
 
 using namespace glen;
@@ -150,5 +151,8 @@ void role::overDefense(int skillType) {
 void role::setParticleSyste() {
     GameData::shareGameData()->readEnemyJson();
     removeChildByTag(kBossAuraTag);
-    // The ghost aura is wired in once the particle system is available.
+    auto aura = ParticleSystem::create("particle_ghost.plist");
+    aura->setPosition(70, 40);
+    aura->setScaleX(0.9f);
+    addChild(aura, -50, kBossAuraTag);
 }

@@ -5,6 +5,7 @@
 #include "combat/role.h"
 #include "data/GameData.h"
 #include "scene/LabelAtlas.h"
+#include "scene/ParticleSystem.h"
 
 using namespace glen;
 
@@ -149,6 +150,20 @@ TEST_F(RoleTest, SecondDrainReplacesTheMark) {
     EXPECT_EQ(shown[0]->getString(), "41");
     EXPECT_EQ(shown[0]->textureName(), "fonts_heal.png");
     EXPECT_FALSE(pet->getChildByTag(role::kDrainMarkTag));
+}
+
+TEST_F(RoleTest, BossAuraIsAddedOnce) {
+    // A boss marked twice (a new endless enemy) keeps one aura.
+    enemy->setParticleSyste();
+    enemy->setParticleSyste();
+    int auras = 0;
+    for (const auto& c : enemy->getChildren()) auras += c->getTag() == role::kBossAuraTag;
+    EXPECT_EQ(auras, 1);
+    auto* aura = dynamic_cast<ParticleSystem*>(enemy->getChildByTag(role::kBossAuraTag));
+    ASSERT_TRUE(aura);
+    EXPECT_EQ(aura->getPosition(), Vec2(70, 40));
+    EXPECT_FLOAT_EQ(aura->getScaleX(), 0.9f);
+    EXPECT_EQ(aura->getZOrder(), -50);
 }
 
 TEST_F(RoleTest, GesturesTiltOrLungeAndComeBack) {
