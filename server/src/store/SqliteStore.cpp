@@ -147,9 +147,12 @@ SqliteStore::SqliteStore(const Options& options)
 {
     writer_ = openConnection();
     migrate(*writer_);
+    writer_->exec("PRAGMA wal_autocheckpoint = 0");
+    checkpointer_ = openConnection();
     for (int i = 0; i < std::max(1, options.connections); ++i)
         idle_.push_back(openConnection());
     writerThread_ = std::thread([this] { writeLoop(); });
+    checkpointThread_ = std::thread([this] { checkpointLoop(); });
 }
 
 SqliteStore::~SqliteStore()
@@ -159,7 +162,33 @@ SqliteStore::~SqliteStore()
         stopping_ = true;
     }
     queueReady_.notify_one();
+    checkpointWanted_.notify_one();
     writerThread_.join();
+    checkpointThread_.join();
+}
+
+void SqliteStore::checkpointLoop()
+{
+    // A passive checkpoint never blocks the writer or readers; it is asked for
+    // after a run of commits, and at least every quiet second after any commit.
+    constexpr std::uint64_t commitsPerCheckpoint = 64;
+    std::unique_lock lock(queueMutex_);
+    for (;;) {
+        checkpointWanted_.wait_for(lock, std::chrono::seconds(1),
+                                   [&] { return stopping_ || commitsSinceCheckpoint_ >= commitsPerCheckpoint; });
+        if (stopping_)
+            return;
+        if (commitsSinceCheckpoint_ == 0)
+            continue;
+        commitsSinceCheckpoint_ = 0;
+        lock.unlock();
+        try {
+            checkpointer_->exec("PRAGMA wal_checkpoint(PASSIVE)");
+        } catch (...) {
+            // Busy or failing now: the log keeps the data; the next round tries again.
+        }
+        lock.lock();
+    }
 }
 
 void SqliteStore::submit(WriteJob& job)
@@ -225,6 +254,13 @@ void SqliteStore::writeLoop()
                 }
             }
             writer_->query("COMMIT").run();
+            bool wantCheckpoint = false;
+            {
+                std::lock_guard lock(queueMutex_);
+                wantCheckpoint = ++commitsSinceCheckpoint_ == 64;
+            }
+            if (wantCheckpoint)
+                checkpointWanted_.notify_one();
         } catch (...) {
             const auto failure = std::current_exception();
             try {

@@ -119,6 +119,10 @@ private:
     // Another process (the admin tool, another instance) committed: what is
     // kept in memory may be out of date.
     void noticeOutsideChanges();
+    // Copies the write-ahead log back into the database file on its own
+    // connection, so the writer (and every request waiting on its commit)
+    // never stalls on the checkpoint's disk flushes.
+    void checkpointLoop();
     BoardIndex& boardIndex(Board board) { return boards_[board == Board::Score ? 0 : 1]; }
     std::vector<BoardIndex::Entry> loadBoard(Board board);
 
@@ -138,6 +142,10 @@ private:
     std::thread writerThread_;
     std::vector<std::unique_ptr<SqliteConnection>> idle_;
     std::int64_t writerDataVersion_ = -1;
+    std::unique_ptr<SqliteConnection> checkpointer_;
+    std::uint64_t commitsSinceCheckpoint_ = 0;  // guarded by queueMutex_
+    std::condition_variable checkpointWanted_;
+    std::thread checkpointThread_;
     SessionDigestCache sessions_;
     BoardIndex boards_[2];
 };
