@@ -23,6 +23,10 @@ class Animation;
 }
 class Star;
 class MenuSkillItem;
+class role;
+namespace glen {
+class ProgressTimer;
+}
 
 // A board cell: column 0 at the left, row 0 at the bottom.
 struct Location {
@@ -186,21 +190,21 @@ public:
     MenuSkillItem* heroSkillItem2 = nullptr;
     MenuSkillItem* heroSkillItem3 = nullptr;
     MenuSkillItem* catchItem = nullptr;
-    glen::Sprite* pugongBar = nullptr;
+    glen::ProgressTimer* pugongBar = nullptr;
     glen::Node* pugongParticle = nullptr;
     int pugongCount = 0;
     int pugongPercent = 0;
     float pugongShown = 0; // the gauge's drawn fill in percent
 
     // --- Fight state -------------------------------------------------------------
-    glen::Sprite* petRole = nullptr;
-    glen::Sprite* enemyRole = nullptr;
+    role* petRole = nullptr;
+    role* enemyRole = nullptr;
     glen::Sprite* petShadow = nullptr;
     glen::Sprite* enemyShadow = nullptr;
     glen::Sprite* petPlate = nullptr;
     glen::Sprite* enemyPlate = nullptr;
-    glen::Sprite* petHpBar = nullptr;
-    glen::Sprite* enemyHpBar = nullptr;
+    glen::ProgressTimer* petHpBar = nullptr;
+    glen::ProgressTimer* enemyHpBar = nullptr;
     glen::Sprite* enemySkull = nullptr;
     float petBarPercent = 100;
     float enemyBarPercent = 100;
@@ -233,17 +237,17 @@ private:
     void buildTimer();
     void buildRoundBanner();
     void buildTopBar();
-    glen::Sprite* buildFighter(const std::string& file, glen::Vec2 at, bool isPet);
+    role* buildFighter(const std::string& file, glen::Vec2 at, bool isPet);
     void buildPlate(bool isPet);
     void startAutoRelease(int slot, int clearSize);
     void autoplayKO(int slot);
     void autoplay(int slot);
     void fillPetButton(int slot, float releaseDelay);
     void runBar(bool pet);
-    void fighterAttack(glen::Sprite* fighter, int gesture);
-    void fighterHurt(glen::Sprite* fighter, int effect, int value, glen::Vec2 from, glen::Vec2 to, int myType);
-    void fighterOverDefense(glen::Sprite* fighter, int skillType);
-    void flyOff(glen::Sprite* fighter, float dx, float degrees);
+    void fighterAttack(role* fighter, int gesture);
+    void fighterHurt(role* fighter, int effect, int value, glen::Vec2 from, glen::Vec2 to, int myType);
+    void fighterOverDefense(role* fighter, int skillType);
+    void flyOff(role* fighter, float dx, float degrees);
     void countUp(const char* key, int& shown, glen::LabelAtlas* label);
 
     std::vector<Event> events_;

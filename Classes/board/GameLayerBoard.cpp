@@ -10,7 +10,8 @@
 #include "board/GameLayer.h"
 #include "board/MenuSkillItem.h"
 #include "board/Star.h"
-#include "board/TouchBlocker.h"
+#include "ui/Menu.h"
+#include "ui/MenuItem.h"
 #include "core/Log.h"
 #include "data/GameData.h"
 #include "data/ProfileKeys.h"
@@ -369,8 +370,16 @@ void GameLayer::starToMoveY(Star* star, int column, int row) {
 
 void GameLayer::offTouch() {
     if (!getChildByTag(kTouchBlockerTag)) {
+        // A bare item over the skill bar claims the touches meant for the
+        // buttons below the top 200 units while the board is busy.
         const Size visible = Director::getInstance()->getVisibleSize();
-        auto blocker = TouchBlocker::create(Rect(0, -200, visible.width, visible.height));
+        auto blocker = Menu::create();
+        blocker->setPosition(0, 0);
+        blocker->setAnchorPoint({0, 0});
+        auto area = MenuItem::create();
+        area->setContentSize(visible);
+        area->setPosition(visible.width / 2, visible.height / 2 - 200);
+        blocker->addChild(area.get());
         addChild(blocker.get(), 1748, kTouchBlockerTag);
     }
     canTouch = false;

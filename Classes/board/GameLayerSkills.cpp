@@ -5,9 +5,10 @@
 #include <cstdlib>
 
 #include "actions/Actions.h"
-#include "board/FillBar.h"
+#include "scene/ProgressTimer.h"
 #include "board/GameLayer.h"
 #include "board/MenuSkillItem.h"
+#include "combat/role.h"
 #include "core/Log.h"
 #include "data/GameData.h"
 #include "data/ProfileKeys.h"
@@ -50,16 +51,16 @@ void GameLayer::setpugongCDTime(int maximum, int count) {
     if (pugongCount > maximum) {
         pugongPercent = 0;
         pugongCount -= maximum;
-        if (auto* bar = dynamic_cast<FillBar*>(pugongBar)) {
+        if (auto* bar = pugongBar) {
             bar->stopAllActions();
-            bar->runAction(FillTo::create(0.1, 0));
+            bar->runAction(ProgressTo::create(0.1, 0));
         }
         petSkill(1, true);
     }
     glen::log("myCD %d", pugongCount * 100 / maximum);
     pugongPercent = pugongCount * 100 / maximum;
-    if (auto* bar = dynamic_cast<FillBar*>(pugongBar)) {
-        bar->runAction(Sequence::create(Delay::create(0.3), FillTo::create(0.3, float(pugongPercent))));
+    if (auto* bar = pugongBar) {
+        bar->runAction(Sequence::create(Delay::create(0.3), ProgressTo::create(0.3, float(pugongPercent))));
     }
     if (pugongParticle && pugongBar) {
         const float w = gaugeWidth();

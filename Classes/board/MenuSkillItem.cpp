@@ -10,17 +10,16 @@
 using namespace glen;
 
 Ptr<MenuSkillItem> MenuSkillItem::create(const std::string& mask, const std::string& icon, const std::string& done,
-                                         GameLayer* target, std::function<void()> callback, bool flag) {
+                                         GameLayer* target, Callback callback, bool flag) {
     assert(!icon.empty() && "The MenuItem BackGround don't be null");
     if (icon.empty()) {
         glen::log("The MenuItem BackGround don't be null");
         return {};
     }
     auto item = Ptr<MenuSkillItem>::adopt(new MenuSkillItem());
+    if (!item->MenuItem::init(std::move(callback))) return {};
     item->target_ = target;
-    item->callback_ = std::move(callback);
     item->pressedScale = flag ? 0.93f : 1.1f;
-    item->setAnchorPoint({0.5f, 0.5f});
 
     auto iconSprite = Sprite::create(icon);
     const Size size = iconSprite->getContentSize();
@@ -29,9 +28,12 @@ Ptr<MenuSkillItem> MenuSkillItem::create(const std::string& mask, const std::str
     iconSprite->setPosition(centre);
     item->addChild(iconSprite.get(), -100);
     item->iconSprite = iconSprite.get();
-    item->face_ = iconSprite.get();
 
-    auto timer = FillBar::create(icon, false);
+    // The charge rises from the bottom of a second copy of the icon.
+    auto timer = ProgressTimer::create(Sprite::create(icon).get());
+    timer->setType(ProgressTimerType::Bar);
+    timer->setMidpoint({0, 0});
+    timer->setBarChangeRate({0, 1});
     timer->setPosition(centre);
     timer->setPercentage(0);
     timer->setVisible(false);
@@ -71,7 +73,7 @@ void MenuSkillItem::setCDTime(int skillId, int stoneValue, int maximum, int coun
     cdCount = std::min(cdCount + count, maximum);
     glen::log("myCD %d", cdCount * 100 / maximum);
     cdPercent = cdCount * 100 / maximum;
-    cdTimer->runAction(Sequence::create(Delay::create(0.4), FillTo::create(0.3, float(cdPercent))));
+    cdTimer->runAction(Sequence::create(Delay::create(0.4), ProgressTo::create(0.3, float(cdPercent))));
     if (cdPercent == 100) {
         scheduleOnce("ready", [this](float) { skillCoolDownCallBack(); }, 0);
         isAutoplay = true;
@@ -79,7 +81,7 @@ void MenuSkillItem::setCDTime(int skillId, int stoneValue, int maximum, int coun
 }
 
 void MenuSkillItem::setCDMax() {
-    cdTimer->runAction(FillTo::create(0.3, 100));
+    cdTimer->runAction(ProgressTo::create(0.3, 100));
     scheduleOnce("ready", [this](float) { skillCoolDownCallBack(); }, 0);
 }
 
@@ -89,7 +91,7 @@ void MenuSkillItem::CDTimeskillClickCallBack(float seconds) {
     maskSprite->setVisible(true);
     cdTimer->setVisible(true);
     cdTimer->stopAllActions();
-    cdTimer->runAction(Sequence::create(FillTo::create(seconds, 100), CallFunc::create([this] { skillCoolDownCallBack(); })));
+    cdTimer->runAction(Sequence::create(ProgressTo::create(seconds, 100), CallFunc::create([this] { skillCoolDownCallBack(); })));
 }
 
 void MenuSkillItem::skillCoolDownCallBack() {
@@ -107,6 +109,7 @@ bool MenuSkillItem::isAutoplayFunc() {
 }
 
 void MenuSkillItem::selected() {
+    MenuItem::selected();
     iconSprite->setScale(pressedScale);
     doneSprite->setVisible(false);
 }
@@ -114,4 +117,5 @@ void MenuSkillItem::selected() {
 void MenuSkillItem::unselected() {
     iconSprite->setScale(1.0f);
     doneSprite->setVisible(true);
+    MenuItem::unselected();
 }

@@ -6,15 +6,16 @@
 #include <functional>
 #include <string>
 
-#include "board/ButtonMenu.h"
-#include "board/FillBar.h"
+#include "scene/ProgressTimer.h"
+#include "scene/Sprite.h"
+#include "ui/MenuItem.h"
 
 class GameLayer;
 
-class MenuSkillItem : public ButtonItem {
+class MenuSkillItem : public glen::MenuItem {
 public:
     static glen::Ptr<MenuSkillItem> create(const std::string& mask, const std::string& icon, const std::string& done,
-                                           GameLayer* target, std::function<void()> callback, bool flag);
+                                           GameLayer* target, Callback callback, bool flag);
 
     void skillClickCallBack();
     void setCDTime(int skillId, int stoneValue, int maximum, int count);
@@ -29,7 +30,7 @@ public:
     glen::Sprite* iconSprite = nullptr;
     glen::Sprite* maskSprite = nullptr;
     glen::Sprite* doneSprite = nullptr;
-    FillBar* cdTimer = nullptr;
+    glen::ProgressTimer* cdTimer = nullptr;
     float pressedScale = 1.1f;
     int cdCount = 0;
     int cdPercent = 0;

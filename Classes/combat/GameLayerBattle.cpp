@@ -6,19 +6,24 @@
 #include <cstdlib>
 
 #include "actions/Actions.h"
-#include "board/ButtonMenu.h"
-#include "board/FillBar.h"
+#include "board/Effect.h"
 #include "board/GameLayer.h"
 #include "board/MenuSkillItem.h"
 #include "board/Star.h"
+#include "combat/role.h"
 #include "core/Clock.h"
 #include "core/Log.h"
 #include "data/GameData.h"
 #include "data/ProfileKeys.h"
 #include "director/Director.h"
 #include "scene/LabelAtlas.h"
+#include "scene/ParticleSystem.h"
+#include "scene/ProgressTimer.h"
 #include "shell/Audio.h"
 #include "storage/KeyValueStore.h"
+#include "ui/Menu.h"
+#include "widgets/MenuScale.h"
+#include "widgets/MenuScaleItem.h"
 
 using namespace glen;
 
@@ -93,16 +98,17 @@ void GameLayer::transitionFinished() { reSetStarArray(); }
 // --- Building the screen -----------------------------------------------------------
 
 void GameLayer::buildTopBar() {
-    auto menu = ButtonMenu::create();
+    auto menu = Menu::create();
     addChild(menu.get(), 20);
     topMenu = menu.get();
 
-    auto pause = ButtonItem::create(Sprite::create("pauseBtnNormal.png").get(), [this] { menuPauseCallback(); });
+    auto pause = MenuScaleItem::create(Sprite::create("pauseBtnNormal.png").get(), this, &GameLayer::menuPauseCallback,
+                                       true);
     pause->setPosition(320, kH - 85);
     menu->addChild(pause.get());
 
     auto addShortcut = [&](const char* face, float x, const char* key, int& shown, LabelAtlas*& label) {
-        auto button = ButtonItem::create(Sprite::create(face).get(), [this] { topCallback1(); });
+        auto button = MenuScale::create(Sprite::create(face).get(), this, &GameLayer::topCallback1, true);
         button->setPosition(x, kH - 30);
         menu->addChild(button.get());
         shown = store().getInt(key, 0);
@@ -154,10 +160,9 @@ void GameLayer::buildRoundBanner() {
     }
 }
 
-Sprite* GameLayer::buildFighter(const std::string& file, Vec2 at, bool isPet) {
-    auto fighter = Sprite::create(file);
+role* GameLayer::buildFighter(const std::string& file, Vec2 at, bool isPet) {
+    auto fighter = role::create(file, isPet);
     fighter->setPosition(at.x + (isPet ? -250.0f : 250.0f), at.y);
-    if (isPet) fighter->setFlipX(true);
     addChild(fighter.get(), -10);
     std::vector<Ptr<Action>> walk{Delay::create(2.0), MoveBy::create(0.5, {isPet ? 250.0f : -250.0f, 0})};
     if (isPet) walk.push_back(CallFunc::create([this] { onTouch(); }));
@@ -191,7 +196,10 @@ void GameLayer::buildPlate(bool isPet) {
     levelLabel->setAnchorPoint({0, 1});
     levelLabel->setPosition(-70, 10);
     plate->addChild(levelLabel.get());
-    auto bar = FillBar::create("xuetiao2.png", true);
+    auto bar = ProgressTimer::create(Sprite::create("xuetiao2.png").get());
+    bar->setType(ProgressTimerType::Bar);
+    bar->setMidpoint({0, 0.5f});
+    bar->setBarChangeRate({1, 0});
     bar->setAnchorPoint({0, 0.5f});
     bar->setPosition(2, 5);
     bar->setPercentage(100);
@@ -215,7 +223,10 @@ void GameLayer::buildPlate(bool isPet) {
 
 void GameLayer::buildSkillBar() {
     auto* data = GameData::shareGameData();
-    auto gauge = FillBar::create("pugong.png", true);
+    auto gauge = ProgressTimer::create(Sprite::create("pugong.png").get());
+    gauge->setType(ProgressTimerType::Bar);
+    gauge->setMidpoint({0, 0.5f});
+    gauge->setBarChangeRate({1, 0});
     gauge->setAnchorPoint({0, 0.5f});
     gauge->setPosition(0, kH / 2 + 110);
     gauge->setPercentage(0);
@@ -229,10 +240,11 @@ void GameLayer::buildSkillBar() {
     pugongParticle = spark.get();
     addParticle(spark.get(), "pugong1.plist", Color4F{}, 0);
 
-    auto menu = ButtonMenu::create();
+    auto menu = Menu::create();
     addChild(menu.get(), -1);
     auto button = [&](const std::string& icon, Vec2 at, std::function<void()> fn) {
-        auto item = MenuSkillItem::create("smask.png", icon, "sdone.png", this, std::move(fn), true);
+        auto item = MenuSkillItem::create("smask.png", icon, "sdone.png", this,
+                                          [fn = std::move(fn)](MenuItem*) { fn(); }, true);
         item->setPosition(at);
         menu->addChild(item.get());
         return item.get();
@@ -268,19 +280,20 @@ void GameLayer::buildSkillBar() {
 }
 
 float GameLayer::gaugeWidth() const {
-    auto* bar = dynamic_cast<FillBar*>(pugongBar);
-    return bar ? bar->getTexture()->contentSize().width : 0;
+    return pugongBar ? pugongBar->getContentSize().width : 0;
 }
 
 void GameLayer::addParticle(Node* holder, const char* file, Color4F startColor, int z) {
-    // The particle renderer is still to come; the holder keeps its place and timing.
-    (void)holder, (void)file, (void)startColor, (void)z;
+    if (!holder) return;
+    auto particles = ParticleSystem::create(file);
+    if (!particles) return;
+    if (startColor.a > 0) particles->setStartColor(startColor);
+    particles->setPosition(0, 0);
+    holder->addChild(particles.get(), z);
 }
 
 void GameLayer::addStoneParticle(Node* holder, const char* file, int stoneType, int z) {
-    static const Color4F colours[5] = {{255, 0, 255, 255}, {225, 0, 0, 255}, {225, 255, 0, 255}, {0, 0, 255, 255},
-                                       {0, 66, 0, 255}};
-    if (stoneType >= 0 && stoneType < 5) addParticle(holder, file, colours[stoneType], z);
+    addParticle(holder, file, Effect::setMyParticleColor(stoneType), z);
 }
 
 // --- Fighters ---------------------------------------------------------------------
@@ -317,13 +330,17 @@ void GameLayer::initAttackData() {
     healthBarLogic(0, 1);
 }
 
-void GameLayer::fighterAttack(Sprite* fighter, int gesture) { (void)fighter, (void)gesture; }
-
-void GameLayer::fighterHurt(Sprite* fighter, int effect, int value, Vec2 from, Vec2 to, int myType) {
-    (void)fighter, (void)effect, (void)value, (void)from, (void)to, (void)myType;
+void GameLayer::fighterAttack(role* fighter, int gesture) {
+    if (fighter) fighter->attackRole(gesture);
 }
 
-void GameLayer::fighterOverDefense(Sprite* fighter, int skillType) { (void)fighter, (void)skillType; }
+void GameLayer::fighterHurt(role* fighter, int effect, int value, Vec2 from, Vec2 to, int myType) {
+    if (fighter) fighter->hurtRole(effect, value, from, to, myType);
+}
+
+void GameLayer::fighterOverDefense(role* fighter, int skillType) {
+    if (fighter) fighter->overDefense(skillType);
+}
 
 // --- Play ---------------------------------------------------------------------------
 
@@ -348,8 +365,8 @@ void GameLayer::petSkill(int id, bool byPlayer) {
     const int damage = int(base + spread + (byPlayer ? float(comboBonus) : 0.0f));
     if (byPlayer) addGameScore(int(lrand48() % 500 + 100));
 
-    Sprite* attacker = byPlayer ? petRole : enemyRole;
-    Sprite* target = byPlayer ? enemyRole : petRole;
+    role* attacker = byPlayer ? petRole : enemyRole;
+    role* target = byPlayer ? enemyRole : petRole;
     fighterAttack(attacker, byPlayer ? (id == 1 ? 2 : 0) : (id == 1 ? 3 : 1));
     const Vec2 a = attacker ? attacker->getPosition() : Vec2{};
     const Vec2 t = target ? target->getPosition() : Vec2{};
@@ -426,18 +443,18 @@ void GameLayer::healthBarLogic(int myType, int amount) {
 }
 
 void GameLayer::runBar(bool pet) {
-    FillBar* bar = dynamic_cast<FillBar*>(pet ? petHpBar : enemyHpBar);
+    ProgressTimer* bar = pet ? petHpBar : enemyHpBar;
     const int hp = pet ? petHp : enemyHp;
     const int max = pet ? petHpMax : enemyHpMax;
     const float percent = max > 0 ? float(hp * 100 / max) : 0.0f;
     auto done = CallFunc::create([this] { addOverLayer(); });
     if (bar)
-        bar->runAction(Sequence::create(Delay::create(0.5), FillTo::create(0.3, percent), done));
+        bar->runAction(Sequence::create(Delay::create(0.5), ProgressTo::create(0.3, percent), done));
     else
         runAction(Sequence::create(Delay::create(0.8), done));
 }
 
-void GameLayer::flyOff(Sprite* fighter, float dx, float degrees) {
+void GameLayer::flyOff(role* fighter, float dx, float degrees) {
     if (!fighter) return;
     fighter->runAction(Spawn::create(MoveBy::create(0.5, {0, 200}), MoveBy::create(0.5, {dx, 0}),
                                      RotateBy::create(0.5, degrees)));

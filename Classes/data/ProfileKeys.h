@@ -31,6 +31,9 @@ inline constexpr const char* WHEEL_CELL = "第几格";     // int, 0: wheel cell
 
 // Account and start-up
 inline constexpr const char* userID = "userID";               // string, ""
+// string, "": the service's session token of the signed-in account; written and
+// cleared together with userID, never logged.
+inline constexpr const char* userToken = "userToken";
 inline constexpr const char* userAccount = "userAccount";     // string, ""
 inline constexpr const char* markedAccount = "markedAccount"; // bool, false
 inline constexpr const char* nickname = "nickname";           // string, ""

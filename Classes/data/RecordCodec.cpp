@@ -84,6 +84,13 @@ std::string compact(const Json::Value& object) {
     array.append(object);
     Json::StreamWriterBuilder builder;
     builder["indentation"] = "";
+    // Names stay readable UTF-8 rather than \u escapes, and reals keep six
+    // significant digits (a speed of 3.2 is written 3.2): the resource pack's
+    // starting records are written with the same settings, so a record the game
+    // rewrites comes out byte for byte as shipped.
+    builder["emitUTF8"] = true;
+    builder["precision"] = 6;
+    builder["precisionType"] = "significant";
     // jsoncpp keeps object members in a std::map, so they come out in byte order.
     return Json::writeString(builder, array) + "\n";
 }

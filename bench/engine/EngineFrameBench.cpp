@@ -26,7 +26,12 @@ SDL_Surface* makePicture() {
     auto* px = static_cast<uint32_t*>(s->pixels);
     for (int y = 0; y < kSize; ++y)
         for (int x = 0; x < kSize; ++x)
-            px[y * kSize + x] = SDL_MapRGBA(s->format, uint8_t(x * 5), uint8_t(y * 5), 200, 255);
+            // A round picture with transparent corners, like most of the game's sprites.
+            px[y * kSize + x] = SDL_MapRGBA(s->format, uint8_t(x * 5), uint8_t(y * 5), 200,
+                                            (x - kSize / 2) * (x - kSize / 2) + (y - kSize / 2) * (y - kSize / 2) <
+                                                    kSize * kSize / 4
+                                                ? 255
+                                                : 0);
     return s;
 }
 
@@ -69,7 +74,7 @@ void BM_RawQuads(benchmark::State& state) {
 
 void BM_EngineFrame(benchmark::State& state) {
     {
-        glen::HeadlessHost host;
+        glen::HeadlessHost host(true);
         SDL_Surface* pic = makePicture();
         glen::Texture* tex = glen::TextureCache::instance().addSurface("bench.png", pic);
         SDL_FreeSurface(pic);

@@ -73,6 +73,9 @@ Result hammer(int port, const std::string& method, double seconds,
             curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
             curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, discard);
             curl_easy_setopt(curl, CURLOPT_TIMEOUT, 30L);
+            // Without this libcurl installs and removes a SIGPIPE handler around
+            // every transfer: two sigaction calls a request, all in the client.
+            curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
             for (long i = 0; Steady::now() < end; ++i) {
                 const std::string body = bodyFor(c, i);
                 curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body.data());
@@ -134,11 +137,17 @@ struct Service {
     int port = 0;
 };
 
+// The goal: each service call at least half as fast as the bare stack.
+constexpr double goalRatio = 0.5;
+
 void print(const char* name, const Result& r, const Result* baseline)
 {
     std::printf("%-28s %10.0f req/s   p99 %7.2f ms   failures %ld", name, r.requestsPerSecond, r.p99Ms, r.failures);
-    if (baseline)
-        std::printf("   %.2f of the fixed-string ceiling", r.requestsPerSecond / baseline->requestsPerSecond);
+    if (baseline && baseline->requestsPerSecond > 0) {
+        const double ratio = r.requestsPerSecond / baseline->requestsPerSecond;
+        std::printf("   %.2f of the fixed-string ceiling (goal %.1f: %s)", ratio, goalRatio,
+                    ratio >= goalRatio && r.failures == 0 ? "met" : "NOT MET");
+    }
     std::printf("\n");
 }
 
@@ -147,6 +156,9 @@ void print(const char* name, const Result& r, const Result* baseline)
 int main(int argc, char** argv)
 {
     const double seconds = argc > 1 ? std::atof(argv[1]) : 3.0;
+    // An optional second argument runs one scenario alone (top, update or login), for profiling.
+    const std::string only = argc > 2 ? argv[2] : "";
+    auto wanted = [&](const char* scenario) { return only.empty() || only == scenario; };
     curl_global_init(CURL_GLOBAL_DEFAULT);
     std::random_device random;
     const auto folder = std::filesystem::temp_directory_path() / ("trailmark-bench-" + std::to_string(random()));
@@ -212,8 +224,10 @@ int main(int argc, char** argv)
         const auto warm = hammer(barePort, "GetDraw", 0.3, [&](int, long) { return envelope("GetDraw", ""); });
         (void)warm;
         baseline = hammer(barePort, "GetTop", seconds, [&](int c, long) { return topBodies[c]; });
-        top = hammer(service.port, "GetTop", seconds, [&](int c, long) { return topBodies[c]; });
-        update = hammer(service.port, "UpdateUserInfo", seconds, [&](int c, long i) {
+        if (wanted("top"))
+            top = hammer(service.port, "GetTop", seconds, [&](int c, long) { return topBodies[c]; });
+        if (wanted("update"))
+            update = hammer(service.port, "UpdateUserInfo", seconds, [&](int c, long i) {
             const auto n = std::to_string(i);
             return envelope("UpdateUserInfo",
                             idAndToken(c, "<MYDIAMOND>" + n + "</MYDIAMOND><MYZOBEAN>1</MYZOBEAN><PETNUM>3</PETNUM>"
@@ -222,7 +236,7 @@ int main(int argc, char** argv)
                                           "<DOUBLEEXP>0</DOUBLEEXP><LOTTERYNUM>1</LOTTERYNUM>"));
         });
     }
-    {
+    if (wanted("login")) {
         Service service(folder / "login.db", PasswordHasher::Cost::interactive());
         const auto hash = service.hasher.hash("bench-password");
         for (int c = 0; c < clients; ++c) {

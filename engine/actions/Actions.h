@@ -10,6 +10,8 @@
 #include "actions/Jump.h"
 #include "actions/Move.h"
 #include "actions/OrbitCamera.h"
+#include "actions/ProgressFromTo.h"
+#include "actions/ProgressTo.h"
 #include "actions/Repeat.h"
 #include "actions/Rotate.h"
 #include "actions/Scale.h"

@@ -35,7 +35,9 @@ void Renderer::endFrame(bool present) {
 
 void Renderer::flush() {
     if (indices_.empty()) return;
-    const SDL_BlendMode mode = batchBlend_ == BlendMode::Additive ? SDL_BLENDMODE_ADD : SDL_BLENDMODE_BLEND;
+    const SDL_BlendMode mode = batchBlend_ == BlendMode::Additive ? SDL_BLENDMODE_ADD
+                               : batchBlend_ == BlendMode::Opaque ? SDL_BLENDMODE_NONE
+                                                                  : SDL_BLENDMODE_BLEND;
     if (batchTexture_) {
         SDL_SetTextureBlendMode(batchTexture_, mode);
     } else {
@@ -48,13 +50,17 @@ void Renderer::flush() {
     indices_.clear();
 }
 
-void Renderer::appendQuad(SDL_Texture* tex, BlendMode blend, const QuadCorners& c, Color4B color, float u0,
-                          float v0, float u1, float v1) {
+void Renderer::useBatch(SDL_Texture* tex, BlendMode blend) {
     if (tex != batchTexture_ || blend != batchBlend_) {
         flush();
         batchTexture_ = tex;
         batchBlend_ = blend;
     }
+}
+
+void Renderer::appendQuad(SDL_Texture* tex, BlendMode blend, const QuadCorners& c, Color4B color, float u0,
+                          float v0, float u1, float v1) {
+    useBatch(tex, blend);
     const SDL_Color col{color.r, color.g, color.b, color.a};
     const int base = int(vertices_.size());
     // v0 is the top of the picture, drawn at the quad's top edge.
@@ -73,6 +79,7 @@ void Renderer::drawQuad(Texture* texture, const Rect& src, const QuadCorners& co
     float u0 = src.minX() / w, u1 = src.maxX() / w;
     const float v0 = src.minY() / h, v1 = src.maxY() / h;
     if (flipX) std::swap(u0, u1);
+    if (blend == BlendMode::Normal && tint.a == 255 && texture->isOpaque()) blend = BlendMode::Opaque;
     appendQuad(texture->handle(), blend, corners, tint, u0, v0, u1, v1);
 }
 
@@ -81,6 +88,20 @@ void Renderer::drawQuad(Texture* texture, const Rect& src, const Rect& local, co
     QuadCorners c{toWorld.apply({local.minX(), local.minY()}), toWorld.apply({local.maxX(), local.minY()}),
                   toWorld.apply({local.minX(), local.maxY()}), toWorld.apply({local.maxX(), local.maxY()})};
     drawQuad(texture, src, c, tint, blend, flipX);
+}
+
+void Renderer::drawTriangles(Texture* texture, const TexturedPoint* points, size_t count, Color4B tint,
+                             BlendMode blend) {
+    if (!texture || !texture->handle() || tint.a == 0 || count < 3) return;
+    useBatch(texture->handle(), blend);
+    const float w = float(texture->pixelsWide()), h = float(texture->pixelsHigh());
+    const SDL_Color col{tint.r, tint.g, tint.b, tint.a};
+    const int base = int(vertices_.size());
+    count -= count % 3;
+    for (size_t i = 0; i < count; ++i) {
+        vertices_.push_back({toPixel(points[i].position), col, {points[i].texel.x / w, points[i].texel.y / h}});
+        indices_.push_back(base + int(i));
+    }
 }
 
 void Renderer::drawSolid(const QuadCorners& corners, Color4B color) {

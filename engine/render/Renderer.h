@@ -16,10 +16,17 @@ namespace glen {
 
 class Texture;
 
-enum class BlendMode { Normal, Additive };
+// Opaque is chosen by the renderer itself for opaque pictures drawn unfaded.
+enum class BlendMode { Normal, Additive, Opaque };
 
 struct QuadCorners {
     Vec2 bl, br, tl, tr; // world design units
+};
+
+// A corner of a textured triangle.
+struct TexturedPoint {
+    Vec2 position; // world design units
+    Vec2 texel;    // texture pixels, y from the top of the picture
 };
 
 class Renderer {
@@ -45,6 +52,9 @@ public:
     // The texture's whole picture on the quad `local` (node space) under `toWorld`.
     void drawQuad(Texture* texture, const Rect& src, const Rect& local, const AffineTransform& toWorld,
                   Color4B tint, BlendMode blend = BlendMode::Normal, bool flipX = false);
+    // Every three points make one triangle (shapes that are not rectangles).
+    void drawTriangles(Texture* texture, const TexturedPoint* points, size_t count, Color4B tint,
+                       BlendMode blend = BlendMode::Normal);
     void drawSolid(const QuadCorners& corners, Color4B color);
     void drawSolid(const Rect& local, const AffineTransform& toWorld, Color4B color);
 
@@ -62,6 +72,7 @@ private:
     SDL_FPoint toPixel(Vec2 p) const;
     void appendQuad(SDL_Texture* tex, BlendMode blend, const QuadCorners& c, Color4B color, float u0, float v0,
                     float u1, float v1);
+    void useBatch(SDL_Texture* tex, BlendMode blend);
     void applyClip();
 
     SDL_Renderer* renderer_;

@@ -7,6 +7,21 @@
 #include "render/Renderer.h"
 
 namespace glen {
+namespace {
+bool allOpaque(SDL_Surface* s) {
+    if (!s->format->Amask) return true;
+    if (SDL_MUSTLOCK(s)) return false;
+    const uint32_t mask = s->format->Amask;
+    const int bpp = s->format->BytesPerPixel;
+    if (bpp != 4) return false;
+    for (int y = 0; y < s->h; ++y) {
+        const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(s->pixels) + y * s->pitch);
+        for (int x = 0; x < s->w; ++x)
+            if ((row[x] & mask) != mask) return false;
+    }
+    return true;
+}
+} // namespace
 
 Ptr<Texture> Texture::createFromSurface(SDL_Surface* surface, const std::string& name) {
     auto tex = Ptr<Texture>::adopt(new Texture());
@@ -32,6 +47,7 @@ bool Texture::replaceWithSurface(SDL_Surface* surface) {
     handle_ = made;
     width_ = surface->w;
     height_ = surface->h;
+    opaque_ = allOpaque(surface);
     return true;
 }
 

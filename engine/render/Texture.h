@@ -27,6 +27,9 @@ public:
     int pixelsHigh() const { return height_; }
     Size contentSize() const { return {float(width_), float(height_)}; }
     const std::string& name() const { return name_; }
+    // Every pixel fully opaque: drawn without blending when not faded (much
+    // cheaper on the software renderer).
+    bool isOpaque() const { return opaque_; }
     // True for the stand-in drawn where a picture could not be loaded.
     bool isPlaceholder() const { return placeholder_; }
     void setPlaceholder(bool p) { placeholder_ = p; }
@@ -36,6 +39,7 @@ private:
     int width_ = 0, height_ = 0;
     std::string name_;
     bool placeholder_ = false;
+    bool opaque_ = false;
 };
 
 } // namespace glen

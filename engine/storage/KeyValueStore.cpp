@@ -74,42 +74,54 @@ void KeyValueStore::close() {
     db_ = nullptr;
 }
 
-template <typename Fn>
-bool KeyValueStore::readRow(std::string_view key, ValueType type, Fn&& fn) {
-    if (!db_) return false;
-    sqlite3_bind_text(select_, 1, textOf(key), static_cast<int>(key.size()), SQLITE_STATIC);
-    bool found = sqlite3_step(select_) == SQLITE_ROW && sqlite3_column_int(select_, 0) == static_cast<int>(type);
-    if (found) fn(select_);
-    sqlite3_reset(select_);
-    sqlite3_clear_bindings(select_);
-    return found;
+const KeyValueStore::Cached& KeyValueStore::cached(std::string_view key) {
+    if (auto it = cache_.find(key); it != cache_.end()) return it->second;
+    Cached value;
+    if (db_) {
+        sqlite3_bind_text(select_, 1, textOf(key), static_cast<int>(key.size()), SQLITE_STATIC);
+        if (sqlite3_step(select_) == SQLITE_ROW) {
+            switch (static_cast<ValueType>(sqlite3_column_int(select_, 0))) {
+            case ValueType::Int: value = static_cast<int32_t>(sqlite3_column_int64(select_, 1)); break;
+            case ValueType::Bool: value = sqlite3_column_int(select_, 1) != 0; break;
+            case ValueType::Float: value = static_cast<float>(sqlite3_column_double(select_, 1)); break;
+            case ValueType::String: {
+                auto* text = reinterpret_cast<const char*>(sqlite3_column_text(select_, 1));
+                value = std::string(text ? text : "", static_cast<size_t>(sqlite3_column_bytes(select_, 1)));
+                break;
+            }
+            }
+        }
+        sqlite3_reset(select_);
+        sqlite3_clear_bindings(select_);
+    }
+    return cache_.insert_or_assign(std::string(key), std::move(value)).first->second;
+}
+
+void KeyValueStore::remember(std::string_view key, Cached value) {
+    if (auto it = cache_.find(key); it != cache_.end())
+        it->second = std::move(value);
+    else
+        cache_.emplace(std::string(key), std::move(value));
 }
 
 int32_t KeyValueStore::getInt(std::string_view key, int32_t defaultValue) {
-    int32_t v = defaultValue;
-    readRow(key, ValueType::Int, [&](sqlite3_stmt* s) { v = static_cast<int32_t>(sqlite3_column_int64(s, 1)); });
-    return v;
+    auto* v = std::get_if<int32_t>(&cached(key));
+    return v ? *v : defaultValue;
 }
 
 bool KeyValueStore::getBool(std::string_view key, bool defaultValue) {
-    bool v = defaultValue;
-    readRow(key, ValueType::Bool, [&](sqlite3_stmt* s) { v = sqlite3_column_int(s, 1) != 0; });
-    return v;
+    auto* v = std::get_if<bool>(&cached(key));
+    return v ? *v : defaultValue;
 }
 
 float KeyValueStore::getFloat(std::string_view key, float defaultValue) {
-    float v = defaultValue;
-    readRow(key, ValueType::Float, [&](sqlite3_stmt* s) { v = static_cast<float>(sqlite3_column_double(s, 1)); });
-    return v;
+    auto* v = std::get_if<float>(&cached(key));
+    return v ? *v : defaultValue;
 }
 
 std::string KeyValueStore::getString(std::string_view key, std::string_view defaultValue) {
-    std::string v(defaultValue);
-    readRow(key, ValueType::String, [&](sqlite3_stmt* s) {
-        auto* text = reinterpret_cast<const char*>(sqlite3_column_text(s, 1));
-        v.assign(text ? text : "", static_cast<size_t>(sqlite3_column_bytes(s, 1)));
-    });
-    return v;
+    auto* v = std::get_if<std::string>(&cached(key));
+    return v ? *v : std::string(defaultValue);
 }
 
 bool KeyValueStore::write(std::string_view key, ValueType type, const auto& bind) {
@@ -125,29 +137,41 @@ bool KeyValueStore::write(std::string_view key, ValueType type, const auto& bind
     sqlite3_reset(upsert_);
     sqlite3_clear_bindings(upsert_);
     if (rc != SQLITE_DONE) {
+        // Forget the key so the next read asks the database, which still holds the old value.
+        if (auto it = cache_.find(key); it != cache_.end()) cache_.erase(it);
         glen::log("KeyValueStore: not saved %.*s in %s (%s)", static_cast<int>(key.size()), key.data(), path_.c_str(),
                   sqlite3_errmsg(db_));
         return false;
     }
+    ++writes_;
     return true;
 }
 
 bool KeyValueStore::setInt(std::string_view key, int32_t value) {
-    return write(key, ValueType::Int, [&](sqlite3_stmt* s) { sqlite3_bind_int64(s, 3, value); });
+    if (!write(key, ValueType::Int, [&](sqlite3_stmt* s) { sqlite3_bind_int64(s, 3, value); })) return false;
+    remember(key, value);
+    return true;
 }
 
 bool KeyValueStore::setBool(std::string_view key, bool value) {
-    return write(key, ValueType::Bool, [&](sqlite3_stmt* s) { sqlite3_bind_int(s, 3, value ? 1 : 0); });
+    if (!write(key, ValueType::Bool, [&](sqlite3_stmt* s) { sqlite3_bind_int(s, 3, value ? 1 : 0); })) return false;
+    remember(key, value);
+    return true;
 }
 
 bool KeyValueStore::setFloat(std::string_view key, float value) {
-    return write(key, ValueType::Float, [&](sqlite3_stmt* s) { sqlite3_bind_double(s, 3, value); });
+    if (!write(key, ValueType::Float, [&](sqlite3_stmt* s) { sqlite3_bind_double(s, 3, value); })) return false;
+    remember(key, value);
+    return true;
 }
 
 bool KeyValueStore::setString(std::string_view key, std::string_view value) {
-    return write(key, ValueType::String, [&](sqlite3_stmt* s) {
-        sqlite3_bind_text(s, 3, textOf(value), static_cast<int>(value.size()), SQLITE_STATIC);
-    });
+    if (!write(key, ValueType::String, [&](sqlite3_stmt* s) {
+            sqlite3_bind_text(s, 3, textOf(value), static_cast<int>(value.size()), SQLITE_STATIC);
+        }))
+        return false;
+    remember(key, std::string(value));
+    return true;
 }
 
 } // namespace glen

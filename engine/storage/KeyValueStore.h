@@ -5,6 +5,11 @@
 // the process being killed right after. Each key remembers the type it was
 // written with; a read with another type gives the read's default.
 //
+// Values are cached in memory as they are read and written: this process is
+// the only one that owns the file, so a repeated read (a counter shown every
+// frame) costs no database round trip. A write reaches the disk before the
+// cache takes it, so a failed write never shows a value that was not saved.
+//
 // A database file that exists but is not a healthy SQLite database is reported
 // once, with its path, and left exactly as it is: reads then give their
 // defaults and writes fail with a log line, so nothing of the player's is ever
@@ -12,9 +17,11 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <variant>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -46,17 +53,23 @@ public:
     bool setString(std::string_view key, std::string_view value);
 
     bool usable() const { return db_ != nullptr; }
+    // Writes committed since the store was opened (each one a synced commit).
+    uint64_t writeCount() const { return writes_; }
     const std::string& path() const { return path_; }
 
 private:
     enum class ValueType : int { Int = 1, Bool = 2, Float = 3, String = 4 };
     bool open();
     void close();
-    // Runs fn with the stored value's statement positioned on its row when the
-    // key holds a value of the wanted type.
-    template <typename Fn>
-    bool readRow(std::string_view key, ValueType type, Fn&& fn);
     bool write(std::string_view key, ValueType type, const auto& bind);
+
+    // What the database holds under a key: nothing (monostate) or a value of
+    // the type it was written with.
+    using Cached = std::variant<std::monostate, int32_t, bool, float, std::string>;
+    const Cached& cached(std::string_view key);
+    void remember(std::string_view key, Cached value);
+    std::map<std::string, Cached, std::less<>> cache_;
+    uint64_t writes_ = 0;
 
     std::string path_;
     sqlite3* db_ = nullptr;

@@ -15,7 +15,7 @@
 
 namespace glen {
 
-HeadlessHost::HeadlessHost(bool draw) : draw_(draw) {
+HeadlessHost::HeadlessHost(bool drawEveryFrame) : draw_(drawEveryFrame) {
     // No display and no sound card: the dummy drivers stand in for both.
     setenv("SDL_VIDEODRIVER", "dummy", 0);
     setenv("SDL_AUDIODRIVER", "dummy", 0);

@@ -18,8 +18,9 @@ class Renderer;
 
 class HeadlessHost : public Host {
 public:
-    // `draw` false skips drawing frames (simulations); screenshots still draw.
-    explicit HeadlessHost(bool draw = true);
+    // Nobody sees the frames, so by default they are drawn only when asked
+    // (screenshots, renderNow); `drawEveryFrame` draws each one (benchmarks of drawing).
+    explicit HeadlessHost(bool drawEveryFrame = false);
     ~HeadlessHost() override;
 
     bool launch(Application& app) override;

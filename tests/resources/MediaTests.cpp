@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
 
 #include "ResourceDir.h"
@@ -18,8 +17,6 @@ namespace {
 class SoundEngine : public ::testing::Test {
 protected:
   static void SetUpTestSuite() {
-    // No sound card is needed: the dummy driver mixes into nothing.
-    setenv("SDL_AUDIODRIVER", "dummy", 0);
     opened_ = SDL_Init(SDL_INIT_AUDIO) == 0;
     Mix_Init(MIX_INIT_MP3 | MIX_INIT_OGG);
     opened_ = opened_ && Mix_OpenAudio(44100, AUDIO_S16SYS, 2, 1024) == 0;

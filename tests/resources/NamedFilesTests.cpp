@@ -25,7 +25,7 @@ std::set<std::string> loadList() {
 // Resource names in string literals of the game's sources; printf patterns kept.
 std::set<std::string> namesInSources() {
   std::set<std::string> out;
-  const char* src = MARBLEGLEN_SOURCE_TREE;
+  const char* src = MARBLEGLEN_SOURCE_DIR;
   static const std::regex literal(R"re("([A-Za-z0-9_%/.\-]+\.(png|plist|mp3|wav|ogg|ttf|xml))")re");
   for (const char* folder : {"Classes", "jni"}) {
     fs::path root = fs::path(src) / folder;

@@ -294,6 +294,30 @@ TEST_F(OperationsTest, BoardsRankByBestAndBreakTiesByWhoWasFirst)
     EXPECT_EQ(anonymous.best, "");
 }
 
+TEST_F(OperationsTest, BoardAndRankChangeAsSoonAsABestRises)
+{
+    const auto a = signUp("first@example.com");
+    const auto b = signUp("second@example.com");
+    client().call("SetNickname", withSession(a, el("nickname", "Ann")));
+    client().call("SetNickname", withSession(b, el("nickname", "Bob")));
+    client().call("UpdateUserInfo", withSession(a, el("MYSCORE", "100")));
+    client().call("UpdateUserInfo", withSession(b, el("MYSCORE", "50")));
+    auto before = readBoard(client().call("GetTop", withSession(b, el("type", "myscore"))).result());
+    ASSERT_EQ(before.rows.size(), 2u);
+    EXPECT_EQ(before.rows[0].name, "Ann");
+    EXPECT_EQ(before.rank, "2");
+
+    client().call("UpdateUserInfo", withSession(b, el("MYSCORE", "150")));
+    auto after = readBoard(client().call("GetTop", withSession(b, el("type", "myscore"))).result());
+    ASSERT_EQ(after.rows.size(), 2u);
+    EXPECT_EQ(after.rows[0].name, "Bob");
+    EXPECT_EQ(after.rows[0].value, 150);
+    EXPECT_EQ(after.rank, "1");
+    EXPECT_EQ(after.best, "150");
+    auto passed = readBoard(client().call("GetTop", withSession(a, el("type", "myscore"))).result());
+    EXPECT_EQ(passed.rank, "2");
+}
+
 TEST_F(OperationsTest, BoardShowsAtMostFiftyRows)
 {
     for (int i = 1; i <= 55; ++i) {

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <random>
 #include <atomic>
@@ -87,6 +89,89 @@ TEST_F(StoreTest, ADatabaseFromANewerVersionIsRefusedUntouched)
     }
     SqliteStore reopened(options);
     EXPECT_EQ(reopened.bulletin().back().text, "keep me");
+}
+
+// The rank as the database itself counts it: higher bests, then the same best reached earlier.
+std::int64_t countedRank(const std::string& path, GameStore::AccountId id)
+{
+    SqliteConnection connection(path, 1000);
+    auto q = connection.query("SELECT (SELECT COUNT(*) FROM accounts o WHERE o.best_score > a.best_score) + "
+                              "(SELECT COUNT(*) FROM accounts o WHERE a.best_score > 0 AND o.best_score = a.best_score "
+                              "AND o.score_seq < a.score_seq) + 1 FROM accounts a WHERE a.id = ?1");
+    q.bind(1, id);
+    return q.step() ? q.integer(0) : -1;
+}
+
+TEST_F(StoreTest, RankFollowsEveryRiseAtOnceAndTiesGoToWhoReachedFirst)
+{
+    SqliteStore store(options);
+    std::vector<GameStore::AccountId> ids;
+    for (int i = 0; i < 5; ++i)
+        ids.push_back(*store.createEmailAccount("r" + std::to_string(i) + "@x.com", "r" + std::to_string(i) + "@x.com", "h", 0));
+    ASSERT_EQ(store.standing(GameStore::Board::Score, ids[0])->rank, 1);  // builds the in-memory board
+    // player, new best: lower or equal values must change nothing.
+    const std::pair<int, std::int64_t> rises[] = {{0, 300}, {1, 300}, {2, 500}, {1, 200}, {3, 300},
+                                                  {0, 300}, {1, 600}, {4, 1},   {0, 700}, {3, 650}};
+    for (const auto& [player, value] : rises) {
+        GameStore::CounterUpdate update;
+        update.bestScore = value;
+        ASSERT_TRUE(store.updateCounters(ids[static_cast<std::size_t>(player)], update));
+        for (const auto id : ids) {
+            const auto standing = store.standing(GameStore::Board::Score, id);
+            ASSERT_TRUE(standing);
+            EXPECT_EQ(standing->rank, countedRank(options.path, id)) << "account " << id << " after " << value;
+            EXPECT_EQ(standing->best, store.profile(id)->counters.bestScore);
+        }
+    }
+    EXPECT_EQ(store.standing(GameStore::Board::Score, ids[0])->rank, 1);  // 700
+    EXPECT_EQ(store.standing(GameStore::Board::Score, ids[3])->rank, 2);  // 650
+    EXPECT_EQ(store.standing(GameStore::Board::Score, ids[2])->rank, 4);  // 500
+    EXPECT_EQ(store.standing(GameStore::Board::Kill, ids[2])->rank, 1);   // nobody has a kill best
+}
+
+TEST_F(StoreTest, ARetiredSessionIsGoneAtOnce)
+{
+    SqliteStore store(options);
+    const auto id = *store.createEmailAccount("t@x.com", "t@x.com", "h", 0);
+    const auto digestOf = [](unsigned char seed) {
+        GameStore::TokenDigest digest{};
+        digest.fill(seed);
+        return digest;
+    };
+    store.addSession(id, digestOf(1), 1, 2);
+    store.addSession(id, digestOf(2), 2, 2);
+    auto digests = store.sessionDigests(id);  // now remembered
+    EXPECT_EQ(digests.size(), 2u);
+    store.addSession(id, digestOf(3), 3, 2);  // pushes out the oldest
+    digests = store.sessionDigests(id);
+    EXPECT_EQ(digests.size(), 2u);
+    EXPECT_EQ(std::count(digests.begin(), digests.end(), digestOf(1)), 0);
+    EXPECT_EQ(std::count(digests.begin(), digests.end(), digestOf(3)), 1);
+}
+
+TEST_F(StoreTest, ChangesByAnotherProcessShowWithinASecondOrSo)
+{
+    SqliteStore store(options);
+    const auto id = *store.createEmailAccount("o@x.com", "o@x.com", "h", 0);
+    const auto other = *store.createEmailAccount("p@x.com", "p@x.com", "h", 0);
+    GameStore::CounterUpdate update;
+    update.bestScore = 10;
+    store.updateCounters(id, update);
+    ASSERT_EQ(store.standing(GameStore::Board::Score, id)->rank, 1);
+    ASSERT_TRUE(store.sessionDigests(id).empty());
+    {
+        // Another instance on the same file: it moves a player ahead and adds a session.
+        SqliteConnection outside(options.path, 5000);
+        outside.exec("UPDATE accounts SET best_score = 20, score_seq = 99 WHERE id = " + std::to_string(other));
+        outside.exec("INSERT INTO sessions (token_digest, account_id, created_at) VALUES (zeroblob(32), " +
+                     std::to_string(id) + ", 0)");
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (std::chrono::steady_clock::now() < deadline &&
+           (store.standing(GameStore::Board::Score, id)->rank != 2 || store.sessionDigests(id).empty()))
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(store.standing(GameStore::Board::Score, id)->rank, 2);
+    EXPECT_EQ(store.sessionDigests(id).size(), 1u);
 }
 
 } // namespace

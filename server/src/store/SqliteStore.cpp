@@ -3,6 +3,7 @@
 #include <json/json.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 
 namespace trailmark {
@@ -146,9 +147,12 @@ SqliteStore::SqliteStore(const Options& options)
 {
     writer_ = openConnection();
     migrate(*writer_);
+    writer_->exec("PRAGMA wal_autocheckpoint = 0");
+    checkpointer_ = openConnection();
     for (int i = 0; i < std::max(1, options.connections); ++i)
         idle_.push_back(openConnection());
     writerThread_ = std::thread([this] { writeLoop(); });
+    checkpointThread_ = std::thread([this] { checkpointLoop(); });
 }
 
 SqliteStore::~SqliteStore()
@@ -158,7 +162,33 @@ SqliteStore::~SqliteStore()
         stopping_ = true;
     }
     queueReady_.notify_one();
+    checkpointWanted_.notify_one();
     writerThread_.join();
+    checkpointThread_.join();
+}
+
+void SqliteStore::checkpointLoop()
+{
+    // A passive checkpoint never blocks the writer or readers; it is asked for
+    // after a run of commits, and at least every quiet second after any commit.
+    constexpr std::uint64_t commitsPerCheckpoint = 64;
+    std::unique_lock lock(queueMutex_);
+    for (;;) {
+        checkpointWanted_.wait_for(lock, std::chrono::seconds(1),
+                                   [&] { return stopping_ || commitsSinceCheckpoint_ >= commitsPerCheckpoint; });
+        if (stopping_)
+            return;
+        if (commitsSinceCheckpoint_ == 0)
+            continue;
+        commitsSinceCheckpoint_ = 0;
+        lock.unlock();
+        try {
+            checkpointer_->exec("PRAGMA wal_checkpoint(PASSIVE)");
+        } catch (...) {
+            // Busy or failing now: the log keeps the data; the next round tries again.
+        }
+        lock.lock();
+    }
 }
 
 void SqliteStore::submit(WriteJob& job)
@@ -170,34 +200,67 @@ void SqliteStore::submit(WriteJob& job)
     queueReady_.notify_one();
 }
 
+void SqliteStore::noticeOutsideChanges()
+{
+    // The writing connection's data_version moves only when some other
+    // connection commits; this process's readers never write, so that means
+    // another process. Checked before each batch and at least once a second.
+    auto q = writer_->query("PRAGMA data_version");
+    const auto version = q.step() ? q.integer(0) : 0;
+    if (version != writerDataVersion_) {
+        if (writerDataVersion_ != -1) {
+            sessions_.forgetAll();
+            boards_[0].markStale();
+            boards_[1].markStale();
+        }
+        writerDataVersion_ = version;
+    }
+}
+
 void SqliteStore::writeLoop()
 {
+    constexpr auto outsideCheckInterval = std::chrono::seconds(1);
     for (;;) {
         std::vector<WriteJob*> batch;
         {
             std::unique_lock lock(queueMutex_);
-            queueReady_.wait(lock, [&] { return stopping_ || !pending_.empty(); });
-            if (pending_.empty())
+            queueReady_.wait_for(lock, outsideCheckInterval, [&] { return stopping_ || !pending_.empty(); });
+            if (pending_.empty() && stopping_)
                 return;
             batch.swap(pending_);
         }
+        try {
+            noticeOutsideChanges();
+        } catch (...) {
+            // A failing check must not stop the writes; the next batch tries again.
+        }
+        if (batch.empty())
+            continue;
         // One transaction for everything that queued up meanwhile (group commit);
         // each job in its own savepoint, so one failing job undoes only itself.
+        // The fixed statements are prepared once (cached by the connection).
         std::vector<std::exception_ptr> errors(batch.size());
         try {
-            writer_->exec("BEGIN IMMEDIATE");
+            writer_->query("BEGIN IMMEDIATE").run();
             for (std::size_t i = 0; i < batch.size(); ++i) {
-                writer_->exec("SAVEPOINT job");
+                writer_->query("SAVEPOINT job").run();
                 try {
                     batch[i]->work(*writer_);
-                    writer_->exec("RELEASE job");
+                    writer_->query("RELEASE job").run();
                 } catch (...) {
                     errors[i] = std::current_exception();
-                    writer_->exec("ROLLBACK TO job");
-                    writer_->exec("RELEASE job");
+                    writer_->query("ROLLBACK TO job").run();
+                    writer_->query("RELEASE job").run();
                 }
             }
-            writer_->exec("COMMIT");
+            writer_->query("COMMIT").run();
+            bool wantCheckpoint = false;
+            {
+                std::lock_guard lock(queueMutex_);
+                wantCheckpoint = ++commitsSinceCheckpoint_ == 64;
+            }
+            if (wantCheckpoint)
+                checkpointWanted_.notify_one();
         } catch (...) {
             const auto failure = std::current_exception();
             try {
@@ -208,6 +271,16 @@ void SqliteStore::writeLoop()
                 error = failure;
         }
         for (std::size_t i = 0; i < batch.size(); ++i) {
+            if (!errors[i] && batch[i]->afterCommit) {
+                try {
+                    batch[i]->afterCommit();
+                } catch (...) {
+                    // Only in-memory views follow here; drop them rather than fail a committed write.
+                    sessions_.forgetAll();
+                    boards_[0].markStale();
+                    boards_[1].markStale();
+                }
+            }
             if (errors[i])
                 batch[i]->done.set_exception(errors[i]);
             else
@@ -318,23 +391,29 @@ void SqliteStore::addSession(AccountId id, const TokenDigest& digest, std::int64
             .bind(1, id)
             .bind(2, std::max(1, keepPerAccount))
             .run();
-    });
+    }, [&] { sessions_.forget(id); });
 }
 
 std::vector<GameStore::TokenDigest> SqliteStore::sessionDigests(AccountId id)
 {
-    Lease db(*this);
-    auto q = db->query("SELECT token_digest FROM sessions WHERE account_id = ?1");
-    q.bind(1, id);
+    if (auto known = sessions_.find(id))
+        return std::move(*known);
+    const auto generation = sessions_.generation();
     std::vector<TokenDigest> digests;
-    while (q.step()) {
-        const auto bytes = q.blob(0);
-        if (bytes.size() != 32)
-            continue;
-        TokenDigest digest;
-        std::memcpy(digest.data(), bytes.data(), digest.size());
-        digests.push_back(digest);
+    {
+        Lease db(*this);
+        auto q = db->query("SELECT token_digest FROM sessions WHERE account_id = ?1");
+        q.bind(1, id);
+        while (q.step()) {
+            const auto bytes = q.blob(0);
+            if (bytes.size() != 32)
+                continue;
+            TokenDigest digest;
+            std::memcpy(digest.data(), bytes.data(), digest.size());
+            digests.push_back(digest);
+        }
     }
+    sessions_.keep(id, digests, generation);
     return digests;
 }
 
@@ -380,8 +459,33 @@ bool SqliteStore::updateCounters(AccountId id, const CounterUpdate& u)
         "ELSE kill_seq END, "
         "best_kill = CASE WHEN ?10 > best_kill THEN ?10 ELSE best_kill END "
         "WHERE id = ?11";
+    static const char* const bests = "SELECT best_score, COALESCE(score_seq, 0), best_kill, COALESCE(kill_seq, 0) "
+                                     "FROM accounts WHERE id = ?1";
+    const bool bestsMayRise = u.bestScore || u.bestKill;
+    BoardIndex::Entry scoreBefore{0, 0, id}, scoreAfter{0, 0, id}, killBefore{0, 0, id}, killAfter{0, 0, id};
+    auto readBests = [&](SqliteConnection& db, BoardIndex::Entry& score, BoardIndex::Entry& kill) {
+        auto q = db.query(bests);
+        q.bind(1, id);
+        if (q.step()) {
+            score.best = q.integer(0);
+            score.seq = q.integer(1);
+            kill.best = q.integer(2);
+            kill.seq = q.integer(3);
+        }
+    };
+    std::function<void()> moveOnBoards;
+    if (bestsMayRise) {
+        moveOnBoards = [&] {
+            if (scoreBefore.best != scoreAfter.best || scoreBefore.seq != scoreAfter.seq)
+                boardIndex(Board::Score).move(scoreBefore, scoreAfter);
+            if (killBefore.best != killAfter.best || killBefore.seq != killAfter.seq)
+                boardIndex(Board::Kill).move(killBefore, killAfter);
+        };
+    }
     return write<bool>([&](SqliteConnection& connection) -> bool {
         auto* db = &connection;
+        if (bestsMayRise)
+            readBests(connection, scoreBefore, killBefore);
         auto q = db->query(sql);
         const std::optional<std::int64_t>* values[] = {&u.diamond,   &u.zobean,    &u.petNum,     &u.exp,
                                                        &u.heroLevel, &u.doubleCoin, &u.doubleExp, &u.lotteryNum,
@@ -394,8 +498,11 @@ bool SqliteStore::updateCounters(AccountId id, const CounterUpdate& u)
         }
         q.bind(11, id);
         q.run();
-        return db->changes() > 0;
-    });
+        const bool changed = db->changes() > 0;
+        if (bestsMayRise)
+            readBests(connection, scoreAfter, killAfter);
+        return changed;
+    }, std::move(moveOnBoards));
 }
 
 bool SqliteStore::setNickname(AccountId id, const std::string& nickname)
@@ -454,21 +561,27 @@ std::vector<GameStore::BoardRow> SqliteStore::topRows(Board board, int limit)
     return rows;
 }
 
+std::vector<BoardIndex::Entry> SqliteStore::loadBoard(Board board)
+{
+    static const char* const byScore = "SELECT best_score, COALESCE(score_seq, 0), id FROM accounts WHERE best_score > 0";
+    static const char* const byKill = "SELECT best_kill, COALESCE(kill_seq, 0), id FROM accounts WHERE best_kill > 0";
+    Lease db(*this);
+    auto q = db->query(board == Board::Score ? byScore : byKill);
+    std::vector<BoardIndex::Entry> entries;
+    while (q.step())
+        entries.push_back({q.integer(0), q.integer(1), q.integer(2)});
+    return entries;
+}
+
 std::optional<GameStore::Standing> SqliteStore::standing(Board board, AccountId id)
 {
-    // Two index range counts: the rows with a higher best, and the rows with the
-    // same best that reached it earlier. Cost grows with the rows above the caller.
+    // The caller's own best is read fresh; the players ahead of it come from
+    // the in-memory board index (a logarithmic look-up, whatever the board's size).
     static const char* const mineScore = "SELECT best_score, score_seq FROM accounts WHERE id = ?1";
     static const char* const mineKill = "SELECT best_kill, kill_seq FROM accounts WHERE id = ?1";
-    static const char* const aboveScore =
-        "SELECT (SELECT COUNT(*) FROM accounts WHERE best_score > ?1) + "
-        "(SELECT COUNT(*) FROM accounts WHERE best_score = ?1 AND score_seq < ?2)";
-    static const char* const aboveKill =
-        "SELECT (SELECT COUNT(*) FROM accounts WHERE best_kill > ?1) + "
-        "(SELECT COUNT(*) FROM accounts WHERE best_kill = ?1 AND kill_seq < ?2)";
-    Lease db(*this);
     std::int64_t best = 0, seq = 0;
     {
+        Lease db(*this);
         auto q = db->query(board == Board::Score ? mineScore : mineKill);
         q.bind(1, id);
         if (!q.step())
@@ -476,12 +589,9 @@ std::optional<GameStore::Standing> SqliteStore::standing(Board board, AccountId 
         best = q.integer(0);
         seq = q.isNull(1) ? 0 : q.integer(1);
     }
-    auto q = db->query(board == Board::Score ? aboveScore : aboveKill);
-    // With no best yet the player stands behind everyone who has one (an unset
-    // reach order never counts as earlier).
-    q.bind(1, std::max<std::int64_t>(best, 0)).bind(2, best > 0 ? seq : 0);
-    q.step();
-    return Standing{q.integer(0) + 1, best};
+    // With no best yet the player stands behind everyone who has one.
+    const auto ahead = boardIndex(board).playersAhead(best, seq, [&] { return loadBoard(board); });
+    return Standing{ahead + 1, best};
 }
 
 std::optional<GameStore::GiftPack> SqliteStore::giftPack(int kind)

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "store/BoardIndex.h"
 #include "store/GameStore.h"
+#include "store/SessionDigestCache.h"
 #include "store/SqliteConnection.h"
 
 #include <condition_variable>
@@ -87,12 +89,16 @@ private:
     // 100 ms) among themselves, and one commit serves many requests.
     struct WriteJob {
         std::function<void(SqliteConnection&)> work;
+        // Runs on the writer thread once the job's changes are committed, before
+        // the caller is answered: in-memory views of the data follow it there.
+        std::function<void()> afterCommit;
         std::promise<void> done;
     };
     template <typename Result, typename Work>
-    Result write(Work&& work)
+    Result write(Work&& work, std::function<void()> afterCommit = {})
     {
         WriteJob job;
+        job.afterCommit = std::move(afterCommit);
         std::optional<std::conditional_t<std::is_void_v<Result>, bool, Result>> result;
         job.work = [&](SqliteConnection& connection) {
             if constexpr (std::is_void_v<Result>) {
@@ -110,6 +116,15 @@ private:
     }
     void submit(WriteJob& job);
     void writeLoop();
+    // Another process (the admin tool, another instance) committed: what is
+    // kept in memory may be out of date.
+    void noticeOutsideChanges();
+    // Copies the write-ahead log back into the database file on its own
+    // connection, so the writer (and every request waiting on its commit)
+    // never stalls on the checkpoint's disk flushes.
+    void checkpointLoop();
+    BoardIndex& boardIndex(Board board) { return boards_[board == Board::Score ? 0 : 1]; }
+    std::vector<BoardIndex::Entry> loadBoard(Board board);
 
     std::unique_ptr<SqliteConnection> openConnection();
     void migrate(SqliteConnection& connection);
@@ -126,6 +141,13 @@ private:
     bool stopping_ = false;
     std::thread writerThread_;
     std::vector<std::unique_ptr<SqliteConnection>> idle_;
+    std::int64_t writerDataVersion_ = -1;
+    std::unique_ptr<SqliteConnection> checkpointer_;
+    std::uint64_t commitsSinceCheckpoint_ = 0;  // guarded by queueMutex_
+    std::condition_variable checkpointWanted_;
+    std::thread checkpointThread_;
+    SessionDigestCache sessions_;
+    BoardIndex boards_[2];
 };
 
 } // namespace trailmark

@@ -210,3 +210,50 @@ TEST_F(Fight, EnemyAttacksOnItsInterval) {
     EXPECT_NE(battle().petHp, hp);
 }
 } // namespace
+
+namespace {
+
+// A seed whose first draw modulo 100 is `roll`.
+long seedForRoll(int roll) {
+    for (long seed = 0;; ++seed) {
+        srand48(seed);
+        if (lrand48() % 100 == roll) return seed;
+    }
+}
+
+TEST_F(Fight, CaptureAtRateOneSucceedsOnlyOnARollOfZero) {
+    const struct {
+        int roll;
+        bool caught;
+    } cases[] = {{0, true}, {1, false}};
+    for (const auto& c : cases) {
+        startBattle();
+        ASSERT_EQ(GameData::shareGameData()->g_catchRate, 1);
+        const int diamonds = glen::KeyValueStore::shared().getInt(profile::MYDIAMOND);
+        srand48(seedForRoll(c.roll));
+        battle().bzCallback();
+        EXPECT_EQ(GameData::shareGameData()->g_catchRoll, c.roll);
+        EXPECT_EQ(glen::KeyValueStore::shared().getInt(profile::MYDIAMOND), diamonds - 5);
+        EXPECT_FALSE(battle().canTouch);
+        seconds(3.0);
+        EXPECT_EQ(logged("capture screen"), c.caught) << c.roll;
+        // A miss gives the board back once the enemy has faded in again.
+        EXPECT_EQ(battle().canTouch, !c.caught) << c.roll;
+        EXPECT_EQ(battle().isScheduled("EnemyAttack"), !c.caught) << c.roll;
+    }
+}
+
+TEST_F(Fight, TheFirstBattleAlwaysMeetsTheScriptedEnemy) {
+    glen::KeyValueStore::shared().setInt(profile::STARTNUM, 0);
+    GameData::shareGameData()->g_enemyId = 7;
+    startBattle();
+    const auto& e = GameData::shareGameData()->enemydata;
+    EXPECT_EQ(GameData::shareGameData()->g_enemyId, 28);
+    EXPECT_EQ(battle().enemyHpMax, 1220);
+    EXPECT_EQ(battle().enemyHp, 1219); // the opening refresh takes one point
+    EXPECT_EQ(std::vector<int>({e.picture, e.level, e.type, e.skills1, e.skills2, e.skills3, e.ap, e.mp, e.exp}),
+              std::vector<int>({1, 1, 4, 1, 3, 5, 66, 71, 9}));
+    EXPECT_EQ(glen::KeyValueStore::shared().getInt(profile::STARTNUM), 1);
+}
+
+} // namespace

@@ -4,6 +4,7 @@
 #include "resources/FileUtils.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <csignal>
 #include <filesystem>
@@ -101,6 +102,51 @@ TEST_F(KeyValueStoreTest, AWriteSurvivesAKillRightAfterItReturns) {
     EXPECT_EQ(kv.getString("userID"), "u-17");
     EXPECT_TRUE(kv.getBool("first"));
     EXPECT_EQ(kv.getFloat("INSTALLVALUE"), 0.25f);
+}
+
+// Runs SQL on the store's file through a second connection, as a stand-in for
+// anything that changes the file behind the store's back.
+void execBehind(const std::string& path, const char* sql) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    char* error = nullptr;
+    EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, &error), SQLITE_OK) << (error ? error : "");
+    sqlite3_free(error);
+    sqlite3_close(db);
+}
+
+TEST_F(KeyValueStoreTest, RepeatedReadsComeFromMemoryAndWritesGoThroughToDisk) {
+    KeyValueStore kv(path);
+    ASSERT_TRUE(kv.setInt("MYDIAMOND", 70));
+    EXPECT_EQ(kv.getInt("MYDIAMOND"), 70);
+    EXPECT_EQ(kv.getInt("MYZOBEAN", -1), -1); // an absent key is remembered as absent
+    execBehind(path, "UPDATE kv SET value = 1 WHERE key = 'MYDIAMOND';"
+                     "INSERT INTO kv (key, type, value) VALUES ('MYZOBEAN', 1, 5)");
+    EXPECT_EQ(kv.getInt("MYDIAMOND"), 70);
+    EXPECT_EQ(kv.getInt("MYZOBEAN", -1), -1);
+    // A type seen through the cache still decides what a read gives.
+    EXPECT_FALSE(kv.getBool("MYDIAMOND", false));
+    ASSERT_TRUE(kv.setString("MYDIAMOND", "x"));
+    EXPECT_EQ(kv.getInt("MYDIAMOND", 3), 3);
+    ASSERT_TRUE(kv.setInt("MYZOBEAN", 8));
+    EXPECT_EQ(kv.getInt("MYZOBEAN", -1), 8);
+
+    KeyValueStore reopened(path);
+    EXPECT_EQ(reopened.getString("MYDIAMOND"), "x");
+    EXPECT_EQ(reopened.getInt("MYZOBEAN"), 8);
+}
+
+TEST_F(KeyValueStoreTest, AFailedWriteLeavesTheSavedValueVisible) {
+    KeyValueStore kv(path);
+    ASSERT_TRUE(kv.setInt("HEROLV", 1));
+    ASSERT_EQ(kv.getInt("HEROLV"), 1);
+    execBehind(path, "CREATE TRIGGER refuse BEFORE UPDATE ON kv WHEN new.key = 'HEROLV' "
+                     "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    glen::setLogSink([](const std::string&) {});
+    EXPECT_FALSE(kv.setInt("HEROLV", 2));
+    glen::setLogSink({});
+    EXPECT_EQ(kv.getInt("HEROLV"), 1);
+    EXPECT_EQ(KeyValueStore(path).getInt("HEROLV"), 1);
 }
 
 TEST_F(KeyValueStoreTest, AMalformedFileIsReportedAndNeverReplaced) {

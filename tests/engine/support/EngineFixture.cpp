@@ -18,7 +18,7 @@ void EngineFixture::SetUp() {
     std::filesystem::create_directories(dir_);
     FileUtils::instance().setSearchPaths({dir_.string()});
     FileUtils::instance().setWritablePath(dir_.string());
-    host_ = std::make_unique<HeadlessHost>();
+    host_ = std::make_unique<HeadlessHost>(true); // engine tests probe the frames they step
     scene_ = Scene::create();
     Director::getInstance()->runWithScene(scene_.get());
 }

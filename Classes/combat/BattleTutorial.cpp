@@ -1,0 +1,101 @@
+#include "combat/BattleTutorial.h"
+
+#include "ui/Menu.h"
+#include "board/GameLayer.h"
+#include "data/ProfileKeys.h"
+#include "director/Director.h"
+#include "map/HelpLayer.h"
+#include "storage/KeyValueStore.h"
+#include "ui/Menu.h"
+#include "ui/MenuItem.h"
+
+using namespace glen;
+
+namespace BattleTutorial {
+
+namespace {
+
+const Page kPages[6] = {
+    {"config/Newbie_guide_1.png", 320, 546, true},  {"config/Newbie_guide_2.png", 320, 846, true},
+    {"config/Newbie_guide_3.png", 400, 736, true},  {"config/Newbie_guide_4.png", 240, 566, false},
+    {"config/Newbie_guide_5.png", 405, 926, true},  {"config/Newbie_guide_6.png", 320, 946, true},
+};
+
+KeyValueStore& store() { return KeyValueStore::shared(); }
+bool enemyAlive(const GameLayer& battle) { return battle.enemyHp > 0; }
+
+void setTopMenu(GameLayer& battle, bool on) {
+    if (auto* menu = dynamic_cast<glen::Menu*>(battle.topMenu)) menu->setEnabled(on);
+}
+
+// A delayed page: skipped when the enemy has fallen meanwhile, or when the
+// page has been shown since it was scheduled (each page is shown only once).
+void delayedPage(GameLayer& battle, int step) {
+    if (battle.enemyHp < 0 || seen(step)) return;
+    showPage(battle, step);
+}
+
+} // namespace
+
+const Page& page(int step) { return kPages[step - 1]; }
+bool seen(int step) { return store().getBool(profile::Newbie_guide[step - 1], false); }
+
+void showPage(GameLayer& battle, int step) {
+    const Page& p = page(step);
+    setTopMenu(battle, false);
+    Director::getInstance()->pause();
+    if (auto help = HelpLayer::create(320, 568, "Background.png", 0, 0, p.swallows, true)) {
+        help->setpicture(p.picture, p.x, p.y, 1.0f);
+        battle.addChild(help.get(), 1000);
+    }
+    store().setBool(profile::Newbie_guide[step - 1], true);
+    battle.logEvent("tutorial page " + std::to_string(step));
+    // Runs once the director is resumed, which the overlay does when it closes.
+    battle.scheduleOnce("openMenu", [&battle](float) { openMenu(battle); }, 3.0f);
+}
+
+void openMenu(GameLayer& battle) { setTopMenu(battle, true); }
+
+void onPlayStart(GameLayer& battle) {
+    if (!seen(1) && enemyAlive(battle)) showPage(battle, 1);
+    if (!seen(4) && seen(3) && enemyAlive(battle) && !battle.getChildByTag(kNewbieMenuTag)) {
+        auto menu = Menu::create();
+        menu->setPosition(0, 0);
+        menu->setAnchorPoint({0, 0});
+        const Size visible = Director::getInstance()->getWinSize();
+        auto catcher = MenuItem::create([&battle](MenuItem*) { addNewbie6(battle); });
+        catcher->setContentSize(visible);
+        catcher->setPosition(visible.width / 2, visible.height / 2);
+        menu->addItem(catcher.get());
+        battle.addChild(menu.get(), -17480, kNewbieMenuTag);
+        battle.scheduleOnce("addNewbie4", [&battle](float) { addNewbie4(battle); }, 0.3f);
+    }
+}
+
+void onHeroButton(GameLayer& battle, int slot) {
+    static const char* keys[3] = {profile::SKILL1, profile::SKILL2, profile::SKILL3};
+    if (slot < 1 || slot > 3) return;
+    if (store().getInt(keys[slot - 1], 0) == 6 && !seen(2) && enemyAlive(battle))
+        battle.scheduleOnce("addNewbie2", [&battle](float) { addNewbie2(battle); }, 0.1f);
+    if (!seen(5) && enemyAlive(battle)) {
+        if (slot == 3)
+            battle.scheduleOnce("addNewbie5", [&battle](float) { addNewbie5(battle); }, 0.7f);
+        else
+            showPage(battle, 5);
+    }
+}
+
+void addNewbie2(GameLayer& battle) { delayedPage(battle, 2); }
+void addNewbie3(GameLayer& battle) { delayedPage(battle, 3); }
+void addNewbie4(GameLayer& battle) { delayedPage(battle, 4); }
+void addNewbie5(GameLayer& battle) { delayedPage(battle, 5); }
+
+void addNewbie6(GameLayer& battle) {
+    if (seen(6) || battle.enemyHp < 1) return;
+    // Removed after the menu has finished with the tap that called this.
+    battle.scheduleOnce("removeNewbieMenu", [&battle](float) { battle.removeChildByTag(kNewbieMenuTag); }, 0);
+    if (Node* menu = battle.getChildByTag(kNewbieMenuTag)) menu->setVisible(false);
+    showPage(battle, 6);
+}
+
+} // namespace BattleTutorial

@@ -1,0 +1,86 @@
+#include "combat/CatchLayer.h"
+
+#include <cstdio>
+
+#include "actions/Actions.h"
+#include "combat/PressButton.h"
+#include "combat/ResultCommon.h"
+#include "combat/WinLayerNext.h"
+#include "core/Log.h"
+#include "data/GameData.h"
+#include "data/ProfileKeys.h"
+#include "director/Director.h"
+#include "scene/Sprite.h"
+#include "storage/KeyValueStore.h"
+#include "ui/Menu.h"
+
+using namespace glen;
+
+Ptr<CatchLayer> CatchLayer::create() {
+    auto layer = Ptr<CatchLayer>::adopt(new CatchLayer());
+    if (!layer->init()) return {};
+    return layer;
+}
+
+bool CatchLayer::init() {
+    if (!initModal(-128, 0)) return false;
+    auto* data = GameData::shareGameData();
+    auto& store = KeyValueStore::shared();
+
+    // Stored before anything is shown, so the pet is kept whatever happens next.
+    data->g_petNum = store.getInt(profile::PETNUM, 0);
+    store.setInt(profile::PETNUM, data->g_petNum + 1);
+    storedPet_ = store.getInt(profile::PETNUM, 0);
+    data->saveDefault(storedPet_);
+
+    if (store.getInt(profile::STARTNUM, 0) == 1)
+        data->enemydata.picture = 1;
+    else
+        data->readEnemyJson();
+    glen::log("gamedata->petdata.picture %d", data->enemydata.picture);
+
+    const Size win = Director::getInstance()->getWinSize();
+    auto box = Node::create();
+    box->setPosition(win.width / 2, win.height / 2);
+    addChild(box.get());
+    container_ = box.get();
+
+    char picture[32];
+    std::snprintf(picture, sizeof picture, "pet%d.png", data->enemydata.picture);
+    auto pet = Sprite::create(picture);
+    pet->setPosition(0, 150);
+    box->addChild(pet.get(), 20);
+    auto glow = Sprite::create("jieshu/faguang.png");
+    glow->setPosition(0, 150);
+    box->addChild(glow.get(), 10);
+    glow->runAction(RepeatForever::create(RotateTo::create(2, 720)));
+    auto caption = Sprite::create("jieshu/zi.png");
+    caption->setPosition(0, -50);
+    box->addChild(caption.get());
+    Menu* menu = outcome::addMenu(box.get(), 0, -165);
+    auto collect = PressButton::create("jieshu/shouc.png", [this] { collectCallback(); });
+    if (!collect) return false;
+    collect->setPosition(0, -200);
+    menu->addItem(collect.get());
+
+    box->runAction(outcome::bounce({1, 0.8f, 1.2f, 0.9f, 1.1f, 1}));
+    runAction(FadeTo::create(0.4, 200));
+    setKeypadEnabled(true);
+    return true;
+}
+
+// The Back key collects too: leaving without the score screen would lose
+// the battle's reward.
+void CatchLayer::keyBackClicked() { collectCallback(); }
+
+void CatchLayer::collectCallback() {
+    if (collected_) return;
+    collected_ = true;
+    Node* parent = getParent();
+    if (!parent) return;
+    if (auto next = WinLayerNext::create()) parent->addChild(next.get(), 99);
+    Director::getInstance()->resume();
+    outcome::enableBackKey(parent);
+    setKeypadEnabled(false);
+    removeFromParent();
+}

@@ -1,0 +1,45 @@
+// Small pieces the result, capture and prompt screens share: the count-up
+// step, the bounce of a panel, leaving for the world map, the leaderboard,
+// the battle shop and handing the Back key back to the layer below.
+#pragma once
+
+#include <vector>
+
+#include "actions/Action.h"
+#include "core/Ref.h"
+
+namespace glen {
+class Menu;
+class Node;
+}
+class GameLayer;
+
+namespace outcome {
+
+// One frame of a count-up toward target: a tenth of a difference above 10,
+// else one step.
+int countUpStep(int shown, int target);
+
+// Scale to each value in turn, `step` seconds each.
+glen::Ptr<glen::Action> bounce(const std::vector<float>& scales, double step = 0.1);
+
+// A menu on `parent` at (0, 0), anchor (0, 0), served at `priority`.
+glen::Menu* addMenu(glen::Node* parent, int z, int priority);
+
+// Replaces the scene with the world map through a 1 s fade; `nextPlay` makes
+// the map reopen the encounter search at once.
+void goToWorldMap(bool nextPlay);
+
+// Adds the leaderboard panel (1 normal, 2 endless) to `on`.
+void openLeaderboard(glen::Node* on, int type);
+
+// Adds the shop in the given mode to `on` at z-order `z`.
+void openShop(glen::Node* on, int mode, int z);
+
+// Switches the Back key of `node` on when it is a layer.
+void enableBackKey(glen::Node* node);
+
+// The battle layer `node` belongs to (itself or an ancestor), if any.
+GameLayer* battleLayerOf(glen::Node* node);
+
+} // namespace outcome

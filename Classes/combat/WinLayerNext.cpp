@@ -1,0 +1,35 @@
+#include "combat/WinLayerNext.h"
+
+#include "data/GameData.h"
+#include "data/ProfileKeys.h"
+#include "online/ScoreUpload.h"
+#include "shell/Audio.h"
+#include "shell/HostBridge.h"
+#include "storage/KeyValueStore.h"
+
+using namespace glen;
+
+Ptr<WinLayerNext> WinLayerNext::create() {
+    auto layer = Ptr<WinLayerNext>::adopt(new WinLayerNext());
+    if (!layer->init()) return {};
+    return layer;
+}
+
+bool WinLayerNext::init() {
+    auto* data = GameData::shareGameData();
+    auto& store = KeyValueStore::shared();
+    ScoreUpload::recordNormalScore(data->g_score);
+
+    int amount = drawAreaReward(data->g_area);
+    doubled_ = useCharge(profile::DOUBLECOIN);
+    if (doubled_) amount *= 2;
+    store.setInt(profile::MYDIAMOND, store.getInt(profile::MYDIAMOND, 0) + amount);
+    store.setInt(profile::MYEXP, store.getInt(profile::MYEXP, 0) + (useCharge(profile::DOUBLEEXP) ? 2 : 1));
+
+    const Look look{"jieshu/jies.png", {1, 0.8f, 1.1f, 0.9f, 1.1f, 1}, false, true, 1};
+    if (!initScreen(look, data->g_score, store.getInt(profile::MYSCORE, 0))) return false;
+    addReward(amount, doubled_);
+    addShareButton([] { HostBridge::instance().shareOnWechatMoments(); });
+    Audio::sharedAudio()->playEffect("Sound/score_loop.mp3");
+    return true;
+}

@@ -1,0 +1,36 @@
+#include "combat/WinLayerNext_wjms.h"
+
+#include "combat/ResultCommon.h"
+#include "core/Log.h"
+#include "data/GameData.h"
+#include "data/ProfileKeys.h"
+#include "online/ScoreUpload.h"
+#include "shell/Audio.h"
+#include "storage/KeyValueStore.h"
+
+using namespace glen;
+
+Ptr<WinLayerNext_wjms> WinLayerNext_wjms::create() {
+    auto layer = Ptr<WinLayerNext_wjms>::adopt(new WinLayerNext_wjms());
+    if (!layer->init()) return {};
+    return layer;
+}
+
+bool WinLayerNext_wjms::init() {
+    auto* data = GameData::shareGameData();
+    auto& store = KeyValueStore::shared();
+    glen::log("gamedata->g_myScore:%d", data->g_myScore);
+    ScoreUpload::recordEndlessResult(data->g_myScore);
+
+    int amount = drawAreaReward(data->g_area) * data->g_killCount;
+    doubled_ = useCharge(profile::DOUBLECOIN);
+    if (doubled_) amount *= 2;
+    store.setInt(profile::MYDIAMOND, store.getInt(profile::MYDIAMOND, 0) + amount);
+
+    const Look look{"jieshu/jies2.png", {1, 0.8f, 1.1f, 0.9f, 1.1f, 1}, false, true, 2};
+    if (!initScreen(look, data->g_myScore, store.getInt(profile::MYKILL, 0))) return false;
+    addReward(amount, doubled_);
+    addShareButton([this] { outcome::openLeaderboard(this, 2); });
+    Audio::sharedAudio()->playEffect("Sound/score_loop.mp3");
+    return true;
+}

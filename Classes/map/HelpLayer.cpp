@@ -1,0 +1,81 @@
+#include "map/HelpLayer.h"
+
+#include "director/Director.h"
+#include "scene/ClippingNode.h"
+#include "scene/Sprite.h"
+
+using namespace glen;
+
+Ptr<HelpLayer> HelpLayer::create(int x, int y, const std::string& stencil, int extraWidth, int extraHeight,
+                                 bool swallows, bool inverted) {
+    auto layer = Ptr<HelpLayer>::adopt(new HelpLayer());
+    if (!layer->initHelp(x, y, stencil, extraWidth, extraHeight, swallows, inverted)) return {};
+    return layer;
+}
+
+bool HelpLayer::initHelp(int x, int y, const std::string& stencilPicture, int extraWidth, int extraHeight,
+                         bool swallowTouches, bool inverted) {
+    if (!Layer::init()) return false;
+    auto picture = Sprite::create(stencilPicture);
+    if (!picture) return false;
+    const Size s = picture->getContentSize();
+    holeWidth = int(float(extraWidth) + s.width);
+    holeHeight = int(float(extraHeight) + s.height);
+    holeX = x;
+    holeY = y;
+    swallows = swallowTouches;
+
+    auto clip = ClippingNode::create();
+    clip->setInverted(inverted);
+    clip->setAlphaThreshold(1);
+    addChild(clip.get(), 1);
+    clipper = clip.get();
+    const Size win = Director::getInstance()->getWinSize();
+    auto dark = ColorLayer::create({0, 0, 0, 225}, win.width, win.height);
+    clip->addChild(dark.get());
+
+    auto stencil = Node::create();
+    stencil->setPosition(float(x), float(y));
+    if (s.width > 0 && s.height > 0) picture->setScale(float(holeWidth) / s.width);
+    if (s.width > 0 && s.height > 0) picture->setScaleY(float(holeHeight) / s.height);
+    stencil->addChild(picture.get(), -20);
+    clip->setStencil(stencil.get());
+    return true;
+}
+
+void HelpLayer::setpicture(const std::string& path, float x, float y, float scale) {
+    auto hint = Sprite::create(path);
+    hint->setPosition(x, y);
+    hint->setScale(scale);
+    addChild(hint.get(), 999);
+}
+
+void HelpLayer::onEnter() {
+    Layer::onEnter();
+    setTouchEnabled(true, kTouchPriority, swallows);
+}
+
+void HelpLayer::onExit() {
+    setTouchEnabled(false);
+    Layer::onExit();
+}
+
+Rect HelpLayer::holeRect() const {
+    return {float(holeX - holeWidth / 2), float(holeY - holeHeight / 2), float(holeWidth), float(holeHeight)};
+}
+
+bool HelpLayer::touchBegan(const Touch& touch) {
+    if (!closed_ && holeRect().containsPoint(touch.location)) {
+        closed_ = true;
+        Director::getInstance()->resume();
+        if (clipper) {
+            clipper->removeFromParent();
+            clipper = nullptr;
+        }
+        if (auto* parent = dynamic_cast<Layer*>(getParent())) parent->setKeypadEnabled(true);
+        // Keep this overlay alive until the dispatcher is done with the touch.
+        Ptr<HelpLayer> keep(this);
+        removeFromParent(true);
+    }
+    return swallows;
+}

@@ -1,0 +1,54 @@
+// The account download after a sign-in: GetUserInfo, GetBackpack and
+// GetAllPetData sent together under the host's loading dialog. The answers
+// may come in any order; one done-flag each, and the answer that completes the
+// set finishes the download. The login screen and the account panel both own
+// one and differ only in the options and in what they do when it finishes.
+#pragma once
+
+#include "core/Ref.h"
+#include "net/HttpClient.h"
+
+#include <functional>
+
+class AccountDownload : public glen::Ref {
+public:
+    struct Options {
+        // The login screen's rule: progress known to the service skips the tutorials.
+        bool markReturningPlayer = false;
+        // The account panel hides the loading dialog as each file answer arrives.
+        bool hideDialogOnFileAnswers = false;
+    };
+    // succeeded false: one of the three failed; the player is signed out again.
+    using Finished = std::function<void(bool succeeded)>;
+
+    // `owner` (the screen, may be none) is kept alive while a download is in
+    // flight, so `finished` may touch it even if it was closed meanwhile.
+    static glen::Ptr<AccountDownload> create(glen::Ref* owner, Options options, Finished finished);
+    bool init(glen::Ref* owner, Options options, Finished finished);
+
+    // Sends the three requests while a user is signed in; false (nothing sent) otherwise.
+    bool start();
+
+    bool userInfoDone() const { return userInfoDone_; }
+    bool itemsDone() const { return itemsDone_; }
+    bool petsDone() const { return petsDone_; }
+
+    void onGetUserInfoCallback(glen::HttpClient* sender, glen::HttpResponse* response);
+    void onGetItemDataCallback(glen::HttpClient* sender, glen::HttpResponse* response);
+    void onGetPetDataCallback(glen::HttpClient* sender, glen::HttpResponse* response);
+
+private:
+    // Answers of a round that failed, or of an earlier round, change nothing.
+    bool current() const { return !failed_; }
+    void fail();
+    void finishIfComplete();
+    void finish(bool succeeded);
+
+    glen::Ref* owner_ = nullptr;
+    glen::Ptr<glen::Ref> ownerWhileInFlight_;
+    Options options_;
+    Finished finished_;
+    bool userInfoDone_ = false, itemsDone_ = false, petsDone_ = false;
+    bool failed_ = false;
+    unsigned round_ = 0;
+};

@@ -1,0 +1,85 @@
+// The game's only door to its web service: wraps one call into a SOAP 1.1
+// envelope, posts it with the engine's HTTP client and hands the answer back,
+// on the main thread, to a completion method of the object that asked. Also
+// the small text tools every answer handler uses, and the host's loading
+// dialog and toasts.
+#pragma once
+
+#include "core/Ref.h"
+#include "net/HttpClient.h"
+
+#include <json/value.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class HttpUtils {
+public:
+    // Receives the sender and the answer; runs on the main thread.
+    using Completion = std::function<void(glen::HttpClient* sender, glen::HttpResponse* response)>;
+
+    static HttpUtils* getInstance();
+
+    // Posts `method` with `body` (inserted as it stands: the callers write each
+    // value in its wire form). The target is kept alive until its answer has
+    // been delivered; an empty completion drops the answer unseen.
+    void sendHttpRequest(const std::string& method, const std::string& body, glen::Ref* target, Completion completion);
+    template <class Target>
+    void sendHttpRequest(const std::string& method, const std::string& body, Target* target,
+                         void (Target::*completion)(glen::HttpClient*, glen::HttpResponse*)) {
+        // Binding the raw pointer is safe: the request retains the target.
+        sendHttpRequest(method, body, target,
+                        completion ? Completion([target, completion](glen::HttpClient* c, glen::HttpResponse* r) {
+                            (target->*completion)(c, r);
+                        })
+                                   : Completion());
+    }
+
+    // The envelope text and the two extra header lines of one call.
+    static std::string buildEnvelope(std::string_view method, std::string_view body);
+    static std::vector<std::string> headerLines(std::string_view method);
+
+    // The common start of every completion method: the banner, the loading
+    // dialog hidden when asked, the tag and status lines, and on failure the
+    // failure lines. True only for an answer that arrived and succeeded.
+    static bool answerSucceeded(const char* handlerName, glen::HttpResponse* response, bool hideDialogFirst = false);
+    // The answer's body bytes as one text.
+    static std::string responseText(const glen::HttpResponse* response);
+
+    // The text of the element reached from the envelope's body by stepping
+    // `down` first children and then `right` next siblings; none when the
+    // element is missing or empty, or the text is not XML.
+    static std::optional<std::string> getNodeFromXML(const std::string& text, int down, int right);
+    // The integer under `key` of the JSON object cut from the first "{" to the
+    // last "}"; 0 when there is no object, it does not parse or lacks the key.
+    static int getValueFromJson(const std::string& text, const char* key);
+    // The same cut, parsed; none unless it is a JSON object.
+    static std::optional<Json::Value> jsonObjectFromAnswer(const std::string& text);
+    // A JSON number's integer part (clamped to 32 bits); 0 for anything else.
+    static int integerOf(const Json::Value& value);
+
+    static std::string UrlEncode(std::string_view bytes);
+    static std::string UrlDecode(std::string_view text);
+    static char ToHex(unsigned char value);
+    // 0 for a character that is not a hexadecimal digit.
+    static unsigned char FromHex(char digit);
+    // One code point per element; values above 0x10FFFF become "?".
+    static void WStrToUTF8(std::string& out, const std::wstring& in);
+    static std::string WStrToUTF8(const std::wstring& in);
+
+    // Escapes a typed text for use as an element value.
+    static std::string xmlEscape(std::string_view text);
+
+    // The host's loading dialog and toast.
+    static void showDialog(const std::wstring& message);
+    static void hideDialog();
+    static void makeTextFun(const std::wstring& message);
+    // Logs the message and shows it as a toast, as most answer handlers do.
+    static void logAndToast(const std::wstring& message);
+
+private:
+    HttpUtils() = default;
+};

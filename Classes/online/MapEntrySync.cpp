@@ -1,0 +1,102 @@
+#include "online/MapEntrySync.h"
+
+#include "online/HttpUtils.h"
+#include "online/ServiceOperations.h"
+
+#include "data/GameData.h"
+
+void MapEntrySync::send(glen::Ref* owner, Hooks hooks) {
+    if (auto sync = glen::makeRef<MapEntrySync>(owner, std::move(hooks))) sync->sendAll();
+}
+
+bool MapEntrySync::init(glen::Ref* owner, Hooks hooks) {
+    owner_ = owner;
+    hooks_ = std::move(hooks);
+    return true;
+}
+
+template <class Method>
+void MapEntrySync::request(const char* method, const std::string& body, Method handler) {
+    ++pending_;
+    HttpUtils::getInstance()->sendHttpRequest(method, body, this, handler);
+}
+
+void MapEntrySync::sendAll() {
+    GameData* hub = GameData::shareGameData();
+    const bool signedIn = ServiceOperations::signedIn();
+    if (signedIn) {
+        request(ServiceOperations::kUpdateUserInfo, ServiceOperations::updateUserInfoFullBody(),
+                &MapEntrySync::onUserDataCallback);
+        if (auto body = ServiceOperations::updatePetDataBody())
+            request(ServiceOperations::kUpdatePetData, *body, &MapEntrySync::onUpdataPetDataCallback);
+        if (auto body = ServiceOperations::updateBackpackBody())
+            request(ServiceOperations::kUpdateBackpack, *body, &MapEntrySync::onItemDataCallback);
+    }
+    hub->g_meiriLibao = hub->g_jieriLibao = hub->g_huodongLibao = false;
+    if (signedIn) {
+        request(ServiceOperations::kGetBulletin, ServiceOperations::getBulletinBody(BulletinKind::DailyPack),
+                &MapEntrySync::getMeiriLibaoCallback);
+        request(ServiceOperations::kGetBulletin, ServiceOperations::getBulletinBody(BulletinKind::HolidayPack),
+                &MapEntrySync::getJieriLibaoCallback);
+        request(ServiceOperations::kGetBulletin, ServiceOperations::getBulletinBody(BulletinKind::EventPack),
+                &MapEntrySync::getHuodongLibaoCallback);
+    } else {
+        hub->g_showBulletin = false;
+    }
+    request(ServiceOperations::kGetBulletin, ServiceOperations::getBulletinBody(BulletinKind::Board),
+            &MapEntrySync::onGetBulletinCallback);
+    request(ServiceOperations::kGetDraw, ServiceOperations::getDrawBody(), &MapEntrySync::onGetDrawCallback);
+}
+
+void MapEntrySync::answered() {
+    // The last answer lets the map's layer go; this object goes with its request.
+    if (--pending_ == 0) owner_.reset();
+}
+
+void MapEntrySync::logUploadResult(const char* handlerName, glen::HttpResponse* response) {
+    if (HttpUtils::answerSucceeded(handlerName, response))
+        HttpUtils::getNodeFromXML(HttpUtils::responseText(response), 2, 0); // logs the result text
+    answered();
+}
+
+void MapEntrySync::onUserDataCallback(glen::HttpClient*, glen::HttpResponse* response) {
+    logUploadResult("onUserDataCallback", response);
+}
+void MapEntrySync::onUpdataPetDataCallback(glen::HttpClient*, glen::HttpResponse* response) {
+    logUploadResult("onUpdataPetDataCallback", response);
+}
+void MapEntrySync::onItemDataCallback(glen::HttpClient*, glen::HttpResponse* response) {
+    logUploadResult("onItemDataCallback", response);
+}
+
+void MapEntrySync::giftAnswer(const char* handlerName, glen::HttpResponse* response, int kind) {
+    if (HttpUtils::answerSucceeded(handlerName, response) &&
+        ServiceOperations::applyGiftPack(HttpUtils::responseText(response), static_cast<BulletinKind>(kind)) &&
+        hooks_.giftOffered)
+        hooks_.giftOffered();
+    answered();
+}
+
+void MapEntrySync::getMeiriLibaoCallback(glen::HttpClient*, glen::HttpResponse* response) {
+    giftAnswer("getMeiriLibaoCallback", response, static_cast<int>(BulletinKind::DailyPack));
+}
+void MapEntrySync::getJieriLibaoCallback(glen::HttpClient*, glen::HttpResponse* response) {
+    giftAnswer("getJieriLibaoCallback", response, static_cast<int>(BulletinKind::HolidayPack));
+}
+void MapEntrySync::getHuodongLibaoCallback(glen::HttpClient*, glen::HttpResponse* response) {
+    giftAnswer("getHuodongLibaoCallback", response, static_cast<int>(BulletinKind::EventPack));
+}
+
+void MapEntrySync::onGetBulletinCallback(glen::HttpClient*, glen::HttpResponse* response) {
+    if (HttpUtils::answerSucceeded("onGetBulletinCallback", response) &&
+        ServiceOperations::applyBulletin(HttpUtils::responseText(response)) &&
+        GameData::shareGameData()->g_showBulletin && hooks_.showBulletin)
+        hooks_.showBulletin();
+    answered();
+}
+
+void MapEntrySync::onGetDrawCallback(glen::HttpClient*, glen::HttpResponse* response) {
+    if (HttpUtils::answerSucceeded("onGetDrawCallback", response))
+        ServiceOperations::applyDraw(HttpUtils::responseText(response));
+    answered();
+}

@@ -1,0 +1,357 @@
+#include "online/ServiceOperations.h"
+
+#include "online/HttpUtils.h"
+
+#include "data/GameData.h"
+#include "data/ProfileKeys.h"
+#include "data/RecordFiles.h"
+
+#include "core/Log.h"
+#include "resources/FileUtils.h"
+#include "resources/Plist.h"
+#include "storage/KeyValueStore.h"
+
+#include <array>
+#include <cstdlib>
+
+namespace {
+
+glen::KeyValueStore& store() { return glen::KeyValueStore::shared(); }
+
+std::string element(std::string_view name, std::string_view value) {
+    std::string out;
+    out.reserve(2 * name.size() + value.size() + 5);
+    out += '<';
+    out += name;
+    out += '>';
+    out += value;
+    out += "</";
+    out += name;
+    out += '>';
+    return out;
+}
+
+// The ten values of the full upload, in wire order; element name = profile key.
+constexpr std::array<const char*, 10> kUploadKeys = {profile::MYDIAMOND, profile::MYZOBEAN,  profile::PETNUM,
+                                                     profile::MYEXP,     profile::HEROLV,    profile::MYSCORE,
+                                                     profile::DOUBLECOIN, profile::MYKILL,   profile::DOUBLEEXP,
+                                                     profile::LOTTERYNUM};
+
+struct DownloadedField {
+    const char* field;
+    const char* logFormat;
+    const char* key;
+};
+constexpr std::array<DownloadedField, 8> kUserInfoFields = {{
+    {"MYDIAMOND", "MYDIAMOND:%d", profile::MYDIAMOND},
+    {"ZOBEAN", "ZOBEAN:%d", profile::MYZOBEAN},
+    {"PETNUM", "PETNUM:%d", profile::PETNUM},
+    {"MYEXP", "MYEXP:%d", profile::MYEXP},
+    {"HEROLV", "HEROLV:%d", profile::HEROLV},
+    {"DOUBLECOIN", "DOUBLECOIN:%d", profile::DOUBLECOIN},
+    {"DOUBLEEXP", "DOUBLEEXP:%d", profile::DOUBLEEXP},
+    {"LOTTERYNUM", "LOTTERYNUM:%d", profile::LOTTERYNUM},
+}};
+
+struct PackSlots {
+    bool& offered;
+    std::array<int, 6>& items;
+    std::array<int, 6>& amounts;
+    std::string& pid;
+    const char* pidLog;
+};
+
+PackSlots packSlots(BulletinKind kind) {
+    GameData* hub = GameData::shareGameData();
+    switch (kind) {
+    case BulletinKind::HolidayPack: return {hub->g_jieriLibao, hub->g_jieriItem, hub->g_jieriNum, hub->pid_jieri, "pid_jieri:%s"};
+    case BulletinKind::EventPack:
+        return {hub->g_huodongLibao, hub->g_huodongItem, hub->g_huodongNum, hub->pid_huodong, "pid_huodong:%s"};
+    default: return {hub->g_meiriLibao, hub->g_meiriItem, hub->g_meiriNum, hub->pid_meiri, "pid_meiri:%s"};
+    }
+}
+
+// A prize member: a decimal text (as the service sends), or a plain number.
+int decimalOf(const Json::Value& value, std::string& shown) {
+    if (value.isString()) {
+        shown = value.asString();
+        return std::atoi(shown.c_str());
+    }
+    const int number = HttpUtils::integerOf(value);
+    shown = std::to_string(number);
+    return number;
+}
+
+} // namespace
+
+std::string ServiceOperations::userId() { return store().getString(profile::userID, ""); }
+bool ServiceOperations::signedIn() { return !userId().empty(); }
+
+void ServiceOperations::signOut() {
+    store().setString(profile::userID, "");
+    store().setString(profile::userToken, "");
+}
+
+std::string ServiceOperations::idElement(std::string_view id) { return element("id", id); }
+
+std::string ServiceOperations::withToken(std::string body, std::string_view id) {
+    if (!id.empty()) body += element("token", HttpUtils::xmlEscape(store().getString(profile::userToken, "")));
+    return body;
+}
+
+// ---- Bodies ----
+
+std::string ServiceOperations::registerBody(std::string_view email, std::string_view password) {
+    return element("email", HttpUtils::xmlEscape(email)) + element("password", HttpUtils::xmlEscape(password));
+}
+
+std::string ServiceOperations::loginBody(std::string_view email, std::string_view password) {
+    return registerBody(email, password);
+}
+
+std::string ServiceOperations::oauthLoginBody(OauthProvider provider) {
+    const bool weibo = provider == OauthProvider::SinaWeibo;
+    const std::string key = store().getString(weibo ? profile::weiboUNIID : profile::wechatUNIID, "");
+    return element("getfrom", weibo ? "SinaWeibo" : "wechat") + element("key", HttpUtils::xmlEscape(key)) +
+           element("username", "") + element("avatar", "");
+}
+
+std::string ServiceOperations::accountBody() {
+    const std::string id = userId();
+    return withToken(idElement(id), id);
+}
+
+std::string ServiceOperations::updateUserInfoFullBody() {
+    const std::string id = userId();
+    std::string body = idElement(id);
+    for (const char* key : kUploadKeys)
+        body += element(key, std::to_string(store().getInt(key, key == profile::MYDIAMOND ? 5000 : 0)));
+    return withToken(std::move(body), id);
+}
+
+std::string ServiceOperations::updateUserInfoScoreBody(int bestScore) {
+    const std::string id = userId();
+    return withToken(idElement(id) + element(profile::MYSCORE, std::to_string(bestScore)), id);
+}
+
+std::string ServiceOperations::updateUserInfoKillBody(int bestKill) {
+    const std::string id = userId();
+    return withToken(idElement(id) + element(profile::MYKILL, std::to_string(bestKill)), id);
+}
+
+std::optional<std::string> ServiceOperations::recordUploadText(const char* file) {
+    const bool petFile = std::string_view(file) == RecordFiles::kPetFile;
+    const std::string path = RecordFiles::writablePath(file);
+    if (petFile) glen::log("filePath:%s", path.c_str());
+    auto content = glen::FileUtils::instance().getFileData(path);
+    if (!content || content->empty()) {
+        glen::log("%s cannot be read or is empty; it is not uploaded", path.c_str());
+        return std::nullopt;
+    }
+    glen::log("pBuffer:%s", content->c_str());
+    // The file's last byte is dropped and the text made to end with its closing
+    // ">": a trailing line break goes, a cut-off closing tag is mended.
+    std::string text = content->substr(0, content->size() - 1);
+    const auto pos = text.rfind('>');
+    glen::log("pos:%d", pos == std::string::npos ? -1 : static_cast<int>(pos));
+    glen::log("pBufferStr.size():%d", static_cast<int>(text.size()));
+    if (text.empty() || pos != text.size() - 1) {
+        text += '>';
+        glen::log("pBufferStr:%s", text.c_str());
+    }
+    std::string encoded = HttpUtils::UrlEncode(text);
+    if (petFile) glen::log("userdata:%s", encoded.c_str());
+    return encoded;
+}
+
+std::optional<std::string> ServiceOperations::updatePetDataBody() {
+    auto text = recordUploadText(RecordFiles::kPetFile);
+    if (!text) return std::nullopt;
+    const std::string id = userId();
+    return withToken(idElement(id) + element("patdata", *text), id);
+}
+
+std::optional<std::string> ServiceOperations::updateBackpackBody() {
+    auto text = recordUploadText(RecordFiles::kItemFile);
+    if (!text) return std::nullopt;
+    const std::string id = userId();
+    return withToken(idElement(id) + element("deviceid", "") + element("itemdata", *text), id);
+}
+
+std::string ServiceOperations::getBulletinBody(BulletinKind kind) {
+    const std::string id = kind == BulletinKind::Board ? std::string() : userId();
+    return withToken(idElement(id) + element("type", std::to_string(static_cast<int>(kind))), id);
+}
+
+std::string ServiceOperations::receivePrizesBody(std::string_view packId) {
+    const std::string id = userId();
+    return withToken(idElement(id) + element("pid", HttpUtils::xmlEscape(packId)), id);
+}
+
+std::string ServiceOperations::setNicknameBody(std::string_view nickname) {
+    const std::string id = userId();
+    return withToken(idElement(id) + element("nickname", HttpUtils::xmlEscape(nickname)), id);
+}
+
+std::string ServiceOperations::getTopBody(std::string_view type) {
+    const std::string id = userId();
+    return withToken(idElement(id) + element("type", type), id);
+}
+
+// ---- Answers ----
+
+int ServiceOperations::readStatus(const std::string& answer) { return HttpUtils::getValueFromJson(answer, "status"); }
+
+bool ServiceOperations::applyRegister(const std::string& answer) {
+    if (readStatus(answer) == 1) {
+        HttpUtils::logAndToast(kMsgRegistered);
+        return true;
+    }
+    glen::log("%s", HttpUtils::WStrToUTF8(kMsgUserExistsLog).c_str());
+    HttpUtils::makeTextFun(kMsgUserExists);
+    return false;
+}
+
+bool ServiceOperations::storeSignIn(const std::string& answer) {
+    auto object = HttpUtils::jsonObjectFromAnswer(answer);
+    if (!object) return false;
+    const Json::Value& id = (*object)["userID"];
+    if (!id.isNumeric() || id.isBool()) return false; // a success without an account is no sign-in
+    const Json::Value& nickname = (*object)["nickname"];
+    const Json::Value& token = (*object)["token"];
+    store().setString(profile::nickname, nickname.isString() ? nickname.asString() : std::string());
+    store().setString(profile::userID, std::to_string(HttpUtils::integerOf(id)));
+    store().setString(profile::userToken, token.isString() ? token.asString() : std::string());
+    return true;
+}
+
+bool ServiceOperations::applyLogin(const std::string& answer, std::string_view email) {
+    if (readStatus(answer) == 1) {
+        const std::string previousAccount = store().getString(profile::userAccount, "");
+        store().setString(profile::userAccount, email);
+        if (storeSignIn(answer)) return true;
+        store().setString(profile::userAccount, previousAccount);
+    }
+    glen::log("%s", HttpUtils::WStrToUTF8(kMsgLoginFailedLog).c_str());
+    HttpUtils::makeTextFun(kMsgLoginRefused);
+    return false;
+}
+
+bool ServiceOperations::applyOauthLogin(const std::string& answer, OauthProvider provider) {
+    const bool weibo = provider == OauthProvider::SinaWeibo;
+    if (readStatus(answer) == 1 && storeSignIn(answer)) {
+        HttpUtils::logAndToast(kMsgLoggedIn);
+        store().setString(profile::userAccount, HttpUtils::WStrToUTF8(weibo ? L"新浪授权登陆" : L"微信授权登陆"));
+        // The provider's unique id is what the service signs in with: it is
+        // never written to the log.
+        const std::string id = userId();
+        if (weibo)
+            glen::log("your user id is %s ,uniid is %s, status is %d", id.c_str(), "(hidden)", 1);
+        else
+            glen::log("your user id is %s ,uniid is %s", id.c_str(), "(hidden)");
+        return true;
+    }
+    glen::log("%s", HttpUtils::WStrToUTF8(kMsgLoginFailedLog).c_str());
+    HttpUtils::makeTextFun(kMsgOauthRefused);
+    return false;
+}
+
+bool ServiceOperations::applyUserInfo(const std::string& answer) {
+    auto object = HttpUtils::jsonObjectFromAnswer(answer);
+    if (!object) {
+        glen::log("GetUserInfo: the answer holds no values; the profile is unchanged");
+        return false;
+    }
+    bool progress = false;
+    for (const auto& field : kUserInfoFields) {
+        const int value = HttpUtils::integerOf((*object)[field.field]);
+        glen::log(field.logFormat, value);
+        if (value == 0) continue;
+        store().setInt(field.key, value);
+        if (field.key == profile::PETNUM || field.key == profile::MYEXP || field.key == profile::HEROLV) progress = true;
+    }
+    return progress;
+}
+
+void ServiceOperations::markReturningPlayer() {
+    for (const char* key : profile::Newbie_guide) store().setBool(key, true);
+    store().setBool(profile::oldUser, true);
+}
+
+bool ServiceOperations::applyRecordDownload(const std::string& answer, const char* file, const char* handlerName) {
+    auto text = HttpUtils::getNodeFromXML(answer, 2, 0);
+    if (!text) {
+        glen::log("%s = NULL", handlerName);
+        return false;
+    }
+    // A broken download must never replace the player's pets or items.
+    if (!glen::Plist::tryParse(*text, file)) {
+        glen::log("%s: the downloaded %s is not a property-list dictionary; the local file is kept", handlerName, file);
+        return false;
+    }
+    if (!glen::FileUtils::writeFileAtomically(RecordFiles::writablePath(file), *text)) {
+        glen::log("%s: %s could not be written; the local file is kept", handlerName, file);
+        return false;
+    }
+    return true;
+}
+
+bool ServiceOperations::applyGiftPack(const std::string& answer, BulletinKind kind) {
+    if (!HttpUtils::getNodeFromXML(answer, 2, 0)) return false;
+    auto object = HttpUtils::jsonObjectFromAnswer(answer);
+    if (!object) {
+        glen::log("GetBulletin %d: the pack text is not readable; no pack is offered", static_cast<int>(kind));
+        return false;
+    }
+    PackSlots pack = packSlots(kind);
+    pack.offered = true;
+    const Json::Value& prize = (*object)["prize"];
+    const Json::ArrayIndex count = prize.isArray() ? prize.size() : 0;
+    for (Json::ArrayIndex i = 0; i < 6; ++i) {
+        pack.items[i] = 0;
+        pack.amounts[i] = 0;
+        if (i >= count || !prize[i].isArray()) continue;
+        std::string shown;
+        pack.items[i] = decimalOf(prize[i].get(0u, Json::Value()), shown);
+        glen::log("%s", shown.c_str());
+        pack.amounts[i] = decimalOf(prize[i].get(1u, Json::Value()), shown);
+        glen::log("%s", shown.c_str());
+    }
+    const Json::Value& pid = (*object)["pid"];
+    pack.pid = pid.isString() ? pid.asString() : std::string();
+    glen::log(pack.pidLog, pack.pid.c_str());
+    return true;
+}
+
+bool ServiceOperations::applyBulletin(const std::string& answer) {
+    auto text = HttpUtils::getNodeFromXML(answer, 2, 0);
+    if (!text) return false;
+    GameData::shareGameData()->bulletinStr = *text;
+    glen::log("bulletinStr:%s", text->c_str());
+    return true;
+}
+
+bool ServiceOperations::applyDraw(const std::string& answer) {
+    auto object = HttpUtils::jsonObjectFromAnswer(answer);
+    if (!object) return false;
+    auto& odds = GameData::shareGameData()->g_drawOdds;
+    for (int k = 0; k < 8; ++k) {
+        const Json::Value& cell = (*object)[std::to_string(k)];
+        if (cell.isObject() && cell.isMember("probability")) odds[k] = HttpUtils::integerOf(cell["probability"]);
+    }
+    return true;
+}
+
+bool ServiceOperations::applySetNickname(const std::string& answer, std::string_view typed) {
+    if (readStatus(answer) == 1) {
+        HttpUtils::logAndToast(kMsgRenamed);
+        store().setString(profile::nickname, typed);
+        return true;
+    }
+    HttpUtils::logAndToast(kMsgRenameFailed);
+    return false;
+}
+
+std::optional<std::string> ServiceOperations::topListText(const std::string& answer) {
+    return HttpUtils::getNodeFromXML(answer, 2, 0);
+}

@@ -1,0 +1,19 @@
+// Where the game's web service lives. Both values are fixed when the game is
+// built (CMake cache variables MARBLEGLEN_SERVICE_URL and MARBLEGLEN_SERVICE_NS,
+// whose defaults point at a trailmark-service on this machine); the
+// environment variables of the same names override them at run time, so a
+// test or an operator can point a build at another server.
+#pragma once
+
+#include <string>
+
+class ServiceSettings {
+public:
+    // The absolute http or https URL every request is posted to, query included.
+    static std::string endpoint();
+    // The namespace URI of the service's methods, with its trailing "/".
+    static std::string serviceNamespace();
+
+    static constexpr const char* kEndpointVariable = "MARBLEGLEN_SERVICE_URL";
+    static constexpr const char* kNamespaceVariable = "MARBLEGLEN_SERVICE_NS";
+};

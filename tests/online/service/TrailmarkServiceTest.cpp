@@ -1,0 +1,274 @@
+// End to end against the real trailmark-service, started by the suite on a
+// loopback port with a fresh database and OAuth sign-in turned on.
+#include "support/OnlineFixture.h"
+#include "support/ScriptedService.h"
+
+#include "online/AccountDownload.h"
+#include "online/HttpUtils.h"
+#include "online/MapEntrySync.h"
+#include "online/ScoreUpload.h"
+#include "online/ServiceOperations.h"
+
+#include "data/GameData.h"
+#include "data/ProfileKeys.h"
+#include "data/RecordFiles.h"
+
+#include "resources/Plist.h"
+#include "storage/KeyValueStore.h"
+
+#include <arpa/inet.h>
+#include <csignal>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+#ifndef TRAILMARK_SERVICE_BIN
+#define TRAILMARK_SERVICE_BIN ""
+#endif
+
+namespace {
+
+glen::KeyValueStore& store() { return glen::KeyValueStore::shared(); }
+
+bool accepts(int port) {
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    addr.sin_port = htons(static_cast<uint16_t>(port));
+    const bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+    ::close(fd);
+    return ok;
+}
+
+struct Answer {
+    bool succeeded = false;
+    std::string text;
+};
+
+} // namespace
+
+class TrailmarkService : public OnlineFixture {
+protected:
+    static void SetUpTestSuite() {
+        if (std::string(TRAILMARK_SERVICE_BIN).empty()) return;
+        folder_ = fs::temp_directory_path() / ("marbleglen_trailmark_" + std::to_string(::getpid()));
+        fs::remove_all(folder_);
+        fs::create_directories(folder_);
+        port_ = closedLoopbackPort();
+        const std::string listen = "127.0.0.1:" + std::to_string(port_);
+        const std::string db = "sqlite:" + (folder_ / "trailmark.db").string();
+        const std::string logFile = (folder_ / "service.log").string();
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            int out = ::open(logFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            ::dup2(out, 1);
+            ::dup2(out, 2);
+            ::execl(TRAILMARK_SERVICE_BIN, TRAILMARK_SERVICE_BIN, "serve", "--listen", listen.c_str(), "--db",
+                    db.c_str(), "--allow-unverified-oauth", "--hash-cost", "min", static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        for (int i = 0; i < 1000 && !accepts(port_); ++i) {
+            if (::waitpid(pid_, nullptr, WNOHANG) == pid_) {
+                pid_ = -1;
+                break;
+            }
+            std::this_thread::sleep_for(10ms);
+        }
+    }
+    static void TearDownTestSuite() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGTERM);
+            ::waitpid(pid_, nullptr, 0);
+        }
+        pid_ = -1;
+        fs::remove_all(folder_);
+    }
+
+    void SetUp() override {
+        OnlineFixture::SetUp();
+        if (std::string(TRAILMARK_SERVICE_BIN).empty()) GTEST_SKIP() << "trailmark-service is not part of this build";
+        ASSERT_GT(pid_, 0) << "trailmark-service did not start; see " << (folder_ / "service.log");
+        useEndpoint(port_);
+    }
+
+    static Answer call(const std::string& method, const std::string& body) {
+        Answer answer;
+        HttpUtils::getInstance()->sendHttpRequest(method, body, nullptr,
+                                                  [&answer, method](glen::HttpClient*, glen::HttpResponse* response) {
+                                                      answer.succeeded = HttpUtils::answerSucceeded(method.c_str(), response);
+                                                      answer.text = HttpUtils::responseText(response);
+                                                  });
+        deliverAll();
+        return answer;
+    }
+
+    // Registers and signs in a new account through the game's own operations.
+    void signUp(const std::string& email, const std::string& password) {
+        auto registered = call(ServiceOperations::kRegister, ServiceOperations::registerBody(email, password));
+        ASSERT_TRUE(registered.succeeded);
+        ASSERT_TRUE(ServiceOperations::applyRegister(registered.text));
+        auto login = call(ServiceOperations::kLogin, ServiceOperations::loginBody(email, password));
+        ASSERT_TRUE(login.succeeded);
+        ASSERT_TRUE(ServiceOperations::applyLogin(login.text, email));
+    }
+
+    bool download(bool markReturningPlayer = false) {
+        std::optional<bool> outcome;
+        auto job = AccountDownload::create(nullptr, {.markReturningPlayer = markReturningPlayer}, [&](bool ok) { outcome = ok; });
+        if (!job->start()) return false;
+        deliverAll();
+        return outcome.value_or(false);
+    }
+
+    void expectNoSecretLogged(const std::string& password) {
+        EXPECT_TRUE(linesHolding(password).empty()) << linesHolding(password)[0];
+        const std::string token = store().getString(profile::userToken, "");
+        if (!token.empty()) EXPECT_TRUE(linesHolding(token).empty());
+    }
+
+    static inline fs::path folder_;
+    static inline int port_ = 0;
+    static inline pid_t pid_ = -1;
+};
+
+TEST_F(TrailmarkService, RegisterLoginAndDownloadAFreshAccount) {
+    const std::string password = "Pa<ss>&'w0rd";
+    signUp("fresh.player@test.cn", password);
+    EXPECT_EQ(store().getString(profile::userToken, "").size(), 64u);
+    EXPECT_FALSE(ServiceOperations::userId().empty());
+
+    // A second registration of the address is refused.
+    auto again = call(ServiceOperations::kRegister, ServiceOperations::registerBody("fresh.player@test.cn", password));
+    EXPECT_FALSE(ServiceOperations::applyRegister(again.text));
+    auto wrong = call(ServiceOperations::kLogin, ServiceOperations::loginBody("fresh.player@test.cn", "nope"));
+    EXPECT_FALSE(ServiceOperations::applyLogin(wrong.text, "fresh.player@test.cn"));
+
+    store().setInt(profile::HEROLV, 2);
+    const std::string pets = recordFileText("pet", 2);
+    writeFile(writableFile(RecordFiles::kPetFile), pets);
+    ASSERT_TRUE(download(true));
+    // A new account knows nothing: no value, no file, no tutorial flag changes.
+    EXPECT_EQ(store().getInt(profile::HEROLV, 0), 2);
+    EXPECT_FALSE(store().getBool(profile::oldUser, false));
+    EXPECT_EQ(slurp(writableFile(RecordFiles::kPetFile)), pets);
+    EXPECT_TRUE(logged("onGetPetDataCallback = NULL"));
+    EXPECT_EQ(toasts(), (std::vector<std::string>{"注册成功", "该用户名已存在", "登陆失败,请检查账号或密码是否有误", "登陆成功"}));
+    expectNoSecretLogged(password);
+}
+
+TEST_F(TrailmarkService, MapEntryUploadsWhatTheNextDeviceDownloads) {
+    signUp("uploader@test.cn", "secret-1");
+    const std::pair<const char*, int> values[] = {{profile::MYDIAMOND, 4321}, {profile::MYZOBEAN, 12}, {profile::PETNUM, 1},
+                                                  {profile::MYEXP, 3},        {profile::HEROLV, 1},    {profile::DOUBLECOIN, 5},
+                                                  {profile::DOUBLEEXP, 6},    {profile::LOTTERYNUM, 2}};
+    for (const auto& [key, value] : values) store().setInt(key, value);
+    const std::string pets = recordFileText("pet", 2), items = recordFileText("item", 4);
+    ASSERT_EQ(pets.back(), '\n');
+    writeFile(writableFile(RecordFiles::kPetFile), pets);
+    writeFile(writableFile(RecordFiles::kItemFile), items);
+    MapEntrySync::send(nullptr, {});
+    deliverAll();
+    EXPECT_EQ(logIndex("response failed"), -1);
+
+    // Another device: nothing of the player's yet.
+    for (const auto& [key, value] : values) store().setInt(key, 0);
+    writeFile(writableFile(RecordFiles::kPetFile), recordFileText("pet", 1));
+    writeFile(writableFile(RecordFiles::kItemFile), recordFileText("item", 1));
+    ASSERT_TRUE(download(true));
+    for (const auto& [key, value] : values) EXPECT_EQ(store().getInt(key, 0), value) << key;
+    EXPECT_TRUE(store().getBool(profile::oldUser, false));
+    // Sent without the file's final line break, received as sent.
+    EXPECT_EQ(slurp(writableFile(RecordFiles::kPetFile)), pets.substr(0, pets.size() - 1));
+    EXPECT_EQ(slurp(writableFile(RecordFiles::kItemFile)), items.substr(0, items.size() - 1));
+    auto dict = glen::Plist::tryReadFile(writableFile(RecordFiles::kPetFile).string());
+    ASSERT_TRUE(dict);
+    EXPECT_EQ((*dict)["pet1"].asString(), (*glen::Plist::tryParse(pets))["pet1"].asString());
+    expectNoSecretLogged("secret-1");
+}
+
+TEST_F(TrailmarkService, GiftPackBulletinAndWeightsOnMapEntry) {
+    signUp("gifts@test.cn", "secret-2");
+    GameData* hub = GameData::shareGameData();
+    hub->g_showBulletin = true;
+    int glow = 0, board = 0;
+    MapEntrySync::Hooks hooks{.giftOffered = [&] { ++glow; }, .showBulletin = [&] { ++board; }};
+    MapEntrySync::send(nullptr, hooks);
+    deliverAll();
+
+    EXPECT_EQ(glow, 1);
+    EXPECT_TRUE(hub->g_meiriLibao);
+    EXPECT_FALSE(hub->g_jieriLibao || hub->g_huodongLibao);
+    EXPECT_EQ(hub->g_meiriItem, (std::array<int, 6>{1, 20, 0, 0, 0, 0}));
+    EXPECT_EQ(hub->g_meiriNum, (std::array<int, 6>{1, 1, 0, 0, 0, 0}));
+    EXPECT_EQ(hub->pid_meiri.rfind("daily-", 0), 0u);
+    EXPECT_EQ(board, 1);
+    EXPECT_EQ(hub->bulletinStr.rfind("<bulletin>", 0), 0u);
+    EXPECT_EQ(hub->g_drawOdds, (std::array<int, 8>{15, 10, 25, 10, 15, 10, 5, 10}));
+
+    // Claimed: the next entry no longer offers it.
+    auto claim = call(ServiceOperations::kReceivePrizes, ServiceOperations::receivePrizesBody(hub->pid_meiri));
+    EXPECT_EQ(ServiceOperations::readStatus(claim.text), 1);
+    HttpUtils::getInstance()->sendHttpRequest(ServiceOperations::kReceivePrizes,
+                                              ServiceOperations::receivePrizesBody(hub->pid_meiri), nullptr, {});
+    MapEntrySync::send(nullptr, hooks);
+    deliverAll();
+    EXPECT_FALSE(hub->g_meiriLibao);
+    EXPECT_EQ(glow, 1);
+}
+
+TEST_F(TrailmarkService, BestScoresReachTheTopListsAndNicknamesChange) {
+    signUp("scorer@test.cn", "secret-3");
+    EXPECT_TRUE(ScoreUpload::recordNormalScore(777));
+    EXPECT_TRUE(ScoreUpload::recordEndlessResult(9));
+    deliverAll();
+
+    auto top = call(ServiceOperations::kGetTop, ServiceOperations::getTopBody("myscore"));
+    ASSERT_TRUE(top.succeeded);
+    auto text = ServiceOperations::topListText(top.text);
+    ASSERT_TRUE(text);
+    EXPECT_NE(text->find("myscore=\"777\""), std::string::npos) << *text;
+    EXPECT_NE(text->find("<value>777</value>"), std::string::npos);
+    auto kills = ServiceOperations::topListText(call(ServiceOperations::kGetTop, ServiceOperations::getTopBody("mykill")).text);
+    ASSERT_TRUE(kills);
+    EXPECT_NE(kills->find("myscore=\"9\""), std::string::npos) << *kills;
+
+    auto renamed = call(ServiceOperations::kSetNickname, ServiceOperations::setNicknameBody("火<龙>"));
+    EXPECT_TRUE(ServiceOperations::applySetNickname(renamed.text, "火<龙>"));
+    EXPECT_EQ(store().getString(profile::nickname), "火<龙>");
+    auto refused = call(ServiceOperations::kSetNickname, ServiceOperations::setNicknameBody(std::string(17, 'x')));
+    EXPECT_FALSE(ServiceOperations::applySetNickname(refused.text, std::string(17, 'x')));
+    EXPECT_EQ(store().getString(profile::nickname), "火<龙>");
+    text = ServiceOperations::topListText(call(ServiceOperations::kGetTop, ServiceOperations::getTopBody("myscore")).text);
+    EXPECT_NE(text->find("<name>火&lt;龙&gt;</name>"), std::string::npos) << *text;
+
+    // Signed out, the top list is still served.
+    ServiceOperations::signOut();
+    auto anonymous = call(ServiceOperations::kGetTop, ServiceOperations::getTopBody("myscore"));
+    EXPECT_TRUE(anonymous.succeeded);
+    EXPECT_TRUE(ServiceOperations::topListText(anonymous.text));
+}
+
+TEST_F(TrailmarkService, OauthSignInAndTheTokenRule) {
+    store().setString(profile::wechatUNIID, "wechat-unique-5150");
+    auto answer = call(ServiceOperations::kOauthLogin, ServiceOperations::oauthLoginBody(OauthProvider::WeChat));
+    ASSERT_TRUE(answer.succeeded);
+    ASSERT_TRUE(ServiceOperations::applyOauthLogin(answer.text, OauthProvider::WeChat));
+    EXPECT_EQ(store().getString(profile::userAccount), "微信授权登陆");
+    EXPECT_TRUE(download());
+    EXPECT_TRUE(linesHolding("wechat-unique-5150").empty());
+    expectNoSecretLogged("wechat-unique-5150");
+
+    // Without the right token the service refuses the id, and the download signs out.
+    store().setString(profile::userToken, std::string(64, '0'));
+    EXPECT_FALSE(download());
+    EXPECT_TRUE(logged("HTTP Status Code: 500, tag = GetUserInfo"));
+    EXPECT_FALSE(ServiceOperations::signedIn());
+    EXPECT_EQ(store().getString(profile::userToken, "x"), "");
+}

@@ -1,0 +1,105 @@
+#include "ScriptedService.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+using namespace std::chrono_literals;
+
+namespace {
+// As the real service writes element text: quotes stay literal, so the JSON
+// inside an answer can be cut straight out of the raw body.
+std::string escapeText(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        if (c == '&') out += "&amp;";
+        else if (c == '<') out += "&lt;";
+        else if (c == '>') out += "&gt;";
+        else out += c;
+    }
+    return out;
+}
+} // namespace
+
+ScriptedService::ScriptedService() {
+    server_.Post("/Service/TrailmarkService", [this](const httplib::Request& req, httplib::Response& res) {
+        Received r;
+        r.path = req.path;
+        for (const auto& [key, value] : req.params) r.query += key + (value.empty() ? "" : "=" + value);
+        r.body = req.body;
+        r.soapAction = req.get_header_value("SOAPAction");
+        r.contentType = req.get_header_value("Content-Type");
+        for (const auto& [name, value] : req.headers) r.headerNames.push_back(name);
+        const auto slash = r.soapAction.rfind('/');
+        const std::string method = slash == std::string::npos ? r.soapAction : r.soapAction.substr(slash + 1);
+        std::unique_lock lock(mutex_);
+        received_.push_back(r);
+        if (stalled_[method]) {
+            release_.wait_for(lock, 20s, [this] { return stopping_; });
+            res.set_content("late", "text/plain");
+            return;
+        }
+        auto found = replies_.find(method);
+        Reply reply = found == replies_.end() ? Reply{500, fault("unknown method")} : found->second;
+        res.status = reply.status;
+        res.set_content(reply.body, "text/xml; charset=utf-8");
+    });
+    server_.set_keep_alive_max_count(1);
+    port_ = server_.bind_to_any_port("127.0.0.1");
+    thread_ = std::thread([this] { server_.listen_after_bind(); });
+    while (!server_.is_running()) std::this_thread::yield();
+}
+
+ScriptedService::~ScriptedService() {
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    release_.notify_all();
+    server_.stop();
+    thread_.join();
+}
+
+void ScriptedService::script(const std::string& method, Reply reply) {
+    std::lock_guard lock(mutex_);
+    replies_[method] = std::move(reply);
+}
+
+void ScriptedService::stall(const std::string& method) {
+    std::lock_guard lock(mutex_);
+    stalled_[method] = true;
+}
+
+std::vector<ScriptedService::Received> ScriptedService::received() {
+    std::lock_guard lock(mutex_);
+    return received_;
+}
+
+std::string ScriptedService::answer(const std::string& method, const std::string& result) {
+    return "<?xml version=\"1.0\" encoding=\"utf-8\"?><soap:Envelope "
+           "xmlns:soap=\"http://schemas.xmlsoap.org/soap/envelope/\"><soap:Body><" +
+           method + "Response xmlns=\"http://trailmark.marbleglen.local/\"><" + method + "Result>" +
+           escapeText(result) + "</" + method + "Result></" + method +
+           "Response></soap:Body></soap:Envelope>";
+}
+
+std::string ScriptedService::fault(const std::string& text) {
+    return "<?xml version=\"1.0\" encoding=\"utf-8\"?><soap:Envelope "
+           "xmlns:soap=\"http://schemas.xmlsoap.org/soap/envelope/\"><soap:Body><soap:Fault><faultcode>soap:Client</"
+           "faultcode><faultstring>" +
+           text + "</faultstring></soap:Fault></soap:Body></soap:Envelope>";
+}
+
+int closedLoopbackPort() {
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    addr.sin_port = 0;
+    ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    socklen_t len = sizeof addr;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+    ::close(fd); // nothing listens there any more
+    return ntohs(addr.sin_port);
+}

@@ -1,0 +1,120 @@
+// The battle tutorial pages: each opens at its trigger once per installation,
+// pauses the director while open, and the overlay closes on a tap in its hole.
+#include "support/BattleFixture.h"
+
+#include "combat/BattleTutorial.h"
+#include "data/ProfileKeys.h"
+#include "director/Director.h"
+#include "map/HelpLayer.h"
+#include "scene/Sprite.h"
+#include "storage/KeyValueStore.h"
+
+using namespace glen;
+
+namespace {
+KeyValueStore& store() { return KeyValueStore::shared(); }
+int pagesShown(GameLayer* battle, int step) {
+    int n = 0;
+    for (const auto& e : battle->events()) n += e.text == "tutorial page " + std::to_string(step);
+    return n;
+}
+} // namespace
+
+class TutorialTest : public BattleFixture {
+protected:
+    void closePage() {
+        host().tap({320, 568});
+        host().stepFrames(1);
+    }
+};
+
+TEST_F(TutorialTest, FirstPageOpensWhenPlayStartsOnAFreshInstallationAndOnlyOnce) {
+    startBattle(1, false, true);
+    untilPlay();
+    // What the start of play runs (the battle layer's start hook).
+    BattleTutorial::onPlayStart(*battle());
+    EXPECT_TRUE(store().getBool(profile::Newbie_guide[0], false));
+    EXPECT_TRUE(Director::getInstance()->isPaused());
+    auto* help = child<HelpLayer>(battle());
+    ASSERT_NE(help, nullptr);
+    EXPECT_EQ(help->getZOrder(), 1000);
+    EXPECT_TRUE(help->swallows);
+    closePage();
+    EXPECT_FALSE(Director::getInstance()->isPaused());
+    EXPECT_EQ(child<HelpLayer>(battle()), nullptr);
+    BattleTutorial::onPlayStart(*battle());
+    BattleTutorial::onPlayStart(*battle());
+    EXPECT_EQ(pagesShown(battle(), 1), 1);
+}
+
+TEST_F(TutorialTest, HeroSkillSixInTheThirdSlotOpensPageTwoAndPageFiveOnce) {
+    startBattle(1, false);
+    untilPlay();
+    store().setBool(profile::Newbie_guide[1], false);
+    store().setBool(profile::Newbie_guide[4], false);
+    store().setInt(profile::SKILL3, 6);
+    BattleTutorial::onHeroButton(*battle(), 3);
+    host().advance(0.15);
+    EXPECT_EQ(pagesShown(battle(), 2), 1);
+    closePage();
+    host().advance(0.6);
+    EXPECT_EQ(pagesShown(battle(), 5), 1);
+    closePage();
+    BattleTutorial::onHeroButton(*battle(), 3);
+    BattleTutorial::onHeroButton(*battle(), 1);
+    host().advance(1.0);
+    EXPECT_EQ(pagesShown(battle(), 2), 1);
+    EXPECT_EQ(pagesShown(battle(), 5), 1);
+}
+
+TEST_F(TutorialTest, ADelayedPageIsSkippedOnceTheEnemyHasFallen) {
+    startBattle(1, false);
+    untilPlay();
+    store().setBool(profile::Newbie_guide[2], false);
+    battle()->enemyHp = -10;
+    BattleTutorial::addNewbie3(*battle());
+    EXPECT_EQ(pagesShown(battle(), 3), 0);
+    EXPECT_FALSE(store().getBool(profile::Newbie_guide[2], false));
+}
+
+TEST_F(TutorialTest, AfterPageFourTheNextFreeTapOpensPageSix) {
+    startBattle(1, false);
+    untilPlay();
+    store().setBool(profile::Newbie_guide[3], false);
+    store().setBool(profile::Newbie_guide[5], false);
+    BattleTutorial::onPlayStart(*battle());
+    ASSERT_NE(battle()->getChildByTag(BattleTutorial::kNewbieMenuTag), nullptr);
+    host().advance(0.35);
+    EXPECT_EQ(pagesShown(battle(), 4), 1);
+    auto* help = child<HelpLayer>(battle());
+    ASSERT_NE(help, nullptr);
+    EXPECT_FALSE(help->swallows);
+    // The page-4 overlay does not swallow: the same tap closes it and reaches
+    // the tap catcher, which opens page 6.
+    host().tap({30, 30});
+    host().stepFrames(1);
+    EXPECT_EQ(pagesShown(battle(), 6), 1);
+    closePage();
+    host().stepFrames(2);
+    EXPECT_EQ(battle()->getChildByTag(BattleTutorial::kNewbieMenuTag), nullptr);
+    BattleTutorial::onPlayStart(*battle());
+    host().advance(0.5);
+    EXPECT_EQ(pagesShown(battle(), 4), 1);
+    EXPECT_EQ(pagesShown(battle(), 6), 1);
+}
+
+TEST_F(TutorialTest, ASwallowingOverlayWithASmallHoleIgnoresTapsOutsideIt) {
+    writePicture("hole.png", 40, 40, {255, 255, 255, 255});
+    auto help = HelpLayer::create(100, 100, "hole.png", 10, 20, true, true);
+    ASSERT_TRUE(help);
+    EXPECT_EQ(help->holeWidth, 50);
+    EXPECT_EQ(help->holeHeight, 60);
+    scene()->addChild(help.get());
+    Director::getInstance()->pause();
+    host().tap({300, 300});
+    EXPECT_EQ(help->getParent(), scene());
+    EXPECT_TRUE(Director::getInstance()->isPaused());
+    host().tap({120, 125});
+    EXPECT_EQ(help->getParent(), nullptr);
+    EXPECT_FALSE(Director::getInstance()->isPaused());
+}
