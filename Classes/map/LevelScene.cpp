@@ -277,9 +277,9 @@ void LevelScene::buildMenus() {
     addChild(modeMenu.get(), 999);
 
     // 10. Top bar.
-    auto diamonds = screens::pressButton("level_diamond.png", [this](MenuItem*) { topCallback1(this); });
+    auto diamonds = screens::pressButton("level_diamond.png", [this](MenuItem*) { topCallback1(this); }, true);
     diamonds->setPosition(135, H - 33);
-    auto zobeans = screens::pressButton("level_zodou.png", [this](MenuItem*) { topCallback2(this); });
+    auto zobeans = screens::pressButton("level_zodou.png", [this](MenuItem*) { topCallback2(this); }, true);
     zobeans->setPosition(W - 265, H - 33);
     auto shop = screens::pressButton("level_shop.png", [this](MenuItem*) { topCallback3(this); });
     shop->setPosition(W - 80, H - 38);

@@ -1,6 +1,6 @@
 // The few places where the map, the search and the title reach screens and
-// widgets that live elsewhere: the battle scene, the game's pressable button
-// and the particle systems. Each picks up its real counterpart as soon as that
+// widgets that live elsewhere: the battle scene, the game's buttons and the
+// particle systems. Each picks up its real counterpart as soon as that
 // is part of the build, so the screens never need to know which have landed.
 #pragma once
 
@@ -20,9 +20,10 @@ glen::Ptr<glen::Scene> battleScene();
 // Replaces the running scene through the game's 1-second fade; none does nothing.
 void replaceWithFade(glen::Scene* next);
 
-// The game's picture button (press scale, then a jelly wobble and a click).
+// The game's picture button with the 0.95 press scale: a MenuScaleItem (press,
+// jelly wobble, click), or with `plain` a MenuScale (press and click only).
 glen::Ptr<glen::MenuItem> pressButton(const std::string& picture, glen::MenuItem::Callback callback,
-                                      float pressedScale = 0.95f);
+                                      bool plain = false);
 // The picture of a button made by pressButton.
 glen::Sprite* buttonFace(glen::MenuItem* button);
 

@@ -237,3 +237,16 @@ TEST_F(LevelSceneTest, ExitPromptConfirmEndsTheGame) {
     prompt->menuCloseCallback();
     EXPECT_TRUE(glen::Director::getInstance()->hasEnded());
 }
+
+TEST_F(LevelSceneTest, EntryWithoutAnAccountSkipsThePackOffersAndKeepsStateOnFailedAnswers) {
+    store().setBool(profile::Newbie_guide[6], true);
+    data()->g_showBulletin = true;
+    data()->bulletinStr = "kept";
+    data()->g_drawOdds = {1, 2, 3, 4, 5, 6, 7, 8};
+    LevelScene* map = openMap();
+    frames(2); // the answers (here: no service) arrive between frames
+    EXPECT_FALSE(data()->g_showBulletin);
+    EXPECT_FALSE(map->getGiftGlow()->isVisible());
+    EXPECT_EQ(data()->bulletinStr, "kept");
+    EXPECT_EQ(data()->g_drawOdds, (std::array<int, 8>{1, 2, 3, 4, 5, 6, 7, 8}));
+}
