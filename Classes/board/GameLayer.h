@@ -129,14 +129,13 @@ public:
     void overPause();
     int heroCooldownSeconds() const;
 
-    // --- Hand-overs to the screens of the next steps --------------------------
-    // Each opens a screen that does not exist yet; until then it only logs.
+    // --- Hand-overs to the result screens, prompts, endless run and tutorial ----
     void getWinLayer();
     void getLostLayer();
     void getCatchLayer();
     void addNotEnoughDiamondsPrompt(); // prompt type 9
     void addPauseLayer();
-    void addBattleShop();
+    bool addBattleShop(); // whether a shop now covers the board
     void addNewbie2();
     void addNewbie3();
     void newbieHeroSkillHook(int slot);

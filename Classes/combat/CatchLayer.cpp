@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "actions/Actions.h"
-#include "combat/PressButton.h"
+#include "widgets/MenuScaleItem.h"
 #include "combat/ResultCommon.h"
 #include "combat/WinLayerNext.h"
 #include "core/Log.h"
@@ -58,7 +58,7 @@ bool CatchLayer::init() {
     caption->setPosition(0, -50);
     box->addChild(caption.get());
     Menu* menu = outcome::addMenu(box.get(), 0, -165);
-    auto collect = PressButton::create("jieshu/shouc.png", [this] { collectCallback(); });
+    auto collect = outcome::scalingButton("jieshu/shouc.png", [this] { collectCallback(); });
     if (!collect) return false;
     collect->setPosition(0, -200);
     menu->addItem(collect.get());

@@ -189,7 +189,7 @@ void wjmsFightSame(GameLayer& battle) {
         battle.enemyMpBonus = grownBonus(battle.enemyMpBonus, data->enemydata.mp);
         battle.enemyHp = battle.enemyHpMax = data->enemydata.hp + battle.enemyHpBonus;
         if (battle.catchItem) battle.catchItem->setVisible(false);
-        // The boss aura belongs to the fighter class; the plain fighter sprite has none.
+        if (battle.enemyRole) battle.enemyRole->setParticleSyste();
     }
     battle.healthBarLogic(0, 1);
 

@@ -20,8 +20,12 @@
 #include "scene/ParticleSystem.h"
 #include "scene/ProgressTimer.h"
 #include "shell/Audio.h"
+#include "shell/HostBridge.h"
 #include "storage/KeyValueStore.h"
 #include "ui/Menu.h"
+#include "combat/BattleScreens.h"
+#include "combat/BattleTutorial.h"
+#include "combat/EndlessRun.h"
 #include "widgets/MenuScale.h"
 #include "widgets/MenuScaleItem.h"
 
@@ -607,7 +611,8 @@ void GameLayer::keyBackClicked() {
 }
 
 void GameLayer::topCallback1() {
-    addBattleShop();
+    // Held up only while a shop covers the board; it resumes through overPause.
+    if (!addBattleShop()) return;
     timerRunning = false;
     unschedule("EnemyAttack");
 }
@@ -656,26 +661,54 @@ void GameLayer::logEvent(std::string text) {
     if (listener_) listener_(events_.back());
 }
 
-// --- Screens of the next steps ---------------------------------------------------------
+// --- Result screens, prompts, the endless run and the tutorial pages ----------------
 
 void GameLayer::getWinLayer() {
     playSound("Sound/over_good.wav");
     logEvent("win screen");
+    BattleScreens::getWinLayer(*this);
 }
-void GameLayer::getLostLayer() { logEvent("loss screen"); }
+void GameLayer::getLostLayer() {
+    logEvent("loss screen");
+    BattleScreens::getLostLayer(*this);
+}
 void GameLayer::getCatchLayer() {
     if (enemyShadow) enemyShadow->setVisible(false);
     if (enemyPlate) enemyPlate->setVisible(false);
     playSound("Sound/over_good.wav");
     logEvent("capture screen");
+    BattleScreens::getCatchLayer(*this);
 }
-void GameLayer::addNotEnoughDiamondsPrompt() { logEvent("prompt 9"); }
-void GameLayer::addPauseLayer() { logEvent("pause screen"); }
-void GameLayer::addBattleShop() { logEvent("battle shop"); }
-void GameLayer::addNewbie2() { logEvent("tutorial 2"); }
-void GameLayer::addNewbie3() { logEvent("tutorial 3"); }
-void GameLayer::newbieHeroSkillHook(int slot) { (void)slot; }
-void GameLayer::newbieStartHook() {}
-void GameLayer::fightWjmsWin() { logEvent("endless next enemy"); }
-void GameLayer::fightWjmsLost() { logEvent("endless revive"); }
-void GameLayer::fightWjmsCatch() { logEvent("endless capture"); }
+void GameLayer::addNotEnoughDiamondsPrompt() {
+    logEvent("prompt 9");
+    BattleScreens::addNotEnoughDiamondsPrompt(*this);
+}
+void GameLayer::addPauseLayer() {
+    logEvent("pause screen");
+    BattleScreens::addPauseLayer(*this);
+}
+bool GameLayer::addBattleShop() {
+    // The shop is a screen of its own that is not part of the game yet. The
+    // player is told so, and since nothing covers the board the fight is not
+    // held up: the countdown and the enemy's timer go on untouched.
+    logEvent("battle shop not open");
+    glen::log("the battle shop is not open yet");
+    HostBridge::instance().makeTextFun("商店暂未开放");
+    return false;
+}
+void GameLayer::addNewbie2() { BattleTutorial::addNewbie2(*this); }
+void GameLayer::addNewbie3() { BattleTutorial::addNewbie3(*this); }
+void GameLayer::newbieHeroSkillHook(int slot) { BattleTutorial::onHeroButton(*this, slot); }
+void GameLayer::newbieStartHook() { BattleTutorial::onPlayStart(*this); }
+void GameLayer::fightWjmsWin() {
+    logEvent("endless enemy down");
+    EndlessRun::onEnemyDown(*this);
+}
+void GameLayer::fightWjmsLost() {
+    logEvent("endless pet down");
+    EndlessRun::onPetDown(*this);
+}
+void GameLayer::fightWjmsCatch() {
+    logEvent("endless capture");
+    EndlessRun::fightWjmsCatch(*this);
+}

@@ -1,7 +1,7 @@
 #include "combat/PauseLayer.h"
 
 #include "board/GameLayer.h"
-#include "combat/PressButton.h"
+#include "widgets/MenuScaleItem.h"
 #include "combat/ResultCommon.h"
 #include "data/GameData.h"
 #include "data/ProfileKeys.h"
@@ -28,10 +28,10 @@ bool PauseLayer::init() {
     const float w = win.width, h = win.height;
 
     Menu* menu = outcome::addMenu(this, 10, -16000);
-    auto resume = PressButton::create("jieshu/jixu.png", [this] { resumeCallback(); });
-    auto flee = PressButton::create("jieshu/taopao.png", [this] { fleeCallback(); });
-    auto on = PressButton::create("musicBtnNormal.png", {});
-    auto off = PressButton::create("musicBtnSelected.png", {});
+    auto resume = outcome::scalingButton("jieshu/jixu.png", [this] { resumeCallback(); });
+    auto flee = outcome::scalingButton("jieshu/taopao.png", [this] { fleeCallback(); });
+    auto on = outcome::scalingButton("musicBtnNormal.png", {});
+    auto off = outcome::scalingButton("musicBtnSelected.png", {});
     if (!resume || !flee || !on || !off) return false;
     resume->setPosition(w / 2, h / 2 + 200);
     flee->setPosition(w / 2, h / 2 - 100);

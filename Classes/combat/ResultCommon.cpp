@@ -12,20 +12,9 @@
 #include "shell/HostBridge.h"
 #include "ui/Menu.h"
 
-#if __has_include("map/LevelScene.h")
 #include "map/LevelScene.h"
-#define MARBLEGLEN_HAS_LEVEL_SCENE 1
-#else
-#include "shell/LaunchOptions.h"
-#endif
-#if __has_include("online/RankingLayer.h")
-#include "online/RankingLayer.h"
-#define MARBLEGLEN_HAS_RANKING 1
-#endif
-#if __has_include("store/ShopLayer.h")
-#include "store/ShopLayer.h"
-#define MARBLEGLEN_HAS_SHOP 1
-#endif
+#include "scene/Sprite.h"
+#include "widgets/MenuScaleItem.h"
 
 using namespace glen;
 
@@ -36,6 +25,17 @@ int countUpStep(int shown, int target) {
     if (std::abs(d) > 10) return shown + d / 10;
     if (d != 0) return shown + d / std::abs(d);
     return shown;
+}
+
+Ptr<MenuScaleItem> scalingButton(const std::string& picture, std::function<void()> onPress) {
+    auto face = Sprite::create(picture);
+    if (!face) {
+        glen::log("button picture %s is missing", picture.c_str());
+        return {};
+    }
+    return MenuScaleItem::create(face.get(), nullptr, [fn = std::move(onPress)](MenuItem*) {
+        if (fn) fn();
+    }, true);
 }
 
 Ptr<Action> bounce(const std::vector<float>& scales, double step) {
@@ -55,13 +55,7 @@ Menu* addMenu(Node* parent, int z, int priority) {
 
 void goToWorldMap(bool nextPlay) {
     GameData::shareGameData()->g_nextPlay = nextPlay;
-#ifdef MARBLEGLEN_HAS_LEVEL_SCENE
     Ptr<Scene> next = LevelScene::scene();
-#else
-    // Until the world map exists the program's first scene (a fresh battle)
-    // stands in for it.
-    Ptr<Scene> next = LaunchOptions::current().firstScene();
-#endif
     if (!next) {
         glen::log("the world map could not be built");
         return;
@@ -69,24 +63,18 @@ void goToWorldMap(bool nextPlay) {
     Director::getInstance()->replaceScene(TransitionFade::create(1.0f, next.get()).get());
 }
 
+// The leaderboard and the shop are screens of their own that are not part of
+// the game yet; until they are, the player is told so and nothing changes.
 void openLeaderboard(Node* on, int type) {
-#ifdef MARBLEGLEN_HAS_RANKING
-    if (auto panel = RankingLayer::create(type)) on->addChild(panel.get(), 1000);
-#else
     (void)on;
-    glen::log("leaderboard %d is not available in this build", type);
+    glen::log("leaderboard %d is not open yet", type);
     HostBridge::instance().makeTextFun("排行榜暂未开放");
-#endif
 }
 
 void openShop(Node* on, int mode, int z) {
-#ifdef MARBLEGLEN_HAS_SHOP
-    if (auto shop = ShopLayer::create(mode)) on->addChild(shop.get(), z);
-#else
     (void)on, (void)z;
-    glen::log("shop (mode %d) is not available in this build", mode);
+    glen::log("shop (mode %d) is not open yet", mode);
     HostBridge::instance().makeTextFun("商店暂未开放");
-#endif
 }
 
 void enableBackKey(Node* node) {

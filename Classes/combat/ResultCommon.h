@@ -3,6 +3,8 @@
 // the battle shop and handing the Back key back to the layer below.
 #pragma once
 
+#include <functional>
+#include <string>
 #include <vector>
 
 #include "actions/Action.h"
@@ -13,12 +15,17 @@ class Menu;
 class Node;
 }
 class GameLayer;
+class MenuScaleItem;
 
 namespace outcome {
 
 // One frame of a count-up toward target: a tenth of a difference above 10,
 // else one step.
 int countUpStep(int shown, int target);
+
+// The screens' picture button: the game's scaling item with the 0.95 press
+// scale; none when the picture is missing.
+glen::Ptr<MenuScaleItem> scalingButton(const std::string& picture, std::function<void()> onPress);
 
 // Scale to each value in turn, `step` seconds each.
 glen::Ptr<glen::Action> bounce(const std::vector<float>& scales, double step = 0.1);

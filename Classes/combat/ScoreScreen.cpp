@@ -5,7 +5,7 @@
 #include <functional>
 
 #include "actions/Actions.h"
-#include "combat/PressButton.h"
+#include "widgets/MenuScaleItem.h"
 #include "combat/ResultCommon.h"
 #include "director/Director.h"
 #include "scene/LabelAtlas.h"
@@ -54,8 +54,8 @@ bool ScoreScreen::initScreen(const Look& look, int score, int best) {
 
     menu_ = outcome::addMenu(panel_, 20, -165);
     auto add = [&](const char* picture, float x, std::function<void()> fn) {
-        auto item = PressButton::create(picture, std::move(fn));
-        if (!item) return static_cast<PressButton*>(nullptr);
+        auto item = outcome::scalingButton(picture, std::move(fn));
+        if (!item) return static_cast<MenuScaleItem*>(nullptr);
         item->setPosition(x, 80);
         menu_->addItem(item.get());
         return item.get();
@@ -107,7 +107,7 @@ void ScoreScreen::addReward(int amount, bool badge) {
 void ScoreScreen::addShareButton(std::function<void()> onPress) {
     const float w = Director::getInstance()->getWinSize().width;
     Menu* menu = outcome::addMenu(panel_, 20, -165);
-    if (auto item = PressButton::create("jieshu/win_fenxiang.png", std::move(onPress))) {
+    if (auto item = outcome::scalingButton("jieshu/win_fenxiang.png", std::move(onPress))) {
         item->setPosition(w / 2 - 30, 220);
         menu->addItem(item.get());
     }

@@ -4,7 +4,7 @@
 #include <cstdlib>
 
 #include "actions/Actions.h"
-#include "combat/PressButton.h"
+#include "widgets/MenuScaleItem.h"
 #include "combat/ResultCommon.h"
 #include "combat/WinLayerNext.h"
 #include "combat/WinLayerNext_wjms.h"
@@ -16,13 +16,7 @@
 #include "storage/KeyValueStore.h"
 #include "ui/Menu.h"
 
-#if __has_include("widgets/overTurnSprite.h")
 #include "widgets/overTurnSprite.h"
-using ResultCard = overTurnSprite;
-#else
-#include "combat/FlipCard.h"
-using ResultCard = FlipCard;
-#endif
 
 using namespace glen;
 
@@ -53,7 +47,7 @@ bool WinLayer::init() {
     std::snprintf(front, sizeof front, "jieshu/jibook%d.png", cardId_);
     const Vec2 centre{w / 2, h / 2 + 105};
     for (int i = 0; i < 3; ++i) {
-        auto card = ResultCard::create(front, "jieshu/pai_b.png", 1);
+        auto card = overTurnSprite::create(front, "jieshu/pai_b.png", 1);
         if (!card) return false;
         card->setPosition(centre);
         card->setScale(0);
@@ -71,7 +65,7 @@ bool WinLayer::init() {
     caption_ = caption.get();
 
     Menu* menu = outcome::addMenu(this, 20, -165);
-    auto collect = PressButton::create("jieshu/shouc.png", [this] { resumeCallback(); });
+    auto collect = outcome::scalingButton("jieshu/shouc.png", [this] { resumeCallback(); });
     if (!collect) return false;
     collect->setPosition(w / 2, h / 2 - 200);
     collect->setVisible(false);
@@ -121,7 +115,7 @@ bool WinLayer::touchBegan(const Touch& touch) {
 }
 
 void WinLayer::openCard(int index) {
-    if (auto* card = dynamic_cast<ResultCard*>(flip_[index])) card->openCard();
+    if (auto* card = dynamic_cast<overTurnSprite*>(flip_[index])) card->openCard();
 }
 
 void WinLayer::overCard(int index) {

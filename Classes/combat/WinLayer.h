@@ -12,7 +12,7 @@ namespace glen {
 class Sprite;
 class Menu;
 }
-class PressButton;
+class MenuScaleItem;
 
 class WinLayer : public ModalLayer {
 public:
@@ -30,7 +30,7 @@ public:
     bool picked() const { return picked_; }
     glen::Sprite* faceDownCard(int index) const { return faceDown_[index]; }
     glen::Node* flipCard(int index) const { return flip_[index]; }
-    PressButton* collectButton() const { return collect_; }
+    MenuScaleItem* collectButton() const { return collect_; }
 
 private:
     void drawReward();
@@ -38,7 +38,7 @@ private:
     std::array<glen::Sprite*, 3> faceDown_{};
     std::array<glen::Node*, 3> flip_{};
     glen::Sprite* caption_ = nullptr;
-    PressButton* collect_ = nullptr;
+    MenuScaleItem* collect_ = nullptr;
     int cardId_ = 0;
     int amount_ = 0;
     bool picked_ = false;

@@ -5,7 +5,7 @@
 #include "actions/Actions.h"
 #include "board/GameLayer.h"
 #include "combat/EndlessRun.h"
-#include "combat/PressButton.h"
+#include "widgets/MenuScaleItem.h"
 #include "combat/ResultCommon.h"
 #include "combat/WinLayer.h"
 #include "combat/WinLayerNext_wjms.h"
@@ -63,8 +63,8 @@ bool ZsbzLayer::initPrompt(int type, bool isCentred) {
     }
 
     Menu* menu = outcome::addMenu(panel.get(), 20, -310);
-    auto confirm = PressButton::create("jieshu/shouc.png", [this] { confirmCallback(); });
-    auto cancel = PressButton::create("jieshu/shouc_quxiao.png", [this] { cancelCallback(); });
+    auto confirm = outcome::scalingButton("jieshu/shouc.png", [this] { confirmCallback(); });
+    auto cancel = outcome::scalingButton("jieshu/shouc_quxiao.png", [this] { cancelCallback(); });
     if (!confirm || !cancel) return false;
     confirm->setPosition(w / 2 - 155, h / 2 - 460);
     cancel->setPosition(w / 2 + 110, h / 2 - 460);

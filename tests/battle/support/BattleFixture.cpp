@@ -95,7 +95,12 @@ void BattleFixture::startBattle(bool tutorialSeen) {
     auto* main = dynamic_cast<GameMain*>(scene->getChildren().front().get());
     battle_ = main->battleLayer();
     glen::Director::getInstance()->runWithScene(scene.get());
-    host_->advance(2.6);
+    host_->stepFrames(2);
+    // The board is laid out on the first frames; from here on the first
+    // tutorial page counts as seen, so that it does not hold the game up when
+    // play starts (the tutorial's own tests show it).
+    glen::KeyValueStore::shared().setBool(profile::Newbie_guide[0], true);
+    host_->advance(2.6 - 2.0 / 60);
 }
 
 void BattleFixture::tapCell(int column, int row) { host_->tap(battle_->cellCentre(column, row)); }

@@ -5,7 +5,7 @@
 #include "combat/BattleScreens.h"
 #include "combat/CatchLayer.h"
 #include "combat/LostLayer.h"
-#include "combat/PressButton.h"
+#include "widgets/MenuScaleItem.h"
 #include "combat/WinLayer.h"
 #include "combat/WinLayerNext.h"
 #include "data/GameData.h"
