@@ -8,6 +8,7 @@
 #include "data/RecordFiles.h"
 #include "render/SpriteFrameCache.h"
 #include "shell/LaunchOptions.h"
+#include "shell/MenuGameScene.h"
 #include "storage/KeyValueStore.h"
 
 namespace {
@@ -51,6 +52,8 @@ void chooseEnemy(int area) {
 } // namespace
 
 glen::Ptr<glen::Scene> LaunchOptions::firstScene() const {
+    // The game opens on its title; --start battle opens a battle directly.
+    if (start == Start::Title) return MenuGameScene::scene();
     if (start != Start::Battle) {
         glen::log("the title scene is not available yet; opening a battle");
     }

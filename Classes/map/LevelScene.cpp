@@ -1,0 +1,460 @@
+#include "map/LevelScene.h"
+
+#include <cstdlib>
+
+#include "actions/Actions.h"
+#include "core/Log.h"
+#include "data/GameData.h"
+#include "data/ProfileKeys.h"
+#include "director/Director.h"
+#include "map/ExitLayer.h"
+#include "map/ScreenLinks.h"
+#include "map/SearchScene.h"
+#include "shell/Audio.h"
+#include "storage/KeyValueStore.h"
+#include "ui/MenuItemSprite.h"
+
+#if __has_include("online/MapEntrySync.h")
+#include "online/MapEntrySync.h"
+#define MARBLEGLEN_HAS_MAP_SYNC 1
+#endif
+#if __has_include("map/HelpLayer.h")
+#include "map/HelpLayer.h"
+#define MARBLEGLEN_HAS_HELP_LAYER 1
+#endif
+
+using namespace glen;
+
+namespace {
+
+struct AreaLook {
+    const char* name;
+    const char* normal;
+    const char* selected;
+    float dx, dy; // from the window centre
+    float scale;
+    float bobDelay, bobHeight;
+};
+
+const AreaLook kAreas[3] = {
+    {"LV.1  红岩荒野", "level1.png", "level1_d.png", -110, -160, 0.85f, 1, 20},
+    {"LV.2  巨木森林", "level2.png", "level2_d.png", 130, 50, 0.8f, 2, 15},
+    {"LV.3  红魔幻境", "level3.png", "level3_d.png", -110, 280, 0.8f, 3, 10},
+};
+
+struct Water {
+    float x, y, scale, scaleY;
+};
+const std::vector<Water> kWater[3] = {
+    {{95, 170, 1.9f, 1.9f}},
+    {{35, 160, 0.9f, 0.9f}, {80, 130, 2.0f, 1.6f}, {250, 160, 1.2f, 1.2f}},
+    {{130, 160, 1.7f, 1.7f}, {265, 140, 0.7f, 1.2f}, {320, 170, 1.1f, 1.1f}},
+};
+
+KeyValueStore& store() { return KeyValueStore::shared(); }
+
+void unavailable(const char* screen) { glen::log("%s is not available in this build yet", screen); }
+
+} // namespace
+
+Ptr<Scene> LevelScene::scene() {
+    auto s = Scene::create();
+    if (auto layer = create()) s->addChild(layer.get());
+    return s;
+}
+
+Ptr<LevelScene> LevelScene::create() { return makeRef<LevelScene>(); }
+
+const char* LevelScene::areaName(int area) { return area >= 1 && area <= 3 ? kAreas[area - 1].name : ""; }
+
+int LevelScene::rollToward(int shown, int stored) {
+    const int d = stored - shown;
+    if (d > 10 || d < -10) return shown + d / 10;
+    if (d != 0) return shown + (d > 0 ? 1 : -1);
+    return stored;
+}
+
+void LevelScene::sendEntryRequests() {
+#ifdef MARBLEGLEN_HAS_MAP_SYNC
+    MapEntrySync::Hooks hooks;
+    hooks.giftOffered = [this] {
+        if (giftGlow) giftGlow->setVisible(true);
+    };
+    hooks.showBulletin = [this] { scheduleOnce("oneGonggao", [this](float) { oneGonggao(); }, 0); };
+    MapEntrySync::send(this, std::move(hooks));
+#else
+    glen::log("the service client is not part of this build: no entry requests sent");
+#endif
+}
+
+bool LevelScene::init() {
+    if (!Layer::init()) return false;
+    // The entry requests go out before the screen is built.
+    sendEntryRequests();
+
+    GameData* data = GameData::shareGameData();
+    const Size win = Director::getInstance()->getVisibleSize();
+    const float W = win.width, H = win.height;
+
+    // 1. State.
+    data->g_noPopup = true;
+    setKeypadEnabled(true);
+    data->g_score = 0;
+    data->g_wjms = false;
+    cloudAX = cloudBX = 640.0f;
+
+    // 2-3. Background and mountains; the VIP crown (its button joins the main menu).
+    if (auto bg = Sprite::create("levelBG.png")) {
+        bg->setPosition(W / 2, H / 2);
+        addChild(bg.get(), 0);
+    }
+    vipButton = screens::pressButton("vip_huangguan1.png", [this](MenuItem*) { VIPCallback(); });
+    if (!vipButton) return false;
+    vipCrown = screens::buttonFace(vipButton.get());
+    crownPicture = "vip_huangguan1.png";
+    vipButton->setAnchorPoint({0, 1});
+    vipButton->setPosition(20, H - 60);
+    if (auto hills = Sprite::create("levelshan.png")) {
+        hills->setPosition(W / 2, H / 2);
+        addChild(hills.get(), 0);
+    }
+
+    const int heroLevel = store().getInt(profile::HEROLV, 0);
+    // 4. Clouds over the locked areas.
+    buildLockClouds(heroLevel);
+
+    // 5. Sky strips.
+    cloudStrip2 = Sprite::create("cloud2.png");
+    cloudStrip1 = Sprite::create("cloud1.png");
+    cloudStrip2->setPosition(540, H / 2);
+    cloudStrip1->setPosition(1280, H / 2);
+    addChild(cloudStrip2.get(), 10);
+    addChild(cloudStrip1.get(), 10);
+    if (auto low = Sprite::create("level_ddyun.png")) {
+        low->setPosition(W / 2 - 100, 260);
+        addChild(low.get(), 10);
+    }
+
+    // 6. Highlight of the chosen area.
+    areaHighlight = Sprite::create("level1_d.png");
+    areaHighlight->setPosition(W / 2 - 110, H / 2 - 180);
+    areaHighlight->setScale(0.8f);
+    areaHighlight->setVisible(false);
+    addChild(areaHighlight.get(), 0);
+
+    // 7-8. Area buttons and their locks.
+    buildAreaButtons(heroLevel);
+
+    // 9-11. Mode buttons, top bar and main menu.
+    buildMenus();
+
+    // 12. Area plaque.
+    areaPlaque = Sprite::create("levelhuidi.png");
+    areaPlaque->setPosition(W / 2, 240);
+    areaPlaque->setAnchorPoint({0.5f, 0.7f});
+    areaPlaque->setScaleY(0);
+    addChild(areaPlaque.get(), 800);
+    areaNameLabel = LabelTTF::create("", "Thonburi", 32);
+    areaNameLabel->setColor({255, 255, 255});
+    areaNameLabel->setAnchorPoint({0.5f, 1});
+    areaNameLabel->setPosition(255, 123);
+    areaPlaque->addChild(areaNameLabel.get());
+
+    // 13. Frame updates and music.
+    scheduleUpdate();
+    Audio::sharedAudio()->playBackgourndMusic("Sound/GameBG.mp3");
+    glen::log("gamedata->g_nextPlay %d", data->g_nextPlay ? 1 : 0);
+
+    // 14. Keep the remembered area within the open ones.
+    if (data->g_area > heroLevel + 1) data->g_area = heroLevel + 1;
+
+    // 15. Straight back into the search after a won battle.
+    if (data->g_nextPlay) addChild(SearchScene::create().get(), 999);
+
+    // 16. The remembered area.
+    if (data->g_area >= 1 && data->g_area <= 3) {
+        modeMenu->setEnabled(true);
+        showAreaChosen(data->g_area);
+        if (data->g_area == 1 && !store().getBool(profile::Newbie_guide[6], false) && !data->g_nextPlay)
+            startMapTutorial();
+    }
+    return true;
+}
+
+void LevelScene::onExit() {
+    setKeypadEnabled(false);
+    Layer::onExit();
+}
+
+void LevelScene::buildLockClouds(int L) {
+    const float H = Director::getInstance()->getVisibleSize().height;
+    cloudsA = {Sprite::create("level_yun1.png"), Sprite::create("level_yun2.png")};
+    cloudsA[0]->setPosition(440, H / 2 + 100);
+    cloudsA[1]->setPosition(490, H / 2);
+    cloudsB = {Sprite::create("level_yun1.png"), Sprite::create("level_yun2.png")};
+    cloudsB[0]->setPosition(200, H / 2 + 320);
+    cloudsB[1]->setPosition(220, H / 2 + 220);
+    for (auto& c : cloudsB) c->setFlipX(true);
+
+    // The first cloud drifts far and fades slowly, the second goes the other way, faster.
+    auto part = [](std::array<Ptr<Sprite>, 2>& pair, float direction) {
+        pair[0]->runAction(Sequence::create(Delay::create(1), Spawn::create(MoveBy::create(6, {600 * direction, 0}),
+                                                                            FadeOut::create(5))));
+        pair[1]->runAction(Sequence::create(Delay::create(1), Spawn::create(MoveBy::create(3, {-200 * direction, 0}),
+                                                                            FadeOut::create(3))));
+    };
+    bool showA = false, showB = false;
+    if (L <= 0) {
+        showA = showB = true;
+    } else if (L == 1) {
+        if (!store().getBool(profile::first_yun1, false)) {
+            store().setBool(profile::first_yun1, true);
+            showA = true;
+            part(cloudsA, -1);
+        }
+        showB = true;
+    } else {
+        if (!store().getBool(profile::first_yun2, false)) {
+            store().setBool(profile::first_yun2, true);
+            showB = true;
+            part(cloudsB, 1);
+        }
+    }
+    for (auto& c : cloudsA)
+        if (showA) addChild(c.get(), 200);
+    for (auto& c : cloudsB)
+        if (showB) addChild(c.get(), 200);
+    if (!showA) cloudsA = {};
+    if (!showB) cloudsB = {};
+}
+
+Sprite* LevelScene::lockCloud(char pair, int index) const {
+    const auto& p = pair == 'A' ? cloudsA : cloudsB;
+    return p[index].get();
+}
+
+void LevelScene::buildAreaButtons(int L) {
+    const Size win = Director::getInstance()->getVisibleSize();
+    auto menu = Menu::create();
+    for (int i = 0; i < 3; ++i) {
+        const AreaLook& look = kAreas[i];
+        auto item = MenuItemSprite::create(Sprite::create(look.normal).get(), Sprite::create(look.selected).get(),
+                                           [this](MenuItem* b) { menuPlayCallback(b); });
+        item->setTag(i + 1);
+        item->setAnchorPoint({0.5f, 0.5f});
+        item->setPosition(win.width / 2 + look.dx, win.height / 2 + look.dy);
+        item->setScale(look.scale);
+        item->runAction(RepeatForever::create(Sequence::create(Delay::create(look.bobDelay),
+                                                               MoveBy::create(3, {0, look.bobHeight}),
+                                                               MoveBy::create(3, {0, -look.bobHeight}))));
+        for (const Water& w : kWater[i]) {
+            auto water = screens::particles("particle_water.plist");
+            water->setPosition(w.x, w.y);
+            water->setScaleX(w.scale);
+            water->setScaleY(w.scaleY);
+            item->addChild(water.get(), 100);
+        }
+        // Area N is open while the hero's level index + 1 reaches N.
+        item->setEnabled(L + 1 >= i + 1);
+        menu->addItem(item.get());
+        areaButtons[i] = item;
+    }
+    addChild(menu.get(), 0);
+}
+
+void LevelScene::buildMenus() {
+    const Size win = Director::getInstance()->getVisibleSize();
+    const float W = win.width, H = win.height;
+
+    // 9. Mode buttons, transparent and disabled until an area is chosen.
+    normalModeButton = screens::pressButton("level_ptms.png", [this](MenuItem*) { ptmsPlayCallback(); });
+    endlessModeButton = screens::pressButton("level_wjms.png", [this](MenuItem*) { wjmsPlayCallback(); });
+    normalModeButton->setPosition(W / 2 - 110, 170);
+    endlessModeButton->setPosition(W / 2 + 110, 170);
+    for (auto* b : {normalModeButton.get(), endlessModeButton.get()}) b->runAction(FadeOut::create(0.01));
+    modeMenu = Menu::create({normalModeButton.get(), endlessModeButton.get()});
+    modeMenu->setEnabled(false);
+    addChild(modeMenu.get(), 999);
+
+    // 10. Top bar.
+    auto diamonds = screens::pressButton("level_diamond.png", [this](MenuItem*) { topCallback1(this); }, true);
+    diamonds->setPosition(135, H - 33);
+    auto zobeans = screens::pressButton("level_zodou.png", [this](MenuItem*) { topCallback2(this); }, true);
+    zobeans->setPosition(W - 265, H - 33);
+    auto shop = screens::pressButton("level_shop.png", [this](MenuItem*) { topCallback3(this); });
+    shop->setPosition(W - 80, H - 38);
+    shownDiamonds = store().getInt(profile::MYDIAMOND, 0);
+    shownZobeans = store().getInt(profile::MYZOBEAN, 0);
+    diamondLabel = LabelAtlas::create(std::to_string(shownDiamonds), "fonts_diamond.png", 19, 24, '0');
+    zobeanLabel = LabelAtlas::create(std::to_string(shownZobeans), "fonts_diamond.png", 19, 24, '0');
+    for (auto [label, button] : {std::pair{diamondLabel.get(), diamonds.get()}, std::pair{zobeanLabel.get(), zobeans.get()}}) {
+        label->setAnchorPoint({1, 0});
+        label->setPosition(185, 5);
+        button->addChild(label, 990);
+    }
+
+    // 11. Main menu.
+    struct Entry {
+        const char* picture;
+        float x, y;
+        void (LevelScene::*handler)();
+    };
+    const Entry entries[] = {
+        {"level_jues.png", 90, 70, &LevelScene::menuMenuCallback1},
+        {"level_zhanchong.png", 245, 70, &LevelScene::menuMenuCallback2},
+        {"level_beibao.png", 400, 70, &LevelScene::menuMenuCallback3},
+        {"level_shez1.png", 555, 70, &LevelScene::menuMenuCallback4},
+        {"level_gonggao.png", W - 80, H - 110, &LevelScene::gonggaoCallback},
+        {"level_libao.png", W - 80, H - 190, &LevelScene::libaoCallback},
+        {"level_bangzhu.png", W - 80, H - 270, &LevelScene::bangzhuCallback},
+    };
+    auto menu = Menu::create();
+    for (const Entry& e : entries) {
+        auto handler = e.handler;
+        auto item = screens::pressButton(e.picture, [this, handler](MenuItem*) { (this->*handler)(); });
+        item->setPosition(e.x, e.y);
+        menu->addItem(item.get());
+        if (handler == &LevelScene::libaoCallback) {
+            giftGlow = Sprite::create("jieshu/baosfaguang.png");
+            giftGlow->setPosition(25, 25);
+            giftGlow->setVisible(false);
+            giftGlow->runAction(RepeatForever::create(RotateBy::create(2, 360)));
+            item->addChild(giftGlow.get(), -10);
+        }
+    }
+    for (auto* item : {diamonds.get(), zobeans.get(), shop.get(), vipButton.get()}) menu->addItem(item);
+    addChild(menu.get(), 999);
+}
+
+void LevelScene::showAreaChosen(int area) {
+    const Size win = Director::getInstance()->getVisibleSize();
+    const AreaLook& look = kAreas[area - 1];
+    areaNameLabel->setString(look.name);
+    for (int i = 0; i < 3; ++i) areaButtons[i]->setVisible(i + 1 != area);
+    areaHighlight->setTexture(look.selected);
+    areaHighlight->setPosition(win.width / 2 + look.dx, win.height / 2 + look.dy);
+    areaHighlight->setVisible(true);
+    areaPlaque->setScaleY(0);
+    areaPlaque->runAction(ScaleTo::create(0.2, 1, 1));
+    for (auto* b : {normalModeButton.get(), endlessModeButton.get()}) {
+        b->stopAllActions();
+        b->setOpacity(0);
+        b->runAction(FadeIn::create(0.2));
+    }
+}
+
+void LevelScene::menuPlayCallback(MenuItem* areaButton) {
+    if (!store().getBool(profile::Newbie_guide[6], false)) startMapTutorial();
+    const int area = areaButton->getTag();
+    if (area < 1 || area > 3) return;
+    modeMenu->setEnabled(true);
+    GameData::shareGameData()->g_area = area;
+    Audio::sharedAudio()->playEffect("Sound/landing.mp3");
+    showAreaChosen(area);
+}
+
+void LevelScene::ptmsPlayCallback() { addChild(SearchScene::create().get(), 999); }
+
+void LevelScene::wjmsPlayCallback() {
+    auto battle = screens::battleScene();
+    if (!battle) return;
+    GameData::shareGameData()->g_wjms = true;
+    findEnemyPet();
+    screens::replaceWithFade(battle.get());
+}
+
+void LevelScene::findEnemyPet() {
+    GameData* data = GameData::shareGameData();
+    data->g_catchRate = store().getBool(profile::ISCATCH, false) ? 100 : 1;
+    data->g_enemyId = SearchScene::drawEnemyNumber(data->g_area, data->g_enemyId);
+}
+
+void LevelScene::startMapTutorial() {
+    if (tutorialMenu) return; // already showing
+    const Size win = Director::getInstance()->getVisibleSize();
+    // Step 7: an invisible button over the whole screen under a hint that lets the tap through.
+    auto cover = MenuItem::create([this](MenuItem*) { NewbieCallback(); });
+    cover->setContentSize(win);
+    cover->setAnchorPoint({0.5f, 0.5f});
+    cover->setPosition(win.width / 2, win.height / 2);
+    tutorialMenu = Menu::create({cover.get()});
+    addChild(tutorialMenu.get(), -17480);
+#ifdef MARBLEGLEN_HAS_HELP_LAYER
+    if (auto help = HelpLayer::create(320, 568, "Background.png", 0, 0, false, true)) {
+        help->setpicture("config/Newbie_guide_7.png", 320, 306, 1);
+        addChild(help.get(), 1000);
+    }
+#endif
+}
+
+void LevelScene::NewbieCallback() {
+    // Step 8: the second hint, which keeps its tap to itself.
+    if (tutorialMenu) {
+        Ptr<Menu> keep = tutorialMenu;
+        tutorialMenu = nullptr;
+        keep->removeFromParent(true);
+    }
+#ifdef MARBLEGLEN_HAS_HELP_LAYER
+    if (auto help = HelpLayer::create(320, 568, "Background.png", 0, 0, true, true)) {
+        help->setpicture("config/Newbie_guide_8.png", 320, 306, 1);
+        addChild(help.get(), 1000);
+    }
+#endif
+    store().setBool(profile::Newbie_guide[6], true);
+}
+
+// The screens behind these buttons are built by later work; until they are
+// part of the game the buttons are shown and do nothing.
+void LevelScene::topCallback1(Node*) { unavailable("the shop"); }
+void LevelScene::topCallback2(Node*) { unavailable("the shop"); }
+void LevelScene::topCallback3(Node*) { unavailable("the shop"); }
+void LevelScene::menuMenuCallback1() { unavailable("the squad screen (hero)"); }
+void LevelScene::menuMenuCallback2() { unavailable("the squad screen (pets)"); }
+void LevelScene::menuMenuCallback3() { unavailable("the squad screen (item bag)"); }
+void LevelScene::menuMenuCallback4() { unavailable("the settings panel"); }
+void LevelScene::gonggaoCallback() { unavailable("the bulletin board"); }
+void LevelScene::libaoCallback() { unavailable("the gift packs"); }
+void LevelScene::bangzhuCallback() { unavailable("the leaderboard"); }
+void LevelScene::VIPCallback() { unavailable("the VIP cards"); }
+void LevelScene::oneGonggao() { unavailable("the bulletin board"); }
+
+void LevelScene::keyBackClicked() {
+    if (!GameData::shareGameData()->g_noPopup) return;
+    auto prompt = ExitLayer::create();
+    if (!prompt) return;
+    addChild(prompt.get(), 999);
+    setKeypadEnabled(false);
+}
+
+void LevelScene::mapRun() {
+    cloudAX -= 0.5f;
+    cloudBX -= 0.5f;
+    if (cloudAX <= 0) cloudAX = 2560.0f;
+    if (cloudBX <= -1280) cloudBX = 1280.0f;
+    cloudStrip1->setPositionX(cloudAX - 1280);
+    cloudStrip2->setPositionX(cloudBX);
+}
+
+void LevelScene::refreshCounter(const char* key, int& shown, LabelAtlas* label) {
+    int stored = store().getInt(key, 0);
+    // Only a negative balance needs rewriting: a stored 0 already reads as 0,
+    // and a durable write every frame would cost a disk sync each time.
+    if (stored < 1) {
+        if (stored != 0) store().setInt(key, 0);
+        stored = 0;
+    }
+    shown = rollToward(shown, stored);
+    label->setString(std::to_string(shown));
+}
+
+void LevelScene::update(float) {
+    mapRun();
+    const bool boosted = store().getInt(profile::DOUBLECOIN, 0) != 0 || store().getInt(profile::DOUBLEEXP, 0) != 0;
+    const char* crown = boosted ? "vip_huangguan1.png" : "vip_huangguan2.png";
+    if (vipCrown && crownPicture != crown) {
+        crownPicture = crown;
+        vipCrown->setTexture(crown);
+    }
+    refreshCounter(profile::MYDIAMOND, shownDiamonds, diamondLabel.get());
+    refreshCounter(profile::MYZOBEAN, shownZobeans, zobeanLabel.get());
+}

@@ -1,0 +1,97 @@
+// The world map: the hub between battles. Three areas opened by the hero's
+// level, the normal mode (encounter search) and the endless mode, the two
+// currency counters, the buttons of the other screens and a drifting sky.
+#pragma once
+
+#include <array>
+
+#include "scene/LabelAtlas.h"
+#include "scene/LabelTTF.h"
+#include "scene/Layer.h"
+#include "scene/Scene.h"
+#include "scene/Sprite.h"
+#include "ui/Menu.h"
+#include "ui/MenuItem.h"
+
+class LevelScene : public glen::Layer {
+public:
+    static glen::Ptr<glen::Scene> scene();
+    static glen::Ptr<LevelScene> create();
+    bool init() override;
+    void onExit() override;
+
+    // Area and mode buttons.
+    void menuPlayCallback(glen::MenuItem* areaButton);
+    void ptmsPlayCallback();
+    void wjmsPlayCallback();
+    void findEnemyPet();
+    void NewbieCallback();
+
+    // Buttons of the other screens. The top bar's three are shared with the
+    // squad screen and the shop, which pass their own layer.
+    static void topCallback1(glen::Node* owner);
+    static void topCallback2(glen::Node* owner);
+    static void topCallback3(glen::Node* owner);
+    void menuMenuCallback1();
+    void menuMenuCallback2();
+    void menuMenuCallback3();
+    void menuMenuCallback4();
+    void gonggaoCallback();
+    void libaoCallback();
+    void bangzhuCallback();
+    void VIPCallback();
+    void oneGonggao();
+
+    void keyBackClicked() override;
+    void update(float dt) override;
+    void mapRun();
+
+    // What the screen shows, for the game's own checks and its tests.
+    glen::MenuItem* areaButton(int area) const { return areaButtons[area - 1].get(); }
+    glen::Sprite* lockCloud(char pair, int index) const;
+    glen::Menu* getModeMenu() const { return modeMenu.get(); }
+    glen::MenuItem* getNormalModeButton() const { return normalModeButton.get(); }
+    glen::MenuItem* getEndlessModeButton() const { return endlessModeButton.get(); }
+    glen::Sprite* getAreaHighlight() const { return areaHighlight.get(); }
+    glen::Sprite* getAreaPlaque() const { return areaPlaque.get(); }
+    glen::LabelTTF* getAreaNameLabel() const { return areaNameLabel.get(); }
+    glen::Menu* getTutorialMenu() const { return tutorialMenu.get(); }
+    glen::Sprite* getGiftGlow() const { return giftGlow.get(); }
+    glen::Sprite* getVipCrown() const { return vipCrown.get(); }
+    glen::Sprite* getCloudStrip(int n) const { return n == 1 ? cloudStrip1.get() : cloudStrip2.get(); }
+    int getShownDiamonds() const { return shownDiamonds; }
+    int getShownZobeans() const { return shownZobeans; }
+    float getCloudAX() const { return cloudAX; }
+    float getCloudBX() const { return cloudBX; }
+
+    // One step of a rolling counter toward its stored value.
+    static int rollToward(int shown, int stored);
+    // The area names on the plaque, by area 1..3.
+    static const char* areaName(int area);
+
+private:
+    void sendEntryRequests();
+    void buildLockClouds(int heroLevel);
+    void buildAreaButtons(int heroLevel);
+    void buildMenus();
+    void showAreaChosen(int area);
+    void startMapTutorial();
+    void refreshCounter(const char* key, int& shown, glen::LabelAtlas* label);
+
+    float cloudAX = 640.0f, cloudBX = 640.0f;
+    glen::Ptr<glen::Sprite> cloudStrip1, cloudStrip2;
+    std::array<glen::Ptr<glen::Sprite>, 2> cloudsA, cloudsB;
+    std::array<glen::Ptr<glen::MenuItem>, 3> areaButtons;
+    glen::Ptr<glen::Sprite> areaHighlight;
+    glen::Ptr<glen::Sprite> areaPlaque;
+    glen::Ptr<glen::LabelTTF> areaNameLabel;
+    glen::Ptr<glen::Menu> modeMenu;
+    glen::Ptr<glen::MenuItem> normalModeButton, endlessModeButton;
+    glen::Ptr<glen::LabelAtlas> diamondLabel, zobeanLabel;
+    int shownDiamonds = 0, shownZobeans = 0;
+    glen::Ptr<glen::Sprite> vipCrown;
+    glen::Ptr<glen::MenuItem> vipButton;
+    glen::Ptr<glen::Sprite> giftGlow;
+    glen::Ptr<glen::Menu> tutorialMenu;
+    std::string crownPicture;
+};

@@ -1,0 +1,252 @@
+#include "support/GameScreenFixture.h"
+
+#include "data/GameData.h"
+#include "data/ProfileKeys.h"
+#include "director/Director.h"
+#include "map/ExitLayer.h"
+#include "map/LevelScene.h"
+#include "map/SearchScene.h"
+#include "storage/KeyValueStore.h"
+
+using glen::KeyValueStore;
+
+namespace {
+KeyValueStore& store() { return KeyValueStore::shared(); }
+GameData* data() { return GameData::shareGameData(); }
+} // namespace
+
+class LevelSceneTest : public GameScreenFixture {
+protected:
+    LevelScene* openMap() {
+        auto map = LevelScene::create();
+        EXPECT_TRUE(map);
+        map_ = map;
+        show(map.get());
+        return map.get();
+    }
+    glen::Ptr<LevelScene> map_;
+    void TearDown() override {
+        map_.reset();
+        GameScreenFixture::TearDown();
+    }
+};
+
+struct HeroLevelCase {
+    int heroLevel;
+    bool yun1, yun2;            // flags before entry
+    bool area2Open, area3Open;
+    bool cloudsA, cloudsB;      // shown at all
+    bool partA, partB;          // parting (moving) rather than still
+};
+
+class MapByHeroLevel : public LevelSceneTest, public ::testing::WithParamInterface<HeroLevelCase> {};
+
+TEST_P(MapByHeroLevel, OpensAreasAndPartsCloudsOncePerInstall) {
+    const HeroLevelCase c = GetParam();
+    store().setInt(profile::HEROLV, c.heroLevel);
+    store().setBool(profile::first_yun1, c.yun1);
+    store().setBool(profile::first_yun2, c.yun2);
+    store().setBool(profile::Newbie_guide[6], true);
+    LevelScene* map = openMap();
+
+    EXPECT_TRUE(map->areaButton(1)->isEnabled());
+    EXPECT_EQ(map->areaButton(2)->isEnabled(), c.area2Open);
+    EXPECT_EQ(map->areaButton(3)->isEnabled(), c.area3Open);
+    ASSERT_EQ(map->lockCloud('A', 0) != nullptr, c.cloudsA);
+    ASSERT_EQ(map->lockCloud('B', 0) != nullptr, c.cloudsB);
+    const glen::Vec2 a0 = c.cloudsA ? map->lockCloud('A', 0)->getPosition() : glen::Vec2{};
+    const glen::Vec2 b0 = c.cloudsB ? map->lockCloud('B', 0)->getPosition() : glen::Vec2{};
+    wait(3);
+    if (c.cloudsA) EXPECT_EQ(map->lockCloud('A', 0)->getPosition().x != a0.x, c.partA);
+    if (c.cloudsB) EXPECT_EQ(map->lockCloud('B', 0)->getPosition().x != b0.x, c.partB);
+    if (c.partA) EXPECT_LT(map->lockCloud('A', 0)->getPosition().x, a0.x); // area 2's first cloud goes left
+    if (c.partB) EXPECT_GT(map->lockCloud('B', 0)->getPosition().x, b0.x); // area 3's goes right
+    EXPECT_EQ(store().getBool(profile::first_yun1, false), c.yun1 || c.heroLevel == 1);
+    EXPECT_EQ(store().getBool(profile::first_yun2, false), c.yun2 || c.heroLevel >= 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    HeroLevels, MapByHeroLevel,
+    ::testing::Values(HeroLevelCase{0, false, false, false, false, true, true, false, false},
+                      HeroLevelCase{1, false, false, true, false, true, true, true, false},
+                      HeroLevelCase{1, true, false, true, false, false, true, false, false},
+                      HeroLevelCase{2, true, false, true, true, false, true, false, true},
+                      HeroLevelCase{2, true, true, true, true, false, false, false, false}));
+
+TEST_F(LevelSceneTest, RememberedAreaIsClampedToTheOpenAreasAndShownChosen) {
+    store().setInt(profile::HEROLV, 1);
+    store().setBool(profile::Newbie_guide[6], true);
+    data()->g_area = 3;
+    LevelScene* map = openMap();
+    EXPECT_EQ(data()->g_area, 2);
+    EXPECT_TRUE(map->getModeMenu()->isEnabled());
+    EXPECT_FALSE(map->areaButton(2)->isVisible());
+    EXPECT_TRUE(map->areaButton(1)->isVisible());
+    EXPECT_TRUE(map->getAreaHighlight()->isVisible());
+    EXPECT_EQ(map->getAreaHighlight()->textureName(), "level2_d.png");
+    EXPECT_EQ(map->getAreaNameLabel()->getString(), "LV.2  巨木森林");
+    wait(0.5);
+    EXPECT_FLOAT_EQ(map->getAreaPlaque()->getScaleY(), 1.0f);
+    EXPECT_EQ(map->getNormalModeButton()->getOpacity(), 255);
+}
+
+TEST_F(LevelSceneTest, NoRememberedAreaLeavesModesClosedUntilAnAreaIsPicked) {
+    store().setBool(profile::Newbie_guide[6], true);
+    data()->g_area = 0;
+    LevelScene* map = openMap();
+    EXPECT_FALSE(map->getModeMenu()->isEnabled());
+    EXPECT_FALSE(map->getAreaHighlight()->isVisible());
+    EXPECT_FLOAT_EQ(map->getAreaPlaque()->getScaleY(), 0.0f);
+    wait(1);
+    tapNode(map->getNormalModeButton()); // closed: nothing opens
+    frames(2);
+    EXPECT_EQ(childOf<SearchScene>(map), nullptr);
+
+    wait(3); // a locked area does not react either
+    tapNode(map->areaButton(2));
+    EXPECT_EQ(data()->g_area, 0);
+    tapNode(map->areaButton(1));
+    EXPECT_EQ(data()->g_area, 1);
+    EXPECT_TRUE(map->getModeMenu()->isEnabled());
+    EXPECT_EQ(map->getAreaNameLabel()->getString(), "LV.1  红岩荒野");
+    wait(0.5);
+    tapNode(map->getNormalModeButton());
+    frames(1);
+    EXPECT_NE(childOf<SearchScene>(map), nullptr);
+}
+
+TEST_F(LevelSceneTest, FreshPlayerGetsTheTutorialWhichAnyTapFinishes) {
+    data()->g_area = 3; // clamped to 1, which starts the tutorial
+    LevelScene* map = openMap();
+    EXPECT_EQ(data()->g_area, 1);
+    ASSERT_NE(map->getTutorialMenu(), nullptr);
+    host().tap({600, 600});
+    EXPECT_EQ(map->getTutorialMenu(), nullptr);
+    EXPECT_TRUE(store().getBool(profile::Newbie_guide[6], false));
+}
+
+TEST_F(LevelSceneTest, NextPlayReopensTheSearchWithoutTheTutorial) {
+    data()->g_area = 1;
+    data()->g_nextPlay = true;
+    LevelScene* map = openMap();
+    EXPECT_NE(childOf<SearchScene>(map), nullptr);
+    EXPECT_EQ(map->getTutorialMenu(), nullptr);
+    EXPECT_FALSE(store().getBool(profile::Newbie_guide[6], false));
+}
+
+TEST_F(LevelSceneTest, CountersRollTowardTheStoredBalances) {
+    store().setBool(profile::Newbie_guide[6], true);
+    store().setInt(profile::MYZOBEAN, -3);
+    LevelScene* map = openMap(); // one frame has run
+    EXPECT_EQ(store().getInt(profile::MYZOBEAN, 7), 0); // a negative balance is written back as 0
+    store().setInt(profile::MYDIAMOND, 5000);
+    std::vector<int> shown;
+    for (int i = 0; i < 3; ++i) {
+        frames(1);
+        shown.push_back(map->getShownDiamonds());
+    }
+    EXPECT_EQ(shown, (std::vector<int>{500, 950, 1355}));
+    EXPECT_EQ(LevelScene::rollToward(4985, 5000), 4986);
+    EXPECT_EQ(LevelScene::rollToward(5003, 5000), 5002);
+    EXPECT_EQ(LevelScene::rollToward(5000, 5000), 5000);
+    EXPECT_EQ(LevelScene::rollToward(100, 0), 90);
+}
+
+TEST_F(LevelSceneTest, SkyStripsDriftHalfAUnitAFrameAndWrap) {
+    store().setBool(profile::Newbie_guide[6], true);
+    LevelScene* map = openMap();
+    const float ax = map->getCloudAX();
+    frames(10);
+    EXPECT_FLOAT_EQ(map->getCloudAX(), ax - 5);
+    EXPECT_FLOAT_EQ(map->getCloudStrip(1)->getPositionX(), map->getCloudAX() - 1280);
+    EXPECT_FLOAT_EQ(map->getCloudStrip(2)->getPositionX(), map->getCloudBX());
+    // Strip A wraps when its position reaches 0, strip B at -1280.
+    frames(static_cast<int>(map->getCloudAX() / 0.5f));
+    EXPECT_FLOAT_EQ(map->getCloudAX(), 2560.0f);
+    EXPECT_FLOAT_EQ(map->getCloudBX(), 0.0f);
+}
+
+TEST_F(LevelSceneTest, CrownLightsWhileABoostIsLeft) {
+    store().setBool(profile::Newbie_guide[6], true);
+    LevelScene* map = openMap();
+    EXPECT_EQ(map->getVipCrown()->textureName(), "vip_huangguan2.png");
+    store().setInt(profile::DOUBLEEXP, 3);
+    frames(1);
+    EXPECT_EQ(map->getVipCrown()->textureName(), "vip_huangguan1.png");
+}
+
+TEST_F(LevelSceneTest, EnemyOfTheNextBattleFollowsAreaAndCaptureMode) {
+    store().setBool(profile::Newbie_guide[6], true);
+    LevelScene* map = openMap();
+    struct Range {
+        int area, low, high;
+    };
+    for (Range r : {Range{1, 0, 34}, Range{2, 36, 70}, Range{3, 72, 106}}) {
+        data()->g_area = r.area;
+        int seenLow = 1000, seenHigh = -1;
+        for (int i = 0; i < 2000; ++i) {
+            map->findEnemyPet();
+            seenLow = std::min(seenLow, data()->g_enemyId);
+            seenHigh = std::max(seenHigh, data()->g_enemyId);
+        }
+        EXPECT_EQ(seenLow, r.low) << "area " << r.area;
+        EXPECT_EQ(seenHigh, r.high) << "area " << r.area;
+    }
+    data()->g_area = 7;
+    data()->g_enemyId = 42;
+    store().setBool(profile::ISCATCH, true);
+    map->findEnemyPet();
+    EXPECT_EQ(data()->g_enemyId, 42);
+    EXPECT_EQ(data()->g_catchRate, 100);
+    store().setBool(profile::ISCATCH, false);
+    map->findEnemyPet();
+    EXPECT_EQ(data()->g_catchRate, 1);
+}
+
+TEST_F(LevelSceneTest, BackOpensTheExitPromptAndASecondBackClosesIt) {
+    store().setBool(profile::Newbie_guide[6], true);
+    LevelScene* map = openMap();
+    back();
+    ExitLayer* prompt = childOf<ExitLayer>(map);
+    ASSERT_NE(prompt, nullptr);
+    EXPECT_EQ(prompt->getZOrder(), 999);
+    EXPECT_FALSE(map->isKeypadEnabled());
+    wait(0.6);
+    EXPECT_EQ(prompt->getOpacity(), 200);
+    back();
+    wait(0.3);
+    EXPECT_EQ(childOf<ExitLayer>(map), nullptr);
+    EXPECT_TRUE(map->isKeypadEnabled());
+    EXPECT_FALSE(glen::Director::getInstance()->hasEnded());
+
+    data()->g_noPopup = false; // a popup is open: Back is the popup's
+    back();
+    EXPECT_EQ(childOf<ExitLayer>(map), nullptr);
+}
+
+TEST_F(LevelSceneTest, ExitPromptConfirmEndsTheGame) {
+    store().setBool(profile::Newbie_guide[6], true);
+    LevelScene* map = openMap();
+    back();
+    wait(0.6);
+    ExitLayer* prompt = childOf<ExitLayer>(map);
+    ASSERT_NE(prompt, nullptr);
+    // Taps outside the buttons are swallowed by the prompt.
+    host().tap({320, 1100});
+    EXPECT_FALSE(glen::Director::getInstance()->hasEnded());
+    prompt->menuCloseCallback();
+    EXPECT_TRUE(glen::Director::getInstance()->hasEnded());
+}
+
+TEST_F(LevelSceneTest, EntryWithoutAnAccountSkipsThePackOffersAndKeepsStateOnFailedAnswers) {
+    store().setBool(profile::Newbie_guide[6], true);
+    data()->g_showBulletin = true;
+    data()->bulletinStr = "kept";
+    data()->g_drawOdds = {1, 2, 3, 4, 5, 6, 7, 8};
+    LevelScene* map = openMap();
+    frames(2); // the answers (here: no service) arrive between frames
+    EXPECT_FALSE(data()->g_showBulletin);
+    EXPECT_FALSE(map->getGiftGlow()->isVisible());
+    EXPECT_EQ(data()->bulletinStr, "kept");
+    EXPECT_EQ(data()->g_drawOdds, (std::array<int, 8>{1, 2, 3, 4, 5, 6, 7, 8}));
+}
