@@ -102,9 +102,11 @@ void TextureCache::addImageAsync(const std::string& name, std::function<void(Tex
     }
     if (!workers_) workers_ = std::make_unique<WorkerPool>(
                        workerCount_ ? workerCount_ : std::max(2u, std::thread::hardware_concurrency()));
-    workers_->post([name, done, ticket] {
+    // Reference counts are not atomic: the completion (which may hold Ptrs) is
+    // only ever moved on the decode thread, never copied or destroyed there.
+    workers_->post([name, done = std::move(done), ticket]() mutable {
         SDL_Surface* s = decode(name);
-        CompletionQueue::instance().finish(ticket, [name, done, s] {
+        CompletionQueue::instance().finish(ticket, [name, done = std::move(done), s] {
             if (!cacheInstance) {
                 if (s) SDL_FreeSurface(s);
                 return;
