@@ -19,7 +19,7 @@ bool parseInt(std::string_view text, int& out) {
 
 std::string LaunchOptions::usage() {
     return "usage: marbleglen [--headless] [--script FILE] [--output DIR] [--data-dir DIR] [--resources DIR]\n"
-           "                  [--start battle [--area N] [--endless]]\n";
+           "                  [--start battle [--area N] [--endless]] [--clock SECONDS]\n";
 }
 
 std::string LaunchOptions::defaultDataDir() {
@@ -62,6 +62,13 @@ std::optional<LaunchOptions> LaunchOptions::parse(int argc, const char* const* a
                 return fail("--area takes 1, 2 or 3");
         } else if (arg == "--endless") {
             o.endless = true;
+        } else if (arg == "--clock") {
+            std::string n;
+            char* end = nullptr;
+            if (!value(n)) return fail("--clock needs seconds since the epoch");
+            const long long v = std::strtoll(n.c_str(), &end, 10);
+            if (*end != '\0' || v < 0) return fail("--clock needs seconds since the epoch");
+            o.pinnedClock = v;
         } else if (arg == "--help" || arg == "-h") {
             return fail("");
         } else {

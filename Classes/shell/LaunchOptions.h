@@ -20,6 +20,9 @@ struct LaunchOptions {
     Start start = Start::Title;
     int area = 1;
     bool endless = false;
+    // When set, the wall clock the game seeds its random numbers from is pinned
+    // to this many seconds since the epoch, so a scripted run repeats exactly.
+    std::optional<long long> pinnedClock;
 
     // None with a message for a command line that does not parse.
     static std::optional<LaunchOptions> parse(int argc, const char* const* argv, std::string* error);

@@ -6,6 +6,7 @@
 
 #include "automation/Script.h"
 #include "automation/ScriptRunner.h"
+#include "core/Clock.h"
 #include "core/Log.h"
 #include "shell/DesktopHostBridge.h"
 #include "desktop/HeadlessHost.h"
@@ -54,6 +55,7 @@ int main(int argc, char** argv) {
     }
     LaunchOptions& options = LaunchOptions::current();
     options = *parsed;
+    if (options.pinnedClock) glen::WallClock::pin(*options.pinnedClock);
 
     const std::string resources = resourceDir(options);
     if (!std::filesystem::is_directory(resources)) {
