@@ -79,3 +79,46 @@ TEST_F(TransitionTest, FadeCoversTheScreenHalfway) {
 
 } // namespace
 } // namespace glen::test
+
+namespace glen::test {
+namespace {
+
+struct FitCase {
+    Size frame;
+    float scale;
+    Vec2 offset;
+};
+
+class ShowAllFit : public ::testing::TestWithParam<FitCase> {};
+
+// The design area always fits whole, centred, with bars on the long sides.
+TEST_P(ShowAllFit, ScalesUniformlyCentresAndMapsInputBack) {
+    const FitCase c = GetParam();
+    ScreenFit fit;
+    fit.frame = c.frame;
+    fit.design = {640, 1136};
+    fit.update();
+    EXPECT_NEAR(fit.scale, c.scale, 1e-3);
+    EXPECT_NEAR(fit.offset.x, c.offset.x, 0.5);
+    EXPECT_NEAR(fit.offset.y, c.offset.y, 0.5);
+    // Corners of the design area land on the screen and come back.
+    for (Vec2 d : {Vec2{0, 0}, Vec2{640, 1136}, Vec2{320, 568}}) {
+        const Vec2 p = fit.designToPixel(d);
+        EXPECT_GE(p.x, -0.01f);
+        EXPECT_LE(p.x, c.frame.width + 0.01f);
+        const Vec2 back = fit.pixelToDesign(p);
+        EXPECT_NEAR(back.x, d.x, 1e-3);
+        EXPECT_NEAR(back.y, d.y, 1e-3);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, ShowAllFit,
+                         ::testing::Values(FitCase{{640, 1136}, 1.0f, {0, 0}},
+                                           // 4:3 landscape: a centred portrait strip, bars left and right
+                                           FitCase{{1024, 768}, 768.0f / 1136, {(1024 - 640 * 768.0f / 1136) / 2, 0}},
+                                           // 9:16: nearly fills, thin bars above and below
+                                           FitCase{{720, 1280}, 1.125f, {0, (1280 - 1136 * 1.125f) / 2}},
+                                           FitCase{{1080, 1920}, 1080.0f / 640, {0, (1920 - 1136 * 1080.0f / 640) / 2}}));
+
+} // namespace
+} // namespace glen::test
