@@ -6,6 +6,6 @@
 namespace resgen {
 
 // Returns false for a style nobody paints (the table and the painter disagree).
-bool paintPicture(const PictureSpec& spec, Canvas& out);
+bool paintPicture(const PictureSpec& picture, Canvas& out);
 
 }  // namespace resgen
