@@ -132,7 +132,7 @@ void BM_WholeBattleSimulated(benchmark::State& state) {
     state.counters["write_ms"] = writeCost * 1e3;
     fs::remove_all(dir);
 }
-BENCHMARK(BM_WholeBattleSimulated)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_WholeBattleSimulated)->Unit(benchmark::kMillisecond)->Iterations(40);
 
 } // namespace
 

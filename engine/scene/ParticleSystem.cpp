@@ -8,7 +8,7 @@
 
 #include "core/Log.h"
 #include "render/TextureCache.h"
-#include "resources/Plist.h"
+#include "scene/ParticleSystemCache.h"
 
 namespace glen {
 
@@ -33,16 +33,15 @@ uint32_t nextDefaultSeed() {
 } // namespace
 
 Ptr<ParticleSystem> ParticleSystem::create(const std::string& descriptionFile) {
-    auto description = Plist::tryReadFile(descriptionFile);
+    const std::optional<ParticleSystemConfig>& description = ParticleSystemCache::instance().description(descriptionFile);
     Ptr<ParticleSystem> system;
     if (!description) {
-        log("particle system \"%s\": no usable description; it stays empty", descriptionFile.c_str());
         ParticleSystemConfig none;
         none.capacity = 0;
         system = createWithConfig(none);
         system->active_ = false;
     } else {
-        system = createWithConfig(ParticleSystemConfig::fromDictionary(*description, descriptionFile));
+        system = createWithConfig(*description);
     }
     system->file_ = descriptionFile;
     return system;

@@ -11,9 +11,10 @@
 // Randomness comes from the system's own generator (seed settable), never
 // from the C library's streams, so effects cannot change game results.
 //
-// A description file that is missing or unreadable is logged and gives an
-// empty, stopped system that draws nothing (create never returns none for
-// it), so callers can add it unchecked.
+// Description files are read once and kept (ParticleSystemCache). One that
+// is missing or unreadable is logged once and gives an empty, stopped system
+// that draws nothing (create never returns none for it), so callers can add
+// it unchecked.
 #pragma once
 
 #include <cstdint>
