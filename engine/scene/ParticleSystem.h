@@ -100,13 +100,16 @@ private:
     void emit(Vec2 origin);
     // Uniform in [-1, 1).
     float spread();
+    // base + var * spread(), drawing only when var is not 0.
+    float vary(float base, float var);
     static Texture* softDot();
 
     ParticleSystemConfig config_;
     std::string file_;
     Ptr<Texture> texture_;
     std::vector<Particle> particles_;
-    std::mt19937 random_;
+    // Small and cheap to seed: systems are made by the dozen every second.
+    std::minstd_rand random_;
     ParticlePositionType positionType_ = ParticlePositionType::Free;
     bool autoRemove_ = false;
     bool active_ = true;
