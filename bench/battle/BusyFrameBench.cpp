@@ -46,7 +46,12 @@ enum class Blending { Opaque, Normal, Additive }; // the order the baseline draw
 struct QuadShape {
     float width, height; // world design units
     Blending blending;
+    // Tinted, faded and mirrored quads take SDL's slower paths: the baseline draws them alike.
+    SDL_Color tint{255, 255, 255, 255};
+    bool flipped = false;
 };
+
+uint8_t toByte(float v) { return uint8_t(std::clamp(v, 0.f, 1.f) * 255 + 0.5f); }
 
 // Filled by the busy frame's run, replayed by the raw baseline.
 struct BusyFrame {
@@ -61,7 +66,8 @@ void collectShapes(glen::Node* node, std::vector<QuadShape>& out) {
         const float scale = std::sqrt(std::abs(t.a * t.d - t.b * t.c));
         for (const auto& p : particles->particles())
             out.push_back({p.size * scale, p.size * scale,
-                           particles->isBlendAdditive() ? Blending::Additive : Blending::Normal});
+                           particles->isBlendAdditive() ? Blending::Additive : Blending::Normal,
+                           {toByte(p.color.r), toByte(p.color.g), toByte(p.color.b), toByte(p.color.a)}});
     } else if (auto* sprite = dynamic_cast<glen::Sprite*>(node);
                sprite && sprite->getTexture() && sprite->displayedOpacity() > 0) {
         const glen::Size s = sprite->getContentSize();
@@ -71,9 +77,12 @@ void collectShapes(glen::Node* node, std::vector<QuadShape>& out) {
         const float y0 = std::max(whole.minY(), 0.f), y1 = std::min(whole.maxY(), 1136.f);
         const glen::Rect box(x0, y0, std::max(0.f, x1 - x0), std::max(0.f, y1 - y0));
         // The renderer draws opaque pictures shown unfaded without blending.
-        const bool opaque = sprite->getTexture()->isOpaque() && sprite->displayedOpacity() == 255;
+        const uint8_t opacity = sprite->displayedOpacity();
+        const bool opaque = sprite->getTexture()->isOpaque() && opacity == 255;
+        const glen::Color3B c = sprite->getColor();
         if (box.size.width > 0 && box.size.height > 0)
-            out.push_back({box.size.width, box.size.height, opaque ? Blending::Opaque : Blending::Normal});
+            out.push_back({box.size.width, box.size.height, opaque ? Blending::Opaque : Blending::Normal,
+                           {c.r, c.g, c.b, opacity}, sprite->isFlipX()});
     }
     for (const auto& child : node->getChildren()) collectShapes(child.get(), out);
 }
@@ -189,15 +198,16 @@ void BM_RawQuadsOfBusyFrame(benchmark::State& state) {
             const float w = std::min(q.width, float(kW)), h = std::min(q.height, float(kH));
             const float x = float((i * 37) % size_t(kW - w + 1)) + w / 2 + std::sin(t),
                         y = float((i * 53) % size_t(kH - h + 1)) + h / 2;
-            float u1 = 1, v1 = 1;
+            float u0 = 0, u1 = 1, v1 = 1;
             if (q.blending != Blending::Additive) u1 = w / kW, v1 = h / kH;
-            const SDL_Color col{255, 255, 255, 255};
+            if (q.flipped) std::swap(u0, u1);
+            const SDL_Color col = q.tint;
             // Top-left, top-right, bottom-right, bottom-left (pixel rows down):
             // the order SDL's software renderer copies as a block.
-            v[i * 4 + 0] = {{x - w / 2, y - h / 2}, col, {0, 0}};
+            v[i * 4 + 0] = {{x - w / 2, y - h / 2}, col, {u0, 0}};
             v[i * 4 + 1] = {{x + w / 2, y - h / 2}, col, {u1, 0}};
             v[i * 4 + 2] = {{x + w / 2, y + h / 2}, col, {u1, v1}};
-            v[i * 4 + 3] = {{x - w / 2, y + h / 2}, col, {0, v1}};
+            v[i * 4 + 3] = {{x - w / 2, y + h / 2}, col, {u0, v1}};
         }
         SDL_SetRenderDrawColor(r, 0, 0, 0, 255);
         SDL_RenderClear(r);
@@ -218,6 +228,10 @@ void BM_RawQuadsOfBusyFrame(benchmark::State& state) {
     state.counters["opaque_screens"] = area[0] / (double(kW) * kH);
     state.counters["blend_screens"] = area[1] / (double(kW) * kH);
     state.counters["add_screens"] = area[2] / (double(kW) * kH);
+    state.counters["tinted"] = double(std::count_if(shapes.begin(), shapes.end(), [](const QuadShape& q) {
+        return q.tint.r != 255 || q.tint.g != 255 || q.tint.b != 255 || q.tint.a != 255;
+    }));
+    state.counters["flipped"] = double(std::count_if(shapes.begin(), shapes.end(), [](auto& q) { return q.flipped; }));
     state.counters["quads"] = double(shapes.size());
     state.counters["shapes_found"] = double(busy.shapes.size());
     for (Kind& k : kinds) SDL_DestroyTexture(k.texture);
