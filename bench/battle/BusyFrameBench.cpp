@@ -49,6 +49,8 @@ struct QuadShape {
     // Tinted, faded and mirrored quads take SDL's slower paths: the baseline draws them alike.
     SDL_Color tint{255, 255, 255, 255};
     bool flipped = false;
+    // Texture pixels the quad shows (0: as many as it covers); scaled copies cost more.
+    float sourceWidth = 0, sourceHeight = 0;
 };
 
 uint8_t toByte(float v) { return uint8_t(std::clamp(v, 0.f, 1.f) * 255 + 0.5f); }
@@ -82,7 +84,10 @@ void collectShapes(glen::Node* node, std::vector<QuadShape>& out) {
         const glen::Color3B c = sprite->getColor();
         if (box.size.width > 0 && box.size.height > 0)
             out.push_back({box.size.width, box.size.height, opaque ? Blending::Opaque : Blending::Normal,
-                           {c.r, c.g, c.b, opacity}, sprite->isFlipX()});
+                           {c.r, c.g, c.b, opacity}, sprite->isFlipX(),
+                           // the visible part of the picture, at the sprite's own scale
+                           sprite->getTextureRect().size.width * box.size.width / whole.size.width,
+                           sprite->getTextureRect().size.height * box.size.height / whole.size.height});
     }
     for (const auto& child : node->getChildren()) collectShapes(child.get(), out);
 }
@@ -199,7 +204,10 @@ void BM_RawQuadsOfBusyFrame(benchmark::State& state) {
             const float x = float((i * 37) % size_t(kW - w + 1)) + w / 2 + std::sin(t),
                         y = float((i * 53) % size_t(kH - h + 1)) + h / 2;
             float u0 = 0, u1 = 1, v1 = 1;
-            if (q.blending != Blending::Additive) u1 = w / kW, v1 = h / kH;
+            if (q.blending != Blending::Additive) {
+                u1 = std::min(q.sourceWidth > 0 ? q.sourceWidth : w, float(kW)) / kW;
+                v1 = std::min(q.sourceHeight > 0 ? q.sourceHeight : h, float(kH)) / kH;
+            }
             if (q.flipped) std::swap(u0, u1);
             const SDL_Color col = q.tint;
             // Top-left, top-right, bottom-right, bottom-left (pixel rows down):
