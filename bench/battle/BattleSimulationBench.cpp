@@ -30,16 +30,11 @@
 #include "resources/Plist.h"
 #include "scene/Scene.h"
 #include "storage/KeyValueStore.h"
+#include "BattleBenchSetup.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-void writeRecords(const fs::path& file, const std::string& prefix, int count, const std::string& json) {
-    glen::PlistValue::Dictionary dict;
-    for (int i = 0; i < count; ++i) dict[prefix + std::to_string(i)] = json;
-    glen::Plist::writeFile(dict, file.string());
-}
 
 Location largestGroup(GameLayer& layer) {
     Location best{0, 0};
@@ -71,27 +66,8 @@ double durableWriteSeconds(glen::KeyValueStore& store) {
 }
 
 void BM_WholeBattleSimulated(benchmark::State& state) {
-    const fs::path dir = fs::temp_directory_path() / "marbleglen-bench-battle";
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    std::vector<std::string> search{dir.string()};
-#ifdef MARBLEGLEN_RESOURCE_DIR
-    // The generated pack, when built: real pictures, sheets and particle files.
-    if (fs::is_directory(MARBLEGLEN_RESOURCE_DIR)) search.push_back(MARBLEGLEN_RESOURCE_DIR);
-#endif
-    glen::FileUtils::instance().setSearchPaths(search);
-    glen::FileUtils::instance().setWritablePath(dir.string());
-    writeRecords(dir / "petdata.xml", "pet", 1,
-                 "[{\"ap\":100,\"exp\":0,\"hp\":1000,\"level\":1,\"mp\":60,\"name\":\"p\",\"picture\":0,"
-                 "\"skills1\":1,\"skills2\":2,\"skills3\":3,\"type\":2}]");
-    writeRecords(dir / "enemydata.xml", "pet", 110,
-                 "[{\"ap\":40,\"exp\":5,\"hp\":2500,\"level\":2,\"mp\":30,\"name\":\"e\",\"picture\":3,"
-                 "\"skills1\":1,\"skills2\":2,\"skills3\":5,\"speed\":3.0,\"type\":1}]");
+    const fs::path dir = bench::prepareBattleData("marbleglen-bench-battle");
     auto& store = glen::KeyValueStore::shared();
-    store.setInt(profile::STARTNUM, 1);
-    for (int i = 0; i < 7; ++i) store.setBool(profile::Newbie_guide[i], true);
-    // Log lines would go to the terminal; the battle, not the terminal, is measured.
-    glen::setLogSink([](const std::string&) {});
     const double writeCost = durableWriteSeconds(store);
     double simulated = 0, real = 0, cpu = 0;
     uint64_t writes = 0;
@@ -132,7 +108,7 @@ void BM_WholeBattleSimulated(benchmark::State& state) {
     state.counters["write_ms"] = writeCost * 1e3;
     fs::remove_all(dir);
 }
-BENCHMARK(BM_WholeBattleSimulated)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_WholeBattleSimulated)->Unit(benchmark::kMillisecond)->Iterations(40);
 
 } // namespace
 

@@ -8,7 +8,7 @@
 
 #include "core/Log.h"
 #include "render/TextureCache.h"
-#include "resources/Plist.h"
+#include "scene/ParticleSystemCache.h"
 
 namespace glen {
 
@@ -16,8 +16,13 @@ namespace {
 
 constexpr double kEpsilon = 1e-6;
 constexpr const char* kSoftDotKey = "glen:particle-dot";
+constexpr float kRadiansPerDegree = float(std::numbers::pi / 180);
 
 float clamp01(float v) { return std::clamp(v, 0.f, 1.f); }
+
+// A colour component, clamped to 0..1, scaled and rounded to the nearest
+// (adding a half and truncating rounds as lround does for values >= 0).
+uint8_t toByte(float v, float scale) { return uint8_t(clamp01(v) * scale + 0.5f); }
 
 Color4F plus(Color4F a, Color4F b, float s) {
     return {a.r + b.r * s, a.g + b.g * s, a.b + b.b * s, a.a + b.a * s};
@@ -33,16 +38,15 @@ uint32_t nextDefaultSeed() {
 } // namespace
 
 Ptr<ParticleSystem> ParticleSystem::create(const std::string& descriptionFile) {
-    auto description = Plist::tryReadFile(descriptionFile);
+    const std::optional<ParticleSystemConfig>& description = ParticleSystemCache::instance().description(descriptionFile);
     Ptr<ParticleSystem> system;
     if (!description) {
-        log("particle system \"%s\": no usable description; it stays empty", descriptionFile.c_str());
         ParticleSystemConfig none;
         none.capacity = 0;
         system = createWithConfig(none);
         system->active_ = false;
     } else {
-        system = createWithConfig(ParticleSystemConfig::fromDictionary(*description, descriptionFile));
+        system = createWithConfig(*description);
     }
     system->file_ = descriptionFile;
     return system;
@@ -103,31 +107,35 @@ void ParticleSystem::onEnter() {
 }
 
 float ParticleSystem::spread() {
-    // The top 24 bits, exactly representable in a float.
-    return float(random_() >> 8) * (2.f / 16777216.f) - 1;
+    // The top 24 of the generator's 31 bits, exactly representable in a float.
+    return float((random_() - std::minstd_rand::min()) >> 7) * (2.f / 16777216.f) - 1;
+}
+
+float ParticleSystem::vary(float base, float var) {
+    // No draw for a value that does not vary: most descriptions vary only a few.
+    return var == 0 ? base : base + var * spread();
 }
 
 void ParticleSystem::emit(Vec2 origin) {
     const ParticleSystemConfig& c = config_;
-    Particle p{};
-    p.timeToLive = std::max(0.f, c.life + c.lifeVar * spread());
-    p.position = {c.spread.x * spread(), c.spread.y * spread()};
+    Particle& p = particles_.emplace_back();
+    p.timeToLive = std::max(0.f, vary(c.life, c.lifeVar));
+    p.position = {vary(0, c.spread.x), vary(0, c.spread.y)};
     p.birthOrigin = origin;
-    const float angle = float((c.direction + c.directionVar * spread()) * std::numbers::pi / 180);
-    const float speed = c.speed + c.speedVar * spread();
+    const float angle = vary(c.direction, c.directionVar) * kRadiansPerDegree;
+    const float speed = vary(c.speed, c.speedVar);
     p.velocity = {std::cos(angle) * speed, std::sin(angle) * speed};
-    p.radialAccel = c.radialAccel + c.radialAccelVar * spread();
-    p.tangentialAccel = c.tangentialAccel + c.tangentialAccelVar * spread();
+    p.radialAccel = vary(c.radialAccel, c.radialAccelVar);
+    p.tangentialAccel = vary(c.tangentialAccel, c.tangentialAccelVar);
 
-    auto vary = [&](Color4F base, Color4F var) {
-        return Color4F{base.r + var.r * spread(), base.g + var.g * spread(), base.b + var.b * spread(),
-                       base.a + var.a * spread()};
+    auto varyColor = [&](Color4F base, Color4F var) {
+        return Color4F{vary(base.r, var.r), vary(base.g, var.g), vary(base.b, var.b), vary(base.a, var.a)};
     };
-    const Color4F start = vary(c.colorStart, c.colorStartVar), end = vary(c.colorEnd, c.colorEndVar);
-    p.size = std::max(0.f, c.sizeStart + c.sizeStartVar * spread());
-    const float endSize = c.sizeEnd < 0 ? p.size : std::max(0.f, c.sizeEnd + c.sizeEndVar * spread());
-    p.rotation = c.spinStart + c.spinStartVar * spread();
-    const float endRotation = c.spinEnd + c.spinEndVar * spread();
+    const Color4F start = varyColor(c.colorStart, c.colorStartVar), end = varyColor(c.colorEnd, c.colorEndVar);
+    p.size = std::max(0.f, vary(c.sizeStart, c.sizeStartVar));
+    const float endSize = c.sizeEnd < 0 ? p.size : std::max(0.f, vary(c.sizeEnd, c.sizeEndVar));
+    p.rotation = vary(c.spinStart, c.spinStartVar);
+    const float endRotation = vary(c.spinEnd, c.spinEndVar);
 
     p.color = start;
     if (p.timeToLive > 0) {
@@ -137,7 +145,6 @@ void ParticleSystem::emit(Vec2 origin) {
         p.sizeDelta = (endSize - p.size) * inv;
         p.rotationDelta = (endRotation - p.rotation) * inv;
     }
-    particles_.push_back(p);
     ++emitted_;
 }
 
@@ -145,7 +152,11 @@ void ParticleSystem::update(float frameDt) {
     const double dt = frameDt;
     const float fdt = frameDt;
     // Age first, so that a full system refills the places freed this frame.
-    const Vec2 gravity = config_.gravity;
+    const Vec2 gravityStep = config_.gravity * fdt;
+    // Radial and tangential pulls need each particle's direction from the
+    // emitter (a square root); most descriptions have neither.
+    const bool pulled = config_.radialAccel != 0 || config_.radialAccelVar != 0 || config_.tangentialAccel != 0 ||
+                        config_.tangentialAccelVar != 0;
     for (size_t i = 0; i < particles_.size();) {
         Particle& p = particles_[i];
         p.timeToLive -= fdt;
@@ -154,10 +165,13 @@ void ParticleSystem::update(float frameDt) {
             particles_.pop_back();
             continue;
         }
-        Vec2 radial;
-        if (p.position.x != 0 || p.position.y != 0) radial = p.position * (1 / p.position.length());
-        const Vec2 tangential{-radial.y, radial.x};
-        p.velocity += (radial * p.radialAccel + tangential * p.tangentialAccel + gravity) * fdt;
+        if (pulled) {
+            Vec2 radial;
+            if (p.position.x != 0 || p.position.y != 0) radial = p.position * (1 / p.position.length());
+            const Vec2 tangential{-radial.y, radial.x};
+            p.velocity += (radial * p.radialAccel + tangential * p.tangentialAccel) * fdt;
+        }
+        p.velocity += gravityStep;
         p.position += p.velocity * fdt;
         p.color = plus(p.color, p.colorDelta, fdt);
         p.size = std::max(0.f, p.size + p.sizeDelta * fdt);
@@ -172,10 +186,12 @@ void ParticleSystem::update(float frameDt) {
         elapsed_ += dt;
         if (rate > 0) {
             emitCounter_ += span * rate;
-            const Vec2 origin = nodeToWorldTransform().apply({0, 0});
-            while (emitCounter_ + kEpsilon >= 1 && !isFull()) {
-                emit(origin);
-                emitCounter_ -= 1;
+            if (emitCounter_ + kEpsilon >= 1 && !isFull()) {
+                const Vec2 origin = nodeToWorldTransform().apply({0, 0});
+                while (emitCounter_ + kEpsilon >= 1 && !isFull()) {
+                    emit(origin);
+                    emitCounter_ -= 1;
+                }
             }
             // A full buffer drops what it could not emit rather than bursting later.
             if (isFull()) emitCounter_ = std::min(emitCounter_, 1.0);
@@ -203,16 +219,15 @@ void ParticleSystem::draw(Renderer& renderer, const AffineTransform& toWorld, ui
         const float half = p.size / 2;
         Vec2 ax{half, 0}, ay{0, half};
         if (p.rotation != 0) {
-            const float r = float(p.rotation * std::numbers::pi / 180);
+            const float r = p.rotation * kRadiansPerDegree;
             const float cs = std::cos(r) * half, sn = std::sin(r) * half;
             ax = {cs, sn};
             ay = {-sn, cs};
         }
         const Vec2 wx = linear(ax), wy = linear(ay);
         const QuadCorners corners{centre - wx - wy, centre + wx - wy, centre - wx + wy, centre + wx + wy};
-        const Color4B tint{uint8_t(std::lround(clamp01(p.color.r) * 255)), uint8_t(std::lround(clamp01(p.color.g) * 255)),
-                           uint8_t(std::lround(clamp01(p.color.b) * 255)),
-                           uint8_t(std::lround(clamp01(p.color.a) * opacity))};
+        const Color4B tint{toByte(p.color.r, 255), toByte(p.color.g, 255), toByte(p.color.b, 255),
+                           toByte(p.color.a, opacity)};
         renderer.drawQuad(texture_.get(), whole, corners, tint, blend);
     }
 }

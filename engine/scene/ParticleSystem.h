@@ -11,9 +11,10 @@
 // Randomness comes from the system's own generator (seed settable), never
 // from the C library's streams, so effects cannot change game results.
 //
-// A description file that is missing or unreadable is logged and gives an
-// empty, stopped system that draws nothing (create never returns none for
-// it), so callers can add it unchecked.
+// Description files are read once and kept (ParticleSystemCache). One that
+// is missing or unreadable is logged once and gives an empty, stopped system
+// that draws nothing (create never returns none for it), so callers can add
+// it unchecked.
 #pragma once
 
 #include <cstdint>
@@ -99,13 +100,16 @@ private:
     void emit(Vec2 origin);
     // Uniform in [-1, 1).
     float spread();
+    // base + var * spread(), drawing only when var is not 0.
+    float vary(float base, float var);
     static Texture* softDot();
 
     ParticleSystemConfig config_;
     std::string file_;
     Ptr<Texture> texture_;
     std::vector<Particle> particles_;
-    std::mt19937 random_;
+    // Small and cheap to seed: systems are made by the dozen every second.
+    std::minstd_rand random_;
     ParticlePositionType positionType_ = ParticlePositionType::Free;
     bool autoRemove_ = false;
     bool active_ = true;

@@ -4,13 +4,17 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "core/Log.h"
+#include "resources/FileUtils.h"
 #include "scene/ParticleSystem.h"
+#include "scene/ParticleSystemCache.h"
 #include "support/EngineFixture.h"
 
 namespace glen::test {
@@ -128,6 +132,41 @@ TEST_F(ParticleSystemTest, AMissingOrDamagedDescriptionGivesAnEmptySystem) {
         frames(1);
         EXPECT_EQ(system->getParent(), nullptr) << file;
     }
+}
+
+TEST_F(ParticleSystemTest, EachDescriptionFileIsReadOnceUntilTheSearchPathsChange) {
+    auto& cache = ParticleSystemCache::instance();
+    auto linesAbout = [this](const std::string& part) {
+        return std::count_if(logLines.begin(), logLines.end(),
+                             [&](const std::string& l) { return l.find(part) != std::string::npos; });
+    };
+    writeDescription("spark.plist", "<key>capacity</key><integer>7</integer><key>sizeStrat</key><real>9</real>");
+    const size_t parses = cache.parseCount();
+    auto first = ParticleSystem::create("spark.plist");
+    first->setStartColor({1, 0, 0, 1}); // a system's own changes stay its own
+    // A file changed on disk is not read again.
+    writeDescription("spark.plist", "<key>capacity</key><integer>9</integer>");
+    auto second = ParticleSystem::create("spark.plist");
+    EXPECT_EQ(cache.parseCount(), parses + 1);
+    EXPECT_EQ(second->config().capacity, 7);
+    EXPECT_EQ(second->getStartColor(), Color4F(1, 1, 1, 1));
+    EXPECT_EQ(linesAbout("sizeStrat"), 1);
+
+    // A missing file is looked for once and logged once; every system made from it is empty and stopped.
+    for (int i = 0; i < 3; ++i) {
+        auto none = ParticleSystem::create("missing.plist");
+        EXPECT_FALSE(none->isActive());
+        EXPECT_EQ(none->config().capacity, 0);
+    }
+    EXPECT_EQ(cache.parseCount(), parses + 2);
+    EXPECT_EQ(linesAbout("no usable description"), 1);
+
+    // Another resource folder may hold another file of the same name.
+    std::filesystem::create_directories(path("pack"));
+    writeDescription("pack/spark.plist", "<key>capacity</key><integer>5</integer>");
+    FileUtils::instance().setSearchPaths({path("pack")});
+    EXPECT_EQ(ParticleSystem::create("spark.plist")->config().capacity, 5);
+    EXPECT_EQ(cache.parseCount(), parses + 3);
 }
 
 TEST_F(ParticleSystemTest, AFiniteEmitterEmitsItsCountThenRemovesItself) {
