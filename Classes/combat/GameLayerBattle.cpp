@@ -637,7 +637,8 @@ void GameLayer::countUp(const char* key, int& shown, LabelAtlas* label) {
         shown += d / 10;
     else if (d != 0)
         shown += d / std::abs(d);
-    if (label) label->setString(formatInt("%d", shown));
+    // The text is rebuilt only when the shown value moved (it is drawn every frame).
+    if (label && (d != 0 || label->text().empty())) label->setString(formatInt("%d", shown));
 }
 
 void GameLayer::update(float) {
