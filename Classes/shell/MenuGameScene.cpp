@@ -143,6 +143,15 @@ void MenuGameScene::addload() {
             ++repeatsWaiting[name];
         }
     }
+    // Drawing the text costs a font render and an upload, and many completions
+    // arrive within one frame: the label follows the percentage once a frame.
+    schedule("showPercent", [this](float) {
+        if (!percentLabel || loadCount == 0 || loadPercent == shownPercent) return;
+        shownPercent = loadPercent;
+        char text[16];
+        std::snprintf(text, sizeof text, "%d%%", shownPercent);
+        percentLabel->setString(text);
+    });
     if (loadTotal == 0) showPlayButton();
     Audio::sharedAudio()->preload();
 }
@@ -164,13 +173,7 @@ void MenuGameScene::loadingCallBack(const std::string& name, Texture*) {
     const bool first = loaded.insert(name).second;
     if (first) ++filesLoaded;
     const int percent = loadTotal ? static_cast<int>(static_cast<float>(filesLoaded) / loadTotal * 100) : 100;
-    // Drawing the text again costs a font render and an upload: only when it changes.
-    if (percent != loadPercent || loadCount == 1) {
-        loadPercent = percent;
-        char text[16];
-        std::snprintf(text, sizeof text, "%d%%", loadPercent);
-        if (percentLabel) percentLabel->setString(text);
-    }
+    loadPercent = percent;
     if (first) {
         if (auto it = repeatsWaiting.find(name); it != repeatsWaiting.end()) {
             const int repeats = it->second;

@@ -61,6 +61,8 @@ private:
     int loadTotal = 0;   // distinct files of the load list
     int loadCount = 0;   // completions so far, duplicates included
     int loadPercent = 0;
+    // The percentage on screen: the label is redrawn at most once a frame.
+    int shownPercent = -1;
     int filesLoaded = 0;
     int shownAtCompletion = 0;
     bool loadStarted = false;

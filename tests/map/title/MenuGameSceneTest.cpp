@@ -145,7 +145,6 @@ TEST_F(MenuGameSceneTest, RepeatsThatArriveEarlyDoNotBringThePlayButtonEarly) {
     title->loadingCallBack("b.png", nullptr);
     EXPECT_FALSE(title->playButtonShown());
     EXPECT_EQ(title->getLoadPercent(), 66);
-    EXPECT_EQ(title->getPercentLabel()->getString(), "66%");
     title->loadingCallBack("c.png", nullptr);
     EXPECT_TRUE(title->playButtonShown());
     EXPECT_EQ(title->playShownAtCompletion(), 5);
@@ -184,4 +183,17 @@ TEST_F(MenuGameSceneTest, BackOpensTheExitPromptAndASecondBackClosesIt) {
     wait(0.3);
     EXPECT_EQ(childOf<ExitLayer>(title), nullptr);
     EXPECT_TRUE(title->isKeypadEnabled());
+}
+
+TEST_F(MenuGameSceneTest, ThePercentageLabelFollowsOnceAFrame) {
+    for (const char* f : {"a.png", "b.png", "c.png", "d.png"}) writePicture(f, 4, 4, {255, 0, 0, 255});
+    writeList("a.png\nb.png\nc.png\nd.png\n");
+    MenuGameScene* title = openTitle();
+    title->addload();
+    title->loadingCallBack("a.png", nullptr);
+    title->loadingCallBack("b.png", nullptr);
+    // Nothing is drawn between completions of one frame: the text waits for the frame.
+    EXPECT_EQ(title->getPercentLabel()->getString(), "");
+    glen::Director::getInstance()->frame(1.0 / 60, false);
+    EXPECT_EQ(title->getPercentLabel()->getString(), "50%");
 }
