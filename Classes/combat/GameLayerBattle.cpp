@@ -24,6 +24,7 @@
 #include "storage/KeyValueStore.h"
 #include "ui/Menu.h"
 #include "combat/BattleScreens.h"
+#include "widgets/CountUp.h"
 #include "combat/BattleTutorial.h"
 #include "combat/EndlessRun.h"
 #include "widgets/MenuScale.h"
@@ -627,18 +628,10 @@ void GameLayer::overPause() {
 // --- Per frame ----------------------------------------------------------------------
 
 void GameLayer::countUp(const char* key, int& shown, LabelAtlas* label) {
-    int stored = store().getInt(key, 0);
-    if (stored < 1 && stored != 0) {
-        store().setInt(key, 0);
-        stored = 0;
-    }
-    const int d = stored - shown;
-    if (std::abs(d) > 10)
-        shown += d / 10;
-    else if (d != 0)
-        shown += d / std::abs(d);
+    const int before = shown;
+    shown = countup::step(shown, countup::shownBalance(key));
     // The text is rebuilt only when the shown value moved (it is drawn every frame).
-    if (label && (d != 0 || label->text().empty())) label->setString(formatInt("%d", shown));
+    if (label && (shown != before || label->text().empty())) label->setString(formatInt("%d", shown));
 }
 
 void GameLayer::update(float) {

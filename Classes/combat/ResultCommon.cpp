@@ -20,13 +20,6 @@ using namespace glen;
 
 namespace outcome {
 
-int countUpStep(int shown, int target) {
-    const int d = target - shown;
-    if (std::abs(d) > 10) return shown + d / 10;
-    if (d != 0) return shown + d / std::abs(d);
-    return shown;
-}
-
 Ptr<MenuScaleItem> scalingButton(const std::string& picture, std::function<void()> onPress) {
     auto face = Sprite::create(picture);
     if (!face) {

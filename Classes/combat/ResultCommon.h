@@ -19,9 +19,6 @@ class MenuScaleItem;
 
 namespace outcome {
 
-// One frame of a count-up toward target: a tenth of a difference above 10,
-// else one step.
-int countUpStep(int shown, int target);
 
 // The screens' picture button: the game's scaling item with the 0.95 press
 // scale; none when the picture is missing.

@@ -1,5 +1,7 @@
 #include "combat/ScoreScreen.h"
 
+#include "widgets/CountUp.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -114,10 +116,10 @@ void ScoreScreen::addShareButton(std::function<void()> onPress) {
 }
 
 void ScoreScreen::update(float) {
-    shownScore_ = outcome::countUpStep(shownScore_, targetScore_);
+    shownScore_ = countup::step(shownScore_, targetScore_);
     if (scoreLabel_) scoreLabel_->setString(number(shownScore_));
     if (rewardLabel_) {
-        shownReward_ = outcome::countUpStep(shownReward_, reward_);
+        shownReward_ = countup::step(shownReward_, reward_);
         rewardLabel_->setString(number(shownReward_));
     }
 }

@@ -8,20 +8,15 @@
 #include "data/ProfileKeys.h"
 #include "director/Director.h"
 #include "map/ExitLayer.h"
+#include "map/HelpLayer.h"
+#include "widgets/CountUp.h"
 #include "map/ScreenLinks.h"
 #include "map/SearchScene.h"
+#include "online/MapEntrySync.h"
 #include "shell/Audio.h"
 #include "storage/KeyValueStore.h"
 #include "ui/MenuItemSprite.h"
 
-#if __has_include("online/MapEntrySync.h")
-#include "online/MapEntrySync.h"
-#define MARBLEGLEN_HAS_MAP_SYNC 1
-#endif
-#if __has_include("map/HelpLayer.h")
-#include "map/HelpLayer.h"
-#define MARBLEGLEN_HAS_HELP_LAYER 1
-#endif
 
 using namespace glen;
 
@@ -67,24 +62,13 @@ Ptr<LevelScene> LevelScene::create() { return makeRef<LevelScene>(); }
 
 const char* LevelScene::areaName(int area) { return area >= 1 && area <= 3 ? kAreas[area - 1].name : ""; }
 
-int LevelScene::rollToward(int shown, int stored) {
-    const int d = stored - shown;
-    if (d > 10 || d < -10) return shown + d / 10;
-    if (d != 0) return shown + (d > 0 ? 1 : -1);
-    return stored;
-}
-
 void LevelScene::sendEntryRequests() {
-#ifdef MARBLEGLEN_HAS_MAP_SYNC
     MapEntrySync::Hooks hooks;
     hooks.giftOffered = [this] {
         if (giftGlow) giftGlow->setVisible(true);
     };
     hooks.showBulletin = [this] { scheduleOnce("oneGonggao", [this](float) { oneGonggao(); }, 0); };
     MapEntrySync::send(this, std::move(hooks));
-#else
-    glen::log("the service client is not part of this build: no entry requests sent");
-#endif
 }
 
 bool LevelScene::init() {
@@ -379,12 +363,10 @@ void LevelScene::startMapTutorial() {
     cover->setPosition(win.width / 2, win.height / 2);
     tutorialMenu = Menu::create({cover.get()});
     addChild(tutorialMenu.get(), -17480);
-#ifdef MARBLEGLEN_HAS_HELP_LAYER
     if (auto help = HelpLayer::create(320, 568, "Background.png", 0, 0, false, true)) {
         help->setpicture("config/Newbie_guide_7.png", 320, 306, 1);
         addChild(help.get(), 1000);
     }
-#endif
 }
 
 void LevelScene::NewbieCallback() {
@@ -394,12 +376,10 @@ void LevelScene::NewbieCallback() {
         tutorialMenu = nullptr;
         keep->removeFromParent(true);
     }
-#ifdef MARBLEGLEN_HAS_HELP_LAYER
     if (auto help = HelpLayer::create(320, 568, "Background.png", 0, 0, true, true)) {
         help->setpicture("config/Newbie_guide_8.png", 320, 306, 1);
         addChild(help.get(), 1000);
     }
-#endif
     store().setBool(profile::Newbie_guide[6], true);
 }
 
@@ -436,15 +416,9 @@ void LevelScene::mapRun() {
 }
 
 void LevelScene::refreshCounter(const char* key, int& shown, LabelAtlas* label) {
-    int stored = store().getInt(key, 0);
-    // Only a negative balance needs rewriting: a stored 0 already reads as 0,
-    // and a durable write every frame would cost a disk sync each time.
-    if (stored < 1) {
-        if (stored != 0) store().setInt(key, 0);
-        stored = 0;
-    }
-    shown = rollToward(shown, stored);
-    label->setString(std::to_string(shown));
+    const int before = shown;
+    shown = countup::step(shown, countup::shownBalance(key));
+    if (shown != before || label->text().empty()) label->setString(std::to_string(shown));
 }
 
 void LevelScene::update(float) {

@@ -63,9 +63,6 @@ public:
     int getShownZobeans() const { return shownZobeans; }
     float getCloudAX() const { return cloudAX; }
     float getCloudBX() const { return cloudBX; }
-
-    // One step of a rolling counter toward its stored value.
-    static int rollToward(int shown, int stored);
     // The area names on the plaque, by area 1..3.
     static const char* areaName(int area);
 

@@ -1,30 +1,19 @@
 #include "map/ScreenLinks.h"
 
+#include "board/GameMain.h"
 #include "core/Log.h"
 #include "director/Director.h"
 #include "director/TransitionFade.h"
+#include "scene/ParticleSystem.h"
 #include "scene/Sprite.h"
 #include "widgets/MenuScale.h"
 #include "widgets/MenuScaleItem.h"
 
-#if __has_include("board/GameMain.h")
-#include "board/GameMain.h"
-#define MARBLEGLEN_HAS_BATTLE 1
-#endif
-#if __has_include("scene/ParticleSystem.h")
-#include "scene/ParticleSystem.h"
-#define MARBLEGLEN_HAS_PARTICLES 1
-#endif
 
 namespace screens {
 
 glen::Ptr<glen::Scene> battleScene() {
-#ifdef MARBLEGLEN_HAS_BATTLE
     return GameMain::scene();
-#else
-    glen::log("the battle scene is not part of this build");
-    return {};
-#endif
 }
 
 void replaceWithFade(glen::Scene* next) {
@@ -46,10 +35,7 @@ glen::Sprite* buttonFace(glen::MenuItem* button) {
 }
 
 glen::Ptr<glen::Node> particles(const std::string& descriptionFile) {
-#ifdef MARBLEGLEN_HAS_PARTICLES
     if (auto system = glen::ParticleSystem::create(descriptionFile)) return system;
-#endif
-    (void)descriptionFile;
     return glen::Node::create();
 }
 

@@ -5,6 +5,7 @@
 #include "director/Director.h"
 #include "map/ExitLayer.h"
 #include "map/LevelScene.h"
+#include "widgets/CountUp.h"
 #include "map/SearchScene.h"
 #include "storage/KeyValueStore.h"
 
@@ -146,10 +147,10 @@ TEST_F(LevelSceneTest, CountersRollTowardTheStoredBalances) {
         shown.push_back(map->getShownDiamonds());
     }
     EXPECT_EQ(shown, (std::vector<int>{500, 950, 1355}));
-    EXPECT_EQ(LevelScene::rollToward(4985, 5000), 4986);
-    EXPECT_EQ(LevelScene::rollToward(5003, 5000), 5002);
-    EXPECT_EQ(LevelScene::rollToward(5000, 5000), 5000);
-    EXPECT_EQ(LevelScene::rollToward(100, 0), 90);
+    EXPECT_EQ(countup::step(4985, 5000), 4986);
+    EXPECT_EQ(countup::step(5003, 5000), 5002);
+    EXPECT_EQ(countup::step(5000, 5000), 5000);
+    EXPECT_EQ(countup::step(100, 0), 90);
 }
 
 TEST_F(LevelSceneTest, SkyStripsDriftHalfAUnitAFrameAndWrap) {
