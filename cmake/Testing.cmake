@@ -7,6 +7,8 @@ function(marbleglen_add_tests name)
   add_executable(${name} ${T_SOURCES} ${PROJECT_SOURCE_DIR}/tests/support/TestMain.cpp)
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock)
   target_compile_definitions(${name} PRIVATE MARBLEGLEN_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+  # tests/shared: small header-only helpers every test layer may use.
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/shared)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60)
 endfunction()
 

@@ -1,4 +1,5 @@
 #include "support/DataDirs.h"
+#include "TestTone.h"
 
 #include "data/ProfileKeys.h"
 #include "shell/Audio.h"
@@ -17,34 +18,13 @@ namespace {
 
 // Small hand-made WAV tones stand in for the game's sounds. The mixer picks a
 // music decoder by the file's extension, so the tracks here are named .wav.
-void writeTone(const fs::path& path, float seconds) {
-    const uint32_t rate = 22050, samples = static_cast<uint32_t>(rate * seconds);
-    auto u32 = [](std::ofstream& o, uint32_t v) { o.write(reinterpret_cast<const char*>(&v), 4); };
-    auto u16 = [](std::ofstream& o, uint16_t v) { o.write(reinterpret_cast<const char*>(&v), 2); };
-    fs::create_directories(path.parent_path());
-    std::ofstream o(path, std::ios::binary);
-    o << "RIFF";
-    u32(o, 36 + samples * 2);
-    o << "WAVEfmt ";
-    u32(o, 16);
-    u16(o, 1);
-    u16(o, 1);
-    u32(o, rate);
-    u32(o, rate * 2);
-    u16(o, 2);
-    u16(o, 16);
-    o << "data";
-    u32(o, samples * 2);
-    for (uint32_t i = 0; i < samples; ++i) u16(o, static_cast<uint16_t>(int16_t(2000 * std::sin(i * 0.07))));
-}
-
 class AudioTest : public DataDirs {
 protected:
     void SetUp() override {
         ::setenv("SDL_AUDIODRIVER", "dummy", 0);
         DataDirs::SetUp();
-        for (const char* f : {"Sound/GameBG.wav", "Sound/GameBG2.wav"}) writeTone(resources / f, 5.0f);
-        writeTone(resources / "Sound/Button.mp3", 1.0f);
+        for (const char* f : {"Sound/GameBG.wav", "Sound/GameBG2.wav"}) testing_support::writeTestTone(resources / f, 5.0f);
+        testing_support::writeTestTone(resources / "Sound/Button.mp3", 1.0f);
         audio->musicPending = false;
         Audio::m_pLastMusic.clear();
     }

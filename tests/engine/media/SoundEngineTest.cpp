@@ -1,4 +1,5 @@
 #include "media/SoundEngine.h"
+#include "TestTone.h"
 
 #include "core/Log.h"
 #include "resources/FileUtils.h"
@@ -15,28 +16,6 @@ using glen::SoundEngine;
 
 namespace {
 
-// A short mono 16-bit PCM tone, written by hand so the test needs no assets.
-void writeWav(const fs::path& path, float seconds) {
-    const uint32_t rate = 22050;
-    const uint32_t samples = static_cast<uint32_t>(rate * seconds);
-    auto u32 = [](std::ofstream& o, uint32_t v) { o.write(reinterpret_cast<const char*>(&v), 4); };
-    auto u16 = [](std::ofstream& o, uint16_t v) { o.write(reinterpret_cast<const char*>(&v), 2); };
-    std::ofstream o(path, std::ios::binary);
-    o << "RIFF";
-    u32(o, 36 + samples * 2);
-    o << "WAVEfmt ";
-    u32(o, 16);
-    u16(o, 1);
-    u16(o, 1);
-    u32(o, rate);
-    u32(o, rate * 2);
-    u16(o, 2);
-    u16(o, 16);
-    o << "data";
-    u32(o, samples * 2);
-    for (uint32_t i = 0; i < samples; ++i) u16(o, static_cast<uint16_t>(int16_t(3000 * std::sin(i * 0.05))));
-}
-
 class SoundEngineTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
@@ -44,8 +23,8 @@ protected:
         ::setenv("SDL_AUDIODRIVER", "dummy", 0);
         dir = fs::temp_directory_path() / ("glen_sound_" + std::to_string(::getpid()));
         fs::create_directories(dir / "Sound");
-        writeWav(dir / "Sound" / "GameBG.wav", 5.0f);
-        writeWav(dir / "Sound" / "Button.wav", 0.5f);
+        testing_support::writeTestTone(dir / "Sound" / "GameBG.wav", 5.0f);
+        testing_support::writeTestTone(dir / "Sound" / "Button.wav", 0.5f);
         std::ofstream(dir / "Sound" / "broken.mp3") << "not audio at all";
         glen::FileUtils::instance().setSearchPaths({dir.string()});
     }

@@ -1,4 +1,5 @@
 #include "support/FighterFixture.h"
+#include "TestTone.h"
 
 #include <cmath>
 #include <fstream>
@@ -40,24 +41,7 @@ void FighterFixture::writeSheet(const std::string& sheet, const std::vector<std:
 }
 
 void FighterFixture::writeSound(const std::string& name) {
-    const uint32_t rate = 22050, samples = rate / 2; // half a second: outlasts any check
-    auto u32 = [](std::ofstream& o, uint32_t v) { o.write(reinterpret_cast<const char*>(&v), 4); };
-    auto u16 = [](std::ofstream& o, uint16_t v) { o.write(reinterpret_cast<const char*>(&v), 2); };
-    std::filesystem::create_directories(std::filesystem::path(path(name)).parent_path());
-    std::ofstream o(path(name), std::ios::binary);
-    o << "RIFF";
-    u32(o, 36 + samples * 2);
-    o << "WAVEfmt ";
-    u32(o, 16);
-    u16(o, 1);
-    u16(o, 1);
-    u32(o, rate);
-    u32(o, rate * 2);
-    u16(o, 2);
-    u16(o, 16);
-    o << "data";
-    u32(o, samples * 2);
-    for (uint32_t i = 0; i < samples; ++i) u16(o, static_cast<uint16_t>(int16_t(2000 * std::sin(i * 0.07))));
+    testing_support::writeTestTone(path(name), 0.5f); // half a second: outlasts any check
 }
 
 int FighterFixture::soundsPlaying() const { return glen::SoundEngine::shared().playingEffects(); }
