@@ -55,17 +55,26 @@ void TransitionFade::finish() {
     Ptr<TransitionFade> keep(this);
     Ptr<Scene> in = in_;
     Director::getInstance()->finishTransition(this, in.get());
-    in->onEnterTransitionDidFinish();
+    // A fade that another scene change has replaced hands nothing over: its
+    // incoming scene is already on its way out with it.
+    if (handedOver()) in->onEnterTransitionDidFinish();
+}
+
+bool TransitionFade::handedOver() const { return in_ && Director::getInstance()->getRunningScene() == in_.get(); }
+
+void TransitionFade::onExitTransitionDidStart() {
+    Scene::onExitTransitionDidStart();
+    if (in_ && in_->isRunning() && !handedOver()) in_->onExitTransitionDidStart();
 }
 
 void TransitionFade::onExit() {
-    // Torn down before the fade finished (the director was reset): end both scenes' lives.
-    if (!finished_) {
-        retireOutgoing();
-        if (in_ && in_->isRunning()) {
-            in_->onExit();
-            in_->cleanup();
-        }
+    // Ended before it handed the stage over (the director was reset, or a new
+    // scene change replaced this fade, even one that came after the fade's
+    // own end): both of its scenes leave with it.
+    retireOutgoing();
+    if (in_ && in_->isRunning() && !handedOver()) {
+        in_->onExit();
+        in_->cleanup();
     }
     Scene::onExit();
 }

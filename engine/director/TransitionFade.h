@@ -16,6 +16,7 @@ public:
     bool adoptsOutgoingScene(Scene* outgoing) override;
     bool deliversTransitionFinished() const override { return true; }
     void onEnter() override;
+    void onExitTransitionDidStart() override;
     void onExit() override;
     void visit(Renderer& renderer, const AffineTransform& parentToWorld, uint8_t parentOpacity) override;
 
@@ -26,6 +27,8 @@ private:
     void step(float dt);
     void retireOutgoing();
     void finish();
+    // Whether the director now runs the incoming scene itself.
+    bool handedOver() const;
 
     Ptr<Scene> in_;
     Ptr<Scene> out_;

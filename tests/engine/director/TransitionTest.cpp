@@ -59,6 +59,51 @@ TEST_F(TransitionTest, OneSecondFadeCallsTheEntranceFinishedAtTheEnd) {
     EXPECT_EQ(Director::getInstance()->getRunningScene(), second.get());
 }
 
+// A second scene change while a fade is still running (a double tap on a
+// button that changes the scene) replaces the fade itself: whether it comes
+// before or after the first fade's midpoint, or after its end but before the
+// second fade's own midpoint, every scene but the last ends up gone.
+TEST_F(TransitionTest, AFadeReplacedByAnotherTakesBothItsScenesAlong) {
+    for (int secondAfter : {10, 40, 55}) {
+        SCOPED_TRACE("second change after " + std::to_string(secondAfter) + " frames");
+        auto first = Scene::create();
+        auto a = Recorder::make("a");
+        first->addChild(a);
+        Director::getInstance()->replaceScene(first);
+        frames(1);
+        events.clear();
+
+        auto second = Scene::create();
+        auto b = Recorder::make("b");
+        second->addChild(b);
+        b->schedule("tick", [](float) {});
+        Director::getInstance()->replaceScene(TransitionFade::create(1.0f, second));
+        frames(secondAfter);
+        auto third = Scene::create();
+        auto c = Recorder::make("c");
+        third->addChild(c);
+        Director::getInstance()->replaceScene(TransitionFade::create(1.0f, third));
+        const uint64_t thirdStart = Director::getInstance()->frameCount();
+        frames(70);
+
+        EXPECT_EQ(Director::getInstance()->getRunningScene(), third.get());
+        EXPECT_TRUE(c->isRunning());
+        EXPECT_FALSE(a->isRunning());
+        EXPECT_FALSE(b->isRunning());
+        EXPECT_FALSE(second->isRunning());
+        EXPECT_FALSE(b->isScheduled("tick")); // cleaned up, not only paused
+        // b left once; only the last scene was told its entrance is over.
+        int bExits = 0;
+        std::vector<std::string> finished;
+        for (const auto& e : events) {
+            if (e.rfind("b exit", 0) == 0) ++bExits;
+            if (e.find(" finished ") != std::string::npos) finished.push_back(e);
+        }
+        EXPECT_EQ(bExits, 1);
+        EXPECT_EQ(finished, std::vector<std::string>{"c finished " + std::to_string(thirdStart + 60)});
+    }
+}
+
 TEST_F(TransitionTest, FadeCoversTheScreenHalfway) {
     writePicture("white.png", 640, 1136, {255, 255, 255, 255});
     auto lit = Scene::create();
