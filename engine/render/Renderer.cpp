@@ -26,6 +26,7 @@ void Renderer::beginFrame() {
     SDL_RenderSetClipRect(renderer_, nullptr);
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
     SDL_RenderClear(renderer_);
+    applyClip();
 }
 
 void Renderer::endFrame(bool present) {
@@ -125,12 +126,10 @@ void Renderer::pushClip(const Rect& world) {
     SDL_FPoint b = toPixel({world.maxX(), world.minY()});
     SDL_Rect r{int(std::floor(a.x)), int(std::floor(a.y)), int(std::ceil(b.x) - std::floor(a.x)),
                int(std::ceil(b.y) - std::floor(a.y))};
-    if (!clips_.empty()) {
-        SDL_Rect out;
-        if (!SDL_IntersectRect(&r, &clips_.back(), &out)) out = {r.x, r.y, 0, 0};
-        r = out;
-    }
-    clips_.push_back(r);
+    const SDL_Rect outer = clips_.empty() ? designArea() : clips_.back();
+    SDL_Rect out;
+    if (!SDL_IntersectRect(&r, &outer, &out)) out = {r.x, r.y, 0, 0};
+    clips_.push_back(out);
     applyClip();
 }
 
@@ -140,9 +139,18 @@ void Renderer::popClip() {
     applyClip();
 }
 
+SDL_Rect Renderer::designArea() const {
+    const SDL_FPoint a = toPixel({0, fit_.design.height});
+    const SDL_FPoint b = toPixel({fit_.design.width, 0});
+    const int x = int(std::lround(a.x)), y = int(std::lround(a.y));
+    return {x, y, int(std::lround(b.x)) - x, int(std::lround(b.y)) - y};
+}
+
 void Renderer::applyClip() {
     if (clips_.empty()) {
-        SDL_RenderSetClipRect(renderer_, nullptr);
+        // The show-all bars stay empty: nothing outside the design area is drawn.
+        const SDL_Rect area = designArea();
+        SDL_RenderSetClipRect(renderer_, &area);
     } else if (clips_.back().w <= 0 || clips_.back().h <= 0) {
         // SDL treats an empty rectangle as "no clip"; clip to a point off screen instead.
         SDL_Rect none{-2, -2, 1, 1};

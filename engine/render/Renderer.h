@@ -74,6 +74,8 @@ private:
                     float u1, float v1);
     void useBatch(SDL_Texture* tex, BlendMode blend);
     void applyClip();
+    // The design area in target pixels (the whole target unless the fit leaves bars).
+    SDL_Rect designArea() const;
 
     SDL_Renderer* renderer_;
     bool owns_;

@@ -5,7 +5,9 @@
 #include "core/Geometry.h"
 #include "core/Ref.h"
 #include "support/EngineFixture.h"
+#include "director/Director.h"
 #include "render/Renderer.h"
+#include "scene/ClippingNode.h"
 #include "scene/Layer.h"
 #include "scene/Sprite.h"
 
@@ -44,6 +46,51 @@ TEST_F(SpriteDrawing, HeadlessRenderShowsTintedMirroredSpritesAndBars) {
     EXPECT_EQ(host().pixelAt({465, 500}), 0x000000ffu);  // red * tint (0, 255, 255)
     EXPECT_EQ(host().pixelAt({535, 500}), 0x0000ffffu);
     EXPECT_EQ(host().pixelAt({600, 1000}), 0x000000ffu); // nothing drawn there
+}
+
+// On a window of another shape the show-all fit leaves bars beside the design
+// area; whatever lies outside the design area (a panel sliding in from off
+// screen) must not show in them, also inside a clipped node.
+TEST_F(SpriteDrawing, NothingIsDrawnInTheLetterboxBars) {
+    SDL_Surface* target = SDL_CreateRGBSurfaceWithFormat(0, 1024, 768, 32, SDL_PIXELFORMAT_RGBA32);
+    ASSERT_NE(target, nullptr);
+    Renderer wide(SDL_CreateSoftwareRenderer(target), true);
+    Director* director = Director::getInstance();
+    Renderer* own = director->getRenderer();
+    director->setRenderer(&wide);
+    director->setFrameSize({1024, 768});
+    const ScreenFit fit = director->screenFit();
+    ASSERT_GT(fit.offset.x, 100); // bars left and right
+
+    auto wider = ColorLayer::create({255, 255, 255, 255}, 2000, 2000);
+    wider->setPosition(-700, -400);
+    scene()->addChild(wider);
+    auto clip = ClippingNode::create(ColorLayer::create({0, 0, 0, 255}, 1200, 200));
+    clip->setPosition(-300, 100);
+    clip->addChild(ColorLayer::create({255, 0, 0, 255}, 1200, 200));
+    scene()->addChild(clip);
+    director->render(false);
+
+    auto pixel = [&](int x, int y) {
+        uint8_t r, g, b, a;
+        SDL_GetRGBA(static_cast<uint32_t*>(target->pixels)[y * (target->pitch / 4) + x], target->format, &r, &g, &b,
+                    &a);
+        return uint32_t(r) << 16 | uint32_t(g) << 8 | b;
+    };
+    const int left = int(fit.offset.x), right = int(fit.offset.x + 640 * fit.scale);
+    const int white = int(fit.designToPixel({320, 900}).y), red = int(fit.designToPixel({320, 200}).y);
+    EXPECT_EQ(pixel(left + 2, white), 0xffffffu);
+    EXPECT_EQ(pixel(right - 2, red), 0xff0000u);
+    for (int y : {white, red}) {
+        EXPECT_EQ(pixel(left - 2, y), 0u) << y;
+        EXPECT_EQ(pixel(10, y), 0u) << y;
+        EXPECT_EQ(pixel(right + 1, y), 0u) << y;
+        EXPECT_EQ(pixel(1013, y), 0u) << y;
+    }
+
+    director->setRenderer(own);
+    director->setFrameSize({640, 1136});
+    SDL_FreeSurface(target);
 }
 
 TEST_F(SpriteDrawing, OpacityCascadesExceptFromColourLayers) {
