@@ -9,6 +9,7 @@
 #include "data/GameData.h"
 #include "data/ProfileKeys.h"
 #include "director/Director.h"
+#include "scene/LabelAtlas.h"
 #include "storage/KeyValueStore.h"
 #include "support/BattleFixture.h"
 
@@ -241,6 +242,32 @@ TEST_F(Fight, CaptureAtRateOneSucceedsOnlyOnARollOfZero) {
         EXPECT_EQ(battle().canTouch, !c.caught) << c.roll;
         EXPECT_EQ(battle().isScheduled("EnemyAttack"), !c.caught) << c.roll;
     }
+}
+
+// The capture attempt only shows its animation on the enemy: no damage number
+// floats up, and the pet's raised guard is still up afterwards.
+TEST_F(Fight, CaptureAttemptShowsNoNumberAndLeavesTheGuardUp) {
+    startBattle();
+    auto numbers = [this] {
+        int n = 0;
+        for (const auto& c : battle().getChildren())
+            if (auto* l = dynamic_cast<glen::LabelAtlas*>(c.get()); l && l->textureName() == "fonts.png") ++n;
+        return n;
+    };
+    auto* data = GameData::shareGameData();
+    data->g_petDefense = true;
+    srand48(seedForRoll(50)); // a miss at rate 1
+    battle().bzCallback();
+    ASSERT_EQ(count("capture roll"), 1);
+    seconds(0.7);
+    EXPECT_TRUE(data->g_petDefense);
+    EXPECT_EQ(numbers(), 0);
+    data->g_petDefense = false;
+    seconds(2.0);
+    battle().bzCallback();
+    ASSERT_EQ(count("capture roll"), 2);
+    seconds(0.7);
+    EXPECT_EQ(numbers(), 0);
 }
 
 TEST_F(Fight, TheFirstBattleAlwaysMeetsTheScriptedEnemy) {
