@@ -159,6 +159,88 @@ TEST_F(Fight, HeroSkillThreeAddsTenSeconds) {
     EXPECT_FLOAT_EQ(battle().timeLeft, 15);
 }
 
+// Hero skills by id: a drain, filling every pet button with staggered
+// releases, a reshuffle that holds the board for a second, the colour wipe
+// armed, and ids past the catalogue that do nothing at all.
+TEST_F(Fight, HeroSkillsActOnTheFight) {
+    startBattle();
+    auto& store = glen::KeyValueStore::shared();
+    store.setInt(profile::HEROLV, 1); // 8 s cooldowns
+    auto* data = GameData::shareGameData();
+    MenuSkillItem* button = battle().heroSkillItem1;
+
+    battle().petHp = 500;
+    const int enemyHp = battle().enemyHp;
+    battle().heroSkill(5, button);
+    EXPECT_EQ(battle().enemyHp, enemyHp - 3 * data->petdata.ap);
+    EXPECT_EQ(battle().petHp, 575); // the heal rule, not 2 x mp
+    EXPECT_FALSE(button->isEnabled());
+    seconds(7.9);
+    EXPECT_FALSE(button->isEnabled());
+    seconds(0.2);
+    EXPECT_TRUE(button->isEnabled());
+
+    // Slots 1, 2 and 3 hold skills 1, 2 and 3: released 0.5, 1.5 and 2.5 s later.
+    battle().heroSkill(6, button);
+    const double releases[3] = {0.5, 1.5, 2.5};
+    double now = 0;
+    for (int slot = 1; slot <= 3; ++slot) {
+        const std::string attack = "pet skill " + std::to_string(slot) + " ";
+        const int before = count(attack);
+        seconds(releases[slot - 1] - 0.05 - now);
+        EXPECT_EQ(count(attack), before) << slot;
+        seconds(0.1);
+        EXPECT_EQ(count(attack), before + 1) << slot;
+        now = releases[slot - 1] + 0.05;
+    }
+    seconds(8);
+
+    std::vector<glen::Ptr<Star>> before; // held, so that their addresses are not reused
+    for (auto& col : battle().starArray)
+        for (auto& star : col) before.push_back(star);
+    battle().heroSkill(4, button);
+    EXPECT_FALSE(battle().canTouch);
+    for (auto& star : before) EXPECT_EQ(star->getParent(), nullptr);
+    ASSERT_EQ(battle().starArray.size(), 7u);
+    for (auto& col : battle().starArray) {
+        ASSERT_EQ(col.size(), 6u);
+        for (auto& star : col) {
+            EXPECT_EQ(star->getParent(), battle().starBatch);
+            EXPECT_EQ(std::find(before.begin(), before.end(), star), before.end());
+        }
+    }
+    seconds(0.95);
+    EXPECT_FALSE(battle().canTouch);
+    seconds(0.1);
+    EXPECT_TRUE(battle().canTouch);
+    seconds(8);
+
+    battle().heroSkill(2, button);
+    EXPECT_TRUE(battle().isColorClear);
+    seconds(8);
+
+    const int score = data->g_score;
+    battle().heroSkill(9, button);
+    EXPECT_EQ(data->g_score, score);
+    EXPECT_TRUE(button->isEnabled());
+}
+
+TEST_F(Fight, BackKeyPausesOnlyWhileNoPopupIsOpen) {
+    startBattle();
+    auto* data = GameData::shareGameData();
+    data->g_noPopup = false;
+    host_->backKey();
+    frames(1);
+    EXPECT_FALSE(logged("pause screen"));
+    EXPECT_TRUE(battle().timerRunning);
+    data->g_noPopup = true;
+    host_->backKey();
+    frames(1);
+    EXPECT_TRUE(logged("pause screen"));
+    EXPECT_FALSE(battle().timerRunning);
+    EXPECT_FALSE(battle().isScheduled("EnemyAttack"));
+}
+
 // A seeded battle with a fixed tap sequence replays the same events, frame for frame.
 std::string playScripted(BattleFixture& f, std::function<void(int, int)> tap, std::function<void(double)> wait,
                          GameLayer*& battle) {
