@@ -135,6 +135,13 @@ TEST_F(Fight, HeroSkillWithoutScrollNeedsDiamonds) {
     EXPECT_FALSE(battle().heroSkillItem2->isEnabled());
     seconds(1.05);
     EXPECT_TRUE(battle().heroSkillItem2->isEnabled()); // HEROLV 3 cools down in 1 s
+    // Ids past the price table have no price: nothing is taken and nothing fires.
+    for (int id : {7, 8}) {
+        battle().setHeroSkillItem(id, battle().heroSkillItem2);
+        EXPECT_FALSE(logged("hero skill " + std::to_string(id))) << id;
+    }
+    EXPECT_EQ(store.getInt(profile::MYDIAMOND, 0), 50);
+    EXPECT_TRUE(battle().heroSkillItem2->isEnabled());
 }
 
 TEST_F(Fight, GuaranteedCaptureWithoutCardOrBeansGivesACard) {
