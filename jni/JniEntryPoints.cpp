@@ -4,6 +4,7 @@
 
 #include "JniHostBridge.h"
 #include "director/Director.h"
+#include "shell/MenuGameScene.h"
 #include "shell/SignInEntryPoints.h"
 #include "shell/SurfaceLifecycle.h"
 
@@ -22,8 +23,10 @@ JNIEXPORT jint JNICALL JNI_OnLoad(JavaVM* vm, void*) {
 // Called on the rendering thread each time the host's renderer creates its surface.
 JNIEXPORT void JNICALL Java_com_vorx_qe_glorp_MarbleglenRenderer_nativeInit(JNIEnv*, jclass, jint width,
                                                                            jint height) {
+    // The game opens on its title scene.
     SurfaceLifecycle::rendererInit(
-        width, height, [](glen::Application& app) { return app.applicationDidFinishLaunching(); }, nullptr);
+        width, height, [](glen::Application& app) { return app.applicationDidFinishLaunching(); },
+        [] { return MenuGameScene::scene(); });
 }
 
 JNIEXPORT void JNICALL Java_com_vorx_qe_glorp_Marbleglen_weiboLoginSucceed(JNIEnv*, jobject) {

@@ -549,7 +549,8 @@ void GameLayer::heroSkill(int id, MenuSkillItem* button) {
     logEvent("hero skill " + std::to_string(id));
     switch (id) {
     case 0:
-        if (enemyRole) fighterHurt(enemyRole, 0, 0, enemyRole->getPosition(), enemyRole->getPosition(), -1);
+        // Only the capture animation: no number, and neither side's guard moves.
+        if (enemyRole) enemyRole->hurtEffect(0, enemyRole->getPosition(), enemyRole->getPosition());
         break;
     case 1: {
         int slot = 1;

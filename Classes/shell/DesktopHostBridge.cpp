@@ -28,6 +28,13 @@ public:
     std::string text() const override { return message; }
 };
 
+// The loading dialog's layer: it claims every touch, so nothing beneath reacts
+// while it shows.
+class ModalDialog : public glen::Layer {
+public:
+    bool touchBegan(const glen::Touch&) override { return true; }
+};
+
 glen::Ptr<MessageBox> messageBox(const std::string& text, float width, float fontSize, glen::Color4B background) {
     auto box = glen::makeRef<MessageBox>();
     box->message = text;
@@ -81,7 +88,7 @@ glen::Node* DesktopHostBridge::overlay() {
 
 void DesktopHostBridge::showDialog(const std::string& message) {
     hideDialog();
-    auto layer = glen::Layer::create();
+    auto layer = glen::makeRef<ModalDialog>();
     auto dim = glen::ColorLayer::create({0, 0, 0, 120});
     layer->addChild(dim);
     auto box = messageBox(message, 420, 30, {40, 40, 48, 235});

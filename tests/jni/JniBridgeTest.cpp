@@ -11,7 +11,10 @@
 
 #include "JniHostBridge.h"
 #include "core/Log.h"
+#include "director/Director.h"
 #include "notify/NotificationCenter.h"
+#include "shell/MenuGameScene.h"
+#include "shell/SurfaceLifecycle.h"
 
 namespace {
 
@@ -149,6 +152,25 @@ extern "C" void Java_com_vorx_qe_glorp_Marbleglen_weiboLoginSucceed(JNIEnv*, job
 extern "C" void Java_com_vorx_qe_glorp_Marbleglen_wechatLoginSucceed(JNIEnv*, jobject);
 extern "C" void Java_com_vorx_qe_glorp_Marbleglen_weiboLoginSucceed2(JNIEnv*, jobject);
 extern "C" void Java_com_vorx_qe_glorp_Marbleglen_wechatLoginSucceed2(JNIEnv*, jobject);
+extern "C" void Java_com_vorx_qe_glorp_MarbleglenRenderer_nativeInit(JNIEnv*, jclass, jint, jint);
+
+// The host's first surface launches the game on its title; a re-created one
+// keeps the running scene and the delegate.
+TEST(JniRenderer, FirstSurfaceRunsTheTitleAndASecondOneRelaunchesNothing) {
+    Java_com_vorx_qe_glorp_MarbleglenRenderer_nativeInit(&env, nullptr, 1080, 1920);
+    glen::Director* director = glen::Director::getInstance();
+    glen::Scene* first = director->getRunningScene();
+    ASSERT_NE(first, nullptr);
+    ASSERT_FALSE(first->getChildren().empty());
+    EXPECT_NE(dynamic_cast<MenuGameScene*>(first->getChildren().front().get()), nullptr);
+    EXPECT_EQ(director->getWinSize(), glen::Size(640, 1136));
+    AppDelegate* app = SurfaceLifecycle::delegate();
+    Java_com_vorx_qe_glorp_MarbleglenRenderer_nativeInit(&env, nullptr, 1080, 1920);
+    EXPECT_EQ(director->getRunningScene(), first);
+    EXPECT_EQ(SurfaceLifecycle::delegate(), app);
+    SurfaceLifecycle::shutdown();
+    glen::Director::reset();
+}
 
 TEST_F(JniBridgeTest, LoadReturnsVersionOneFourAndEntryPointsPostTheirNotifications) {
     EXPECT_EQ(JNI_OnLoad(&vm, nullptr), 0x00010004);

@@ -1,11 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <SDL.h>
+#include <SDL_image.h>
+
 #include <algorithm>
 
 #include "board/MenuSkillItem.h"
 #include "data/GameData.h"
 #include "data/ProfileKeys.h"
 #include "director/Director.h"
+#include "director/TransitionFade.h"
+#include "scene/ProgressTimer.h"
+#include "scene/Sprite.h"
 #include "storage/KeyValueStore.h"
 #include "support/BattleFixture.h"
 
@@ -197,6 +203,102 @@ TEST_F(Board, ColourWipeClearsEveryStoneOfTheTouchedType) {
     EXPECT_EQ(left, 0);
     EXPECT_GT(zeros, 5);
     EXPECT_GT(GameData::shareGameData()->g_score, scoreBefore);
+}
+
+// While a clear runs, the blocker takes the taps meant for the skill bar but
+// leaves the top of the screen (pause button, shop shortcuts) usable.
+TEST_F(Board, ClearBlocksTheSkillBarButNotTheTopOfTheScreen) {
+    startBattle();
+    setTypes({"1212121", "2121212", "1212121", "2121212", "1212121", "0000000"});
+    auto logged = [this](const std::string& text) {
+        int n = 0;
+        for (const auto& e : battle().events()) n += e.text == text;
+        return n;
+    };
+    const glen::Vec2 heroButton = battle().heroSkillItem1->getPosition();
+    const glen::Vec2 shopShortcut{120, 1136 - 30};
+    tapCell(3, 0);
+    tapCell(3, 0); // clears seven stones: input is back 0.9 s later
+    ASSERT_FALSE(battle().canTouch);
+    host_->tap(heroButton);
+    EXPECT_EQ(logged("hero skill 6"), 0);
+    EXPECT_TRUE(battle().heroSkillItem1->isEnabled());
+    host_->tap(shopShortcut);
+    EXPECT_EQ(logged("battle shop not open"), 1);
+    seconds(1.0);
+    ASSERT_TRUE(battle().canTouch);
+    host_->tap(heroButton);
+    EXPECT_EQ(logged("hero skill 6"), 1);
+}
+
+// A broken stone's spark flies to the pet button its colour charges; a colour
+// no button takes (and a guard slot, although it charges from type 1) sends it
+// to the gauge.
+TEST_F(Board, SparkFliesToTheButtonTheStoneCharges) {
+    startBattle();
+    auto& pet = GameData::shareGameData()->petdata;
+    const glen::Vec2 slot1 = battle().petSkillItem1->getPosition(), slot2 = battle().petSkillItem2->getPosition(),
+                     slot3 = battle().petSkillItem3->getPosition();
+    battle().pugongPercent = 50;
+    const float gaugeY = battle().pugongBar->getPositionY();
+    const float halfGauge = battle().gaugeWidth() / 2;
+    const struct {
+        int skills2, type;
+        bool toGauge;
+        glen::Vec2 button;
+    } cases[] = {{2, 0, false, slot1}, {2, 1, false, slot2}, {2, 2, false, slot3}, {2, 3, true, {}},
+                 {6, 1, true, {}}};
+    for (const auto& c : cases) {
+        pet.skills1 = 1, pet.skills2 = c.skills2, pet.skills3 = 3;
+        const glen::Vec2 at = battle().sparkTarget(c.type);
+        if (c.toGauge) {
+            EXPECT_GE(at.x, halfGauge) << c.type;
+            EXPECT_LT(at.x, halfGauge + 10) << c.type;
+            EXPECT_EQ(at.y, gaugeY) << c.type;
+        } else {
+            EXPECT_EQ(at, c.button) << c.skills2 << " " << c.type;
+        }
+    }
+}
+
+class BattleScene : public BattleFixture {
+protected:
+    void picture(const char* name, int w, int h) {
+        SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
+        SDL_FillRect(s, nullptr, SDL_MapRGBA(s->format, 30, 90, 160, 255));
+        IMG_SavePNG(s, (dir_ / name).string().c_str());
+        SDL_FreeSurface(s);
+    }
+};
+
+// The area picture sits above the board background, and the board rains in only
+// once the scene's entrance fade is over.
+TEST_F(BattleScene, AreaPictureAboveTheBoardAndTheBoardAfterTheEntrance) {
+    picture("gameBG_changj2.png", 640, 368);
+    picture("gameBG.png", 640, 768);
+    GameData::shareGameData()->g_area = 2;
+    glen::KeyValueStore::shared().setBool(profile::Newbie_guide[0], true);
+    auto scene = GameMain::scene();
+    auto* main = dynamic_cast<GameMain*>(scene->getChildren().front().get());
+    ASSERT_TRUE(main);
+    battle_ = main->battleLayer();
+    glen::Director::getInstance()->runWithScene(glen::TransitionFade::create(1.0f, scene.get()).get());
+
+    glen::Node* background = main->getChildren().front().get();
+    std::vector<std::pair<std::string, int>> pictures;
+    for (const auto& child : background->getChildren()) {
+        auto* sprite = dynamic_cast<glen::Sprite*>(child.get());
+        ASSERT_TRUE(sprite);
+        pictures.push_back({sprite->textureName(), sprite->getZOrder()});
+        EXPECT_EQ(sprite->getAnchorPoint(), glen::Vec2(0, 0));
+        EXPECT_EQ(sprite->getPosition(), sprite->textureName() == "gameBG.png" ? glen::Vec2(0, 0) : glen::Vec2(0, 768));
+    }
+    EXPECT_EQ(pictures, (std::vector<std::pair<std::string, int>>{{"gameBG_changj2.png", 5}, {"gameBG.png", 10}}));
+
+    seconds(0.95);
+    EXPECT_TRUE(battle().starArray.empty());
+    seconds(0.1);
+    EXPECT_EQ(battle().starArray.size(), 7u);
 }
 
 } // namespace

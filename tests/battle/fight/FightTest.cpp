@@ -9,6 +9,7 @@
 #include "data/GameData.h"
 #include "data/ProfileKeys.h"
 #include "director/Director.h"
+#include "scene/LabelAtlas.h"
 #include "storage/KeyValueStore.h"
 #include "support/BattleFixture.h"
 
@@ -134,6 +135,13 @@ TEST_F(Fight, HeroSkillWithoutScrollNeedsDiamonds) {
     EXPECT_FALSE(battle().heroSkillItem2->isEnabled());
     seconds(1.05);
     EXPECT_TRUE(battle().heroSkillItem2->isEnabled()); // HEROLV 3 cools down in 1 s
+    // Ids past the price table have no price: nothing is taken and nothing fires.
+    for (int id : {7, 8}) {
+        battle().setHeroSkillItem(id, battle().heroSkillItem2);
+        EXPECT_FALSE(logged("hero skill " + std::to_string(id))) << id;
+    }
+    EXPECT_EQ(store.getInt(profile::MYDIAMOND, 0), 50);
+    EXPECT_TRUE(battle().heroSkillItem2->isEnabled());
 }
 
 TEST_F(Fight, GuaranteedCaptureWithoutCardOrBeansGivesACard) {
@@ -156,6 +164,88 @@ TEST_F(Fight, HeroSkillThreeAddsTenSeconds) {
     battle().timeLeft = 5;
     battle().heroSkill(3, battle().heroSkillItem1);
     EXPECT_FLOAT_EQ(battle().timeLeft, 15);
+}
+
+// Hero skills by id: a drain, filling every pet button with staggered
+// releases, a reshuffle that holds the board for a second, the colour wipe
+// armed, and ids past the catalogue that do nothing at all.
+TEST_F(Fight, HeroSkillsActOnTheFight) {
+    startBattle();
+    auto& store = glen::KeyValueStore::shared();
+    store.setInt(profile::HEROLV, 1); // 8 s cooldowns
+    auto* data = GameData::shareGameData();
+    MenuSkillItem* button = battle().heroSkillItem1;
+
+    battle().petHp = 500;
+    const int enemyHp = battle().enemyHp;
+    battle().heroSkill(5, button);
+    EXPECT_EQ(battle().enemyHp, enemyHp - 3 * data->petdata.ap);
+    EXPECT_EQ(battle().petHp, 575); // the heal rule, not 2 x mp
+    EXPECT_FALSE(button->isEnabled());
+    seconds(7.9);
+    EXPECT_FALSE(button->isEnabled());
+    seconds(0.2);
+    EXPECT_TRUE(button->isEnabled());
+
+    // Slots 1, 2 and 3 hold skills 1, 2 and 3: released 0.5, 1.5 and 2.5 s later.
+    battle().heroSkill(6, button);
+    const double releases[3] = {0.5, 1.5, 2.5};
+    double now = 0;
+    for (int slot = 1; slot <= 3; ++slot) {
+        const std::string attack = "pet skill " + std::to_string(slot) + " ";
+        const int before = count(attack);
+        seconds(releases[slot - 1] - 0.05 - now);
+        EXPECT_EQ(count(attack), before) << slot;
+        seconds(0.1);
+        EXPECT_EQ(count(attack), before + 1) << slot;
+        now = releases[slot - 1] + 0.05;
+    }
+    seconds(8);
+
+    std::vector<glen::Ptr<Star>> before; // held, so that their addresses are not reused
+    for (auto& col : battle().starArray)
+        for (auto& star : col) before.push_back(star);
+    battle().heroSkill(4, button);
+    EXPECT_FALSE(battle().canTouch);
+    for (auto& star : before) EXPECT_EQ(star->getParent(), nullptr);
+    ASSERT_EQ(battle().starArray.size(), 7u);
+    for (auto& col : battle().starArray) {
+        ASSERT_EQ(col.size(), 6u);
+        for (auto& star : col) {
+            EXPECT_EQ(star->getParent(), battle().starBatch);
+            EXPECT_EQ(std::find(before.begin(), before.end(), star), before.end());
+        }
+    }
+    seconds(0.95);
+    EXPECT_FALSE(battle().canTouch);
+    seconds(0.1);
+    EXPECT_TRUE(battle().canTouch);
+    seconds(8);
+
+    battle().heroSkill(2, button);
+    EXPECT_TRUE(battle().isColorClear);
+    seconds(8);
+
+    const int score = data->g_score;
+    battle().heroSkill(9, button);
+    EXPECT_EQ(data->g_score, score);
+    EXPECT_TRUE(button->isEnabled());
+}
+
+TEST_F(Fight, BackKeyPausesOnlyWhileNoPopupIsOpen) {
+    startBattle();
+    auto* data = GameData::shareGameData();
+    data->g_noPopup = false;
+    host_->backKey();
+    frames(1);
+    EXPECT_FALSE(logged("pause screen"));
+    EXPECT_TRUE(battle().timerRunning);
+    data->g_noPopup = true;
+    host_->backKey();
+    frames(1);
+    EXPECT_TRUE(logged("pause screen"));
+    EXPECT_FALSE(battle().timerRunning);
+    EXPECT_FALSE(battle().isScheduled("EnemyAttack"));
 }
 
 // A seeded battle with a fixed tap sequence replays the same events, frame for frame.
@@ -241,6 +331,32 @@ TEST_F(Fight, CaptureAtRateOneSucceedsOnlyOnARollOfZero) {
         EXPECT_EQ(battle().canTouch, !c.caught) << c.roll;
         EXPECT_EQ(battle().isScheduled("EnemyAttack"), !c.caught) << c.roll;
     }
+}
+
+// The capture attempt only shows its animation on the enemy: no damage number
+// floats up, and the pet's raised guard is still up afterwards.
+TEST_F(Fight, CaptureAttemptShowsNoNumberAndLeavesTheGuardUp) {
+    startBattle();
+    auto numbers = [this] {
+        int n = 0;
+        for (const auto& c : battle().getChildren())
+            if (auto* l = dynamic_cast<glen::LabelAtlas*>(c.get()); l && l->textureName() == "fonts.png") ++n;
+        return n;
+    };
+    auto* data = GameData::shareGameData();
+    data->g_petDefense = true;
+    srand48(seedForRoll(50)); // a miss at rate 1
+    battle().bzCallback();
+    ASSERT_EQ(count("capture roll"), 1);
+    seconds(0.7);
+    EXPECT_TRUE(data->g_petDefense);
+    EXPECT_EQ(numbers(), 0);
+    data->g_petDefense = false;
+    seconds(2.0);
+    battle().bzCallback();
+    ASSERT_EQ(count("capture roll"), 2);
+    seconds(0.7);
+    EXPECT_EQ(numbers(), 0);
 }
 
 TEST_F(Fight, TheFirstBattleAlwaysMeetsTheScriptedEnemy) {
