@@ -181,9 +181,12 @@ TEST_F(HookFlowTest, AFallenPetIsOfferedTheReviveAndTheRunEndsWhenItIsDeclined) 
         const char* name;
         int wins;
         bool revive;
+        double answerAfter; // seconds between the prompt opening and the answer
     };
-    for (const Case c : {Case{"revive", 0, true}, Case{"decline, none beaten", 0, false},
-                         Case{"decline, two beaten", 2, false}}) {
+    // A revive answered at once lands before the fallen fight's own stop (0.5 s
+    // after the knock-out): the revived fight must keep its countdown and enemy.
+    for (const Case c : {Case{"revive", 0, true, 0.7}, Case{"revive at once", 0, true, 0.1},
+                         Case{"decline, none beaten", 0, false, 0.7}, Case{"decline, two beaten", 2, false, 0.7}}) {
         SCOPED_TRACE(c.name);
         startBattle(1, true);
         untilPlay();
@@ -197,14 +200,18 @@ TEST_F(HookFlowTest, AFallenPetIsOfferedTheReviveAndTheRunEndsWhenItIsDeclined) 
         auto* prompt = child<ZsbzLayer>(battle());
         ASSERT_NE(prompt, nullptr);
         EXPECT_EQ(prompt->getZOrder(), 1000);
-        host().advance(0.7);
+        host().advance(c.answerAfter);
         if (c.revive) {
             tapButton(prompt, "jieshu/shouc.png");
-            host().advance(0.5);
+            host().advance(1.0);
             EXPECT_EQ(child<ZsbzLayer>(battle()), nullptr);
             EXPECT_EQ(battle()->petHp, data()->petdata.hp - 1);
             EXPECT_TRUE(battle()->fightActive);
             EXPECT_TRUE(battle()->isScheduled("runTime"));
+            EXPECT_TRUE(battle()->isScheduled("EnemyAttack"));
+            const float time = battle()->timeLeft;
+            host().advance(0.5);
+            EXPECT_LT(battle()->timeLeft, time);
             continue;
         }
         tapButton(prompt, "jieshu/shouc_quxiao.png");
