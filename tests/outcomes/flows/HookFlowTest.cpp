@@ -101,6 +101,12 @@ TEST_F(HookFlowTest, AKnockOutLeadsThroughTheCardDrawToTheScoreScreenWithItsRewa
     EXPECT_EQ(store().getInt(profile::MYDIAMOND, 0), diamonds + score->reward());
     EXPECT_EQ(store().getInt(profile::MYEXP, 0), exp + 1);
     EXPECT_EQ(store().getInt(profile::MYSCORE, 0), data()->g_score);
+    // Back before the score screen takes it (1.2 s) does nothing, and the
+    // finished battle's own Back key does not pause it either.
+    host().backKey();
+    host().stepFrames(1);
+    EXPECT_EQ(child<PauseLayer>(battle()), nullptr);
+    EXPECT_EQ(child<WinLayerNext>(battle()), score);
     // The late countdown tick of a finished fight stacks nothing on top.
     host().advance(3.0);
     EXPECT_EQ(child<LostLayer>(battle()), nullptr);
@@ -182,12 +188,15 @@ TEST_F(HookFlowTest, AFallenPetIsOfferedTheReviveAndTheRunEndsWhenItIsDeclined) 
         int wins;
         bool revive;
         double answerAfter; // seconds between the prompt opening and the answer
+        bool byBackKey;     // declined with the Back key rather than the cancel button
     };
     // A revive answered at once lands before the fallen fight's own stop (0.5 s
     // after the knock-out): the revived fight must keep its countdown and enemy.
-    for (const Case c : {Case{"revive", 0, true, 0.7}, Case{"revive at once", 0, true, 0.1},
-                         Case{"decline, none beaten", 0, false, 0.7}, Case{"decline, two beaten", 2, false, 0.7}}) {
+    for (const Case c : {Case{"revive", 0, true, 0.7, false}, Case{"revive at once", 0, true, 0.1, false},
+                         Case{"decline, none beaten", 0, false, 0.7, false},
+                         Case{"decline, two beaten, Back key", 2, false, 0.7, true}}) {
         SCOPED_TRACE(c.name);
+        data()->g_noPopup = true; // as the world map leaves it (a case may end paused)
         startBattle(1, true);
         untilPlay();
         for (int i = 0; i < c.wins; ++i) {
@@ -212,10 +221,24 @@ TEST_F(HookFlowTest, AFallenPetIsOfferedTheReviveAndTheRunEndsWhenItIsDeclined) 
             const float time = battle()->timeLeft;
             host().advance(0.5);
             EXPECT_LT(battle()->timeLeft, time);
+            // The fight goes on, and so does its Back key: it pauses.
+            host().backKey();
+            host().stepFrames(1);
+            EXPECT_NE(child<PauseLayer>(battle()), nullptr);
             continue;
         }
-        tapButton(prompt, "jieshu/shouc_quxiao.png");
+        if (c.byBackKey) {
+            host().backKey();
+            host().stepFrames(1);
+        } else {
+            tapButton(prompt, "jieshu/shouc_quxiao.png");
+        }
         host().advance(0.5);
+        // The run is over: no pause screen over its result, then or later.
+        EXPECT_EQ(child<PauseLayer>(battle()), nullptr);
+        host().backKey();
+        host().stepFrames(1);
+        EXPECT_EQ(child<PauseLayer>(battle()), nullptr);
         if (c.wins == 0) {
             EXPECT_EQ(child<WinLayer>(battle()), nullptr);
             EXPECT_NE(child<WinLayerNext_wjms>(battle()->getParent()), nullptr);
