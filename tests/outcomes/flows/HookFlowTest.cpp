@@ -20,6 +20,7 @@
 #include "director/Director.h"
 #include "map/HelpLayer.h"
 #include "storage/KeyValueStore.h"
+#include "ui/MenuItemToggle.h"
 #include "widgets/MenuScale.h"
 
 using namespace glen;
@@ -248,6 +249,57 @@ TEST_F(HookFlowTest, AFallenPetIsOfferedTheReviveAndTheRunEndsWhenItIsDeclined) 
             EXPECT_EQ(win->amount(), c.wins);
         }
     }
+}
+
+TEST_F(HookFlowTest, ThePauseScreenHoldsTheFightSwitchesMusicResumesOnceAndFleesWithoutAResult) {
+    startBattle(1, false);
+    untilPlay();
+    store().setBool(profile::isSound, true);
+    const int diamonds = store().getInt(profile::MYDIAMOND, 0);
+    const int best = store().getInt(profile::MYSCORE, 0);
+    data()->g_score = best + 5000;
+
+    tapButton(battle(), "pauseBtnNormal.png");
+    auto* pause = child<PauseLayer>(battle());
+    ASSERT_NE(pause, nullptr);
+    EXPECT_EQ(pause->getZOrder(), 19990);
+    EXPECT_FALSE(data()->g_noPopup);
+    EXPECT_FALSE(battle()->isScheduled("EnemyAttack"));
+    const float held = battle()->timeLeft;
+    host().advance(1.0);
+    EXPECT_EQ(battle()->timeLeft, held);
+
+    // The music switch is stored at once, both ways.
+    host().tap(centreOf(pause->musicToggle()));
+    host().stepFrames(1);
+    EXPECT_FALSE(store().getBool(profile::isSound, true));
+    EXPECT_EQ(pause->musicToggle()->getSelectedIndex(), 1u);
+    host().tap(centreOf(pause->musicToggle()));
+    host().stepFrames(1);
+    EXPECT_TRUE(store().getBool(profile::isSound, false));
+
+    // Resume pressed twice in quick succession: one resume, the screen goes.
+    Node* resume = buttonWith(pause, "jieshu/jixu.png");
+    ASSERT_NE(resume, nullptr);
+    host().tap(centreOf(resume));
+    host().tap(centreOf(resume));
+    host().advance(0.2);
+    EXPECT_EQ(child<PauseLayer>(battle()), nullptr);
+    EXPECT_TRUE(data()->g_noPopup);
+    EXPECT_TRUE(battle()->isScheduled("EnemyAttack"));
+    EXPECT_LT(battle()->timeLeft, held);
+
+    // The Back key pauses again (it came back with the resume); flee leaves
+    // for the world map with nothing granted or stored.
+    host().backKey();
+    host().stepFrames(1);
+    pause = child<PauseLayer>(battle());
+    ASSERT_NE(pause, nullptr);
+    tapButton(pause, "jieshu/taopao.png");
+    host().advance(1.2);
+    EXPECT_NE(Director::getInstance()->getRunningScene(), battleScene());
+    EXPECT_EQ(store().getInt(profile::MYDIAMOND, 0), diamonds);
+    EXPECT_EQ(store().getInt(profile::MYSCORE, 0), best);
 }
 
 TEST_F(HookFlowTest, KnockOutsFromTheBossThresholdBringBossesWithTheirAura) {
