@@ -24,6 +24,7 @@ Ptr<CatchLayer> CatchLayer::create() {
 
 bool CatchLayer::init() {
     if (!initModal(-128, 0)) return false;
+    holdBattleBackKey();
     auto* data = GameData::shareGameData();
     auto& store = KeyValueStore::shared();
 
@@ -78,9 +79,10 @@ void CatchLayer::collectCallback() {
     collected_ = true;
     Node* parent = getParent();
     if (!parent) return;
+    // Handed back before the score screen opens, which switches it off again.
+    outcome::enableBackKey(parent);
     if (auto next = WinLayerNext::create()) parent->addChild(next.get(), 99);
     Director::getInstance()->resume();
-    outcome::enableBackKey(parent);
     setKeypadEnabled(false);
     removeFromParent();
 }

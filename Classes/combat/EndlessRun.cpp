@@ -202,6 +202,9 @@ void wjmsFightSame(GameLayer& battle) {
 
 void getFuhuo(GameLayer& battle) {
     auto* data = GameData::shareGameData();
+    // The fallen fight stops its timers 0.5 s after the knock-out; a revive
+    // answered before then must not have its new countdown stopped by it.
+    battle.unschedule("fightOver");
     battle.timeLeft = 120;
     battle.schedule("EnemyAttack", [&battle](float) { battle.EnemyAttack(); }, data->enemydata.speed);
     battle.schedule("runTime", [&battle](float) { battle.runTime(); }, 0.001f);

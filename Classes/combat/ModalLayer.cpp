@@ -1,5 +1,8 @@
 #include "combat/ModalLayer.h"
 
+#include "board/GameLayer.h"
+#include "combat/ResultCommon.h"
+
 using namespace glen;
 
 bool ModalLayer::initModal(int touchPriority, uint8_t opacity) {
@@ -12,6 +15,8 @@ bool ModalLayer::initModal(int touchPriority, uint8_t opacity) {
 void ModalLayer::onEnter() {
     ColorLayer::onEnter();
     setTouchEnabled(true, touchPriority_, true);
+    if (holdsBattleBackKey_)
+        if (GameLayer* battle = outcome::battleLayerNear(this)) battle->setKeypadEnabled(false);
 }
 
 void ModalLayer::onExit() {

@@ -9,6 +9,10 @@
 class ModalLayer : public glen::ColorLayer {
 public:
     bool initModal(int touchPriority, uint8_t opacity);
+    // For the screens that end or hold up a fight: while one opens, the battle
+    // layer's own Back key (which opens the pause screen) is switched off. The
+    // screen that hands the fight back switches it on again.
+    void holdBattleBackKey() { holdsBattleBackKey_ = true; }
 
     void onEnter() override;
     void onExit() override;
@@ -17,4 +21,5 @@ public:
 
 private:
     int touchPriority_ = -128;
+    bool holdsBattleBackKey_ = false;
 };

@@ -80,4 +80,12 @@ GameLayer* battleLayerOf(Node* node) {
     return nullptr;
 }
 
+GameLayer* battleLayerNear(Node* node) {
+    if (GameLayer* battle = battleLayerOf(node)) return battle;
+    if (!node || !node->getParent()) return nullptr;
+    for (const auto& sibling : node->getParent()->getChildren())
+        if (auto* battle = dynamic_cast<GameLayer*>(sibling.get())) return battle;
+    return nullptr;
+}
+
 } // namespace outcome

@@ -45,5 +45,8 @@ void enableBackKey(glen::Node* node);
 
 // The battle layer `node` belongs to (itself or an ancestor), if any.
 GameLayer* battleLayerOf(glen::Node* node);
+// The battle layer of `node`'s ancestors or, for a screen added beside it on
+// the battle scene's layer, of its parent's children.
+GameLayer* battleLayerNear(glen::Node* node);
 
 } // namespace outcome

@@ -43,6 +43,7 @@ bool useCharge(const char* key) {
 
 bool ScoreScreen::initScreen(const Look& look, int score, int best) {
     if (!initModal(-128, look.fadeIn ? 0 : 200)) return false;
+    holdBattleBackKey();
     if (look.fadeIn) runAction(FadeTo::create(0.4, 200));
     rankingType_ = look.rankingType;
     backLeaves_ = look.backLeaves;

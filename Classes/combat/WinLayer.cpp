@@ -28,6 +28,7 @@ Ptr<WinLayer> WinLayer::create() {
 
 bool WinLayer::init() {
     if (!initModal(-128, 200)) return false;
+    holdBattleBackKey();
     runAction(FadeTo::create(0.4, 200));
     const Size win = Director::getInstance()->getWinSize();
     const float w = win.width, h = win.height;
@@ -135,6 +136,9 @@ void WinLayer::resumeCallback() {
     collected_ = true;
     Node* parent = getParent();
     if (!parent) return;
+    // The battle's Back key is handed back first: the score screen switches it
+    // off again as it opens.
+    outcome::enableBackKey(parent);
     Ptr<Node> next;
     if (GameData::shareGameData()->g_wjms)
         next = WinLayerNext_wjms::create();
@@ -142,6 +146,5 @@ void WinLayer::resumeCallback() {
         next = WinLayerNext::create();
     if (next) parent->addChild(next.get(), 99);
     Director::getInstance()->resume();
-    outcome::enableBackKey(parent);
     removeFromParent();
 }

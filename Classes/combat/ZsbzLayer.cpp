@@ -40,6 +40,8 @@ std::string ZsbzLayer::textFor(int type) {
 bool ZsbzLayer::initPrompt(int type, bool isCentred) {
     if (!initModal(-300, 0)) return false;
     promptType = type;
+    // The revive offer holds the finished fight: only its own buttons act.
+    if (type == kRevive) holdBattleBackKey();
     centred = isCentred;
     setKeypadEnabled(true);
     const Size win = Director::getInstance()->getWinSize();
@@ -117,13 +119,14 @@ void ZsbzLayer::expire() {
     closing_ = true;
     Node* parent = getParent();
     if (parent) {
+        // Handed back before the result opens, which switches it off again.
+        outcome::enableBackKey(parent);
         Ptr<Node> screen;
         if (GameData::shareGameData()->g_killCount != 0)
             screen = WinLayer::create();
         else
             screen = WinLayerNext_wjms::create();
         if (screen) parent->addChild(screen.get(), 99);
-        outcome::enableBackKey(parent);
     }
     removeFromParent();
 }
@@ -150,8 +153,11 @@ void ZsbzLayer::confirmCallback() {
 
 void ZsbzLayer::cancelCallback() {
     if (closing_) return;
-    if (promptType == kRevive)
+    if (promptType == kRevive) {
         if (GameLayer* battle = outcome::battleLayerOf(getParent())) EndlessRun::fightWjmsLost(*battle);
+        // The run is over and its result screen is up: the battle's Back key stays off.
+        handsBackKey_ = false;
+    }
     close();
 }
 
@@ -162,7 +168,7 @@ void ZsbzLayer::close() {
     runAction(FadeTo::create(0.4, 0));
     panelSprite->runAction(Sequence::create(ScaleTo::create(0.1, 1.1f), ScaleTo::create(0.1, 0.5f)));
     scheduleOnce("closed", [this](float) {
-        outcome::enableBackKey(getParent());
+        if (handsBackKey_) outcome::enableBackKey(getParent());
         removeFromParent();
     }, 0.2f);
 }

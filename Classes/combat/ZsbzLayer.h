@@ -42,4 +42,5 @@ private:
     void close();
 
     bool closing_ = false;
+    bool handsBackKey_ = true;
 };

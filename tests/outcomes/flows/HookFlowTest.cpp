@@ -20,6 +20,7 @@
 #include "director/Director.h"
 #include "map/HelpLayer.h"
 #include "storage/KeyValueStore.h"
+#include "ui/MenuItemToggle.h"
 #include "widgets/MenuScale.h"
 
 using namespace glen;
@@ -101,6 +102,12 @@ TEST_F(HookFlowTest, AKnockOutLeadsThroughTheCardDrawToTheScoreScreenWithItsRewa
     EXPECT_EQ(store().getInt(profile::MYDIAMOND, 0), diamonds + score->reward());
     EXPECT_EQ(store().getInt(profile::MYEXP, 0), exp + 1);
     EXPECT_EQ(store().getInt(profile::MYSCORE, 0), data()->g_score);
+    // Back before the score screen takes it (1.2 s) does nothing, and the
+    // finished battle's own Back key does not pause it either.
+    host().backKey();
+    host().stepFrames(1);
+    EXPECT_EQ(child<PauseLayer>(battle()), nullptr);
+    EXPECT_EQ(child<WinLayerNext>(battle()), score);
     // The late countdown tick of a finished fight stacks nothing on top.
     host().advance(3.0);
     EXPECT_EQ(child<LostLayer>(battle()), nullptr);
@@ -181,10 +188,16 @@ TEST_F(HookFlowTest, AFallenPetIsOfferedTheReviveAndTheRunEndsWhenItIsDeclined) 
         const char* name;
         int wins;
         bool revive;
+        double answerAfter; // seconds between the prompt opening and the answer
+        bool byBackKey;     // declined with the Back key rather than the cancel button
     };
-    for (const Case c : {Case{"revive", 0, true}, Case{"decline, none beaten", 0, false},
-                         Case{"decline, two beaten", 2, false}}) {
+    // A revive answered at once lands before the fallen fight's own stop (0.5 s
+    // after the knock-out): the revived fight must keep its countdown and enemy.
+    for (const Case c : {Case{"revive", 0, true, 0.7, false}, Case{"revive at once", 0, true, 0.1, false},
+                         Case{"decline, none beaten", 0, false, 0.7, false},
+                         Case{"decline, two beaten, Back key", 2, false, 0.7, true}}) {
         SCOPED_TRACE(c.name);
+        data()->g_noPopup = true; // as the world map leaves it (a case may end paused)
         startBattle(1, true);
         untilPlay();
         for (int i = 0; i < c.wins; ++i) {
@@ -197,18 +210,36 @@ TEST_F(HookFlowTest, AFallenPetIsOfferedTheReviveAndTheRunEndsWhenItIsDeclined) 
         auto* prompt = child<ZsbzLayer>(battle());
         ASSERT_NE(prompt, nullptr);
         EXPECT_EQ(prompt->getZOrder(), 1000);
-        host().advance(0.7);
+        host().advance(c.answerAfter);
         if (c.revive) {
             tapButton(prompt, "jieshu/shouc.png");
-            host().advance(0.5);
+            host().advance(1.0);
             EXPECT_EQ(child<ZsbzLayer>(battle()), nullptr);
             EXPECT_EQ(battle()->petHp, data()->petdata.hp - 1);
             EXPECT_TRUE(battle()->fightActive);
             EXPECT_TRUE(battle()->isScheduled("runTime"));
+            EXPECT_TRUE(battle()->isScheduled("EnemyAttack"));
+            const float time = battle()->timeLeft;
+            host().advance(0.5);
+            EXPECT_LT(battle()->timeLeft, time);
+            // The fight goes on, and so does its Back key: it pauses.
+            host().backKey();
+            host().stepFrames(1);
+            EXPECT_NE(child<PauseLayer>(battle()), nullptr);
             continue;
         }
-        tapButton(prompt, "jieshu/shouc_quxiao.png");
+        if (c.byBackKey) {
+            host().backKey();
+            host().stepFrames(1);
+        } else {
+            tapButton(prompt, "jieshu/shouc_quxiao.png");
+        }
         host().advance(0.5);
+        // The run is over: no pause screen over its result, then or later.
+        EXPECT_EQ(child<PauseLayer>(battle()), nullptr);
+        host().backKey();
+        host().stepFrames(1);
+        EXPECT_EQ(child<PauseLayer>(battle()), nullptr);
         if (c.wins == 0) {
             EXPECT_EQ(child<WinLayer>(battle()), nullptr);
             EXPECT_NE(child<WinLayerNext_wjms>(battle()->getParent()), nullptr);
@@ -218,6 +249,57 @@ TEST_F(HookFlowTest, AFallenPetIsOfferedTheReviveAndTheRunEndsWhenItIsDeclined) 
             EXPECT_EQ(win->amount(), c.wins);
         }
     }
+}
+
+TEST_F(HookFlowTest, ThePauseScreenHoldsTheFightSwitchesMusicResumesOnceAndFleesWithoutAResult) {
+    startBattle(1, false);
+    untilPlay();
+    store().setBool(profile::isSound, true);
+    const int diamonds = store().getInt(profile::MYDIAMOND, 0);
+    const int best = store().getInt(profile::MYSCORE, 0);
+    data()->g_score = best + 5000;
+
+    tapButton(battle(), "pauseBtnNormal.png");
+    auto* pause = child<PauseLayer>(battle());
+    ASSERT_NE(pause, nullptr);
+    EXPECT_EQ(pause->getZOrder(), 19990);
+    EXPECT_FALSE(data()->g_noPopup);
+    EXPECT_FALSE(battle()->isScheduled("EnemyAttack"));
+    const float held = battle()->timeLeft;
+    host().advance(1.0);
+    EXPECT_EQ(battle()->timeLeft, held);
+
+    // The music switch is stored at once, both ways.
+    host().tap(centreOf(pause->musicToggle()));
+    host().stepFrames(1);
+    EXPECT_FALSE(store().getBool(profile::isSound, true));
+    EXPECT_EQ(pause->musicToggle()->getSelectedIndex(), 1u);
+    host().tap(centreOf(pause->musicToggle()));
+    host().stepFrames(1);
+    EXPECT_TRUE(store().getBool(profile::isSound, false));
+
+    // Resume pressed twice in quick succession: one resume, the screen goes.
+    Node* resume = buttonWith(pause, "jieshu/jixu.png");
+    ASSERT_NE(resume, nullptr);
+    host().tap(centreOf(resume));
+    host().tap(centreOf(resume));
+    host().advance(0.2);
+    EXPECT_EQ(child<PauseLayer>(battle()), nullptr);
+    EXPECT_TRUE(data()->g_noPopup);
+    EXPECT_TRUE(battle()->isScheduled("EnemyAttack"));
+    EXPECT_LT(battle()->timeLeft, held);
+
+    // The Back key pauses again (it came back with the resume); flee leaves
+    // for the world map with nothing granted or stored.
+    host().backKey();
+    host().stepFrames(1);
+    pause = child<PauseLayer>(battle());
+    ASSERT_NE(pause, nullptr);
+    tapButton(pause, "jieshu/taopao.png");
+    host().advance(1.2);
+    EXPECT_NE(Director::getInstance()->getRunningScene(), battleScene());
+    EXPECT_EQ(store().getInt(profile::MYDIAMOND, 0), diamonds);
+    EXPECT_EQ(store().getInt(profile::MYSCORE, 0), best);
 }
 
 TEST_F(HookFlowTest, KnockOutsFromTheBossThresholdBringBossesWithTheirAura) {

@@ -5,6 +5,7 @@
 #include "combat/BattleScreens.h"
 #include "combat/CatchLayer.h"
 #include "combat/LostLayer.h"
+#include "combat/PauseLayer.h"
 #include "widgets/MenuScaleItem.h"
 #include "combat/WinLayer.h"
 #include "combat/WinLayerNext.h"
@@ -116,6 +117,7 @@ TEST_F(ResultsTest, LossKeepsABetterScoreGrantsNothingAndIgnoresTheBackKey) {
     host().backKey();
     host().stepFrames(2);
     EXPECT_EQ(child<LostLayer>(battle()), lost);
+    EXPECT_EQ(child<PauseLayer>(battle()), nullptr) << "the finished battle's Back key opened the pause screen";
 
     // A second result for the same battle is not stacked on the first.
     BattleScreens::getWinLayer(*battle());

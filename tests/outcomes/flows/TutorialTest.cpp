@@ -7,7 +7,9 @@
 #include "director/Director.h"
 #include "map/HelpLayer.h"
 #include "scene/Sprite.h"
+#include "scene/Layer.h"
 #include "storage/KeyValueStore.h"
+#include "support/EngineFixture.h"
 
 using namespace glen;
 
@@ -117,4 +119,36 @@ TEST_F(TutorialTest, ASwallowingOverlayWithASmallHoleIgnoresTapsOutsideIt) {
     host().tap({120, 125});
     EXPECT_EQ(help->getParent(), nullptr);
     EXPECT_FALSE(Director::getInstance()->isPaused());
+}
+
+// The overlay as it is drawn: dark everywhere but the hole when inverted.
+class HelpLayerDrawing : public glen::test::EngineFixture {
+protected:
+    uint8_t red(float x, float y) { return uint8_t(host().pixelAt({x, y}) >> 24); }
+};
+
+TEST_F(HelpLayerDrawing, AnInvertedOverlayDarkensAllButItsHole) {
+    scene()->addChild(ColorLayer::create({255, 0, 0, 255}).get());
+    writePicture("hole.png", 40, 40, {255, 255, 255, 255});
+    auto help = HelpLayer::create(200, 300, "hole.png", 10, 20, true, true);
+    ASSERT_TRUE(help);
+    scene()->addChild(help.get());
+    frames(1);
+    EXPECT_EQ(red(200, 300), 255);   // the hole's centre
+    EXPECT_EQ(red(222, 327), 255);   // inside its 50 x 60 rectangle
+    EXPECT_LT(red(230, 300), 40);    // just right of it
+    EXPECT_LT(red(200, 335), 40);    // just above it
+    EXPECT_LT(red(600, 1100), 40);
+}
+
+TEST_F(HelpLayerDrawing, AFullScreenHoleAtTheCentreDarkensNothingAndAnyTapClosesIt) {
+    scene()->addChild(ColorLayer::create({255, 0, 0, 255}).get());
+    writePicture("full.png", 640, 1136, {255, 255, 255, 255});
+    auto help = HelpLayer::create(320, 568, "full.png", 0, 0, true, true);
+    ASSERT_TRUE(help);
+    scene()->addChild(help.get());
+    frames(1);
+    for (Vec2 p : {Vec2{5, 5}, Vec2{320, 568}, Vec2{635, 1130}}) EXPECT_EQ(red(p.x, p.y), 255) << p.x << "," << p.y;
+    host().tap({600, 40});
+    EXPECT_EQ(help->getParent(), nullptr);
 }
