@@ -1,9 +1,11 @@
 #include "support/GameScreenFixture.h"
 
+#include "board/GameMain.h"
 #include "data/GameData.h"
 #include "data/ProfileKeys.h"
 #include "director/Director.h"
 #include "map/ExitLayer.h"
+#include "map/HelpLayer.h"
 #include "map/LevelScene.h"
 #include "widgets/CountUp.h"
 #include "map/ScreenLinks.h"
@@ -138,6 +140,36 @@ TEST_F(LevelSceneTest, FreshPlayerGetsTheTutorialWhichAnyTapFinishes) {
     host().tap({600, 600});
     EXPECT_EQ(map->getTutorialMenu(), nullptr);
     EXPECT_TRUE(store().getBool(profile::Newbie_guide[6], false));
+    // The second page keeps its tap: the mode button under it only reacts to the next one.
+    HelpLayer* page = childOf<HelpLayer>(map);
+    ASSERT_NE(page, nullptr);
+    EXPECT_TRUE(page->swallows);
+    wait(0.5);
+    tapNode(map->getNormalModeButton());
+    EXPECT_EQ(childOf<HelpLayer>(map), nullptr);
+    EXPECT_EQ(childOf<SearchScene>(map), nullptr);
+    tapNode(map->getNormalModeButton());
+    EXPECT_NE(childOf<SearchScene>(map), nullptr);
+}
+
+TEST_F(LevelSceneTest, EndlessModeGoesStraightIntoBattleWithAnEnemyOfTheArea) {
+    store().setBool(profile::Newbie_guide[6], true);
+    store().setInt(profile::HEROLV, 1);
+    store().setBool(profile::first_yun1, true);
+    store().setBool(profile::ISCATCH, true);
+    data()->g_area = 2;
+    LevelScene* map = openMap();
+    wait(0.5);
+    tapNode(map->getEndlessModeButton());
+    EXPECT_TRUE(data()->g_wjms);
+    EXPECT_GE(data()->g_enemyId, 36);
+    EXPECT_LE(data()->g_enemyId, 70);
+    EXPECT_EQ(data()->g_catchRate, 100);
+    EXPECT_EQ(childOf<SearchScene>(map), nullptr);
+    wait(1.2);
+    auto* running = glen::Director::getInstance()->getRunningScene();
+    ASSERT_NE(running, nullptr);
+    EXPECT_NE(childOf<GameMain>(running), nullptr);
 }
 
 TEST_F(LevelSceneTest, NextPlayReopensTheSearchWithoutTheTutorial) {
