@@ -24,10 +24,12 @@ void chooseEnemy(int area) {
 glen::Ptr<glen::Scene> LaunchOptions::firstScene() const {
     // The game opens on its title; --start battle opens a battle directly.
     if (start == Start::Title) return MenuGameScene::scene();
-    srand48(long(glen::WallClock::now()));
     // A battle needs what the title's first press prepares: the starting
     // profile, the record files and pet 0.
     MenuGameScene::firstRunSetUp();
+    // Seeded after the set-up, so the enemy drawn does not depend on whether
+    // this start was the installation's first.
+    srand48(long(glen::WallClock::now()));
     glen::SpriteFrameCache::instance().addSpriteFramesWithFile("GameAtlas_EN.plist");
     auto* data = GameData::shareGameData();
     data->g_score = 0;
