@@ -14,6 +14,7 @@
 #include "map/SearchScene.h"
 #include "online/MapEntrySync.h"
 #include "shell/Audio.h"
+#include "shell/HostBridge.h"
 #include "storage/KeyValueStore.h"
 #include "ui/MenuItemSprite.h"
 
@@ -48,7 +49,12 @@ const std::vector<Water> kWater[3] = {
 
 KeyValueStore& store() { return KeyValueStore::shared(); }
 
-void unavailable(const char* screen) { glen::log("%s is not available in this build yet", screen); }
+// A button whose screen is not part of the game yet: the player is told so
+// by a toast and nothing else changes.
+void notOpenYet(const char* screen, const char* toast) {
+    glen::log("%s: not open yet", screen);
+    HostBridge::instance().makeTextFun(toast);
+}
 
 } // namespace
 
@@ -384,19 +390,20 @@ void LevelScene::NewbieCallback() {
 }
 
 // The screens behind these buttons are built by later work; until they are
-// part of the game the buttons are shown and do nothing.
-void LevelScene::topCallback1(Node*) { unavailable("the shop"); }
-void LevelScene::topCallback2(Node*) { unavailable("the shop"); }
-void LevelScene::topCallback3(Node*) { unavailable("the shop"); }
-void LevelScene::menuMenuCallback1() { unavailable("the squad screen (hero)"); }
-void LevelScene::menuMenuCallback2() { unavailable("the squad screen (pets)"); }
-void LevelScene::menuMenuCallback3() { unavailable("the squad screen (item bag)"); }
-void LevelScene::menuMenuCallback4() { unavailable("the settings panel"); }
-void LevelScene::gonggaoCallback() { unavailable("the bulletin board"); }
-void LevelScene::libaoCallback() { unavailable("the gift packs"); }
-void LevelScene::bangzhuCallback() { unavailable("the leaderboard"); }
-void LevelScene::VIPCallback() { unavailable("the VIP cards"); }
-void LevelScene::oneGonggao() { unavailable("the bulletin board"); }
+// part of the game the buttons stay on the map and say so when pressed.
+void LevelScene::topCallback1(Node*) { notOpenYet("the shop", "商店暂未开放"); }
+void LevelScene::topCallback2(Node*) { notOpenYet("the shop", "商店暂未开放"); }
+void LevelScene::topCallback3(Node*) { notOpenYet("the shop", "商店暂未开放"); }
+void LevelScene::menuMenuCallback1() { notOpenYet("the squad screen (hero)", "角色界面暂未开放"); }
+void LevelScene::menuMenuCallback2() { notOpenYet("the squad screen (pets)", "宠物界面暂未开放"); }
+void LevelScene::menuMenuCallback3() { notOpenYet("the squad screen (item bag)", "背包暂未开放"); }
+void LevelScene::menuMenuCallback4() { notOpenYet("the settings panel", "设置暂未开放"); }
+void LevelScene::gonggaoCallback() { notOpenYet("the bulletin board", "公告暂未开放"); }
+void LevelScene::libaoCallback() { notOpenYet("the gift packs", "礼包暂未开放"); }
+void LevelScene::bangzhuCallback() { notOpenYet("the leaderboard", "排行榜暂未开放"); }
+void LevelScene::VIPCallback() { notOpenYet("the VIP cards", "VIP卡暂未开放"); }
+// The automatic showing after launch has no press behind it: nothing to tell.
+void LevelScene::oneGonggao() { glen::log("the bulletin board is not open yet"); }
 
 void LevelScene::keyBackClicked() {
     if (!GameData::shareGameData()->g_noPopup) return;

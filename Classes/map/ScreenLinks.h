@@ -1,7 +1,6 @@
 // The few places where the map, the search and the title reach screens and
-// widgets that live elsewhere: the battle scene, the game's buttons and the
-// particle systems. Each picks up its real counterpart as soon as that
-// is part of the build, so the screens never need to know which have landed.
+// widgets that live elsewhere: the battle scene, the scene change, the game's
+// buttons and the particle systems, each in one place.
 #pragma once
 
 #include <string>
@@ -14,7 +13,7 @@
 
 namespace screens {
 
-// The battle scene, or none (logged) while the battle is not part of the build.
+// A new battle scene, for the values the hub holds (area, enemy, mode).
 glen::Ptr<glen::Scene> battleScene();
 
 // Replaces the running scene through the game's 1-second fade; none does nothing.
@@ -27,8 +26,8 @@ glen::Ptr<glen::MenuItem> pressButton(const std::string& picture, glen::MenuItem
 // The picture of a button made by pressButton.
 glen::Sprite* buttonFace(glen::MenuItem* button);
 
-// A particle system from a description file, or an empty node while the
-// particle engine is not part of the build.
+// A particle system from a description file; one that cannot be read gives a
+// system that draws nothing, so the screen goes on without that decoration.
 glen::Ptr<glen::Node> particles(const std::string& descriptionFile);
 
 } // namespace screens

@@ -2,9 +2,9 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 
 #include "actions/Actions.h"
+#include "core/Clock.h"
 #include "data/GameData.h"
 #include "data/ProfileKeys.h"
 #include "director/Director.h"
@@ -87,7 +87,7 @@ void SearchScene::addPetData() {
 
     findEnemyPet();
 
-    srand48(static_cast<long>(std::time(nullptr)));
+    srand48(static_cast<long>(WallClock::now()));
     char cry[64];
     std::snprintf(cry, sizeof cry, "Sound/pet_voice_%d.mp3", static_cast<int>(lrand48() % 8));
     Audio::sharedAudio()->playEffect(cry);

@@ -266,7 +266,22 @@ void MenuGameScene::resetLeafPos(Node* leaf) {
 
 void MenuGameScene::firstRunSetUp() {
     auto& p = store();
-    if (p.getBool(profile::firstinit, false)) return;
+    GameData* data = GameData::shareGameData();
+    auto deployPetZero = [&] {
+        data->g_petType = 0;
+        p.setInt(profile::PETTYPE, 0);
+        data->readPetJson(0);
+    };
+    if (p.getBool(profile::firstinit, false)) {
+        // A first press whose copy of the record files failed (a full disk)
+        // left the player without pets: each later press tries the copy again
+        // and, once it succeeds, deploys pet 0 from it. Nothing else changes.
+        if (!p.getBool(profile::first, false)) {
+            if (RecordFiles::copyOnFirstRun()) deployPetZero();
+            else glen::log("the record files could not be copied; the next press tries again");
+        }
+        return;
+    }
     p.setBool(profile::firstinit, true);
     p.setInt(profile::SKILL1, 6);
     p.setInt(profile::SKILL2, 5);
@@ -279,14 +294,8 @@ void MenuGameScene::firstRunSetUp() {
 
     // The record files come before pet 0 is read from them. The copy sets
     // "first" itself, and only once every file has been copied.
-    if (!RecordFiles::copyOnFirstRun()) glen::log("the record files could not be copied; the next start tries again");
+    if (!RecordFiles::copyOnFirstRun()) glen::log("the record files could not be copied; the next press tries again");
 
-    GameData* data = GameData::shareGameData();
-    auto deployPetZero = [&] {
-        data->g_petType = 0;
-        p.setInt(profile::PETTYPE, 0);
-        data->readPetJson(0);
-    };
     if (!p.getBool(profile::firstf, false)) {
         p.setBool(profile::firstf, true);
         deployPetZero();

@@ -1,12 +1,16 @@
 #include "support/GameScreenFixture.h"
 
+#include "board/GameMain.h"
 #include "data/GameData.h"
 #include "data/ProfileKeys.h"
 #include "director/Director.h"
 #include "map/ExitLayer.h"
+#include "map/HelpLayer.h"
 #include "map/LevelScene.h"
 #include "widgets/CountUp.h"
+#include "map/ScreenLinks.h"
 #include "map/SearchScene.h"
+#include "shell/RecordingHostBridge.h"
 #include "storage/KeyValueStore.h"
 
 using glen::KeyValueStore;
@@ -14,6 +18,18 @@ using glen::KeyValueStore;
 namespace {
 KeyValueStore& store() { return KeyValueStore::shared(); }
 GameData* data() { return GameData::shareGameData(); }
+
+// The map's button that shows `picture`, searched through the whole tree.
+glen::MenuItem* buttonShowing(glen::Node* node, const std::string& picture) {
+    for (auto& c : node->getChildren()) {
+        if (auto* item = dynamic_cast<glen::MenuItem*>(c.get())) {
+            glen::Sprite* face = screens::buttonFace(item);
+            if (face && face->textureName() == picture) return item;
+        }
+        if (auto* found = buttonShowing(c.get(), picture)) return found;
+    }
+    return nullptr;
+}
 } // namespace
 
 class LevelSceneTest : public GameScreenFixture {
@@ -124,6 +140,36 @@ TEST_F(LevelSceneTest, FreshPlayerGetsTheTutorialWhichAnyTapFinishes) {
     host().tap({600, 600});
     EXPECT_EQ(map->getTutorialMenu(), nullptr);
     EXPECT_TRUE(store().getBool(profile::Newbie_guide[6], false));
+    // The second page keeps its tap: the mode button under it only reacts to the next one.
+    HelpLayer* page = childOf<HelpLayer>(map);
+    ASSERT_NE(page, nullptr);
+    EXPECT_TRUE(page->swallows);
+    wait(0.5);
+    tapNode(map->getNormalModeButton());
+    EXPECT_EQ(childOf<HelpLayer>(map), nullptr);
+    EXPECT_EQ(childOf<SearchScene>(map), nullptr);
+    tapNode(map->getNormalModeButton());
+    EXPECT_NE(childOf<SearchScene>(map), nullptr);
+}
+
+TEST_F(LevelSceneTest, EndlessModeGoesStraightIntoBattleWithAnEnemyOfTheArea) {
+    store().setBool(profile::Newbie_guide[6], true);
+    store().setInt(profile::HEROLV, 1);
+    store().setBool(profile::first_yun1, true);
+    store().setBool(profile::ISCATCH, true);
+    data()->g_area = 2;
+    LevelScene* map = openMap();
+    wait(0.5);
+    tapNode(map->getEndlessModeButton());
+    EXPECT_TRUE(data()->g_wjms);
+    EXPECT_GE(data()->g_enemyId, 36);
+    EXPECT_LE(data()->g_enemyId, 70);
+    EXPECT_EQ(data()->g_catchRate, 100);
+    EXPECT_EQ(childOf<SearchScene>(map), nullptr);
+    wait(1.2);
+    auto* running = glen::Director::getInstance()->getRunningScene();
+    ASSERT_NE(running, nullptr);
+    EXPECT_NE(childOf<GameMain>(running), nullptr);
 }
 
 TEST_F(LevelSceneTest, NextPlayReopensTheSearchWithoutTheTutorial) {
@@ -250,4 +296,36 @@ TEST_F(LevelSceneTest, EntryWithoutAnAccountSkipsThePackOffersAndKeepsStateOnFai
     EXPECT_FALSE(map->getGiftGlow()->isVisible());
     EXPECT_EQ(data()->bulletinStr, "kept");
     EXPECT_EQ(data()->g_drawOdds, (std::array<int, 8>{1, 2, 3, 4, 5, 6, 7, 8}));
+}
+
+TEST_F(LevelSceneTest, ButtonsOfScreensNotYetOpenSayItAndChangeNothing) {
+    store().setBool(profile::Newbie_guide[6], true);
+    auto recording = std::make_unique<RecordingHostBridge>();
+    RecordingHostBridge* bridge = recording.get();
+    HostBridge::install(std::move(recording));
+    LevelScene* map = openMap();
+    wait(1); // the buttons have settled
+    glen::Scene* running = glen::Director::getInstance()->getRunningScene();
+    const size_t children = map->getChildren().size();
+    struct Case {
+        const char* picture;
+        const char* toast;
+    };
+    for (Case c : {Case{"level_jues.png", "角色界面暂未开放"}, Case{"level_zhanchong.png", "宠物界面暂未开放"},
+                   Case{"level_beibao.png", "背包暂未开放"}, Case{"level_shez1.png", "设置暂未开放"},
+                   Case{"level_gonggao.png", "公告暂未开放"}, Case{"level_libao.png", "礼包暂未开放"},
+                   Case{"level_bangzhu.png", "排行榜暂未开放"}, Case{"level_diamond.png", "商店暂未开放"},
+                   Case{"level_zodou.png", "商店暂未开放"}, Case{"level_shop.png", "商店暂未开放"},
+                   Case{"vip_huangguan2.png", "VIP卡暂未开放"}}) {
+        bridge->clear();
+        glen::MenuItem* button = buttonShowing(map, c.picture);
+        ASSERT_NE(button, nullptr) << c.picture;
+        tapNode(button);
+        wait(1.2); // long enough for any scene change to have happened
+        EXPECT_EQ(bridge->lastToast(), c.toast) << c.picture;
+        EXPECT_EQ(glen::Director::getInstance()->getRunningScene(), running) << c.picture;
+        EXPECT_EQ(map->getChildren().size(), children) << c.picture;
+        EXPECT_TRUE(data()->g_noPopup) << c.picture;
+    }
+    HostBridge::install(nullptr);
 }

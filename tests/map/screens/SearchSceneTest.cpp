@@ -1,5 +1,6 @@
 #include "support/GameScreenFixture.h"
 
+#include "core/Clock.h"
 #include "data/GameData.h"
 #include "data/ProfileKeys.h"
 #include "map/ExitLayer.h"
@@ -114,4 +115,16 @@ TEST_F(SearchSceneTest, TouchesBeneathTheSearchAreSwallowed) {
     ASSERT_NE(search, nullptr);
     tapNode(map_->areaButton(1)); // would pick area 1 without the search over it
     EXPECT_EQ(data()->g_area, 2);
+}
+
+TEST_F(SearchSceneTest, RevealReseedsFromTheGamesClock) {
+    glen::WallClock::pin(1700000000);
+    SearchScene* search = openSearch(1);
+    wait(1.6);
+    ASSERT_TRUE(search && search->revealed());
+    const long afterReveal = lrand48();
+    glen::WallClock::unpin();
+    srand48(1700000000);
+    lrand48(); // the cry
+    EXPECT_EQ(lrand48(), afterReveal);
 }

@@ -117,6 +117,25 @@ TEST_F(MenuGameSceneTest, ClearedProfileWithKeptFilesDoesNotCopyThemAgain) {
     EXPECT_FALSE(std::filesystem::exists(dir_ / RecordFiles::kItemOriginalFile));
 }
 
+TEST_F(MenuGameSceneTest, FailedCopyOfTheRecordFilesIsTriedAgainOnTheNextPress) {
+    // A folder where the pet file should go makes its copy fail, as a full disk would.
+    std::filesystem::create_directory(dir_ / RecordFiles::kPetFile);
+    MenuGameScene::firstRunSetUp();
+    EXPECT_TRUE(store().getBool(profile::firstinit, false));
+    EXPECT_FALSE(store().getBool(profile::first, false));
+    EXPECT_TRUE(data()->petdata.name.empty());
+
+    std::filesystem::remove(dir_ / RecordFiles::kPetFile);
+    store().setInt(profile::MYDIAMOND, 123); // spent meanwhile: the retry keeps it
+    MenuGameScene::firstRunSetUp();
+    EXPECT_TRUE(store().getBool(profile::first, false));
+    for (const char* f : {RecordFiles::kPetFile, RecordFiles::kItemFile, RecordFiles::kPetOriginalFile,
+                          RecordFiles::kItemOriginalFile})
+        EXPECT_TRUE(std::filesystem::is_regular_file(dir_ / f)) << f;
+    EXPECT_FALSE(data()->petdata.name.empty());
+    EXPECT_EQ(store().getInt(profile::MYDIAMOND, 0), 123);
+}
+
 TEST_F(MenuGameSceneTest, PlayButtonComesWithTheLastDistinctFileOfTheRealList) {
     const auto list = MenuGameScene::readLoadList();
     const std::set<std::string> distinct(list.begin(), list.end());
