@@ -1,5 +1,5 @@
-// Cost of the record operations on pet files of 10, 100 and 1000 pets, each
-// against a baseline measured in the same run:
+// Cost of the record operations on pet files of 10, 100 and 1000 pets (and
+// 200 for the removal), each against a baseline measured in the same run:
 //   read / write  against reading / atomically writing the same bytes raw;
 //   removal       against the pet-by-pet loop (read pet i+1, write it as pet
 //                 i, then clear the last), which rewrites the file once per
@@ -8,6 +8,7 @@
 #include "data/ProfileKeys.h"
 #include "data/RecordCodec.h"
 #include "data/RecordFiles.h"
+#include "support/RatioReporter.h"
 
 #include "resources/FileUtils.h"
 #include "resources/Plist.h"
@@ -16,6 +17,8 @@
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
+#include <string>
+#include <vector>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -125,7 +128,20 @@ BENCHMARK(BM_ReadPet)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecon
 BENCHMARK(BM_ReadRawFile)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_WritePet)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_WriteRawFile)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_RemovePet)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_RemovePetOneByOne)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_RemovePet)->Arg(10)->Arg(100)->Arg(200)->Arg(1000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RemovePetOneByOne)->Arg(10)->Arg(100)->Arg(200)->Arg(1000)->Unit(benchmark::kMicrosecond)->Iterations(3);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    // The removal is one rewrite of the file, so it must stay well under the
+    // loop that rewrites it once per moved pet, at every size.
+    std::vector<bench::RatioReporter::Ratio> ratios;
+    for (const char* n : {"10", "100", "200", "1000"}) {
+        std::string arg = std::string("/") + n;
+        ratios.push_back({"BM_RemovePet" + arg, "BM_RemovePetOneByOne" + arg + "/iterations:3", 0.5});
+    }
+    bench::RatioReporter reporter(std::move(ratios));
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}

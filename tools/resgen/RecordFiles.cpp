@@ -66,8 +66,6 @@ double toReal(const std::string& s, bool& ok) {
 }
 }  // namespace
 
-std::string recordText(const std::string& json) { return json; }
-
 bool buildRecords(const std::string& dataDir, RecordSet& out, std::string& error) {
   std::vector<std::vector<std::string>> items, pets, creatures, strength;
   if (!readRows(dataDir + "/items.tsv", 5, items, error) || !readRows(dataDir + "/pets.tsv", 12, pets, error) ||

@@ -12,7 +12,5 @@ struct RecordSet {
 };
 
 bool buildRecords(const std::string& dataDir, RecordSet& out, std::string& error);
-// Compact JSON (no spaces, members by name), as a one-object array, newline-terminated.
-std::string recordText(const std::string& compactObjectJson);
 
 }  // namespace resgen

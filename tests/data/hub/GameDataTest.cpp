@@ -102,15 +102,23 @@ TEST_F(RandEnemy, OutOfTableChangesNothingAndTwiceAddsTwice) {
         d->randEnemyData();
         EXPECT_EQ(d->enemydata, before);
     }
+    // The second call's bonuses are the draws that follow the first call's,
+    // added on top of the already strengthened values.
     load(3, 4);
     srand48(99);
     d->randEnemyData();
-    int once = d->enemydata.hp;
-    d->randEnemyData();
-    EXPECT_GE(d->enemydata.hp, once);
+    const EnemyRecord once = d->enemydata;
+    const int nextHp = static_cast<int>(lrand48() % 2190);
+    const int nextAp = static_cast<int>(lrand48() % 112);
     srand48(99);
-    int first = static_cast<int>(lrand48() % 2190);
-    EXPECT_EQ(once, 100 + first);
+    EXPECT_EQ(once.hp, 100 + static_cast<int>(lrand48() % 2190));
+
+    load(3, 4);
+    srand48(99);
+    d->randEnemyData();
+    d->randEnemyData();
+    EXPECT_EQ(d->enemydata.hp, once.hp + nextHp);
+    EXPECT_EQ(d->enemydata.ap, once.ap + nextAp);
 }
 
 TEST(GlobalInfo, HandsOutCopiesOfTheWheelList) {
