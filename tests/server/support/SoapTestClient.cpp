@@ -62,8 +62,9 @@ std::string SoapTestClient::Answer::faultString() const
     return text && text->GetText() ? text->GetText() : "";
 }
 
-SoapTestClient::SoapTestClient(int port, std::string serviceNamespace)
-    : base_("http://127.0.0.1:" + std::to_string(port)), namespace_(std::move(serviceNamespace)),
+SoapTestClient::SoapTestClient(int port, std::string serviceNamespace, std::string trustedCertificate)
+    : base_((trustedCertificate.empty() ? "http://127.0.0.1:" : "https://127.0.0.1:") + std::to_string(port)),
+      namespace_(std::move(serviceNamespace)), trustedCertificate_(std::move(trustedCertificate)),
       curl_(curl_easy_init())
 {
     if (!curl_)
@@ -120,6 +121,8 @@ SoapTestClient::Answer SoapTestClient::perform()
     curl_easy_setopt(curl_, CURLOPT_WRITEFUNCTION, collect);
     curl_easy_setopt(curl_, CURLOPT_WRITEDATA, &answer.body);
     curl_easy_setopt(curl_, CURLOPT_TIMEOUT, 20L);
+    if (!trustedCertificate_.empty())
+        curl_easy_setopt(curl_, CURLOPT_CAINFO, trustedCertificate_.c_str());
     const CURLcode code = curl_easy_perform(curl_);
     if (code != CURLE_OK)
         throw std::runtime_error(std::string("transfer failed: ") + curl_easy_strerror(code));
