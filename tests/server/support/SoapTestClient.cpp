@@ -101,10 +101,10 @@ SoapTestClient::Answer SoapTestClient::post(const std::string& body, const std::
     if (!soapAction.empty())
         headers = curl_slist_append(headers, ("SOAPAction: " + soapAction).c_str());
     headers = curl_slist_append(headers, "Expect:");
+    // Freed also when the transfer fails and perform() throws.
+    const std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> ownedHeaders(headers, curl_slist_free_all);
     curl_easy_setopt(curl_, CURLOPT_HTTPHEADER, headers);
-    Answer answer = perform();
-    curl_slist_free_all(headers);
-    return answer;
+    return perform();
 }
 
 SoapTestClient::Answer SoapTestClient::get(const std::string& pathAndQuery)
