@@ -93,6 +93,16 @@ TEST_F(OperationsTest, RegisterThenLoginAnswersIdNicknameAndToken)
     EXPECT_FALSE(wrong.json().isMember("token"));
     auto unknown = client().call("login", el("email", "nobody@example.com") + el("password", "pw12345"));
     EXPECT_EQ(unknown.json()["status"].asInt(), 0);
+
+    // No account without a password, nor with one longer than 128 bytes.
+    const std::pair<const char*, std::string> refused[] = {{"empty@example.com", ""},
+                                                           {"long@example.com", std::string(129, 'p')}};
+    for (const auto& [email, password] : refused) {
+        const auto answer = client().call("Register", el("email", email) + el("password", password));
+        EXPECT_EQ(answer.httpStatus, 200) << email;
+        EXPECT_EQ(answer.json()["status"].asInt(), 0) << email;
+        EXPECT_EQ(client().call("login", el("email", email) + el("password", password)).json()["status"].asInt(), 0);
+    }
 }
 
 TEST_F(OperationsTest, OauthLoginCreatesOneAccountPerProviderKey)
@@ -250,8 +260,18 @@ TEST_F(OperationsTest, NicknameChangesWhatTheBoardShows)
     EXPECT_EQ(client().call("login", el("email", "nick@example.com") + el("password", "secret1")).json()["nickname"].asString(),
               "\xE5\xB0\x8F\xE7\x81\xAB");
 
-    for (const char* bad : {"", "   ", "abcdefghijklmnopq"})
-        EXPECT_EQ(client().call("SetNickname", withSession(me, el("nickname", bad))).json()["status"].asInt(), 0) << bad;
+    // The length limit counts characters, not bytes: sixteen Chinese characters fit.
+    std::string sixteen;
+    for (int i = 0; i < 16; ++i)
+        sixteen += "\xE7\x81\xAB";
+    EXPECT_EQ(client().call("SetNickname", withSession(me, el("nickname", sixteen))).json()["status"].asInt(), 1);
+    const std::vector<std::string> refused{"", "   ", "abcdefghijklmnopq", sixteen + "a", "tab\tname", "bad\xC3utf8"};
+    for (const auto& bad : refused) {
+        const auto answer = client().call("SetNickname", withSession(me, el("nickname", bad)));
+        EXPECT_EQ(answer.httpStatus, 200) << bad;
+        EXPECT_EQ(answer.json()["status"].asInt(), 0) << bad;
+    }
+    EXPECT_EQ(client().call("GetUserInfo", withSession(me, "")).json()["nickname"].asString(), sixteen);
 }
 
 TEST_F(OperationsTest, BoardsRankByBestAndBreakTiesByWhoWasFirst)

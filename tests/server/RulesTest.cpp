@@ -114,3 +114,27 @@ TEST(LoginThrottleTest, SuccessClearsTheAccountsCount)
     throttle.recordFailure("a@x.com", "10.0.0.1");
     EXPECT_EQ(throttle.waitBeforeAttempt("a@x.com", "10.0.0.7"), 0);
 }
+
+TEST(LoginThrottleTest, AttemptsStillBeingCheckedCountAsFailures)
+{
+    ManualClock clock;
+    LoginThrottle throttle(clock, LoginThrottle::accountPolicy(), LoginThrottle::addressPolicy());
+    const auto policy = LoginThrottle::accountPolicy();
+    // Guesses sent at once: only as many go ahead as could fail before a pause.
+    for (int i = 0; i <= policy.freeFailures; ++i)
+        EXPECT_EQ(throttle.waitBeforeAttempt("a@x.com", "10.0.0." + std::to_string(i)), 0) << i;
+    EXPECT_EQ(throttle.waitBeforeAttempt("a@x.com", "10.0.0.9"), policy.firstPauseMs);
+    EXPECT_EQ(throttle.waitBeforeAttempt("b@x.com", "10.0.0.9"), 0);  // other accounts are not affected
+    // An attempt whose check broke down frees its place.
+    throttle.abandonAttempt("a@x.com");
+    EXPECT_EQ(throttle.waitBeforeAttempt("a@x.com", "10.0.0.9"), 0);
+    for (int i = 0; i <= policy.freeFailures; ++i)
+        throttle.recordFailure("a@x.com", "10.0.0.9");
+    EXPECT_EQ(throttle.waitBeforeAttempt("a@x.com", "10.0.0.9"), policy.firstPauseMs);
+    // Once the pause is over, one attempt at a time.
+    clock.advance(std::chrono::milliseconds(policy.firstPauseMs));
+    EXPECT_EQ(throttle.waitBeforeAttempt("a@x.com", "10.0.0.9"), 0);
+    EXPECT_GT(throttle.waitBeforeAttempt("a@x.com", "10.0.0.9"), 0);
+    throttle.recordSuccess("a@x.com");
+    EXPECT_EQ(throttle.waitBeforeAttempt("a@x.com", "10.0.0.9"), 0);
+}

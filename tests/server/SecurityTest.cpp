@@ -4,6 +4,7 @@
 
 #include <sqlite3.h>
 
+#include <atomic>
 #include <fstream>
 #include <iterator>
 
@@ -184,6 +185,32 @@ TEST_F(RealHashCostTest, DefaultCostHashesAndVerifies)
     sqlite3_finalize(statement);
     sqlite3_close(db);
     EXPECT_EQ(hash.rfind("$argon2id$v=19$m=65536,t=2,", 0), 0u) << hash;
+}
+
+TEST_F(RealHashCostTest, GuessesSentInParallelGetNoMoreChecksThanOneAfterAnother)
+{
+    signUp("guarded@example.com", "right-password");
+    const auto policy = LoginThrottle::accountPolicy();
+    // Each check takes about 0.1 s, so all eight arrive while the first ones are still being checked.
+    constexpr int guesses = 8;
+    std::atomic<int> checked = 0;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < guesses; ++t) {
+        threads.emplace_back([&] {
+            auto caller = newClient();
+            const auto answer =
+                caller->call("login", el("email", "guarded@example.com") + el("password", "wrong")).json();
+            EXPECT_EQ(answer["status"].asInt(), 0);
+            checked += !answer.isMember("retryAfter");
+        });
+    }
+    for (auto& thread : threads)
+        thread.join();
+    EXPECT_EQ(checked, policy.freeFailures + 1);
+    // The pause that follows holds for the right password too.
+    EXPECT_EQ(client().call("login", el("email", "guarded@example.com") + el("password", "right-password"))
+                  .json()["status"].asInt(),
+              0);
 }
 
 } // namespace

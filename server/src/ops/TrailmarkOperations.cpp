@@ -202,12 +202,19 @@ TrailmarkOperations::Outcome TrailmarkOperations::login(const SoapRequest& reque
         answer["retryAfter"] = static_cast<Json::Int64>((wait + 999) / 1000);
         return {compactJson(answer), "refused: too many failed logins"};
     }
-    const auto account = EmailRule::isLegal(email) ? store_.findEmailAccount(key) : std::nullopt;
+    std::optional<GameStore::Credentials> account;
     bool verified = false;
-    if (account)
-        verified = hasher_.verify(account->passwordHash, password);
-    else
-        hasher_.verifyAgainstDecoy(password);
+    try {
+        account = EmailRule::isLegal(email) ? store_.findEmailAccount(key) : std::nullopt;
+        if (account)
+            verified = hasher_.verify(account->passwordHash, password);
+        else
+            hasher_.verifyAgainstDecoy(password);
+    } catch (...) {
+        // The check itself failed (storage trouble): it counts neither way.
+        throttle_.abandonAttempt(key);
+        throw;
+    }
     if (!verified) {
         throttle_.recordFailure(key, caller.address);
         return status(0, "refused: wrong e-mail or password");

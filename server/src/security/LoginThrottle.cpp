@@ -27,7 +27,7 @@ std::int64_t LoginThrottle::waitFor(const std::string& key, const Policy& policy
     if (it == entries_.end())
         return 0;
     Entry& entry = it->second;
-    if (now >= entry.nextAllowedMs && now - entry.lastFailureMs > policy.forgetAfterMs) {
+    if (entry.beingChecked == 0 && now >= entry.nextAllowedMs && now - entry.lastFailureMs > policy.forgetAfterMs) {
         entries_.erase(it);
         return 0;
     }
@@ -38,14 +38,43 @@ std::int64_t LoginThrottle::waitBeforeAttempt(const std::string& accountKey, con
 {
     std::lock_guard lock(mutex_);
     const auto now = clock_.nowMillis();
-    return std::max(waitFor("a:" + accountKey, account_, now), waitFor("n:" + address, address_, now));
+    const std::string key = "a:" + accountKey;
+    const auto wait = std::max(waitFor(key, account_, now), waitFor("n:" + address, address_, now));
+    if (wait > 0)
+        return wait;
+    Entry& entry = entries_[key];
+    // Were the attempts still being checked all to fail, this one would come
+    // after a pause: let it try again once they have ended.
+    if (entry.beingChecked > 0 && entry.failures + entry.beingChecked > account_.freeFailures)
+        return account_.firstPauseMs;
+    ++entry.beingChecked;
+    return 0;
+}
+
+void LoginThrottle::endCheck(const std::string& key)
+{
+    const auto it = entries_.find(key);
+    if (it == entries_.end())
+        return;
+    if (it->second.beingChecked > 0)
+        --it->second.beingChecked;
+    if (it->second.failures == 0 && it->second.beingChecked == 0)
+        entries_.erase(it);
+}
+
+void LoginThrottle::abandonAttempt(const std::string& accountKey)
+{
+    std::lock_guard lock(mutex_);
+    endCheck("a:" + accountKey);
 }
 
 void LoginThrottle::fail(const std::string& key, const Policy& policy, std::int64_t now)
 {
     Entry& entry = entries_[key];
     if (entry.failures > 0 && now >= entry.nextAllowedMs && now - entry.lastFailureMs > policy.forgetAfterMs)
-        entry = Entry{};
+        entry = Entry{0, 0, 0, entry.beingChecked};
+    if (entry.beingChecked > 0)
+        --entry.beingChecked;
     entry.failures += 1;
     entry.lastFailureMs = now;
     if (entry.failures >= policy.lockAfterFailures) {
@@ -70,7 +99,15 @@ void LoginThrottle::recordFailure(const std::string& accountKey, const std::stri
 void LoginThrottle::recordSuccess(const std::string& accountKey)
 {
     std::lock_guard lock(mutex_);
-    entries_.erase("a:" + accountKey);
+    const auto it = entries_.find("a:" + accountKey);
+    if (it == entries_.end())
+        return;
+    // The count starts again; other attempts still being checked stay counted.
+    const int others = std::max(0, it->second.beingChecked - 1);
+    if (others == 0)
+        entries_.erase(it);
+    else
+        it->second = Entry{0, 0, 0, others};
 }
 
 void LoginThrottle::pruneIfFull(std::int64_t now)
@@ -79,7 +116,8 @@ void LoginThrottle::pruneIfFull(std::int64_t now)
         return;
     const auto forget = std::max(account_.forgetAfterMs, address_.forgetAfterMs);
     std::erase_if(entries_, [&](const auto& item) {
-        return now >= item.second.nextAllowedMs && now - item.second.lastFailureMs > forget;
+        return item.second.beingChecked == 0 && now >= item.second.nextAllowedMs &&
+               now - item.second.lastFailureMs > forget;
     });
     if (entries_.size() < maxEntries_)
         return;
@@ -91,7 +129,8 @@ void LoginThrottle::pruneIfFull(std::int64_t now)
     auto middle = times.begin() + static_cast<std::ptrdiff_t>(times.size() / 2);
     std::nth_element(times.begin(), middle, times.end());
     const auto cutoff = *middle;
-    std::erase_if(entries_, [&](const auto& item) { return item.second.lastFailureMs < cutoff; });
+    std::erase_if(entries_,
+                  [&](const auto& item) { return item.second.beingChecked == 0 && item.second.lastFailureMs < cutoff; });
 }
 
 } // namespace trailmark

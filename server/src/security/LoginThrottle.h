@@ -12,7 +12,11 @@ namespace trailmark {
 // Slows down and then locks out repeated failed logins, per account and per
 // client address. "Slowing down" means a growing pause that must pass before
 // the next attempt is even checked; attempts inside the pause are refused
-// without touching the password hash. State is in memory and per process.
+// without touching the password hash. An attempt whose password is still being
+// checked counts against its account as if it had failed, so guesses sent in
+// parallel cannot all slip in before the first of them has failed. (Addresses
+// are not treated so: many players may sign in at once from one carrier's
+// address.) State is in memory and per process.
 class LoginThrottle {
 public:
     struct Policy {
@@ -28,19 +32,25 @@ public:
 
     LoginThrottle(const Clock& clock, Policy perAccount, Policy perAddress, std::size_t maxEntries = 100000);
 
-    // 0 when an attempt may proceed, otherwise milliseconds until it may.
+    // 0 when an attempt may proceed, otherwise milliseconds until it may. An
+    // attempt that may proceed is being checked until recordFailure,
+    // recordSuccess or abandonAttempt ends it.
     std::int64_t waitBeforeAttempt(const std::string& accountKey, const std::string& address);
     void recordFailure(const std::string& accountKey, const std::string& address);
     void recordSuccess(const std::string& accountKey);
+    // Ends an attempt that got no answer either way (the check itself failed).
+    void abandonAttempt(const std::string& accountKey);
 
 private:
     struct Entry {
         int failures = 0;
         std::int64_t lastFailureMs = 0;
         std::int64_t nextAllowedMs = 0;
+        int beingChecked = 0;  // attempts let through and not yet ended (account entries only)
     };
     std::int64_t waitFor(const std::string& key, const Policy& policy, std::int64_t now);
     void fail(const std::string& key, const Policy& policy, std::int64_t now);
+    void endCheck(const std::string& key);
     void pruneIfFull(std::int64_t now);
 
     const Clock& clock_;

@@ -18,6 +18,8 @@ RunningService::RunningService(const std::filesystem::path& databaseFile, Setup 
     ServiceHttpServer::Options httpOptions;
     httpOptions.port = 0;
     httpOptions.threads = 48;
+    httpOptions.tlsCertificate = setup.tlsCertificate;
+    httpOptions.tlsKey = setup.tlsKey;
     server_ = std::make_unique<ServiceHttpServer>(*operations_, logger_, httpOptions);
     port_ = server_->bind();
     thread_ = std::thread([this] { server_->serve(); });

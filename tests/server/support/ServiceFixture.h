@@ -29,6 +29,7 @@ public:
         bool allowOauth = true;
         PasswordHasher::Cost cost = PasswordHasher::Cost::minimum();
         std::string serviceNamespace = "http://trailmark.marbleglen.local/";
+        std::string tlsCertificate, tlsKey;  // PEM files: serve HTTPS
     };
 
     RunningService(const std::filesystem::path& databaseFile, Setup setup);

@@ -62,8 +62,9 @@ std::string SoapTestClient::Answer::faultString() const
     return text && text->GetText() ? text->GetText() : "";
 }
 
-SoapTestClient::SoapTestClient(int port, std::string serviceNamespace)
-    : base_("http://127.0.0.1:" + std::to_string(port)), namespace_(std::move(serviceNamespace)),
+SoapTestClient::SoapTestClient(int port, std::string serviceNamespace, std::string trustedCertificate)
+    : base_((trustedCertificate.empty() ? "http://127.0.0.1:" : "https://127.0.0.1:") + std::to_string(port)),
+      namespace_(std::move(serviceNamespace)), trustedCertificate_(std::move(trustedCertificate)),
       curl_(curl_easy_init())
 {
     if (!curl_)
@@ -100,10 +101,10 @@ SoapTestClient::Answer SoapTestClient::post(const std::string& body, const std::
     if (!soapAction.empty())
         headers = curl_slist_append(headers, ("SOAPAction: " + soapAction).c_str());
     headers = curl_slist_append(headers, "Expect:");
+    // Freed also when the transfer fails and perform() throws.
+    const std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> ownedHeaders(headers, curl_slist_free_all);
     curl_easy_setopt(curl_, CURLOPT_HTTPHEADER, headers);
-    Answer answer = perform();
-    curl_slist_free_all(headers);
-    return answer;
+    return perform();
 }
 
 SoapTestClient::Answer SoapTestClient::get(const std::string& pathAndQuery)
@@ -120,6 +121,8 @@ SoapTestClient::Answer SoapTestClient::perform()
     curl_easy_setopt(curl_, CURLOPT_WRITEFUNCTION, collect);
     curl_easy_setopt(curl_, CURLOPT_WRITEDATA, &answer.body);
     curl_easy_setopt(curl_, CURLOPT_TIMEOUT, 20L);
+    if (!trustedCertificate_.empty())
+        curl_easy_setopt(curl_, CURLOPT_CAINFO, trustedCertificate_.c_str());
     const CURLcode code = curl_easy_perform(curl_);
     if (code != CURLE_OK)
         throw std::runtime_error(std::string("transfer failed: ") + curl_easy_strerror(code));

@@ -23,7 +23,10 @@ public:
         std::string faultString() const;
     };
 
-    SoapTestClient(int port, std::string serviceNamespace = "http://trailmark.marbleglen.local/");
+    // With a trusted certificate (a PEM file) the client speaks HTTPS and checks
+    // the service's certificate against it.
+    SoapTestClient(int port, std::string serviceNamespace = "http://trailmark.marbleglen.local/",
+                   std::string trustedCertificate = "");
     ~SoapTestClient();
     SoapTestClient(const SoapTestClient&) = delete;
     SoapTestClient& operator=(const SoapTestClient&) = delete;
@@ -41,6 +44,7 @@ private:
 
     std::string base_;
     std::string namespace_;
+    std::string trustedCertificate_;
     CURL* curl_;
 };
 
