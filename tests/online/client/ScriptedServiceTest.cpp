@@ -192,10 +192,13 @@ TEST_F(ScriptedClient, AccountPanelDownloadHidesTheDialogAsEachFileArrives) {
 TEST_F(ScriptedClient, AccountDownloadWithOneFaultSignsThePlayerOut) {
     signIn();
     service.script("GetUserInfo", {200, ScriptedService::answer("GetUserInfo", "{\"MYDIAMOND\":10}")});
-    service.script("GetBackpack", {500, ScriptedService::fault("token")});
-    service.script("GetAllPetData", {200, "this body is not XML"});
-    const std::string pets = recordFileText("pet", 1);
+    // Answers come in request order: a body that is not XML counts as an
+    // empty result (file kept, request done), then the fault ends the round.
+    service.script("GetBackpack", {200, "this body is not XML"});
+    service.script("GetAllPetData", {500, ScriptedService::fault("token")});
+    const std::string pets = recordFileText("pet", 1), items = recordFileText("item", 2);
     writeFile(writableFile(RecordFiles::kPetFile), pets);
+    writeFile(writableFile(RecordFiles::kItemFile), items);
     std::vector<bool> outcomes;
     auto download = AccountDownload::create(nullptr, {}, [&](bool ok) { outcomes.push_back(ok); });
     ASSERT_TRUE(download->start());
@@ -208,6 +211,9 @@ TEST_F(ScriptedClient, AccountDownloadWithOneFaultSignsThePlayerOut) {
     EXPECT_EQ(toasts(), std::vector<std::string>{"登陆失败，请重试"});
     EXPECT_FALSE(download->userInfoDone() || download->itemsDone() || download->petsDone());
     EXPECT_EQ(slurp(writableFile(RecordFiles::kPetFile)), pets);
+    EXPECT_EQ(slurp(writableFile(RecordFiles::kItemFile)), items);
+    EXPECT_TRUE(logged("onGetItemDataCallback = NULL"));
+    EXPECT_TRUE(logged("HTTP Status Code: 500, tag = GetAllPetData"));
 
     // Signed out: nothing more is sent.
     EXPECT_FALSE(download->start());
