@@ -13,10 +13,13 @@
 #include "data/ProfileKeys.h"
 #include "data/RecordFiles.h"
 
+#include "core/CompletionQueue.h"
 #include "net/HttpClient.h"
 #include "storage/KeyValueStore.h"
 
 #include <algorithm>
+#include <functional>
+#include <thread>
 
 using namespace std::chrono_literals;
 
@@ -187,6 +190,48 @@ TEST_F(ScriptedClient, AccountPanelDownloadHidesTheDialogAsEachFileArrives) {
     EXPECT_EQ(dialogCalls, (std::vector<std::string>{"showDialog", "hideDialog", "hideDialog", "hideDialog"}));
     EXPECT_TRUE(succeeded);
     EXPECT_TRUE(ServiceOperations::signedIn());
+}
+
+TEST_F(ScriptedClient, AccountDownloadFinishesOnWhicheverAnswerCompletesTheSet) {
+    signIn();
+    const std::string pets = recordFileText("pet", 2), items = recordFileText("item", 2);
+    service.script("GetUserInfo", {200, ScriptedService::answer("GetUserInfo", "{\"HEROLV\":3}")});
+    service.script("GetBackpack", {200, ScriptedService::answer("GetBackpack", items)});
+    service.script("GetAllPetData", {200, ScriptedService::answer("GetAllPetData", pets)});
+    service.hold("GetUserInfo");
+    service.hold("GetBackpack");
+    std::vector<bool> outcomes;
+    auto download = AccountDownload::create(nullptr, {.markReturningPlayer = true, .hideDialogOnFileAnswers = true},
+                                            [&](bool ok) { outcomes.push_back(ok); });
+    ASSERT_TRUE(download->start());
+    // Delivers what has arrived until `done` holds, as the frames of the game do.
+    auto deliverUntil = [](const std::function<bool()>& done) {
+        for (int i = 0; i < 2000 && !done(); ++i) {
+            glen::CompletionQueue::instance().deliverReady();
+            std::this_thread::sleep_for(5ms);
+        }
+        return done();
+    };
+
+    // Pets first, then items, the user info last.
+    ASSERT_TRUE(deliverUntil([&] { return download->petsDone(); }));
+    EXPECT_FALSE(download->itemsDone() || download->userInfoDone());
+    service.release("GetBackpack");
+    ASSERT_TRUE(deliverUntil([&] { return download->itemsDone(); }));
+    EXPECT_TRUE(outcomes.empty());
+    EXPECT_TRUE(toasts().empty());
+    service.release("GetUserInfo");
+    ASSERT_TRUE(deliverUntil([&] { return !outcomes.empty(); }));
+
+    EXPECT_EQ(outcomes, std::vector<bool>{true});
+    EXPECT_EQ(toasts(), std::vector<std::string>{"登陆成功"});
+    EXPECT_FALSE(bridge().dialogShowing());
+    EXPECT_EQ(slurp(writableFile(RecordFiles::kPetFile)), pets);
+    EXPECT_EQ(slurp(writableFile(RecordFiles::kItemFile)), items);
+    EXPECT_EQ(store().getInt(profile::HEROLV, 0), 3);
+    EXPECT_TRUE(store().getBool(profile::oldUser, false));
+    EXPECT_LT(logIndex(std::string(28, '-') + "onGetPetDataCallback" + std::string(33, '-')),
+              logIndex(std::string(28, '-') + "onGetItemDataCallback" + std::string(33, '-')));
 }
 
 TEST_F(ScriptedClient, AccountDownloadWithOneFaultSignsThePlayerOut) {
