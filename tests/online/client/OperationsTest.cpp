@@ -215,7 +215,7 @@ TEST_F(Operations, DownloadedRecordFileReplacesTheLocalOneOnlyWhenItIsADictionar
     EXPECT_TRUE(logged("onGetPetDataCallback = NULL"));
     EXPECT_EQ(slurp(petFile), old);
 
-    for (const std::string broken : {std::string("<plist version=\"1.0\"><dict><key>pet0</key>"),
+    for (const std::string& broken : {std::string("<plist version=\"1.0\"><dict><key>pet0</key>"),
                                      std::string("<plist version=\"1.0\"><array/></plist>"), std::string("garbage")}) {
         EXPECT_FALSE(ServiceOperations::applyRecordDownload(ScriptedService::answer("GetAllPetData", broken),
                                                             RecordFiles::kPetFile, "onGetPetDataCallback"));

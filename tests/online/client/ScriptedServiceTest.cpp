@@ -13,10 +13,13 @@
 #include "data/ProfileKeys.h"
 #include "data/RecordFiles.h"
 
+#include "core/CompletionQueue.h"
 #include "net/HttpClient.h"
 #include "storage/KeyValueStore.h"
 
 #include <algorithm>
+#include <functional>
+#include <thread>
 
 using namespace std::chrono_literals;
 
@@ -189,13 +192,58 @@ TEST_F(ScriptedClient, AccountPanelDownloadHidesTheDialogAsEachFileArrives) {
     EXPECT_TRUE(ServiceOperations::signedIn());
 }
 
+TEST_F(ScriptedClient, AccountDownloadFinishesOnWhicheverAnswerCompletesTheSet) {
+    signIn();
+    const std::string pets = recordFileText("pet", 2), items = recordFileText("item", 2);
+    service.script("GetUserInfo", {200, ScriptedService::answer("GetUserInfo", "{\"HEROLV\":3}")});
+    service.script("GetBackpack", {200, ScriptedService::answer("GetBackpack", items)});
+    service.script("GetAllPetData", {200, ScriptedService::answer("GetAllPetData", pets)});
+    service.hold("GetUserInfo");
+    service.hold("GetBackpack");
+    std::vector<bool> outcomes;
+    auto download = AccountDownload::create(nullptr, {.markReturningPlayer = true, .hideDialogOnFileAnswers = true},
+                                            [&](bool ok) { outcomes.push_back(ok); });
+    ASSERT_TRUE(download->start());
+    // Delivers what has arrived until `done` holds, as the frames of the game do.
+    auto deliverUntil = [](const std::function<bool()>& done) {
+        for (int i = 0; i < 2000 && !done(); ++i) {
+            glen::CompletionQueue::instance().deliverReady();
+            std::this_thread::sleep_for(5ms);
+        }
+        return done();
+    };
+
+    // Pets first, then items, the user info last.
+    ASSERT_TRUE(deliverUntil([&] { return download->petsDone(); }));
+    EXPECT_FALSE(download->itemsDone() || download->userInfoDone());
+    service.release("GetBackpack");
+    ASSERT_TRUE(deliverUntil([&] { return download->itemsDone(); }));
+    EXPECT_TRUE(outcomes.empty());
+    EXPECT_TRUE(toasts().empty());
+    service.release("GetUserInfo");
+    ASSERT_TRUE(deliverUntil([&] { return !outcomes.empty(); }));
+
+    EXPECT_EQ(outcomes, std::vector<bool>{true});
+    EXPECT_EQ(toasts(), std::vector<std::string>{"登陆成功"});
+    EXPECT_FALSE(bridge().dialogShowing());
+    EXPECT_EQ(slurp(writableFile(RecordFiles::kPetFile)), pets);
+    EXPECT_EQ(slurp(writableFile(RecordFiles::kItemFile)), items);
+    EXPECT_EQ(store().getInt(profile::HEROLV, 0), 3);
+    EXPECT_TRUE(store().getBool(profile::oldUser, false));
+    EXPECT_LT(logIndex(std::string(28, '-') + "onGetPetDataCallback" + std::string(33, '-')),
+              logIndex(std::string(28, '-') + "onGetItemDataCallback" + std::string(33, '-')));
+}
+
 TEST_F(ScriptedClient, AccountDownloadWithOneFaultSignsThePlayerOut) {
     signIn();
     service.script("GetUserInfo", {200, ScriptedService::answer("GetUserInfo", "{\"MYDIAMOND\":10}")});
-    service.script("GetBackpack", {500, ScriptedService::fault("token")});
-    service.script("GetAllPetData", {200, "this body is not XML"});
-    const std::string pets = recordFileText("pet", 1);
+    // Answers come in request order: a body that is not XML counts as an
+    // empty result (file kept, request done), then the fault ends the round.
+    service.script("GetBackpack", {200, "this body is not XML"});
+    service.script("GetAllPetData", {500, ScriptedService::fault("token")});
+    const std::string pets = recordFileText("pet", 1), items = recordFileText("item", 2);
     writeFile(writableFile(RecordFiles::kPetFile), pets);
+    writeFile(writableFile(RecordFiles::kItemFile), items);
     std::vector<bool> outcomes;
     auto download = AccountDownload::create(nullptr, {}, [&](bool ok) { outcomes.push_back(ok); });
     ASSERT_TRUE(download->start());
@@ -208,6 +256,9 @@ TEST_F(ScriptedClient, AccountDownloadWithOneFaultSignsThePlayerOut) {
     EXPECT_EQ(toasts(), std::vector<std::string>{"登陆失败，请重试"});
     EXPECT_FALSE(download->userInfoDone() || download->itemsDone() || download->petsDone());
     EXPECT_EQ(slurp(writableFile(RecordFiles::kPetFile)), pets);
+    EXPECT_EQ(slurp(writableFile(RecordFiles::kItemFile)), items);
+    EXPECT_TRUE(logged("onGetItemDataCallback = NULL"));
+    EXPECT_TRUE(logged("HTTP Status Code: 500, tag = GetAllPetData"));
 
     // Signed out: nothing more is sent.
     EXPECT_FALSE(download->start());

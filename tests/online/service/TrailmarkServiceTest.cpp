@@ -8,6 +8,7 @@
 #include "online/MapEntrySync.h"
 #include "online/ScoreUpload.h"
 #include "online/ServiceOperations.h"
+#include "online/ServiceSettings.h"
 
 #include "data/GameData.h"
 #include "data/ProfileKeys.h"
@@ -15,6 +16,10 @@
 
 #include "resources/Plist.h"
 #include "storage/KeyValueStore.h"
+
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+#include <openssl/x509v3.h>
 
 #include <arpa/inet.h>
 #include <csignal>
@@ -24,6 +29,7 @@
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -52,50 +58,105 @@ struct Answer {
     std::string text;
 };
 
-} // namespace
+// One trailmark-service process on a loopback port it was given, with a fresh
+// database and its output in service.log, both in its own folder.
+struct ServiceProcess {
+    fs::path folder;
+    int port = 0;
+    pid_t pid = -1;
 
-class TrailmarkService : public OnlineFixture {
-protected:
-    static void SetUpTestSuite() {
-        if (std::string(TRAILMARK_SERVICE_BIN).empty()) return;
-        folder_ = fs::temp_directory_path() / ("marbleglen_trailmark_" + std::to_string(::getpid()));
-        fs::remove_all(folder_);
-        fs::create_directories(folder_);
-        port_ = closedLoopbackPort();
-        const std::string listen = "127.0.0.1:" + std::to_string(port_);
-        const std::string db = "sqlite:" + (folder_ / "trailmark.db").string();
-        const std::string logFile = (folder_ / "service.log").string();
-        pid_ = ::fork();
-        if (pid_ == 0) {
+    void start(const std::string& name, std::vector<std::string> extra) {
+        folder = fs::temp_directory_path() / ("marbleglen_" + name + "_" + std::to_string(::getpid()));
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        port = closedLoopbackPort();
+        std::vector<std::string> args = {TRAILMARK_SERVICE_BIN, "serve", "--listen", "127.0.0.1:" + std::to_string(port),
+                                         "--db", "sqlite:" + (folder / "trailmark.db").string(), "--hash-cost", "min"};
+        args.insert(args.end(), extra.begin(), extra.end());
+        std::vector<char*> argv;
+        for (auto& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        const std::string logFile = log().string();
+        pid = ::fork();
+        if (pid == 0) {
             int out = ::open(logFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
             ::dup2(out, 1);
             ::dup2(out, 2);
-            ::execl(TRAILMARK_SERVICE_BIN, TRAILMARK_SERVICE_BIN, "serve", "--listen", listen.c_str(), "--db",
-                    db.c_str(), "--allow-unverified-oauth", "--hash-cost", "min", static_cast<char*>(nullptr));
+            ::execv(argv[0], argv.data());
             ::_exit(127);
         }
-        for (int i = 0; i < 1000 && !accepts(port_); ++i) {
-            if (::waitpid(pid_, nullptr, WNOHANG) == pid_) {
-                pid_ = -1;
+        for (int i = 0; i < 1000 && !accepts(port); ++i) {
+            if (::waitpid(pid, nullptr, WNOHANG) == pid) {
+                pid = -1;
                 break;
             }
             std::this_thread::sleep_for(10ms);
         }
     }
-    static void TearDownTestSuite() {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGTERM);
-            ::waitpid(pid_, nullptr, 0);
+    void stop() {
+        if (pid > 0) {
+            ::kill(pid, SIGTERM);
+            ::waitpid(pid, nullptr, 0);
         }
-        pid_ = -1;
-        fs::remove_all(folder_);
+        pid = -1;
+        fs::remove_all(folder);
     }
+    fs::path log() const { return folder / "service.log"; }
+};
+
+// A certificate for 127.0.0.1 that no authority signed, and its key, as PEM files.
+bool writeSelfSignedCertificate(const fs::path& certFile, const fs::path& keyFile) {
+    EVP_PKEY* key = EVP_EC_gen("P-256");
+    X509* cert = X509_new();
+    bool ok = key && cert;
+    if (ok) {
+        X509_set_version(cert, 2);
+        ASN1_INTEGER_set(X509_get_serialNumber(cert), 1);
+        X509_gmtime_adj(X509_getm_notBefore(cert), -60);
+        X509_gmtime_adj(X509_getm_notAfter(cert), 86400);
+        X509_set_pubkey(cert, key);
+        X509_NAME* name = X509_get_subject_name(cert);
+        X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("127.0.0.1"), -1, -1, 0);
+        X509_set_issuer_name(cert, name);
+        // The address matches, so only the missing trust can fail the check.
+        X509V3_CTX ctx;
+        X509V3_set_ctx_nodb(&ctx);
+        X509V3_set_ctx(&ctx, cert, cert, nullptr, nullptr, 0);
+        X509_EXTENSION* san = X509V3_EXT_conf_nid(nullptr, &ctx, NID_subject_alt_name, "IP:127.0.0.1");
+        ok = san && X509_add_ext(cert, san, -1) && X509_sign(cert, key, EVP_sha256()) > 0;
+        X509_EXTENSION_free(san);
+    }
+    if (ok) {
+        FILE* out = std::fopen(certFile.c_str(), "wb");
+        ok = out && PEM_write_X509(out, cert);
+        if (out) std::fclose(out);
+    }
+    if (ok) {
+        FILE* out = std::fopen(keyFile.c_str(), "wb");
+        ok = out && PEM_write_PrivateKey(out, key, nullptr, nullptr, 0, nullptr, nullptr);
+        if (out) std::fclose(out);
+    }
+    X509_free(cert);
+    EVP_PKEY_free(key);
+    return ok;
+}
+
+bool serviceBuilt() { return !std::string(TRAILMARK_SERVICE_BIN).empty(); }
+
+} // namespace
+
+class TrailmarkService : public OnlineFixture {
+protected:
+    static void SetUpTestSuite() {
+        if (serviceBuilt()) service_.start("trailmark", {"--allow-unverified-oauth"});
+    }
+    static void TearDownTestSuite() { service_.stop(); }
 
     void SetUp() override {
         OnlineFixture::SetUp();
-        if (std::string(TRAILMARK_SERVICE_BIN).empty()) GTEST_SKIP() << "trailmark-service is not part of this build";
-        ASSERT_GT(pid_, 0) << "trailmark-service did not start; see " << (folder_ / "service.log");
-        useEndpoint(port_);
+        if (!serviceBuilt()) GTEST_SKIP() << "trailmark-service is not part of this build";
+        ASSERT_GT(service_.pid, 0) << "trailmark-service did not start; see " << service_.log();
+        useEndpoint(service_.port);
     }
 
     static Answer call(const std::string& method, const std::string& body) {
@@ -130,12 +191,12 @@ protected:
     void expectNoSecretLogged(const std::string& password) {
         EXPECT_TRUE(linesHolding(password).empty()) << linesHolding(password)[0];
         const std::string token = store().getString(profile::userToken, "");
-        if (!token.empty()) EXPECT_TRUE(linesHolding(token).empty());
+        if (!token.empty()) {
+            EXPECT_TRUE(linesHolding(token).empty());
+        }
     }
 
-    static inline fs::path folder_;
-    static inline int port_ = 0;
-    static inline pid_t pid_ = -1;
+    static inline ServiceProcess service_;
 };
 
 TEST_F(TrailmarkService, RegisterLoginAndDownloadAFreshAccount) {
@@ -271,4 +332,55 @@ TEST_F(TrailmarkService, OauthSignInAndTheTokenRule) {
     EXPECT_TRUE(logged("HTTP Status Code: 500, tag = GetUserInfo"));
     EXPECT_FALSE(ServiceOperations::signedIn());
     EXPECT_EQ(store().getString(profile::userToken, "x"), "");
+}
+
+// The same service behind https with a certificate no authority vouches for:
+// the client checks certificates, so nothing is sent and the answer fails.
+class TrailmarkServiceOverTls : public OnlineFixture {
+protected:
+    static void SetUpTestSuite() {
+        if (!serviceBuilt()) return;
+        certificates_ = fs::temp_directory_path() / ("marbleglen_tls_" + std::to_string(::getpid()));
+        fs::create_directories(certificates_);
+        const fs::path cert = certificates_ / "cert.pem", key = certificates_ / "key.pem";
+        if (writeSelfSignedCertificate(cert, key))
+            service_.start("trailmark_tls", {"--tls-cert", cert.string(), "--tls-key", key.string()});
+    }
+    static void TearDownTestSuite() {
+        service_.stop();
+        fs::remove_all(certificates_);
+    }
+    void SetUp() override {
+        OnlineFixture::SetUp();
+        if (!serviceBuilt()) GTEST_SKIP() << "trailmark-service is not part of this build";
+        ASSERT_GT(service_.pid, 0) << "trailmark-service did not start over TLS; see " << service_.log();
+    }
+    static inline ServiceProcess service_;
+    static inline fs::path certificates_;
+};
+
+TEST_F(TrailmarkServiceOverTls, UntrustedCertificateIsRefusedBeforeAnythingIsSent) {
+    const std::string url = "https://127.0.0.1:" + std::to_string(service_.port) + "/Service/TrailmarkService?wsdl";
+    ::setenv(ServiceSettings::kEndpointVariable, url.c_str(), 1);
+    bool called = false, succeeded = true;
+    long status = -1;
+    std::string error;
+    HttpUtils::getInstance()->sendHttpRequest(
+        ServiceOperations::kLogin, ServiceOperations::loginBody("tls@test.cn", "tls-secret"), nullptr,
+        [&](glen::HttpClient*, glen::HttpResponse* response) {
+            called = true;
+            succeeded = HttpUtils::answerSucceeded("onLoginCallback", response);
+            status = response->responseCode();
+            error = response->errorBuffer();
+        });
+    deliverAll();
+    ASSERT_TRUE(called);
+    EXPECT_FALSE(succeeded);
+    EXPECT_EQ(status, 0);
+    // The https scheme is taken; the handshake fails on the certificate.
+    EXPECT_NE(error.find("certificate"), std::string::npos) << error;
+    EXPECT_TRUE(logged("response failed"));
+    EXPECT_TRUE(linesHolding("tls-secret").empty());
+    // The service never saw a request: the body did not leave over an unchecked connection.
+    EXPECT_EQ(slurp(service_.log()).find(" login "), std::string::npos) << slurp(service_.log());
 }

@@ -49,6 +49,8 @@ void OnlineFixture::SetUp() {
     hub->g_drawOdds.fill(0);
     hub->g_showBulletin = false;
 
+    const char* endpoint = std::getenv(ServiceSettings::kEndpointVariable);
+    savedEndpoint_ = endpoint ? std::optional<std::string>(endpoint) : std::nullopt;
     ::setenv(ServiceSettings::kNamespaceVariable, kNamespace, 1);
     glen::HttpClient::instance().setTimeouts(5s, 10s);
 }
@@ -57,7 +59,10 @@ void OnlineFixture::TearDown() {
     deliverAll();
     glen::setLogSink({});
     HostBridge::install(nullptr);
-    ::unsetenv(ServiceSettings::kEndpointVariable);
+    if (savedEndpoint_)
+        ::setenv(ServiceSettings::kEndpointVariable, savedEndpoint_->c_str(), 1);
+    else
+        ::unsetenv(ServiceSettings::kEndpointVariable);
     ::unsetenv(ServiceSettings::kNamespaceVariable);
     glen::HttpClient::instance().setTimeouts(30s, 60s);
     glen::FileUtils::instance().setSearchPaths({});

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -42,5 +43,6 @@ protected:
 
 private:
     RecordingHostBridge* bridge_ = nullptr;
+    std::optional<std::string> savedEndpoint_; // restored after the test
     std::vector<std::string> logLines_;
 };

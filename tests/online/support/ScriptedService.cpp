@@ -40,6 +40,7 @@ ScriptedService::ScriptedService() {
             res.set_content("late", "text/plain");
             return;
         }
+        release_.wait_for(lock, 20s, [&] { return stopping_ || !held_[method]; });
         auto found = replies_.find(method);
         Reply reply = found == replies_.end() ? Reply{500, fault("unknown method")} : found->second;
         res.status = reply.status;
@@ -69,6 +70,19 @@ void ScriptedService::script(const std::string& method, Reply reply) {
 void ScriptedService::stall(const std::string& method) {
     std::lock_guard lock(mutex_);
     stalled_[method] = true;
+}
+
+void ScriptedService::hold(const std::string& method) {
+    std::lock_guard lock(mutex_);
+    held_[method] = true;
+}
+
+void ScriptedService::release(const std::string& method) {
+    {
+        std::lock_guard lock(mutex_);
+        held_[method] = false;
+    }
+    release_.notify_all();
 }
 
 std::vector<ScriptedService::Received> ScriptedService::received() {

@@ -32,6 +32,10 @@ public:
     void script(const std::string& method, Reply reply);
     // The method holds its answer until the service stops.
     void stall(const std::string& method);
+    // The method holds its scripted answer until released, so a test can
+    // choose the order in which answers arrive.
+    void hold(const std::string& method);
+    void release(const std::string& method);
     std::vector<Received> received();
 
     // The service's envelope with `result` as the result element's text (escaped).
@@ -48,6 +52,7 @@ private:
     bool stopping_ = false;
     std::map<std::string, Reply> replies_;
     std::map<std::string, bool> stalled_;
+    std::map<std::string, bool> held_;
     std::vector<Received> received_;
 };
 
