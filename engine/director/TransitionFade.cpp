@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "director/Director.h"
+#include "input/TouchDispatcher.h"
 #include "render/Renderer.h"
 
 namespace glen {
@@ -29,7 +30,16 @@ void TransitionFade::onEnter() {
     Scene::onEnter();
     if (out_) out_->onExitTransitionDidStart();
     in_->onEnter();
+    // Taps during the fade would reach both scenes and could start another change.
+    Director::getInstance()->getTouchDispatcher().hold();
+    holdingInput_ = true;
     schedule("transition", [this](float dt) { step(dt); });
+}
+
+void TransitionFade::releaseInput() {
+    if (!holdingInput_) return;
+    holdingInput_ = false;
+    if (Director* d = Director::peek()) d->getTouchDispatcher().release();
 }
 
 void TransitionFade::step(float dt) {
@@ -52,6 +62,7 @@ void TransitionFade::finish() {
     if (finished_) return;
     finished_ = true;
     unschedule("transition");
+    releaseInput();
     Ptr<TransitionFade> keep(this);
     Ptr<Scene> in = in_;
     Director::getInstance()->finishTransition(this, in.get());
@@ -71,6 +82,7 @@ void TransitionFade::onExit() {
     // Ended before it handed the stage over (the director was reset, or a new
     // scene change replaced this fade, even one that came after the fade's
     // own end): both of its scenes leave with it.
+    releaseInput();
     retireOutgoing();
     if (in_ && in_->isRunning() && !handedOver()) {
         in_->onExit();

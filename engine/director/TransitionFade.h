@@ -29,6 +29,7 @@ private:
     void finish();
     // Whether the director now runs the incoming scene itself.
     bool handedOver() const;
+    void releaseInput();
 
     Ptr<Scene> in_;
     Ptr<Scene> out_;
@@ -37,6 +38,7 @@ private:
     double elapsed_ = 0;
     bool swapped_ = false;
     bool finished_ = false;
+    bool holdingInput_ = false;
 };
 
 } // namespace glen

@@ -55,8 +55,17 @@ std::vector<int> TouchDispatcher::serviceOrder() const {
     return ids;
 }
 
+void TouchDispatcher::hold() {
+    if (holds_++ == 0) cancelAll();
+}
+
+void TouchDispatcher::release() {
+    if (holds_ > 0) --holds_;
+}
+
 void TouchDispatcher::touchBegan(int touchId, Vec2 location) {
     if (touches_.count(touchId)) finish(touchId, location, true);
+    if (holds_ > 0) return;
     Active& a = touches_[touchId];
     a.touch = {touchId, location, location, location};
     const Touch touch = a.touch;

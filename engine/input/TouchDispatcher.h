@@ -42,6 +42,12 @@ public:
     void touchCancelled(int touchId, Vec2 location);
     // Cancels every touch in progress (a scene change, the app going to the background).
     void cancelAll();
+    // While held (a scene change is fading), touches in progress are cancelled
+    // and new ones are dropped, so a second tap cannot start a second change.
+    // Holds nest: input comes back when every hold is released.
+    void hold();
+    void release();
+    bool isHeld() const { return holds_ > 0; }
 
 private:
     struct Entry {
@@ -66,6 +72,7 @@ private:
     std::map<int, Active> touches_;
     int nextId_ = 1;
     uint64_t nextOrder_ = 1;
+    int holds_ = 0;
 };
 
 } // namespace glen

@@ -5,6 +5,7 @@
 
 #include "director/Director.h"
 #include "director/TransitionFade.h"
+#include "input/TouchDispatcher.h"
 #include "scene/Layer.h"
 #include "scene/Sprite.h"
 #include "support/EngineFixture.h"
@@ -102,6 +103,54 @@ TEST_F(TransitionTest, AFadeReplacedByAnotherTakesBothItsScenesAlong) {
         EXPECT_EQ(bExits, 1);
         EXPECT_EQ(finished, std::vector<std::string>{"c finished " + std::to_string(thirdStart + 60)});
     }
+}
+
+class TapCounter : public Layer {
+public:
+    bool touchBegan(const Touch&) override {
+        ++began;
+        return true;
+    }
+    void touchEnded(const Touch&) override { ++ended; }
+    void touchCancelled(const Touch&) override { ++cancelled; }
+    int began = 0, ended = 0, cancelled = 0;
+};
+
+// A tap while a fade runs reaches neither scene (a second tap on the button
+// that started the change must not start another); a touch already down is
+// cancelled; the incoming scene hears taps once the fade is over.
+TEST_F(TransitionTest, TouchesAreHeldWhileAFadeRuns) {
+    auto first = Scene::create();
+    auto a = makeRef<TapCounter>();
+    a->setTouchEnabled(true);
+    first->addChild(a);
+    Director::getInstance()->replaceScene(first);
+    frames(1);
+    auto& touches = Director::getInstance()->getTouchDispatcher();
+    touches.touchBegan(1, {100, 100});
+    ASSERT_EQ(a->began, 1);
+
+    auto second = Scene::create();
+    auto b = makeRef<TapCounter>();
+    b->setTouchEnabled(true);
+    second->addChild(b);
+    Director::getInstance()->replaceScene(TransitionFade::create(1.0f, second));
+    frames(1);
+    EXPECT_EQ(a->cancelled, 1);
+    touches.touchEnded(1, {100, 100});
+    // Before, at and after the midpoint (each tap takes two frames).
+    for (int gap : {10, 18, 20}) {
+        frames(gap);
+        host().tap({320, 568});
+    }
+    EXPECT_EQ(a->began, 1);
+    EXPECT_EQ(a->ended, 0);
+    EXPECT_EQ(b->began, 0);
+    frames(60);
+    ASSERT_EQ(Director::getInstance()->getRunningScene(), second.get());
+    host().tap({320, 568});
+    EXPECT_EQ(b->began, 1);
+    EXPECT_EQ(b->ended, 1);
 }
 
 TEST_F(TransitionTest, FadeCoversTheScreenHalfway) {
