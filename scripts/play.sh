@@ -20,8 +20,4 @@ if [ -x build/bin/trailmark-service ]; then
   echo "trailmark-service started (log: $data_dir/trailmark-service.log)"
 fi
 
-if [ -x build/bin/marbleglen ]; then
-  build/bin/marbleglen --data-dir "$data_dir" "$@"
-else
-  build/bin/glen-sample "$@"
-fi
+build/bin/marbleglen --data-dir "$data_dir" "$@"
