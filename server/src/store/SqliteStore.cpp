@@ -195,6 +195,9 @@ void SqliteStore::submit(WriteJob& job)
 {
     {
         std::lock_guard lock(queueMutex_);
+        if (!nextSignal_)
+            nextSignal_ = std::make_shared<BatchSignal>();
+        job.signal = nextSignal_;
         pending_.push_back(&job);
     }
     queueReady_.notify_one();
@@ -222,12 +225,14 @@ void SqliteStore::writeLoop()
     constexpr auto outsideCheckInterval = std::chrono::seconds(1);
     for (;;) {
         std::vector<WriteJob*> batch;
+        std::shared_ptr<BatchSignal> signal;
         {
             std::unique_lock lock(queueMutex_);
             queueReady_.wait_for(lock, outsideCheckInterval, [&] { return stopping_ || !pending_.empty(); });
             if (pending_.empty() && stopping_)
                 return;
             batch.swap(pending_);
+            signal = std::move(nextSignal_);
         }
         try {
             noticeOutsideChanges();
@@ -281,11 +286,11 @@ void SqliteStore::writeLoop()
                     boards_[1].markStale();
                 }
             }
-            if (errors[i])
-                batch[i]->done.set_exception(errors[i]);
-            else
-                batch[i]->done.set_value();
+            batch[i]->error = errors[i];
         }
+        // The callers' jobs live on their stacks: untouched from here on.
+        signal->finished.store(1, std::memory_order_release);
+        signal->finished.notify_all();
     }
 }
 
