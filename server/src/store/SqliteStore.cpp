@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <thread>
 
 namespace trailmark {
 
@@ -201,6 +202,23 @@ void SqliteStore::submit(WriteJob& job)
         pending_.push_back(&job);
     }
     queueReady_.notify_one();
+}
+
+void SqliteStore::awaitCommit(BatchSignal& signal)
+{
+    // A batch commits in a few tens of microseconds. Waiting that long by
+    // yielding the processor, rather than sleeping at once, spares the writer
+    // a wake-up per waiting thread, which under load cost it more than the
+    // commit itself; a caller still waiting after half a millisecond sleeps.
+    constexpr auto yieldFor = std::chrono::microseconds(500);
+    const auto yieldUntil = std::chrono::steady_clock::now() + yieldFor;
+    while (signal.finished.load(std::memory_order_acquire) == 0) {
+        if (std::chrono::steady_clock::now() >= yieldUntil) {
+            signal.finished.wait(0, std::memory_order_acquire);
+            continue;
+        }
+        std::this_thread::yield();
+    }
 }
 
 void SqliteStore::noticeOutsideChanges()

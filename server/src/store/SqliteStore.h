@@ -121,14 +121,15 @@ private:
             }
         };
         submit(job);
-        while (job.signal->finished.load(std::memory_order_acquire) == 0)
-            job.signal->finished.wait(0, std::memory_order_acquire);
+        awaitCommit(*job.signal);
         if (job.error)
             std::rethrow_exception(job.error);
         if constexpr (!std::is_void_v<Result>)
             return std::move(*result);
     }
     void submit(WriteJob& job);
+    // Returns once the writer has raised the signal.
+    static void awaitCommit(BatchSignal& signal);
     void writeLoop();
     // Another process (the admin tool, another instance) committed: what is
     // kept in memory may be out of date.
