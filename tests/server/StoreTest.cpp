@@ -129,6 +129,52 @@ TEST_F(StoreTest, RankFollowsEveryRiseAtOnceAndTiesGoToWhoReachedFirst)
     EXPECT_EQ(store.standing(GameStore::Board::Kill, ids[2])->rank, 1);   // nobody has a kill best
 }
 
+TEST_F(StoreTest, CountersAndBestsInOneUpdateEachFollowTheirOwnRule)
+{
+    SqliteStore store(options);
+    const auto id = *store.createEmailAccount("c@x.com", "c@x.com", "h", 0);
+    const auto rival = *store.createEmailAccount("d@x.com", "d@x.com", "h", 0);
+    GameStore::CounterUpdate first;
+    first.bestScore = 50;
+    first.bestKill = 5;
+    ASSERT_TRUE(store.updateCounters(id, first));
+    ASSERT_TRUE(store.updateCounters(rival, first));  // same bests, reached later
+    // Counters change while both bests stay below what is stored: the reach
+    // order must not move, so the tie still goes to the first player.
+    GameStore::CounterUpdate full;
+    full.diamond = 7;
+    full.lotteryNum = 2;
+    full.bestScore = 40;
+    full.bestKill = 5;
+    ASSERT_TRUE(store.updateCounters(id, full));
+    auto counters = store.profile(id)->counters;
+    EXPECT_EQ(counters.diamond, 7);
+    EXPECT_EQ(counters.lotteryNum, 2);
+    EXPECT_EQ(counters.bestScore, 50);
+    EXPECT_EQ(counters.bestKill, 5);
+    EXPECT_EQ(store.standing(GameStore::Board::Score, id)->rank, 1);
+    EXPECT_EQ(store.standing(GameStore::Board::Kill, id)->rank, 1);
+    // One best rises, the other does not.
+    full.bestScore = 40;
+    full.bestKill = 6;
+    full.diamond = 8;
+    ASSERT_TRUE(store.updateCounters(rival, full));
+    counters = store.profile(rival)->counters;
+    EXPECT_EQ(counters.diamond, 8);
+    EXPECT_EQ(counters.bestScore, 50);
+    EXPECT_EQ(counters.bestKill, 6);
+    EXPECT_EQ(store.standing(GameStore::Board::Score, rival)->rank, 2);
+    EXPECT_EQ(store.standing(GameStore::Board::Kill, rival)->rank, 1);
+    EXPECT_EQ(countedRank(options.path, rival), 2);
+
+    // An account that does not exist is reported whatever the update holds.
+    GameStore::CounterUpdate countersOnly, bestOnly, nothing;
+    countersOnly.exp = 1;
+    bestOnly.bestKill = 1;
+    for (const auto* update : {&countersOnly, &bestOnly, &full, &nothing})
+        EXPECT_FALSE(store.updateCounters(rival + 100, *update));
+}
+
 TEST_F(StoreTest, ARetiredSessionIsGoneAtOnce)
 {
     SqliteStore store(options);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <thread>
 
 namespace trailmark {
 
@@ -195,9 +196,29 @@ void SqliteStore::submit(WriteJob& job)
 {
     {
         std::lock_guard lock(queueMutex_);
+        if (!nextSignal_)
+            nextSignal_ = std::make_shared<BatchSignal>();
+        job.signal = nextSignal_;
         pending_.push_back(&job);
     }
     queueReady_.notify_one();
+}
+
+void SqliteStore::awaitCommit(BatchSignal& signal)
+{
+    // A batch commits in a few tens of microseconds. Waiting that long by
+    // yielding the processor, rather than sleeping at once, spares the writer
+    // a wake-up per waiting thread, which under load cost it more than the
+    // commit itself; a caller still waiting after half a millisecond sleeps.
+    constexpr auto yieldFor = std::chrono::microseconds(500);
+    const auto yieldUntil = std::chrono::steady_clock::now() + yieldFor;
+    while (signal.finished.load(std::memory_order_acquire) == 0) {
+        if (std::chrono::steady_clock::now() >= yieldUntil) {
+            signal.finished.wait(0, std::memory_order_acquire);
+            continue;
+        }
+        std::this_thread::yield();
+    }
 }
 
 void SqliteStore::noticeOutsideChanges()
@@ -222,12 +243,14 @@ void SqliteStore::writeLoop()
     constexpr auto outsideCheckInterval = std::chrono::seconds(1);
     for (;;) {
         std::vector<WriteJob*> batch;
+        std::shared_ptr<BatchSignal> signal;
         {
             std::unique_lock lock(queueMutex_);
             queueReady_.wait_for(lock, outsideCheckInterval, [&] { return stopping_ || !pending_.empty(); });
             if (pending_.empty() && stopping_)
                 return;
             batch.swap(pending_);
+            signal = std::move(nextSignal_);
         }
         try {
             noticeOutsideChanges();
@@ -281,11 +304,11 @@ void SqliteStore::writeLoop()
                     boards_[1].markStale();
                 }
             }
-            if (errors[i])
-                batch[i]->done.set_exception(errors[i]);
-            else
-                batch[i]->done.set_value();
+            batch[i]->error = errors[i];
         }
+        // The callers' jobs live on their stacks: untouched from here on.
+        signal->finished.store(1, std::memory_order_release);
+        signal->finished.notify_all();
     }
 }
 
@@ -444,34 +467,44 @@ std::optional<GameStore::Profile> SqliteStore::profile(AccountId id)
 
 bool SqliteStore::updateCounters(AccountId id, const CounterUpdate& u)
 {
-    // One statement: every right-hand side sees the row as it was, so the
-    // "only rises" rule and the reach order need no separate read.
-    static const char* const sql =
+    // A best and its reach order are written only when the best really rises:
+    // assigning an indexed column rewrites its index entries even when the
+    // value stays the same, which costs a dirty page per index and account in
+    // every commit. The writer is the only writer, so the best read here is
+    // the one the rise is decided against.
+    static const char* const counters =
         "UPDATE accounts SET "
         "diamond = COALESCE(?1, diamond), zobean = COALESCE(?2, zobean), pet_num = COALESCE(?3, pet_num), "
         "exp = COALESCE(?4, exp), hero_level = COALESCE(?5, hero_level), "
         "double_coin = COALESCE(?6, double_coin), double_exp = COALESCE(?7, double_exp), "
-        "lottery_num = COALESCE(?8, lottery_num), "
-        "score_seq = CASE WHEN ?9 > best_score THEN (SELECT COALESCE(MAX(score_seq), 0) + 1 FROM accounts) "
-        "ELSE score_seq END, "
-        "best_score = CASE WHEN ?9 > best_score THEN ?9 ELSE best_score END, "
-        "kill_seq = CASE WHEN ?10 > best_kill THEN (SELECT COALESCE(MAX(kill_seq), 0) + 1 FROM accounts) "
-        "ELSE kill_seq END, "
-        "best_kill = CASE WHEN ?10 > best_kill THEN ?10 ELSE best_kill END "
-        "WHERE id = ?11";
+        "lottery_num = COALESCE(?8, lottery_num) WHERE id = ?9";
     static const char* const bests = "SELECT best_score, COALESCE(score_seq, 0), best_kill, COALESCE(kill_seq, 0) "
                                      "FROM accounts WHERE id = ?1";
+    static const char* const raiseScore =
+        "UPDATE accounts SET best_score = ?1, score_seq = (SELECT COALESCE(MAX(score_seq), 0) + 1 FROM accounts) "
+        "WHERE id = ?2 RETURNING score_seq";
+    static const char* const raiseKill =
+        "UPDATE accounts SET best_kill = ?1, kill_seq = (SELECT COALESCE(MAX(kill_seq), 0) + 1 FROM accounts) "
+        "WHERE id = ?2 RETURNING kill_seq";
+    const std::optional<std::int64_t>* values[] = {&u.diamond,   &u.zobean,    &u.petNum,    &u.exp,
+                                                   &u.heroLevel, &u.doubleCoin, &u.doubleExp, &u.lotteryNum};
+    const bool anyCounter = std::any_of(std::begin(values), std::end(values), [](auto* v) { return v->has_value(); });
     const bool bestsMayRise = u.bestScore || u.bestKill;
     BoardIndex::Entry scoreBefore{0, 0, id}, scoreAfter{0, 0, id}, killBefore{0, 0, id}, killAfter{0, 0, id};
-    auto readBests = [&](SqliteConnection& db, BoardIndex::Entry& score, BoardIndex::Entry& kill) {
-        auto q = db.query(bests);
-        q.bind(1, id);
+    // Raises one best when the new value is above the stored one; the new reach
+    // order comes back from the statement.
+    auto raise = [&](SqliteConnection& db, const char* sql, const std::optional<std::int64_t>& value,
+                     const BoardIndex::Entry& before, BoardIndex::Entry& after) {
+        after = before;
+        if (!value || *value <= before.best)
+            return;
+        auto q = db.query(sql);
+        q.bind(1, *value).bind(2, id);
         if (q.step()) {
-            score.best = q.integer(0);
-            score.seq = q.integer(1);
-            kill.best = q.integer(2);
-            kill.seq = q.integer(3);
+            after.best = *value;
+            after.seq = q.integer(0);
         }
+        q.run();
     };
     std::function<void()> moveOnBoards;
     if (bestsMayRise) {
@@ -482,26 +515,35 @@ bool SqliteStore::updateCounters(AccountId id, const CounterUpdate& u)
                 boardIndex(Board::Kill).move(killBefore, killAfter);
         };
     }
-    return write<bool>([&](SqliteConnection& connection) -> bool {
-        auto* db = &connection;
-        if (bestsMayRise)
-            readBests(connection, scoreBefore, killBefore);
-        auto q = db->query(sql);
-        const std::optional<std::int64_t>* values[] = {&u.diamond,   &u.zobean,    &u.petNum,     &u.exp,
-                                                       &u.heroLevel, &u.doubleCoin, &u.doubleExp, &u.lotteryNum,
-                                                       &u.bestScore, &u.bestKill};
-        for (int i = 0; i < 10; ++i) {
-            if (*values[i])
-                q.bind(i + 1, **values[i]);
-            else
-                q.bindNull(i + 1);
+    // Without a best to compare, the read only tells whether the account exists.
+    const bool readFirst = bestsMayRise || !anyCounter;
+    return write<bool>([&](SqliteConnection& db) -> bool {
+        if (readFirst) {
+            auto q = db.query(bests);
+            q.bind(1, id);
+            if (!q.step())
+                return false;
+            scoreBefore.best = q.integer(0);
+            scoreBefore.seq = q.integer(1);
+            killBefore.best = q.integer(2);
+            killBefore.seq = q.integer(3);
         }
-        q.bind(11, id);
-        q.run();
-        const bool changed = db->changes() > 0;
-        if (bestsMayRise)
-            readBests(connection, scoreAfter, killAfter);
-        return changed;
+        if (anyCounter) {
+            auto q = db.query(counters);
+            for (int i = 0; i < 8; ++i) {
+                if (*values[i])
+                    q.bind(i + 1, **values[i]);
+                else
+                    q.bindNull(i + 1);
+            }
+            q.bind(9, id);
+            q.run();
+            if (!readFirst)
+                return db.changes() > 0;
+        }
+        raise(db, raiseScore, u.bestScore, scoreBefore, scoreAfter);
+        raise(db, raiseKill, u.bestKill, killBefore, killAfter);
+        return true;
     }, std::move(moveOnBoards));
 }
 

@@ -5,9 +5,11 @@
 #include "store/SessionDigestCache.h"
 #include "store/SqliteConnection.h"
 
+#include <atomic>
 #include <condition_variable>
+#include <cstdint>
+#include <exception>
 #include <functional>
-#include <future>
 #include <optional>
 #include <thread>
 #include <type_traits>
@@ -87,12 +89,22 @@ private:
     // which commits whatever has queued up in a single transaction. Writers
     // never meet SQLite's busy handler (which polls with sleeps of up to
     // 100 ms) among themselves, and one commit serves many requests.
+    //
+    // A whole batch is answered with one wake-up: every job of a batch waits on
+    // the batch's signal, which the writer raises once after the commit. Waking
+    // the callers one by one cost the writer a system call each, and often its
+    // processor too (the woken thread preempts it), while the next batch waited.
+    struct BatchSignal {
+        std::atomic<std::uint32_t> finished{0};
+    };
     struct WriteJob {
         std::function<void(SqliteConnection&)> work;
         // Runs on the writer thread once the job's changes are committed, before
         // the caller is answered: in-memory views of the data follow it there.
         std::function<void()> afterCommit;
-        std::promise<void> done;
+        // What the job or its commit threw; set before the signal is raised.
+        std::exception_ptr error;
+        std::shared_ptr<BatchSignal> signal;
     };
     template <typename Result, typename Work>
     Result write(Work&& work, std::function<void()> afterCommit = {})
@@ -108,13 +120,16 @@ private:
                 result = work(connection);
             }
         };
-        auto done = job.done.get_future();
         submit(job);
-        done.get();  // rethrows what the job or its commit threw
+        awaitCommit(*job.signal);
+        if (job.error)
+            std::rethrow_exception(job.error);
         if constexpr (!std::is_void_v<Result>)
             return std::move(*result);
     }
     void submit(WriteJob& job);
+    // Returns once the writer has raised the signal.
+    static void awaitCommit(BatchSignal& signal);
     void writeLoop();
     // Another process (the admin tool, another instance) committed: what is
     // kept in memory may be out of date.
@@ -138,6 +153,7 @@ private:
     std::mutex queueMutex_;
     std::condition_variable queueReady_;
     std::vector<WriteJob*> pending_;
+    std::shared_ptr<BatchSignal> nextSignal_;  // shared by the jobs in pending_
     bool stopping_ = false;
     std::thread writerThread_;
     std::vector<std::unique_ptr<SqliteConnection>> idle_;
