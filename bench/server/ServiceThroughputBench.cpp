@@ -145,7 +145,7 @@ void print(const char* name, const Result& r, const Result* baseline)
     std::printf("%-28s %10.0f req/s   p99 %7.2f ms   failures %ld", name, r.requestsPerSecond, r.p99Ms, r.failures);
     if (baseline && baseline->requestsPerSecond > 0) {
         const double ratio = r.requestsPerSecond / baseline->requestsPerSecond;
-        std::printf("   %.2f of the fixed-string ceiling (goal %.1f: %s)", ratio, goalRatio,
+        std::printf("   %.3f of the fixed-string ceiling (goal %.1f: %s)", ratio, goalRatio,
                     ratio >= goalRatio && r.failures == 0 ? "met" : "NOT MET");
     }
     std::printf("\n");
@@ -256,10 +256,12 @@ int main(int argc, char** argv)
     std::printf("%d keep-alive clients, %.1f s per scenario, %u hardware threads\n", clients, seconds,
                 std::thread::hardware_concurrency());
     print("fixed string (ceiling)", baseline, nullptr);
-    print("GetTop (20,000 players)", top, &baseline);
-    print("UpdateUserInfo (full form)", update, &baseline);
-    print("login (Argon2id interactive)", login, nullptr);
-    std::printf("login is bounded by the hash: 4 at once, about 0.1 s and 64 MiB each\n");
+    if (wanted("top")) print("GetTop (20,000 players)", top, &baseline);
+    if (wanted("update")) print("UpdateUserInfo (full form)", update, &baseline);
+    if (wanted("login")) {
+        print("login (Argon2id interactive)", login, nullptr);
+        std::printf("login is bounded by the hash: 4 at once, about 0.1 s and 64 MiB each\n");
+    }
     curl_global_cleanup();
     return 0;
 }
