@@ -33,6 +33,11 @@ void Layer::setTouchEnabled(bool on, int priority, bool swallows) {
     touchHandler_ = dispatcher.addHandler(this, priority, swallows, std::move(h));
 }
 
+void Layer::cleanup() {
+    Node::cleanup();
+    touchHandler_ = 0;
+}
+
 void Layer::setKeypadEnabled(bool on) {
     auto& keys = Director::getInstance()->getKeyDispatcher();
     keypad_ = on;

@@ -28,6 +28,8 @@ public:
     bool isKeypadEnabled() const { return keypad_; }
     virtual void keyBackClicked() {}
 
+    // Clean-up drops the touch handler with the rest of the node's hooks.
+    void cleanup() override;
     ~Layer() override;
 
 protected:

@@ -70,6 +70,22 @@ TEST_F(InputTest, HandlersOfNodesOffStageHearNothing) {
     EXPECT_TRUE(log_.empty());
 }
 
+// Removal with clean-up drops the layer's handler; the layer says so, and
+// switching touches on again after it is added back works as the first time.
+TEST_F(InputTest, ALayerCleanedUpIsNoLongerTouchEnabledAndCanBeSwitchedOnAgain) {
+    log_.clear();
+    auto layer = TouchLayer::make("back", 0, true, true);
+    scene()->addChild(layer);
+    layer->removeFromParent(true);
+    EXPECT_FALSE(layer->isTouchEnabled());
+    scene()->addChild(layer);
+    host().tap({1, 1});
+    EXPECT_TRUE(log_.empty());
+    layer->setTouchEnabled(true);
+    host().tap({1, 1});
+    EXPECT_EQ(log_, (std::vector<std::string>{"back began", "back ended"}));
+}
+
 TEST_F(InputTest, BackKeyReachesEveryLayerThatSwitchedItOn) {
     log_.clear();
     auto game = TouchLayer::make("game", 0, false, false);
