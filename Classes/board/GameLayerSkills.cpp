@@ -120,7 +120,11 @@ void GameLayer::fillPetButton(int slot, float releaseDelay) {
     MenuSkillItem* item = petSkillButton(slot);
     if (!item) return;
     item->setCDMax();
-    scheduleOnce("getAutoplay" + std::to_string(slot), [this, slot](float) { autoplay(slot); }, releaseDelay);
+    // A release already pending for this button (from a clear or an earlier
+    // skill) gives way: the button goes off when the skill that filled it says.
+    const std::string key = "getAutoplay" + std::to_string(slot);
+    unschedule(key);
+    scheduleOnce(key, [this, slot](float) { autoplay(slot); }, releaseDelay);
 }
 
 // --- Hero buttons ----------------------------------------------------------------

@@ -232,6 +232,24 @@ TEST_F(Fight, HeroSkillsActOnTheFight) {
     EXPECT_TRUE(button->isEnabled());
 }
 
+// A hero skill that fills a pet button whose release is already pending sets
+// the release to its own time, 0.5 s after the skill, not the earlier one.
+TEST_F(Fight, HeroSkillOneMovesAPendingReleaseToItsOwnTime) {
+    startBattle();
+    GameData::shareGameData()->petdata.skills2 = 0; // skill 1 always picks slot 1
+    MenuSkillItem* button = battle().heroSkillItem1;
+    battle().heroSkill(6, button); // slot 1 would go off 0.5 s from now
+    seconds(0.1);
+    const int before = count("pet skill 1 ");
+    battle().heroSkill(1, button);
+    seconds(0.45); // past the first release time
+    EXPECT_EQ(count("pet skill 1 "), before);
+    seconds(0.1);
+    EXPECT_EQ(count("pet skill 1 "), before + 1);
+    seconds(1);
+    EXPECT_EQ(count("pet skill 1 "), before + 1);
+}
+
 TEST_F(Fight, BackKeyPausesOnlyWhileNoPopupIsOpen) {
     startBattle();
     auto* data = GameData::shareGameData();
