@@ -1,5 +1,7 @@
 #include "store/SqliteStore.h"
 
+#include <pthread.h>
+
 #include <json/json.h>
 
 #include <algorithm>
@@ -152,8 +154,15 @@ SqliteStore::SqliteStore(const Options& options)
     checkpointer_ = openConnection();
     for (int i = 0; i < std::max(1, options.connections); ++i)
         idle_.push_back(openConnection());
-    writerThread_ = std::thread([this] { writeLoop(); });
-    checkpointThread_ = std::thread([this] { checkpointLoop(); });
+    // Named, so that top -H and perf tell the store's threads apart.
+    writerThread_ = std::thread([this] {
+        pthread_setname_np(pthread_self(), "store-writer");
+        writeLoop();
+    });
+    checkpointThread_ = std::thread([this] {
+        pthread_setname_np(pthread_self(), "store-checkpoint");
+        checkpointLoop();
+    });
 }
 
 SqliteStore::~SqliteStore()
