@@ -20,7 +20,7 @@
 #include "scene/ParticleSystem.h"
 #include "scene/ProgressTimer.h"
 #include "shell/Audio.h"
-#include "shell/HostBridge.h"
+#include "shell/NotOpenYet.h"
 #include "storage/KeyValueStore.h"
 #include "ui/Menu.h"
 #include "combat/BattleScreens.h"
@@ -687,8 +687,7 @@ bool GameLayer::addBattleShop() {
     // player is told so, and since nothing covers the board the fight is not
     // held up: the countdown and the enemy's timer go on untouched.
     logEvent("battle shop not open");
-    glen::log("the battle shop is not open yet");
-    HostBridge::instance().makeTextFun("商店暂未开放");
+    notOpenYet::tell("the battle shop", notOpenYet::kShop);
     return false;
 }
 void GameLayer::addNewbie2() { BattleTutorial::addNewbie2(*this); }

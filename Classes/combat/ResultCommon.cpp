@@ -9,7 +9,7 @@
 #include "data/GameData.h"
 #include "director/Director.h"
 #include "director/TransitionFade.h"
-#include "shell/HostBridge.h"
+#include "shell/NotOpenYet.h"
 #include "ui/Menu.h"
 
 #include "map/LevelScene.h"
@@ -59,15 +59,13 @@ void goToWorldMap(bool nextPlay) {
 // The leaderboard and the shop are screens of their own that are not part of
 // the game yet; until they are, the player is told so and nothing changes.
 void openLeaderboard(Node* on, int type) {
-    (void)on;
-    glen::log("leaderboard %d is not open yet", type);
-    HostBridge::instance().makeTextFun("排行榜暂未开放");
+    (void)on, (void)type;
+    notOpenYet::tell("the leaderboard", notOpenYet::kLeaderboard);
 }
 
 void openShop(Node* on, int mode, int z) {
-    (void)on, (void)z;
-    glen::log("shop (mode %d) is not open yet", mode);
-    HostBridge::instance().makeTextFun("商店暂未开放");
+    (void)on, (void)mode, (void)z;
+    notOpenYet::tell("the shop", notOpenYet::kShop);
 }
 
 void enableBackKey(Node* node) {

@@ -14,7 +14,7 @@
 #include "map/SearchScene.h"
 #include "online/MapEntrySync.h"
 #include "shell/Audio.h"
-#include "shell/HostBridge.h"
+#include "shell/NotOpenYet.h"
 #include "storage/KeyValueStore.h"
 #include "ui/MenuItemSprite.h"
 
@@ -48,13 +48,6 @@ const std::vector<Water> kWater[3] = {
 };
 
 KeyValueStore& store() { return KeyValueStore::shared(); }
-
-// A button whose screen is not part of the game yet: the player is told so
-// by a toast and nothing else changes.
-void notOpenYet(const char* screen, const char* toast) {
-    glen::log("%s: not open yet", screen);
-    HostBridge::instance().makeTextFun(toast);
-}
 
 } // namespace
 
@@ -391,17 +384,17 @@ void LevelScene::NewbieCallback() {
 
 // The screens behind these buttons are built by later work; until they are
 // part of the game the buttons stay on the map and say so when pressed.
-void LevelScene::topCallback1(Node*) { notOpenYet("the shop", "商店暂未开放"); }
-void LevelScene::topCallback2(Node*) { notOpenYet("the shop", "商店暂未开放"); }
-void LevelScene::topCallback3(Node*) { notOpenYet("the shop", "商店暂未开放"); }
-void LevelScene::menuMenuCallback1() { notOpenYet("the squad screen (hero)", "角色界面暂未开放"); }
-void LevelScene::menuMenuCallback2() { notOpenYet("the squad screen (pets)", "宠物界面暂未开放"); }
-void LevelScene::menuMenuCallback3() { notOpenYet("the squad screen (item bag)", "背包暂未开放"); }
-void LevelScene::menuMenuCallback4() { notOpenYet("the settings panel", "设置暂未开放"); }
-void LevelScene::gonggaoCallback() { notOpenYet("the bulletin board", "公告暂未开放"); }
-void LevelScene::libaoCallback() { notOpenYet("the gift packs", "礼包暂未开放"); }
-void LevelScene::bangzhuCallback() { notOpenYet("the leaderboard", "排行榜暂未开放"); }
-void LevelScene::VIPCallback() { notOpenYet("the VIP cards", "VIP卡暂未开放"); }
+void LevelScene::topCallback1(Node*) { notOpenYet::tell("the shop", notOpenYet::kShop); }
+void LevelScene::topCallback2(Node*) { notOpenYet::tell("the shop", notOpenYet::kShop); }
+void LevelScene::topCallback3(Node*) { notOpenYet::tell("the shop", notOpenYet::kShop); }
+void LevelScene::menuMenuCallback1() { notOpenYet::tell("the squad screen (hero)", "角色界面暂未开放"); }
+void LevelScene::menuMenuCallback2() { notOpenYet::tell("the squad screen (pets)", "宠物界面暂未开放"); }
+void LevelScene::menuMenuCallback3() { notOpenYet::tell("the squad screen (item bag)", "背包暂未开放"); }
+void LevelScene::menuMenuCallback4() { notOpenYet::tell("the settings panel", "设置暂未开放"); }
+void LevelScene::gonggaoCallback() { notOpenYet::tell("the bulletin board", "公告暂未开放"); }
+void LevelScene::libaoCallback() { notOpenYet::tell("the gift packs", "礼包暂未开放"); }
+void LevelScene::bangzhuCallback() { notOpenYet::tell("the leaderboard", notOpenYet::kLeaderboard); }
+void LevelScene::VIPCallback() { notOpenYet::tell("the VIP cards", "VIP卡暂未开放"); }
 // The automatic showing after launch has no press behind it: nothing to tell.
 void LevelScene::oneGonggao() { glen::log("the bulletin board is not open yet"); }
 
