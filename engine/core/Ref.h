@@ -70,6 +70,12 @@ private:
     T* p_ = nullptr;
 };
 
+// Allocates T with its constructor's arguments and hands out the only reference.
+template <typename T, typename... Args>
+Ptr<T> makePtr(Args&&... args) {
+    return Ptr<T>::adopt(new T(std::forward<Args>(args)...));
+}
+
 // Allocates T, runs its init(args...) and hands it out, or none when init fails.
 // Classes with protected constructors befriend this function.
 template <typename T, typename... Args>
