@@ -16,6 +16,7 @@
 #include "notify/NotificationCenter.h"
 #include "storage/KeyValueStore.h"
 
+#include <algorithm>
 #include <thread>
 
 using namespace std::chrono_literals;
@@ -141,7 +142,12 @@ TEST_F(SignIn, AcceptedLoginStoresTheAccountAndDownloadsIt) {
     deliverAll();
 
     EXPECT_EQ(seen, (std::vector<std::string>{"signedIn", "downloaded"}));
-    EXPECT_EQ(methods(), (std::vector<std::string>{"login", "GetUserInfo", "GetBackpack", "GetAllPetData"}));
+    // The three download requests go out together and may arrive in any order.
+    auto sent = methods();
+    ASSERT_EQ(sent.size(), 4u);
+    EXPECT_EQ(sent.front(), "login");
+    std::sort(sent.begin() + 1, sent.end());
+    EXPECT_EQ(sent, (std::vector<std::string>{"login", "GetAllPetData", "GetBackpack", "GetUserInfo"}));
     EXPECT_EQ(dialogs(), (std::vector<std::string>{"玩命登陆中....", "读取用户数据...."}));
     EXPECT_FALSE(bridge().dialogShowing());
     EXPECT_EQ(toasts(), std::vector<std::string>{"登陆成功"});
