@@ -94,6 +94,12 @@ void Audio::pauseMusic(bool pause) {
     }
 }
 
+void Audio::setVolume(float volume) {
+    auto& engine = glen::SoundEngine::shared();
+    engine.setMusicVolume(volume);
+    engine.setEffectsVolume(volume);
+}
+
 void Audio::pauseEffect(bool pause) {
     if (pause)
         glen::SoundEngine::shared().stopAllEffects();

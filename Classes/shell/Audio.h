@@ -24,6 +24,8 @@ public:
     // true stops every playing effect; false preloads the sounds again.
     void pauseEffect(bool pause);
     void pauseAllAudio(bool pause);
+    // The music and the effects volume together, 0 (silent) to 1.
+    void setVolume(float volume);
 
     // A copy, never a caller's pointer: callers may pass texts that die.
     static std::string m_pLastMusic;
