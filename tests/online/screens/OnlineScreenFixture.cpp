@@ -61,14 +61,27 @@ void collect(const Json::Value& node, const std::string& key, const std::string&
 
 } // namespace
 
+namespace {
+// One seeded service for the whole program: it stops when the last suite is done.
+class StopService : public ::testing::Environment {
+public:
+    explicit StopService(ServiceProcess& service) : service_(service) {}
+    void TearDown() override { service_.stop(); }
+
+private:
+    ServiceProcess& service_;
+};
+} // namespace
+
 void OnlineScreenFixture::SetUpTestSuite() {
-    if (std::string(TRAILMARK_SERVICE_BIN).empty()) return;
+    if (std::string(TRAILMARK_SERVICE_BIN).empty() || service_.pid > 0) return;
+    ::testing::AddGlobalTestEnvironment(new StopService(service_));
     ::setenv(ServiceSettings::kNamespaceVariable, kNamespace, 1);
     service_.start(TRAILMARK_SERVICE_BIN, "online_screens", {});
     if (service_.pid > 0) seed();
 }
 
-void OnlineScreenFixture::TearDownTestSuite() { service_.stop(); }
+void OnlineScreenFixture::TearDownTestSuite() {}
 
 void OnlineScreenFixture::seed() {
     players_.clear();
