@@ -5,6 +5,7 @@
 #include "data/ProfileKeys.h"
 #include "data/RecordFiles.h"
 #include "director/Director.h"
+#include "map/ScreenLinks.h"
 #include "online/HttpUtils.h"
 #include "online/ServiceOperations.h"
 #include "storage/KeyValueStore.h"
@@ -38,9 +39,153 @@ bool InstallLayer_one::init() {
     registerPage_ = Node::create();
     for (Node* page : {accountPage_.get(), loginPage_.get(), registerPage_.get()}) panelSprite_->addChild(page, 2);
     buildAccountPage();
+    if (!buildLoginPage() || !buildRegisterPage()) return false;
     showPage(ServiceOperations::signedIn() ? Page::Account : Page::Login);
-    return true;
+
+    if (store().getBool(profile::markedAccount, false)) editEmail_->setText(store().getString(profile::userAccount, ""));
+
+    SignInFlow::Events events;
+    events.registered = [this] { Callback_Page3_return(); };
+    events.loginRefused = [this] { editPassword_->setText(""); };
+    // The account corner shows who signed in at once, before the download.
+    events.signedIn = [this] { refreshAccountLabels(); };
+    events.downloadFinished = [this](bool ok) { onDownloadFinished(ok); };
+    flow_ = SignInFlow::create(SignInFlow::Script::accountPanel(), std::move(events));
+    return flow_ != nullptr;
 }
+
+InstallLayer_one::~InstallLayer_one() {
+    if (flow_) flow_->detach();
+    for (EditBox* box : {editEmail_.get(), editPassword_.get(), regEmail_.get(), regPassword_.get(), regConfirm_.get()})
+        if (box) box->setDelegate(nullptr);
+}
+
+void InstallLayer_one::onExit() {
+    // Off the stage no sign-in may reach the panel any more.
+    if (flow_) flow_->detach();
+    InstallLayer::onExit();
+}
+
+bool InstallLayer_one::buildLoginPage() {
+    const Size win = Director::getInstance()->getWinSize();
+    const float W = win.width, H = win.height;
+    Node* page = loginPage_.get();
+    addPicture(page, "Install/da1.png", {95, H / 2 + 40});
+    addPicture(page, "denglu_srk.png", {W / 2 - 30, H / 2 + 40});
+    addPicture(page, "Install/da2.png", {95, H / 2 - 15});
+    addPicture(page, "denglu_srk.png", {W / 2 - 30, H / 2 - 15});
+    addPicture(page, "denglu_zhmm.png", {W / 2 + 195, H / 2 - 15});
+
+    const bool remembering = store().getBool(profile::markedAccount, false);
+    remember_ = screens::pressButton(remembering ? kRemembering : kNotRemembering,
+                                     [this](MenuItem*) { markedAccountCallBack(); }, true);
+    auto login = screens::pressButton("Install/dengluz9_1.png", [this](MenuItem*) { onLogin(); });
+    auto toRegister = screens::pressButton("Install/dengluz9.png", [this](MenuItem*) { Callback_Page2_register(); });
+    auto wechat = screens::pressButton("denglu_weixinbtn.png", [this](MenuItem*) { weixinLoginCallback(); });
+    auto weibo = screens::pressButton("denglu_weibobtn.png", [this](MenuItem*) { weiboLoginCallback(); });
+    if (!remember_ || !login || !toRegister || !wechat || !weibo) return false;
+    remember_->setPosition(W / 2 + 180, H / 2 + 40);
+    login->setPosition(300, 440);
+    toRegister->setPosition(300, 340);
+    wechat->setPosition(300, 220);
+    weibo->setPosition(300, 120);
+    auto menu = Menu::create({remember_.get(), login.get(), toRegister.get(), wechat.get(), weibo.get()});
+    menu->setPosition(0, 0);
+    menu->setHandlerPriority(-165);
+    page->addChild(menu.get(), 5);
+    loginMenu_ = menu.get();
+
+    editEmail_ = makeBox(page, {282, 609}, kEmailPlaceholder, kEmailMaxLength, false);
+    editPassword_ = makeBox(page, {282, 549}, "", kPasswordMaxLength, true);
+    return editEmail_ && editPassword_;
+}
+
+bool InstallLayer_one::buildRegisterPage() {
+    Node* page = registerPage_.get();
+    const float rows[3] = {622, 564, 506};
+    const char* labels[3] = {"Install/dengluz1.png", "Install/dengluz2.png", "Install/dengluz14.png"};
+    for (int i = 0; i < 3; ++i) {
+        addPicture(page, labels[i], {113, rows[i]});
+        addPicture(page, "Install/dengluz6.png", {388, rows[i]});
+    }
+    if (auto hint = LabelTTF::create("请输入正确的邮箱,以便领取奖励.", "bb1519.ttf", 28)) {
+        hint->setColor({255, 86, 89});
+        hint->setPosition(235, 448);
+        page->addChild(hint.get(), 2);
+    }
+    const float cx = panelSprite_->getContentSize().width / 2;
+    auto doRegister = screens::pressButton("Install/dengluz9.png", [this](MenuItem*) { zucheCallback(); });
+    auto back = screens::pressButton("Install/dengluz9_2.png", [this](MenuItem*) { Callback_Page3_return(); });
+    if (!doRegister || !back) return false;
+    doRegister->setPosition(cx, 332);
+    back->setPosition(cx, 216);
+    auto menu = Menu::create({doRegister.get(), back.get()});
+    menu->setPosition(0, 0);
+    menu->setHandlerPriority(-165);
+    page->addChild(menu.get(), 5);
+    registerMenu_ = menu.get();
+
+    regEmail_ = makeBox(page, {340, 622}, kEmailPlaceholder, kEmailMaxLength, false);
+    regPassword_ = makeBox(page, {340, 562}, "", kPasswordMaxLength, true);
+    regConfirm_ = makeBox(page, {340, 508}, "", kPasswordMaxLength, true);
+    return regEmail_ && regPassword_ && regConfirm_;
+}
+
+Ptr<EditBox> InstallLayer_one::makeBox(Node* page, Vec2 at, const char* placeholder, int maxLength, bool password) {
+    auto box = EditBox::create({250, 40}, "edit_bg.9.png");
+    if (!box) return {};
+    box->setPosition(at);
+    box->setFont("Arial", 25);
+    box->setFontColor({107, 66, 14});
+    box->setPlaceholderFontColor({141, 138, 97});
+    if (*placeholder) box->setPlaceHolder(placeholder);
+    box->setMaxLength(maxLength);
+    box->setInputMode(EditBox::InputMode::SingleLine);
+    if (password) box->setInputFlag(EditBox::InputFlag::Password);
+    box->setReturnType(EditBox::ReturnType::Done);
+    box->setTouchPriority(-165);
+    box->setDelegate(this);
+    page->addChild(box.get(), 8);
+    return box;
+}
+
+Sprite* InstallLayer_one::rememberFace() const { return screens::buttonFace(remember_.get()); }
+
+void InstallLayer_one::onLogin() {
+    if (isClosing()) return;
+    flow_->login(editEmail_->getText(), editPassword_->getText());
+}
+
+void InstallLayer_one::zucheCallback() {
+    if (isClosing()) return;
+    flow_->registerAccount(regEmail_->getText(), regPassword_->getText(), regConfirm_->getText());
+}
+
+void InstallLayer_one::weiboLoginCallback() {
+    if (isClosing()) return;
+    flow_->signInWith(OauthProvider::SinaWeibo);
+}
+
+void InstallLayer_one::weixinLoginCallback() {
+    if (isClosing()) return;
+    flow_->signInWith(OauthProvider::WeChat);
+}
+
+void InstallLayer_one::markedAccountCallBack() {
+    const bool remembering = !store().getBool(profile::markedAccount, false);
+    store().setBool(profile::markedAccount, remembering);
+    if (Sprite* face = rememberFace()) face->setTexture(remembering ? kRemembering : kNotRemembering);
+}
+
+void InstallLayer_one::onDownloadFinished(bool succeeded) {
+    // A failed download has signed the player out again: the login page stays.
+    if (succeeded) Callback_Page2_login();
+}
+
+void InstallLayer_one::editBoxEditingDidBegin(EditBox*) { glen::log("start edit"); }
+void InstallLayer_one::editBoxEditingDidEnd(EditBox*) { glen::log("end edit"); }
+void InstallLayer_one::editBoxTextChanged(EditBox*, const std::string&) { glen::log("textchanged"); }
+void InstallLayer_one::editBoxReturn(EditBox*) { glen::log("editboxreturn:editPassword-------->"); }
 
 void InstallLayer_one::buildAccountPage() {
     const Size panel = panelSprite_->getContentSize();
@@ -75,6 +220,17 @@ void InstallLayer_one::showPage(Page page) {
     loginPage_->setVisible(page == Page::Login);
     registerPage_->setVisible(page == Page::Register);
     if (logoutMenu_) logoutMenu_->setEnabled(page == Page::Account);
+    if (loginMenu_) loginMenu_->setEnabled(page == Page::Login);
+    if (registerMenu_) registerMenu_->setEnabled(page == Page::Register);
+    // Hidden boxes take no taps and keep no keyboard focus.
+    for (auto [box, shown] : {std::pair{editEmail_.get(), page == Page::Login}, std::pair{editPassword_.get(), page == Page::Login},
+                              std::pair{regEmail_.get(), page == Page::Register},
+                              std::pair{regPassword_.get(), page == Page::Register},
+                              std::pair{regConfirm_.get(), page == Page::Register}}) {
+        if (!box) continue;
+        if (!shown) box->unfocus();
+        box->setEnabled(shown);
+    }
 }
 
 void InstallLayer_one::Callback_Page1() { showPage(Page::Login); }

@@ -10,16 +10,33 @@
 
 #include "net/HttpClient.h"
 #include "online/InstallLayer.h"
+#include "online/SignInFlow.h"
 #include "scene/LabelTTF.h"
+#include "ui/EditBox.h"
 
-class InstallLayer_one : public InstallLayer {
+class InstallLayer_one : public InstallLayer, public glen::EditBoxDelegate {
 public:
+    static constexpr const char* kRemembering = "denglu_jzzh_d.png";
+    static constexpr const char* kNotRemembering = "denglu_jzzh.png";
+    static constexpr const char* kEmailPlaceholder = "输入用户名";
+    static constexpr int kEmailMaxLength = 32;
+    static constexpr int kPasswordMaxLength = 14;
+
     static constexpr const wchar_t* kMsgLoggingOut = L"正在注销账号....";
     static constexpr const wchar_t* kMsgLogoutFailed = L"切换账号失败，请重试";
     static constexpr const char* kNicknamePrefix = "昵称  :  ";
 
     static glen::Ptr<InstallLayer_one> create() { return glen::makeRef<InstallLayer_one>(); }
     bool init() override;
+    ~InstallLayer_one() override;
+    void onExit() override;
+
+    // The login and registration pages; the sign-in itself is SignInFlow's.
+    void onLogin();
+    void zucheCallback();
+    void weiboLoginCallback();
+    void weixinLoginCallback();
+    void markedAccountCallBack();
 
     // Page changes: each shows exactly one of the three pages.
     void Callback_Page1();
@@ -40,6 +57,20 @@ public:
     glen::LabelTTF* getAccountLabel() const { return accountLabel_.get(); }
     glen::LabelTTF* getNicknameLabel() const { return nicknameLabel_.get(); }
     glen::Menu* getLogoutMenu() const { return logoutMenu_; }
+    glen::Menu* getLoginMenu() const { return loginMenu_; }
+    glen::Menu* getRegisterMenu() const { return registerMenu_; }
+    glen::EditBox* getLoginEmail() const { return editEmail_.get(); }
+    glen::EditBox* getLoginPassword() const { return editPassword_.get(); }
+    glen::EditBox* getRegisterEmail() const { return regEmail_.get(); }
+    glen::EditBox* getRegisterPassword() const { return regPassword_.get(); }
+    glen::EditBox* getRegisterConfirmation() const { return regConfirm_.get(); }
+    glen::Sprite* rememberFace() const;
+    const SignInFlow* signInFlow() const { return flow_.get(); }
+
+    void editBoxEditingDidBegin(glen::EditBox* box) override;
+    void editBoxEditingDidEnd(glen::EditBox* box) override;
+    void editBoxTextChanged(glen::EditBox* box, const std::string& text) override;
+    void editBoxReturn(glen::EditBox* box) override;
     bool userDataUploaded() const { return userUploaded_; }
     bool petDataUploaded() const { return petsUploaded_; }
     bool itemDataUploaded() const { return itemsUploaded_; }
@@ -49,6 +80,11 @@ private:
     enum class Page { Account, Login, Register };
     void showPage(Page page);
     void buildAccountPage();
+    bool buildLoginPage();
+    bool buildRegisterPage();
+    glen::Ptr<glen::EditBox> makeBox(glen::Node* page, glen::Vec2 at, const char* placeholder, int maxLength,
+                                     bool password);
+    void onDownloadFinished(bool succeeded);
     // Writes the account and nickname labels from the profile.
     void refreshAccountLabels();
     // One upload answer of the current logout round.
@@ -59,6 +95,11 @@ private:
     glen::Ptr<glen::Node> accountPage_, loginPage_, registerPage_;
     glen::Ptr<glen::LabelTTF> accountLabel_, nicknameLabel_;
     glen::Menu* logoutMenu_ = nullptr;
+    glen::Menu* loginMenu_ = nullptr;
+    glen::Menu* registerMenu_ = nullptr;
+    glen::Ptr<glen::MenuItem> remember_;
+    glen::Ptr<glen::EditBox> editEmail_, editPassword_, regEmail_, regPassword_, regConfirm_;
+    glen::Ptr<SignInFlow> flow_;
     bool userUploaded_ = false, petsUploaded_ = false, itemsUploaded_ = false;
     bool logoutInFlight_ = false;
     unsigned logoutRound_ = 0;

@@ -11,6 +11,7 @@
 #include "resources/Plist.h"
 #include "storage/KeyValueStore.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 
@@ -233,8 +234,26 @@ bool ServiceOperations::applyLogin(const std::string& answer, std::string_view e
         store().setString(profile::userAccount, previousAccount);
     }
     glen::log("%s", HttpUtils::WStrToUTF8(kMsgLoginFailedLog).c_str());
+    // While failed logins are being slowed down the service answers how long
+    // to wait; the player hears that rather than "wrong password".
+    if (const int wait = retryAfterSeconds(answer); wait > 0) {
+        glen::log("login: too many failed logins, retry after %d s", wait);
+        HttpUtils::makeTextFun(retryLaterMessage(wait));
+        return false;
+    }
     HttpUtils::makeTextFun(kMsgLoginRefused);
     return false;
+}
+
+int ServiceOperations::retryAfterSeconds(const std::string& answer) {
+    auto object = HttpUtils::jsonObjectFromAnswer(answer);
+    if (!object || !object->isMember("retryAfter")) return 0;
+    return std::max(0, HttpUtils::integerOf((*object)["retryAfter"]));
+}
+
+std::wstring ServiceOperations::retryLaterMessage(int seconds) {
+    if (seconds < 60) return L"登陆失败次数过多，请" + std::to_wstring(seconds) + L"秒后再试";
+    return L"登陆失败次数过多，请" + std::to_wstring((seconds + 59) / 60) + L"分钟后再试";
 }
 
 bool ServiceOperations::applyOauthLogin(const std::string& answer, OauthProvider provider) {
