@@ -235,3 +235,74 @@ INSTANTIATE_TEST_SUITE_P(Uploads, Logout,
                                            LogoutCase{"nopets", false, true, false, true},
                                            LogoutCase{"emptyitems", false, false, true, true}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SettingsScreens, LogInFromThePanelThenLogOutWithTheReset) {
+    const SeededPlayer& me = players()[5];
+    InstallLayer_one* panel = openFromMap();
+    ASSERT_NE(panel, nullptr);
+    ASSERT_TRUE(panel->getLoginPage()->isVisible());
+    tapNode(panel->getLoginEmail());
+    host().typeText(me.email);
+    tapNode(panel->getLoginPassword());
+    host().typeText(me.password);
+    frames(1);
+    EXPECT_EQ(panel->getLoginEmail()->getText(), me.email);
+    snapshot("01_login_page");
+    tapNode(buttonShowing(panel, "Install/dengluz9_1.png"));
+    frames(3); // login, then the three downloads
+    EXPECT_FALSE(ServiceOperations::userId().empty());
+    EXPECT_EQ(toasts(), std::vector<std::string>{"登陆成功"});
+    EXPECT_TRUE(panel->getAccountPage()->isVisible());
+    EXPECT_FALSE(panel->getLoginPage()->isVisible());
+    EXPECT_EQ(panel->getAccountLabel()->getString(), me.email);
+    EXPECT_EQ(panel->getNicknameLabel()->getString(), "昵称  :  " + me.nickname);
+    EXPECT_EQ(store().getInt(profile::MYSCORE, 0), 0); // the download writes only what the account holds
+    Json::Value dump = snapshot("02_account_page");
+    EXPECT_EQ(nodesWithText(dump, me.email).size(), 1u);
+    wait(1.2); // long enough for a scene change to have happened
+    EXPECT_EQ(glen::Director::getInstance()->getRunningScene(), shown_.get());
+
+    tapNode(firstItem(panel->getLogoutMenu()));
+    frames(1);
+    EXPECT_EQ(ServiceOperations::userId(), "");
+    EXPECT_EQ(store().getInt(profile::MYDIAMOND, -1), 0);
+    EXPECT_TRUE(panel->getLoginPage()->isVisible());
+    snapshot("03_logged_out");
+}
+
+TEST_F(SettingsScreens, RegisterFromThePanelChecksTheFormInItsOrderAndReturnsToTheLoginPage) {
+    InstallLayer_one* panel = openFromMap();
+    ASSERT_NE(panel, nullptr);
+    tapNode(buttonShowing(panel->getLoginPage(), "Install/dengluz9.png"));
+    frames(1);
+    ASSERT_TRUE(panel->getRegisterPage()->isVisible());
+    EXPECT_FALSE(panel->getLoginPage()->isVisible());
+    struct Case {
+        const char* email;
+        const char* password;
+        const char* confirmation;
+        const char* toast;
+    };
+    for (const Case& c : {Case{"", "a", "b", "请输入用户名"}, Case{"bad", "a", "b", "登陆密码不一致"},
+                          Case{"bad", "a", "a", "请输入正确的邮箱"}, Case{"new.one@test.cn", "", "", "请输入登陆密码"}}) {
+        bridge().clear();
+        panel->getRegisterEmail()->setText(c.email);
+        panel->getRegisterPassword()->setText(c.password);
+        panel->getRegisterConfirmation()->setText(c.confirmation);
+        tapNode(buttonShowing(panel->getRegisterPage(), "Install/dengluz9.png"));
+        frames(1);
+        EXPECT_EQ(toasts(), std::vector<std::string>{c.toast}) << c.email;
+        EXPECT_TRUE(panel->getRegisterPage()->isVisible()) << c.email;
+    }
+    bridge().clear();
+    panel->getRegisterEmail()->setText("panel.new@test.cn");
+    panel->getRegisterPassword()->setText("pw-123");
+    panel->getRegisterConfirmation()->setText("pw-123");
+    tapNode(buttonShowing(panel->getRegisterPage(), "Install/dengluz9.png"));
+    frames(1);
+    EXPECT_EQ(toasts(), std::vector<std::string>{"注册成功"});
+    for (const auto& call : bridge().calls()) EXPECT_NE(call.method, "showDialog"); // no dialog on this panel
+    EXPECT_TRUE(panel->getLoginPage()->isVisible());
+    EXPECT_FALSE(panel->getRegisterPage()->isVisible());
+    EXPECT_FALSE(loggedPart("pw-123"));
+}
