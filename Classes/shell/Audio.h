@@ -11,7 +11,8 @@ public:
     static Audio* sharedAudio();
 
     // Every file of the game's sound list (effects as effects, the three tracks
-    // as music). Always true: a missing file is logged and stays silent.
+    // as music), and the stored volume. Always true: a missing file is logged
+    // and stays silent.
     bool preload();
     bool preloadMusic(const char* path);
     bool preloadEffect(const char* path);
