@@ -3,7 +3,9 @@
 // nickname overlay, and the cases a signed-out player and odd answers give.
 #include "OnlineScreenFixture.h"
 
+#include "combat/LostLayer.h"
 #include "combat/ResultCommon.h"
+#include "combat/WinLayerNext_wjms.h"
 #include "data/GameData.h"
 #include "data/ProfileKeys.h"
 #include "director/Director.h"
@@ -171,6 +173,37 @@ TEST_F(LeaderboardScreens, ResultScreensOpenTheBoardOfTheirMode) {
         tapNode(firstItem(board->getCloseMenu()));
         wait(0.5);
         EXPECT_EQ(childOf<RankingLayer>(base()), nullptr) << c.type;
+    }
+}
+
+TEST_F(LeaderboardScreens, ResultScreensRankingAndShareButtonsOpenTheBoard) {
+    struct Case {
+        const char* screen;
+        const char* button;
+        int type;
+    };
+    for (const Case& c : {Case{"loss", "jieshu/paihb.png", 1}, Case{"loss", "jieshu/win_fenxiang.png", 1},
+                          Case{"endless", "jieshu/paihb.png", 2}, Case{"endless", "jieshu/win_fenxiang.png", 2}}) {
+        const bool endless = std::string(c.screen) == "endless";
+        GameData::shareGameData()->g_wjms = endless;
+        glen::Ptr<glen::Layer> screen;
+        if (endless) screen = WinLayerNext_wjms::create();
+        else screen = LostLayer::create();
+        ASSERT_TRUE(screen) << c.screen;
+        base()->addChild(screen.get(), 10);
+        wait(1.5); // the panel has bounced into place
+        bridge().clear();
+        glen::MenuItem* button = buttonShowing(screen.get(), c.button);
+        ASSERT_NE(button, nullptr) << c.screen << " " << c.button;
+        tapNode(button);
+        frames(1);
+        auto* board = childOf<RankingLayer>(screen.get());
+        ASSERT_NE(board, nullptr) << c.screen << " " << c.button;
+        EXPECT_EQ(board->getType(), c.type);
+        EXPECT_EQ(board->getList()->rows().size(), 50u);
+        EXPECT_EQ(toasts(), std::vector<std::string>{"找不到用户信息，请登录"}) << c.screen << " " << c.button;
+        screen->removeFromParent(true);
+        frames(1);
     }
 }
 
