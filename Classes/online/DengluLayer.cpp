@@ -168,10 +168,6 @@ Ptr<EditBox> DengluLayer::makeBox(Node* page, Vec2 at, const char* placeholder, 
     return box;
 }
 
-void DengluLayer::onEnter() {
-    PopupLayer::onEnter();
-}
-
 void DengluLayer::onExit() {
     // Off the stage nothing may reach this screen any more.
     if (flow_) flow_->detach();

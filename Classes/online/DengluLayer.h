@@ -19,7 +19,6 @@ public:
     static glen::Ptr<DengluLayer> create();
     bool init() override;
     ~DengluLayer() override;
-    void onEnter() override;
     void onExit() override;
 
     // Log in, open the registration page, register, back to the login page.
