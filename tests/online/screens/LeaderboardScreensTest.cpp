@@ -250,6 +250,26 @@ TEST_F(LeaderboardScreens, RowsShowTheirPositionWithMedalsOnTheFirstThree) {
     }
 }
 
+TEST_F(LeaderboardScreens, EndlessTabChosenBeforeItsAnswerShowsEmptyTextsUntilChosenAgain) {
+    const SeededPlayer& me = players()[4];
+    signIn(me.email, me.password);
+    glen::Layer* screen = base();
+    auto board = RanklevelLayer::create();
+    screen->addChild(board.get());
+    // Answers arrive between frames: the tab is pressed before either came.
+    board->rank_wujingCallback();
+    EXPECT_EQ(board->getRankText()->getString(), "排名: ");
+    EXPECT_EQ(board->getBestText()->getString(), "最高杀敌：");
+    frames(1);
+    // The kills answer fills the list shown; the score answer only its own list.
+    EXPECT_EQ(board->getKillList()->rows().size(), 50u);
+    EXPECT_EQ(board->getScoreList()->rows().size(), 50u);
+    EXPECT_EQ(board->getRankText()->getString(), "排名: 5");
+    EXPECT_EQ(board->getBestText()->getString(), "最高杀敌：" + std::to_string(me.kills));
+    board->rank_putongCallback();
+    EXPECT_EQ(board->getBestText()->getString(), "最高分数：" + std::to_string(me.score));
+}
+
 TEST_F(LeaderboardScreens, SignedOutPlayerIsToldAndStillSeesTheBoard) {
     struct Case {
         bool worldMap;
