@@ -90,14 +90,12 @@ HttpClient& HttpClient::instance() {
     return client;
 }
 
-namespace {
-CURLM* newMulti() {
+void* HttpClient::newMulti() const {
     CURLM* multi = curl_multi_init();
-    // One connection per host and port; further requests wait for it.
-    curl_multi_setopt(multi, CURLMOPT_MAX_HOST_CONNECTIONS, 1L);
+    // Further requests to the host wait for one of its connections.
+    curl_multi_setopt(multi, CURLMOPT_MAX_HOST_CONNECTIONS, connectionsPerHost_.load());
     return multi;
 }
-} // namespace
 
 HttpClient::HttpClient() {
     // Constructed first, so destroyed after the worker has stopped.
@@ -153,6 +151,7 @@ void HttpClient::run() {
     bool connectionsCached = false;
     bool idle = false;
     std::chrono::steady_clock::time_point idleSince{};
+    long perHost = connectionsPerHost_.load();
 
     auto start = [&](std::unique_ptr<Job> job) {
         CURL* easy = curl_easy_init();
@@ -228,11 +227,15 @@ void HttpClient::run() {
                 // curl offers no call to close cached connections: a fresh
                 // multi handle drops them all.
                 curl_multi_cleanup(multi);
-                multi = newMulti();
+                multi = static_cast<CURLM*>(newMulti());
                 multi_ = multi;
                 connectionsCached = false;
                 idle = false;
             }
+        }
+        if (const long wanted = connectionsPerHost_.load(); wanted != perHost) {
+            perHost = wanted;
+            curl_multi_setopt(multi, CURLMOPT_MAX_HOST_CONNECTIONS, perHost);
         }
         for (auto& job : incoming) start(std::move(job));
         if (!incoming.empty()) connectionsCached = true;

@@ -54,6 +54,10 @@ public:
     // the service, closes it).
     void setIdleTime(std::chrono::milliseconds idle) { idleMs_ = idle.count(); }
     std::chrono::milliseconds idleTime() const { return std::chrono::milliseconds(idleMs_.load()); }
+    // Connections kept per host and port (1 unless changed); applies to
+    // requests sent afterwards.
+    void setConnectionsPerHost(long count) { connectionsPerHost_ = count < 1 ? 1 : count; }
+    long connectionsPerHost() const { return connectionsPerHost_.load(); }
 
     ~HttpClient();
 
@@ -63,6 +67,7 @@ private:
     HttpClient();
     struct Result;
     void run();
+    void* newMulti() const;
     void deliver(uint64_t ticket, const Result& result);
 
     std::chrono::milliseconds connectTimeout_{30000};
@@ -70,6 +75,7 @@ private:
     std::chrono::milliseconds deadline_{120000};
     size_t maxAnswerBytes_ = size_t{1} << 20;
     std::atomic<long long> idleMs_{2000}; // read by the worker
+    std::atomic<long> connectionsPerHost_{1};
 
     // Main thread only: the requests whose answers are still to be delivered.
     // The worker never touches a Ref, whose count is not thread-safe.
