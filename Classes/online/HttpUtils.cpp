@@ -26,6 +26,10 @@ bool isHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'
 
 } // namespace
 
+HttpUtils::HttpUtils() {
+    if (auto deadline = ServiceSettings::answerDeadline()) glen::HttpClient::instance().setDeadline(*deadline);
+}
+
 HttpUtils* HttpUtils::getInstance() {
     static HttpUtils* instance = new HttpUtils(); // never destroyed: answers may arrive until the end
     return instance;

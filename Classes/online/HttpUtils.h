@@ -91,5 +91,5 @@ public:
     static void logAndToast(const std::wstring& message);
 
 private:
-    HttpUtils() = default;
+    HttpUtils();
 };
