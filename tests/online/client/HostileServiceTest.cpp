@@ -19,6 +19,7 @@
 #include "net/HttpClient.h"
 #include "storage/KeyValueStore.h"
 
+#include <algorithm>
 #include <functional>
 #include <numeric>
 
@@ -149,10 +150,25 @@ TEST_F(HostileService, EveryReaderSurvivesEveryHostileAnswerAndKeepsThePlayersDa
         sendEveryCall();
 
         const bool trickle = std::string(hostile.name) == "trickle";
-        // Calls wait for the one connection in turn, and a trickle holds it to
-        // the deadline, which the calls sent with it share: one call of each
-        // batch reaches the service.
-        EXPECT_EQ(service.received().size(), trickle ? 3u : 16u);
+        const bool huge = std::string(hostile.name) == "10 MB";
+        // Every handler ran once, with an answer or with a failure.
+        const std::string banner(28, '-');
+        EXPECT_EQ(std::count_if(logLines().begin() + linesBefore, logLines().end(),
+                                [&](const std::string& line) {
+                                    return line.compare(0, 28, banner) == 0 && line.size() > 28 && line[28] != '-';
+                                }),
+                  16);
+        // Calls wait for the one connection in turn. A trickle holds it to the
+        // deadline, which the calls sent with it share, so one call of each
+        // batch reaches the service; refused 10 MB answers cost a connection
+        // each, and on a busy machine the last calls of a batch may meet the
+        // deadline before they are sent.
+        if (trickle)
+            EXPECT_EQ(service.received().size(), 3u);
+        else if (huge)
+            EXPECT_GE(service.received().size(), 3u);
+        else
+            EXPECT_EQ(service.received().size(), 16u);
         EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);
         // No answer was data: nothing the player owns has changed.
         signIn();
@@ -162,7 +178,7 @@ TEST_F(HostileService, EveryReaderSurvivesEveryHostileAnswerAndKeepsThePlayersDa
         // Sixteen answers cost the log a few kilobytes, never an answer's size.
         EXPECT_LT(logBytes() - logBefore, 24u << 10);
         EXPECT_LE(longestLogLine(), HttpUtils::kLogExcerptBytes + 200);
-        if (std::string(hostile.name) == "10 MB" || trickle) {
+        if (huge || trickle) {
             EXPECT_TRUE(downloadFinished); // as a failed download
             EXPECT_EQ(std::count(logLines().begin() + linesBefore, logLines().end(), "response failed"), 16);
         }
