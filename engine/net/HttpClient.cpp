@@ -90,10 +90,10 @@ HttpClient& HttpClient::instance() {
     return client;
 }
 
-void* HttpClient::newMulti() const {
+void* HttpClient::newMulti(long connectionsPerHost) {
     CURLM* multi = curl_multi_init();
     // Further requests to the host wait for one of its connections.
-    curl_multi_setopt(multi, CURLMOPT_MAX_HOST_CONNECTIONS, connectionsPerHost_.load());
+    curl_multi_setopt(multi, CURLMOPT_MAX_HOST_CONNECTIONS, connectionsPerHost);
     return multi;
 }
 
@@ -101,7 +101,7 @@ HttpClient::HttpClient() {
     // Constructed first, so destroyed after the worker has stopped.
     CompletionQueue::instance();
     curl_global_init(CURL_GLOBAL_DEFAULT);
-    multi_ = newMulti();
+    multi_ = newMulti(connectionsPerHost_.load());
     worker_ = std::thread([this] { run(); });
 }
 
@@ -151,7 +151,9 @@ void HttpClient::run() {
     bool connectionsCached = false;
     bool idle = false;
     std::chrono::steady_clock::time_point idleSince{};
+    // The setting may have changed before this thread ran: apply it afresh.
     long perHost = connectionsPerHost_.load();
+    curl_multi_setopt(multi, CURLMOPT_MAX_HOST_CONNECTIONS, perHost);
 
     auto start = [&](std::unique_ptr<Job> job) {
         CURL* easy = curl_easy_init();
@@ -227,7 +229,7 @@ void HttpClient::run() {
                 // curl offers no call to close cached connections: a fresh
                 // multi handle drops them all.
                 curl_multi_cleanup(multi);
-                multi = static_cast<CURLM*>(newMulti());
+                multi = static_cast<CURLM*>(newMulti(perHost));
                 multi_ = multi;
                 connectionsCached = false;
                 idle = false;

@@ -67,7 +67,7 @@ private:
     HttpClient();
     struct Result;
     void run();
-    void* newMulti() const;
+    static void* newMulti(long connectionsPerHost);
     void deliver(uint64_t ticket, const Result& result);
 
     std::chrono::milliseconds connectTimeout_{30000};
