@@ -46,6 +46,10 @@ ScriptedService::ScriptedService(Options options) {
         Reply reply = found != replies_.end() ? found->second
                       : everyMethod_          ? *everyMethod_
                                               : Reply{500, fault("unknown method")};
+        if (reply.delay.count() > 0) {
+            lock.unlock(); // other calls are served meanwhile
+            std::this_thread::sleep_for(reply.delay);
+        }
         res.status = reply.status;
         if (reply.trickle.count() <= 0) {
             res.set_content(reply.body, "text/xml; charset=utf-8");
@@ -65,6 +69,9 @@ ScriptedService::ScriptedService(Options options) {
                 return sink.write(body.data() + offset, 1);
             });
     });
+    // Headers and body leave in separate writes: without this, a kept-open
+    // connection would wait out the peer's delayed acknowledgement each time.
+    server_.set_tcp_nodelay(true);
     if (options.keepAlive) {
         server_.set_keep_alive_max_count(1000);
         server_.set_keep_alive_timeout(1); // short, so that stopping waits little

@@ -30,6 +30,8 @@ public:
         std::string body;
         // When set, the body goes out one byte per interval.
         std::chrono::milliseconds trickle{0};
+        // How long the service thinks before it answers.
+        std::chrono::milliseconds delay{0};
     };
     struct Options {
         // Keep connections open between requests, as a real service does;
