@@ -1,8 +1,8 @@
 // A signed-in map entry (eight calls) against a scripted service on a loopback
 // port that keeps connections open and thinks 5 ms before each answer. The
 // game's client keeps one connection per service; the baseline lets it open a
-// connection per call, as it once did. Counters: the connections the service
-// accepted per entry, and how many the client held open at once.
+// connection per call. Counters: the calls and the connections the service
+// accepted per entry.
 //   cold: the client's idle connections are closed before each entry, as
 //         between two visits of a player;
 //   warm: entries back to back, reusing what the last one left open.
