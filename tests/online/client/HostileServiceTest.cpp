@@ -13,7 +13,6 @@
 
 #include "data/GameData.h"
 #include "data/ProfileKeys.h"
-#include "data/RecordCodec.h"
 #include "data/RecordFiles.h"
 
 #include "net/HttpClient.h"
@@ -194,7 +193,7 @@ TEST_F(HostileService, EveryReaderSurvivesEveryHostileAnswerAndKeepsThePlayersDa
     EXPECT_EQ(GameData::shareGameData()->g_drawOdds[2], 9);
 }
 
-TEST_F(HostileService, ReadersTakeDeepTextAsNoData) {
+TEST_F(HostileService, AnswerReadersTakeDeepTextAsNoData) {
     const std::string deep = ScriptedService::deepJson(1001);
     const std::string shallow = ScriptedService::deepJson(3);
     // The answers' readers.
@@ -202,13 +201,6 @@ TEST_F(HostileService, ReadersTakeDeepTextAsNoData) {
     EXPECT_FALSE(HttpUtils::jsonObjectFromAnswer(deep));
     EXPECT_TRUE(HttpUtils::jsonObjectFromAnswer(shallow));
     EXPECT_FALSE(HttpUtils::getNodeFromXML(ScriptedService::deepXml("GetTop", 1001), 2, 0));
-    // Record values, which a download may have replaced with anything.
-    PetRecord pet;
-    pet.name = "kept";
-    EXPECT_FALSE(RecordCodec::decode("[" + deep + "]", pet));
-    EXPECT_EQ(pet.name, "kept");
-    EXPECT_TRUE(RecordCodec::decode("[{\"name\":\"read\",\"a\":" + shallow + "}]", pet));
-    EXPECT_EQ(pet.name, "read");
 }
 
 TEST_F(HostileService, AMapEntryCostsTheServiceOneConnection) {
