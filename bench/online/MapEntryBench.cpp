@@ -6,6 +6,10 @@
 //   cold: the client's idle connections are closed before each entry, as
 //         between two visits of a player;
 //   warm: entries back to back, reusing what the last one left open.
+// On one connection the eight calls are answered in turn, so a warm entry
+// costs eight thinking times where the baseline's parallel calls cost about
+// one: its goal is eight times the baseline. Cold, the baseline pays for
+// eight connections and the goal is twice the baseline.
 #include "support/RatioReporter.h"
 #include "support/ScriptedService.h"
 
@@ -92,7 +96,7 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     bench::RatioReporter reporter({
         {"BM_MapEntryColdOneConnection/iterations:40/real_time", "BM_MapEntryColdConnectionPerCall/iterations:40/real_time", 2.0},
-        {"BM_MapEntryWarmOneConnection/iterations:40/real_time", "BM_MapEntryWarmConnectionPerCall/iterations:40/real_time", 2.0},
+        {"BM_MapEntryWarmOneConnection/iterations:40/real_time", "BM_MapEntryWarmConnectionPerCall/iterations:40/real_time", 8.0},
     });
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
