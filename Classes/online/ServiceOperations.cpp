@@ -149,7 +149,7 @@ std::optional<std::string> ServiceOperations::recordUploadText(const char* file)
         glen::log("%s cannot be read or is empty; it is not uploaded", path.c_str());
         return std::nullopt;
     }
-    glen::log("pBuffer:%s", content->c_str());
+    glen::log("pBuffer:%s", HttpUtils::excerpt(*content).c_str());
     // The file's last byte is dropped and the text made to end with its closing
     // ">": a trailing line break goes, a cut-off closing tag is mended.
     std::string text = content->substr(0, content->size() - 1);
@@ -158,10 +158,10 @@ std::optional<std::string> ServiceOperations::recordUploadText(const char* file)
     glen::log("pBufferStr.size():%d", static_cast<int>(text.size()));
     if (text.empty() || pos != text.size() - 1) {
         text += '>';
-        glen::log("pBufferStr:%s", text.c_str());
+        glen::log("pBufferStr:%s", HttpUtils::excerpt(text).c_str());
     }
     std::string encoded = HttpUtils::UrlEncode(text);
-    if (petFile) glen::log("userdata:%s", encoded.c_str());
+    if (petFile) glen::log("userdata:%s", HttpUtils::excerpt(encoded).c_str());
     return encoded;
 }
 
@@ -332,13 +332,13 @@ bool ServiceOperations::applyGiftPack(const std::string& answer, BulletinKind ki
         if (i >= count || !prize[i].isArray()) continue;
         std::string shown;
         pack.items[i] = decimalOf(prize[i].get(0u, Json::Value()), shown);
-        glen::log("%s", shown.c_str());
+        glen::log("%s", HttpUtils::excerpt(shown).c_str());
         pack.amounts[i] = decimalOf(prize[i].get(1u, Json::Value()), shown);
-        glen::log("%s", shown.c_str());
+        glen::log("%s", HttpUtils::excerpt(shown).c_str());
     }
     const Json::Value& pid = (*object)["pid"];
     pack.pid = pid.isString() ? pid.asString() : std::string();
-    glen::log(pack.pidLog, pack.pid.c_str());
+    glen::log(pack.pidLog, HttpUtils::excerpt(pack.pid).c_str());
     return true;
 }
 
@@ -346,7 +346,7 @@ bool ServiceOperations::applyBulletin(const std::string& answer) {
     auto text = HttpUtils::getNodeFromXML(answer, 2, 0);
     if (!text) return false;
     GameData::shareGameData()->bulletinStr = *text;
-    glen::log("bulletinStr:%s", text->c_str());
+    glen::log("bulletinStr:%s", HttpUtils::excerpt(*text).c_str());
     return true;
 }
 
