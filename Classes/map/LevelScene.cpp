@@ -15,6 +15,7 @@
 #include "online/MapEntrySync.h"
 #include "shell/Audio.h"
 #include "shell/NotOpenYet.h"
+#include "squad/ConfigScene.h"
 #include "storage/KeyValueStore.h"
 #include "ui/MenuItemSprite.h"
 
@@ -387,9 +388,14 @@ void LevelScene::NewbieCallback() {
 void LevelScene::topCallback1(Node*) { notOpenYet::tell("the shop", notOpenYet::kShop); }
 void LevelScene::topCallback2(Node*) { notOpenYet::tell("the shop", notOpenYet::kShop); }
 void LevelScene::topCallback3(Node*) { notOpenYet::tell("the shop", notOpenYet::kShop); }
-void LevelScene::menuMenuCallback1() { notOpenYet::tell("the squad screen (hero)", "角色界面暂未开放"); }
-void LevelScene::menuMenuCallback2() { notOpenYet::tell("the squad screen (pets)", "宠物界面暂未开放"); }
-void LevelScene::menuMenuCallback3() { notOpenYet::tell("the squad screen (item bag)", "背包暂未开放"); }
+void LevelScene::menuMenuCallback1() { openSquad(1); }
+void LevelScene::menuMenuCallback2() { openSquad(2); }
+void LevelScene::menuMenuCallback3() { openSquad(3); }
+
+void LevelScene::openSquad(int tab) {
+    GameData::shareGameData()->g_configTab = tab;
+    screens::replaceWithFade(ConfigScene::scene().get());
+}
 void LevelScene::menuMenuCallback4() { notOpenYet::tell("the settings panel", "设置暂未开放"); }
 void LevelScene::gonggaoCallback() { notOpenYet::tell("the bulletin board", "公告暂未开放"); }
 void LevelScene::libaoCallback() { notOpenYet::tell("the gift packs", "礼包暂未开放"); }

@@ -113,6 +113,14 @@ void WindowHost::handleEvents() {
                 touchUp(mouseToDesign(e.button.x, e.button.y));
             }
             break;
+        case SDL_MOUSEWHEEL: {
+            int mx = 0, my = 0;
+            SDL_GetMouseState(&mx, &my);
+            float lines = e.wheel.y;
+            if (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) lines = -lines;
+            wheel(mouseToDesign(mx, my), lines);
+            break;
+        }
         case SDL_KEYUP:
             if (e.key.keysym.sym == SDLK_ESCAPE || e.key.keysym.sym == SDLK_AC_BACK) backKey();
             break;
