@@ -79,8 +79,11 @@ std::optional<PlistValue::Dictionary> load(const std::string& path) {
     return std::nullopt;
 }
 
+uint64_t writes = 0;
+
 // Writes the dictionary and keeps it as the parsed form of the new file.
 bool save(PlistValue::Dictionary dict, const std::string& path) {
+    ++writes;
     if (!Plist::writeFile(dict, path)) {
         cache().erase(path);
         return false;
@@ -98,6 +101,8 @@ bool save(PlistValue::Dictionary dict, const std::string& path) {
 }
 
 } // namespace
+
+uint64_t RecordFiles::writeCount() { return writes; }
 
 std::string RecordFiles::petKey(int n) { return "pet" + std::to_string(n); }
 std::string RecordFiles::itemKey(int n) { return "item" + std::to_string(n); }

@@ -82,22 +82,20 @@ TEST_F(ConfigSceneTest, BalancesRollAndANegativeOneIsStoredAsZero) {
 TEST_F(ConfigSceneTest, AdventureTakesTheDeployedPetsAreaAndTheMapLowersIt) {
     writePets({pet(1, 1), pet(1, 5, "老五")});
     store().setInt(profile::PETTYPE, 1);
-    store().setInt(profile::HEROLV, 0);
+    store().setInt(profile::HEROLV, 2);
     ConfigScene* screen = openSquad(1);
     tapButton(screen->getPlayButton());
-    // The screen sets area 3 for a level-5 pet; the map, built at once for
-    // the fade, lowers it to the hero's level index + 1.
-    EXPECT_EQ(data()->g_area, 1);
+    EXPECT_EQ(data()->g_area, 3); // level 5, lowered to 3
     EXPECT_TRUE(data()->g_nextPlay);
-    store().setInt(profile::HEROLV, 2);
+
+    // A new hero: the map, built at once for the fade, lowers it to HEROLV + 1.
+    store().setInt(profile::HEROLV, 0);
     screen = openSquad(1);
     tapButton(screen->getPlayButton());
-    EXPECT_EQ(data()->g_area, 3);
+    EXPECT_EQ(data()->g_area, 1);
     wait(1.5);
-    auto* map = findIn<LevelScene>(running());
-    ASSERT_NE(map, nullptr);
-    EXPECT_EQ(data()->g_area, 1); // HEROLV + 1
-    EXPECT_NE(findIn<SearchScene>(running()), nullptr);
+    ASSERT_NE(findIn<LevelScene>(running()), nullptr);
+    EXPECT_NE(findIn<SearchScene>(running()), nullptr); // straight into the search
 }
 
 TEST_F(ConfigSceneTest, BackKeyWaitsABitAndLeavesOnce) {
