@@ -114,11 +114,10 @@ void WindowHost::handleEvents() {
             }
             break;
         case SDL_MOUSEWHEEL: {
-            int mx = 0, my = 0;
-            SDL_GetMouseState(&mx, &my);
-            float lines = e.wheel.y;
+            // Fractions of a notch come from touchpads; the event says where the pointer was.
+            float lines = e.wheel.preciseY;
             if (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) lines = -lines;
-            wheel(mouseToDesign(mx, my), lines);
+            wheel(mouseToDesign(e.wheel.mouseX, e.wheel.mouseY), lines);
             break;
         }
         case SDL_KEYUP:
