@@ -118,7 +118,7 @@ Ptr<ScrollView> ConfigBasic::makeList(Size viewSize, Size containerSize) {
     // The bar picture is 12 x 67; its ends stay whole as it stretches.
     if (auto bar = NineSliceSprite::create("config/jspz_jn_tiao.png", Rect{6, 6, 1, 55}))
         view->setScrollBar(bar.get(), kScrollBarWidth);
-    view->setContentOffset(view->minContainerOffset());
+    view->setContentOffset({0, view->minContainerOffset().y});
     return view;
 }
 

@@ -289,7 +289,7 @@ void JspzLayer::testBothDirectionScrollview() {
     skillList = makeList({600, 462}, {kListWidth, 980});
     auto container = createBothDirectionContainer({kListWidth, 980});
     skillList->setContainer(container.get());
-    skillList->setContentOffset(skillList->minContainerOffset());
+    skillList->setContentOffset({0, skillList->minContainerOffset().y});
     skillList->setPosition(win.width / 20, 142);
     addChild(skillList.get(), 10);
 }

@@ -82,7 +82,7 @@ void WplLayer::initUI() {
         }
         amountLabels[n] = LabelAtlas::create(std::to_string(item.amount), "fonts_dengji.png", 17, 25, '-');
         amountLabels[n]->setAnchorPoint({1, 0.5f});
-        amountLabels[n]->setPosition(cellSize.width - 8, 22);
+        amountLabels[n]->setPosition(s.width - 8, 22);
         sprite->addChild(amountLabels[n].get(), 2);
         sprite->setVisible(item.amount >= 0);
         content->addChild(sprite.get(), 0);
@@ -93,7 +93,7 @@ void WplLayer::initUI() {
     if (Node* first = getCell(1)) selectionFrame->setPosition(first->getPosition() + Vec2{67, -67});
     holder->addChild(selectionFrame.get());
     content->addChild(holder.get(), 50);
-    grid->setContentOffset(grid->minContainerOffset());
+    grid->setContentOffset({0, grid->minContainerOffset().y});
     showDetail(itemAt(selected));
 }
 
