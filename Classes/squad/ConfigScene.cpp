@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "actions/Actions.h"
+#include "combat/ModalLayer.h"
 #include "data/GameData.h"
 #include "data/ProfileKeys.h"
 #include "director/Director.h"
@@ -17,6 +18,7 @@
 #include "ui/Menu.h"
 #include "ui/MenuItemSprite.h"
 #include "widgets/CountUp.h"
+#include "widgets/PopupLayer.h"
 
 using namespace glen;
 
@@ -194,6 +196,10 @@ void ConfigScene::menuBackCallback(MenuItem*) { leave(false); }
 
 void ConfigScene::keyBackClicked() {
     if (!backKeyOn) return;
+    // A prompt or dialog over the panel takes the Back key for itself.
+    if (ConfigBasic* panel = getPanel())
+        for (auto& child : panel->getChildren())
+            if (dynamic_cast<PopupLayer*>(child.get()) || dynamic_cast<ModalLayer*>(child.get())) return;
     leave(false);
 }
 

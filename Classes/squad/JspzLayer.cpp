@@ -181,8 +181,10 @@ void JspzLayer::shengjiCallBack(MenuItem*) {
     Audio::sharedAudio()->playEffect("Sound/score_loop2.mp3");
     store().setInt(profile::MYDIAMOND, store().getInt(profile::MYDIAMOND, 0) - cost);
     ready = false;
-    store().setInt(profile::MYEXP, maxExp);
+    // The new level starts with an empty bar: written now with the level, so
+    // leaving during the animation keeps the hero's values whole.
     store().setInt(profile::HEROLV, heroLevel + 1);
+    if (store().getInt(profile::MYEXP, 0) != 0) store().setInt(profile::MYEXP, 0);
     expBar->runAction(Sequence::create(ProgressTo::create(1, 100), Delay::create(0.5),
                                        CallFunc::create([this] { getshengjiCallFunc(); }),
                                        ProgressTo::create(0.01, 0)));
@@ -191,7 +193,6 @@ void JspzLayer::shengjiCallBack(MenuItem*) {
 void JspzLayer::getshengjiCallFunc() {
     const Size win = Director::getInstance()->getWinSize();
     ready = true;
-    store().setInt(profile::MYEXP, 0);
     setMaxEx();
     showPortrait();
     levelLabel->setString(std::to_string(store().getInt(profile::HEROLV, 0) + 1));

@@ -116,6 +116,23 @@ TEST_F(ConfigSceneTest, BackKeyWaitsABitAndLeavesOnce) {
     EXPECT_EQ(findIn<SearchScene>(running()), nullptr);
 }
 
+TEST_F(ConfigSceneTest, BackWithAPromptOpenClosesOnlyThePrompt) {
+    store().setInt(profile::MYDIAMOND, 0);
+    ConfigScene* screen = openSquad(1);
+    wait(1.3);
+    auto* hero = dynamic_cast<JspzLayer*>(screen->getPanel());
+    ASSERT_NE(hero, nullptr);
+    tapButton(hero->getLevelUpButton());
+    ASSERT_NE(findIn<ZsbzLayer>(hero), nullptr);
+    back();
+    wait(1.5);
+    EXPECT_EQ(squad(), screen);
+    EXPECT_EQ(findIn<ZsbzLayer>(hero), nullptr);
+    back();
+    wait(1.5);
+    EXPECT_NE(findIn<LevelScene>(running()), nullptr);
+}
+
 TEST_F(ConfigSceneTest, MapButtonsOpenTheSquadScreenOnTheirPanels) {
     struct Case {
         void (LevelScene::*button)();

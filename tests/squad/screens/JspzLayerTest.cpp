@@ -30,7 +30,7 @@ TEST_F(JspzLayerTest, LevelUpSpendsTheShareDueAndFinishesAfterTheBar) {
     tapButton(hero->getLevelUpButton());
     EXPECT_EQ(store().getInt(profile::MYDIAMOND), 700);
     EXPECT_EQ(store().getInt(profile::HEROLV), 1);
-    EXPECT_EQ(store().getInt(profile::MYEXP), 100);
+    EXPECT_EQ(store().getInt(profile::MYEXP, -1), 0);
     EXPECT_FALSE(hero->isReady());
     tapButton(hero->getLevelUpButton()); // busy: nothing
     EXPECT_EQ(store().getInt(profile::MYDIAMOND), 700);
@@ -40,6 +40,23 @@ TEST_F(JspzLayerTest, LevelUpSpendsTheShareDueAndFinishesAfterTheBar) {
     EXPECT_EQ(hero->getMaxExp(), 500);
     EXPECT_EQ(hero->getLevelLabel()->getString(), "2");
     EXPECT_EQ(hero->getExpLabel()->getString(), "-.0/500");
+    EXPECT_EQ(hero->getCostLabel()->getString(), "(所需100000钻石)");
+}
+
+TEST_F(JspzLayerTest, LeavingDuringTheLevelUpKeepsItWhole) {
+    store().setInt(profile::MYEXP, 60);
+    store().setInt(profile::MYDIAMOND, 5000);
+    JspzLayer* hero = openHero();
+    tapButton(hero->getLevelUpButton());
+    wait(0.5);
+    tapButton(squad()->getTab(22));
+    wait(2);
+    EXPECT_EQ(store().getInt(profile::HEROLV), 1);
+    EXPECT_EQ(store().getInt(profile::MYEXP, -1), 0);
+    EXPECT_EQ(store().getInt(profile::MYDIAMOND), 1000);
+    tapButton(squad()->getTab(11));
+    hero = dynamic_cast<JspzLayer*>(squad()->getPanel());
+    ASSERT_NE(hero, nullptr);
     EXPECT_EQ(hero->getCostLabel()->getString(), "(所需100000钻石)");
 }
 
