@@ -181,10 +181,10 @@ void WplLayer::jinengshiyongClick(MenuItem*) {
             return;
         }
         grown.exp = std::min(pet.exp + effect.gain, squadrules::kMaxPoints);
-        // The grade follows the points; it is never lowered here.
-        if (grown.exp > 2) grown.type = std::max(grown.type, 2);
-        if (grown.exp > 5) grown.type = std::max(grown.type, 3);
-        if (grown.exp > 8) grown.type = std::max(grown.type, 4);
+        // The grade follows the points (no skills are drawn here).
+        if (grown.exp > 2) grown.type = 2;
+        if (grown.exp > 5) grown.type = 3;
+        if (grown.exp > 8) grown.type = 4;
         break;
     case ItemFamily::None:
         return;
