@@ -76,6 +76,17 @@ TEST_F(WplLayerTest, EachEffectFamilySpendsOneAndChangesItsValue) {
     tapButton(bag->getUseButton());
     EXPECT_EQ(storedPet(1).exp, 4);
     EXPECT_EQ(storedPet(1).type, 2);
+
+    // Points stop at 9: 7 + 3 is 9, a grade-4 pet.
+    PetRecord seven = pet(3, 1);
+    seven.exp = 7;
+    deploy(seven);
+    bag = openBag();
+    select(bag, 13);
+    tapButton(bag->getUseButton());
+    EXPECT_EQ(storedPet(1).exp, 9);
+    EXPECT_EQ(storedPet(1).type, 4);
+    EXPECT_EQ(storedItem(13).amount, 2);
 }
 
 TEST_F(WplLayerTest, RefusedUsesWriteNothing) {
