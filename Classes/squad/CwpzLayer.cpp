@@ -187,13 +187,10 @@ void CwpzLayer::showCost(const PetRecord& pet) {
 }
 
 void CwpzLayer::placeSelectionFrame(int n) {
-    framedPet = n;
     const Vec2 card = cardTopLeft(n);
     selectionFrame->setPosition(card.x + 282, card.y - 70);
     selectionFrame->setVisible(true);
 }
-
-void CwpzLayer::petCardBuilt(int n, Node* card) {}
 
 void CwpzLayer::scrollViewDidClick(ScrollView* view, Node* card) {
     if (!card || view != getPetList()) return;

@@ -38,9 +38,6 @@ public:
     glen::Sprite* getSelectionFrame() const { return selectionFrame.get(); }
     glen::ProgressTimer* getBar(int i) const { return bars[i].get(); }
 
-protected:
-    void petCardBuilt(int n, glen::Node* card) override;
-
 private:
     void showPet(const PetRecord& pet, bool animateBars);
     void showCost(const PetRecord& pet);
@@ -48,7 +45,6 @@ private:
 
     int selectedPet = 0;
     bool ready = true;
-    int framedPet = -1;
     glen::Ptr<glen::Node> markers; // in the list's container; never hit by a click
     glen::Ptr<glen::Sprite> selectionFrame;
     glen::Ptr<glen::Sprite> picture;

@@ -90,10 +90,12 @@ void JspzLayer::initUI() {
     costLabel->setPosition(270, 28);
     levelUpButton->addChild(costLabel.get(), 5);
 
+    using Handler = void (JspzLayer::*)(MenuItem*);
+    const Handler handlers[] = {&JspzLayer::jinengCallBack1, &JspzLayer::jinengCallBack2, &JspzLayer::jinengCallBack3};
     for (int slot = 1; slot <= 3; ++slot) {
-        auto button = screens::pressButton(skillIcon(store().getInt(slotKey(slot), 0)), [this, slot](MenuItem*) {
-            chooseSlot(slot);
-        });
+        const Handler handler = handlers[slot - 1];
+        auto button = screens::pressButton(skillIcon(store().getInt(slotKey(slot), 0)),
+                                           [this, handler](MenuItem* b) { (this->*handler)(b); });
         button->setPosition(slotPosition(slot));
         slotButtons[slot - 1] = button;
     }
