@@ -42,7 +42,8 @@ void WplLayer::initUI() {
     nameLabel->setAnchorPoint({0, 1});
     nameLabel->setPosition(cx - 70, h - 180);
     addChild(nameLabel.get(), 1);
-    infoLabel = LabelTTF::create("", "Thonburi", 28);
+    // Long descriptions wrap before the panel's right edge.
+    infoLabel = LabelTTF::create("", "Thonburi", 28, {win.width - (cx - 70) - 30, 0});
     infoLabel->setColor(Color3B::black());
     infoLabel->setAnchorPoint({0, 1});
     infoLabel->setPosition(cx - 70, h - 220);
