@@ -18,6 +18,7 @@
 #include "online/RanklevelLayer.h"
 #include "shell/Audio.h"
 #include "shell/NotOpenYet.h"
+#include "squad/ConfigScene.h"
 #include "storage/KeyValueStore.h"
 #include "ui/MenuItemSprite.h"
 
@@ -390,9 +391,14 @@ void LevelScene::NewbieCallback() {
 void LevelScene::topCallback1(Node*) { notOpenYet::tell("the shop", notOpenYet::kShop); }
 void LevelScene::topCallback2(Node*) { notOpenYet::tell("the shop", notOpenYet::kShop); }
 void LevelScene::topCallback3(Node*) { notOpenYet::tell("the shop", notOpenYet::kShop); }
-void LevelScene::menuMenuCallback1() { notOpenYet::tell("the squad screen (hero)", "角色界面暂未开放"); }
-void LevelScene::menuMenuCallback2() { notOpenYet::tell("the squad screen (pets)", "宠物界面暂未开放"); }
-void LevelScene::menuMenuCallback3() { notOpenYet::tell("the squad screen (item bag)", "背包暂未开放"); }
+void LevelScene::menuMenuCallback1() { openSquad(1); }
+void LevelScene::menuMenuCallback2() { openSquad(2); }
+void LevelScene::menuMenuCallback3() { openSquad(3); }
+
+void LevelScene::openSquad(int tab) {
+    GameData::shareGameData()->g_configTab = tab;
+    screens::replaceWithFade(ConfigScene::scene().get());
+}
 void LevelScene::libaoCallback() { notOpenYet::tell("the gift packs", "礼包暂未开放"); }
 void LevelScene::VIPCallback() { notOpenYet::tell("the VIP cards", "VIP卡暂未开放"); }
 
