@@ -229,9 +229,14 @@ void GameLayer::bzCallback() {
         scheduleOnce("getCatchLayer", [this](float) { getCatchLayer(); }, 2.8f);
         return;
     }
+    // The pet's record is written before the count that makes it part of the
+    // squad: a crash in between leaves an unused record, never a count that
+    // names a pet that is not there.
     data->g_petNum = store().getInt(profile::PETNUM, 0);
-    store().setInt(profile::PETNUM, data->g_petNum + 1);
-    data->saveDefault(store().getInt(profile::PETNUM, 0));
+    if (data->saveDefault(data->g_petNum + 1))
+        store().setInt(profile::PETNUM, data->g_petNum + 1);
+    else
+        glen::log("capture: pet %d could not be written; the pet count stays %d", data->g_petNum + 1, data->g_petNum);
     data->g_myScore += data->enemydata.level * data->enemydata.type;
     scheduleOnce("fightWjmsCatch", [this](float) { fightWjmsCatch(); }, 1.0f);
 }

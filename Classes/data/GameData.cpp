@@ -56,13 +56,13 @@ void GameData::readWplJson(int n) {
     RecordCodec::decode(RecordFiles::readValue(itemFile(), RecordFiles::itemKey(n)), itemdata);
 }
 
-void GameData::writePet(int n, const PetRecord& pet) {
-    RecordFiles::writeValue(petFile(), RecordFiles::petKey(n), RecordCodec::encode(pet));
+bool GameData::writePet(int n, const PetRecord& pet) {
+    return RecordFiles::writeValue(petFile(), RecordFiles::petKey(n), RecordCodec::encode(pet));
 }
 
 void GameData::resetPetJson(int n) { writePet(n, petdata); }
 
-void GameData::saveDefault(int n) { writePet(n, enemydata); }
+bool GameData::saveDefault(int n) { return writePet(n, enemydata); }
 
 void GameData::resetItemJson(int n, int delta) {
     ItemRecord item = itemdata;

@@ -115,22 +115,34 @@ def main():
     previous = None
     deadline = time.monotonic() + args.budget
     trials = 0
+    failed_before = 0
     while trials < args.trials and time.monotonic() < deadline:
         trials += 1
         area = 1 + trials % 3
+        log_path = os.path.join(args.work, "trial.log")
+        log = open(log_path, "wb")
         game = subprocess.Popen([args.game, "--headless", "--clock", str(1700000000 + trials * 7919),
                                  "--start", "battle", "--area", str(area), "--script", script, "--data-dir", data],
-                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, env=env)
+                                stdout=log, stderr=subprocess.STDOUT, env=env)
         time.sleep(rng.uniform(0.1, 0.9))
+        failed_before = len(failures)
         if game.poll() is not None:
             failures.append(f"trial {trials}: the game ended by itself with {game.returncode}")
         game.send_signal(signal.SIGKILL)
         game.wait()
+        log.close()
         problems, rows = check_data(data)
         if problems:
             failures += [f"trial {trials}: {p}" for p in problems]
+        if problems or len(failures) > failed_before:
+            kept = os.path.join(args.work, f"failed-trial-{trials}.log")
+            shutil.copy(log_path, kept)
+            with open(kept, "rb") as f:
+                tail = f.read()[-1500:].decode("utf-8", "replace")
+            print(f"trial {trials} (clock {1700000000 + trials * 7919}, area {area}); the game's last output:\n{tail}")
         else:
             passed += 1
+        failed_before = len(failures)
         if previous is not None and rows != previous:
             changes += 1
         previous = rows
