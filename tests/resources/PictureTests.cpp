@@ -132,3 +132,22 @@ TEST(LoadList, ListsEveryPictureOnceAndTheTwoAtlasesTwice) {
   for (auto& [name, n] : seen) listed.insert(name);
   EXPECT_EQ(listed, std::set<std::string>(pictures.begin(), pictures.end()));
 }
+
+// Labels put the characters before '0' to use as marks: the level font's "-./"
+// reads "LV." before the level ("-." alone beside a boss's skull), the hero
+// panel's "-." marks experience. Those cells hold letters, reaching into the
+// top of the cell, where a hyphen or a full stop never would.
+TEST(Pictures, DigitAtlasMarksAreLettersNotPunctuation) {
+  struct Case { const char* name; int cell; };
+  const Case cases[] = {{"fonts_dengji.png", 17}, {"config/renwushuzi.png", 18}};
+  for (const Case& c : cases) {
+    SurfacePtr s = loadRgba(c.name);
+    ASSERT_TRUE(s) << c.name;
+    for (int cellIndex = 0; cellIndex < 2; ++cellIndex) {
+      int topInk = 0;
+      for (int y = 0; y < s->h / 3; ++y)
+        for (int x = cellIndex * c.cell; x < (cellIndex + 1) * c.cell; ++x) topInk += at(s.get(), x, y).a > 128;
+      EXPECT_GT(topInk, 4) << c.name << " cell " << cellIndex << " draws punctuation";
+    }
+  }
+}
