@@ -153,6 +153,9 @@ void onPetDown(GameLayer& battle) {
 void fightWjmsWin(GameLayer& battle) {
     if (!restartFight(battle)) return;
     if (Sprite* enemy = battle.enemyRole) {
+        // The knock-out's spin may have met the tilt of an attack under way
+        // (a turn to an angle), which leaves it at any angle: it comes back upright.
+        enemy->setRotation(0);
         enemy->runAction(Sequence::create(MoveBy::create(0.01, {0, -200}), MoveBy::create(0.5, {-200, 0})));
         enemy->runAction(Sequence::create(rock(1), CallFunc::create([&battle] { battle.onTouch(); })));
     }
@@ -163,6 +166,7 @@ void fightWjmsWin(GameLayer& battle) {
 void fightWjmsCatch(GameLayer& battle) {
     if (!restartFight(battle)) return;
     if (Sprite* enemy = battle.enemyRole) {
+        enemy->setRotation(0);
         enemy->runAction(Sequence::create(MoveBy::create(0.01, {0, 200}), MoveBy::create(0.01, {250, 0}),
                                           MoveBy::create(0.01, {0, -200}), Delay::create(2.0),
                                           MoveBy::create(0.5, {-250, 0})));
@@ -212,6 +216,7 @@ void getFuhuo(GameLayer& battle) {
     battle.schedule("runTime", [&battle](float) { battle.runTime(); }, 0.001f);
     battle.timerRunning = true;
     if (Sprite* pet = battle.petRole) {
+        pet->setRotation(0); // upright again, whatever the fall's spin met
         // The knock-out locked the board; it takes touches again once the
         // pet is back on its place.
         pet->runAction(Sequence::create(MoveBy::create(0.01, {0, -200}), Delay::create(0.1), MoveBy::create(0.5, {200, 0}),
