@@ -6,10 +6,9 @@
 // for good, and that a fighter standing still in an open fight stands on its
 // place.
 //
-// The suite plays a short run. A long one:
-//   MARBLEGLEN_TAP_RUN_SEEDS=8 MARBLEGLEN_TAP_RUN_STEPS=5000 \
-//       outcomes_flows_tests --gtest_filter='RandomTaps*'
-// (scripts/random_tap_run.sh runs it).
+// The suite plays a short run (one seed, 300 steps a run). A long one sets
+// MARBLEGLEN_TAP_RUN_SEEDS and MARBLEGLEN_TAP_RUN_STEPS for this filter, as
+// scripts/random_tap_run.sh does.
 #include "support/BattleFixture.h"
 
 #include <algorithm>

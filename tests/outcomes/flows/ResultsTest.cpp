@@ -179,7 +179,9 @@ TEST_F(ResultsTest, TheRewardLabelKeepsFiveDigitsInsideThePanel) {
         battle()->addChild(score.get(), 99);
         host().advance(3.0);
         ASSERT_EQ(score->shownReward(), score->reward());
-        if (kills == 70) EXPECT_GE(score->reward(), 10000);
+        if (kills == 70) {
+            EXPECT_GE(score->reward(), 10000);
+        }
         Sprite* panel = score->panel();
         LabelAtlas* label = score->rewardLabel();
         ASSERT_NE(label, nullptr);
