@@ -121,7 +121,10 @@ void GameData::randEnemyData() {
     enemydata.hp += draw(s.hp);
     enemydata.ap += draw(s.attack);
     enemydata.mp += draw(s.attack);
-    enemydata.skills1 = draw(6) + 1;
+    // The first skill is always one that hurts (near hit, far hit or one of
+    // the two magics): a level-1 enemy uses nothing else, and one whose only
+    // skill healed or guarded could never hurt the pet.
+    enemydata.skills1 = draw(4) + 1;
     switch (enemydata.type) {
     case 1:
         enemydata.skills2 = 0;
