@@ -147,11 +147,11 @@ void digits(Canvas& c, const PictureSpec& p) {
     if (big) {
       TextStyle st;
       st.size = int(H * 0.9f);
-      st.fill = shade(fill, 0.4f);
-      st.fillBottom = shade(fill, -0.3f);
+      st.fill = shade(fill, 0.6f);
+      st.fillBottom = fill;
       st.gradient = true;
-      st.outline = shade(fill, -0.85f);
-      st.outlinePx = std::max(3, int(H / 11));
+      st.outline = shade(fill, -0.8f);
+      st.outlinePx = std::max(3, int(H / 15));
       st.shadow = true;
       Text::draw(glyph, ch, cell / 2, H / 2, st, cell - 1);
     } else {

@@ -11,6 +11,7 @@
 #include "combat/WinLayerNext.h"
 #include "combat/WinLayerNext_wjms.h"
 #include "scene/LabelAtlas.h"
+#include "scene/LabelTTF.h"
 #include "data/GameData.h"
 #include "data/ProfileKeys.h"
 #include "director/Director.h"
@@ -24,6 +25,12 @@ int itemAmount(int id) {
     auto* data = GameData::shareGameData();
     data->readWplJson(id);
     return data->itemdata.amount;
+}
+std::vector<std::string> captions(Node* panel) {
+    std::vector<std::string> texts;
+    for (const auto& c : panel->getChildren())
+        if (auto* l = dynamic_cast<LabelTTF*>(c.get())) texts.push_back(l->getString());
+    return texts;
 }
 } // namespace
 
@@ -209,4 +216,35 @@ TEST_F(ResultsTest, ARunWithoutRewardKeepsItsDoubleCoinCharge) {
     ASSERT_TRUE(some);
     EXPECT_TRUE(some->doubled());
     EXPECT_EQ(store().getInt(profile::DOUBLECOIN, 0), 1);
+}
+
+TEST_F(ResultsTest, EveryScoreScreenSaysWhatItsNumbersAre) {
+    startBattle(2, false);
+    untilPlay();
+    auto* data = GameData::shareGameData();
+    using Texts = std::vector<std::string>;
+    {
+        auto score = WinLayerNext::create();
+        ASSERT_TRUE(score);
+        EXPECT_EQ(captions(score->panel()),
+                  (Texts{"本局得分", "最高纪录", "+" + std::to_string(score->reward()) + " 钻石", "经验 +1"}));
+    }
+    {
+        store().setInt(profile::DOUBLEEXP, 1);
+        auto score = WinLayerNext::create();
+        ASSERT_TRUE(score);
+        EXPECT_EQ(captions(score->panel()).back(), "经验 +2");
+    }
+    {
+        data->g_killCount = 3;
+        auto score = WinLayerNext_wjms::create();
+        ASSERT_TRUE(score);
+        EXPECT_EQ(captions(score->panel()),
+                  (Texts{"击杀分数", "最高击杀", "+" + std::to_string(score->reward()) + " 钻石", "击败敌人 3 只"}));
+    }
+    {
+        auto lost = LostLayer::create();
+        ASSERT_TRUE(lost);
+        EXPECT_EQ(captions(lost->panel()), (Texts{"本局得分", "最高纪录"}));
+    }
 }
