@@ -61,7 +61,7 @@ mkdir -p "$docs"
 pick() { [ -e "$out/$1" ] && cp "$out/$1" "$docs/$2"; }
 pick first_road-title.png title.png
 pick first_road-map.png map.png
-pick battle-battle_hit_1.png battle.png
+pick battle-battle_damage.png battle.png
 pick squad-02_hero.png squad.png
 pick store_wheel-wheel.png wheel.png || true
 echo "screenshots in $out; README pictures in $docs"

@@ -69,7 +69,7 @@ bool ZsbzLayer::initPrompt(int type, bool isCentred) {
         const char* lines[2] = {"确定：免费复活，宠物满血归来，时间重置", "取消：结束本轮，结算奖励"};
         const Color3B colours[2] = {{30, 120, 40}, {150, 40, 30}};
         for (int i = 0; i < 2; ++i) {
-            auto offer = LabelTTF::create(lines[i], "bb1519.ttf", 28);
+            auto offer = LabelTTF::create(lines[i], "bb1519.ttf", 26);
             if (!offer) continue;
             offer->setColor(colours[i]);
             offer->enableOutline({255, 246, 220, 255}, 2);

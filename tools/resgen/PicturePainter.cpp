@@ -151,9 +151,17 @@ void digits(Canvas& c, const PictureSpec& p) {
       st.fillBottom = fill;
       st.gradient = true;
       st.outline = shade(fill, -0.8f);
-      st.outlinePx = std::max(3, int(H / 15));
+      st.outlinePx = std::max(3, int(H / 11));
       st.shadow = true;
       Text::draw(glyph, ch, cell / 2, H / 2, st, cell - 1);
+      // The font's strokes are thin: drawn again with a rim of its own light
+      // colour, each digit gets a fat bright body inside the dark edge.
+      TextStyle body = st;
+      body.outline = shade(fill, 0.35f);
+      body.outlinePx = std::max(2, int(H / 24));
+      body.shadow = false;
+      body.size = st.size;
+      Text::draw(glyph, ch, cell / 2, H / 2, body, cell - 1 - 2 * (st.outlinePx - body.outlinePx));
     } else {
       caption(glyph, ch, cell / 2, H / 2, cell - 2, int(H * 0.86f), fill, dark ? Rgba{1, 1, 1, 0.8f} : kOutline, std::max(1, int(H / 14)));
     }
@@ -181,7 +189,8 @@ void textPicture(Canvas& c, const PictureSpec& p) {
 void banner(Canvas& c, const PictureSpec& p) {
   float W = float(p.width), H = float(p.height);
   Rgba col = colourOr(p, 0xffd23a);
-  glow(c, W / 2, H / 2, W * 0.5f, col.withAlpha(0.45f), 14);
+  // Glows that fade out inside the canvas, so no box edge shows around the words.
+  for (float gx : {0.3f, 0.5f, 0.7f}) glow(c, W * gx, H / 2, H / 2 - 1, col.withAlpha(0.4f), 14);
   TextStyle st;
   st.size = int(H * 0.66f);
   st.fill = shade(col, 0.55f);
@@ -266,8 +275,11 @@ void guide(Canvas& c, const PictureSpec& p) {
   size_t split = p.caption.find("，");
   if (split == std::string::npos) split = p.caption.find("：");
   if (split != std::string::npos) first = p.caption.substr(0, split + 3), second = p.caption.substr(split + 3);
-  caption(c, first, W / 2 + 50, second.empty() ? mid : mid - 22, W - 150, 34, Rgba::hex(0x8f4313), Rgba{1, 1, 1, 0.9f}, 2);
-  if (!second.empty()) caption(c, second, W / 2 + 50, mid + 22, W - 150, 34, Rgba::hex(0x8f4313), Rgba{1, 1, 1, 0.9f}, 2);
+  // Both lines share one size: the longer one decides it.
+  int size = 34;
+  while (size > 14 && std::max(Text::width(first, size), Text::width(second, size)) + 8 > int(W - 150)) --size;
+  caption(c, first, W / 2 + 50, second.empty() ? mid : mid - 22, W - 150, size, Rgba::hex(0x8f4313), Rgba{1, 1, 1, 0.9f}, 2);
+  if (!second.empty()) caption(c, second, W / 2 + 50, mid + 22, W - 150, size, Rgba::hex(0x8f4313), Rgba{1, 1, 1, 0.9f}, 2);
 }
 
 void leaf(Canvas& c, const PictureSpec& p) {
