@@ -10,6 +10,7 @@
 #include "director/Director.h"
 #include "director/TransitionFade.h"
 #include "shell/NotOpenYet.h"
+#include "store/StoreScreens.h"
 #include "ui/Menu.h"
 
 #include "map/LevelScene.h"
@@ -56,17 +57,14 @@ void goToWorldMap(bool nextPlay) {
     Director::getInstance()->replaceScene(TransitionFade::create(1.0f, next.get()).get());
 }
 
-// The leaderboard and the shop are screens of their own that are not part of
-// the game yet; until they are, the player is told so and nothing changes.
+// The leaderboard is a screen of its own that is not part of the game yet;
+// until it is, the player is told so and nothing changes.
 void openLeaderboard(Node* on, int type) {
     (void)on, (void)type;
     notOpenYet::tell("the leaderboard", notOpenYet::kLeaderboard);
 }
 
-void openShop(Node* on, int mode, int z) {
-    (void)on, (void)mode, (void)z;
-    notOpenYet::tell("the shop", notOpenYet::kShop);
-}
+void openShop(Node* on, int mode, int z) { storeScreens::openShop(on, mode, z); }
 
 void enableBackKey(Node* node) {
     if (auto* layer = dynamic_cast<Layer*>(node)) layer->setKeypadEnabled(true);

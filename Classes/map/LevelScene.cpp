@@ -16,6 +16,7 @@
 #include "shell/Audio.h"
 #include "shell/NotOpenYet.h"
 #include "storage/KeyValueStore.h"
+#include "store/StoreScreens.h"
 #include "ui/MenuItemSprite.h"
 
 
@@ -64,7 +65,8 @@ const char* LevelScene::areaName(int area) { return area >= 1 && area <= 3 ? kAr
 void LevelScene::sendEntryRequests() {
     MapEntrySync::Hooks hooks;
     hooks.giftOffered = [this] {
-        if (giftGlow) giftGlow->setVisible(true);
+        // A pack already claimed in this launch is not offered again.
+        if (giftGlow) giftGlow->setVisible(storeScreens::dropClaimedOffers());
     };
     hooks.showBulletin = [this] { scheduleOnce("oneGonggao", [this](float) { oneGonggao(); }, 0); };
     MapEntrySync::send(this, std::move(hooks));
@@ -382,19 +384,20 @@ void LevelScene::NewbieCallback() {
     store().setBool(profile::Newbie_guide[6], true);
 }
 
-// The screens behind these buttons are built by later work; until they are
-// part of the game the buttons stay on the map and say so when pressed.
-void LevelScene::topCallback1(Node*) { notOpenYet::tell("the shop", notOpenYet::kShop); }
-void LevelScene::topCallback2(Node*) { notOpenYet::tell("the shop", notOpenYet::kShop); }
-void LevelScene::topCallback3(Node*) { notOpenYet::tell("the shop", notOpenYet::kShop); }
+// The top bar opens the plain shop over whichever layer carries the bar.
+void LevelScene::topCallback1(Node* owner) { storeScreens::openShop(owner, storeScreens::kShopPlain, 999); }
+void LevelScene::topCallback2(Node* owner) { storeScreens::openShop(owner, storeScreens::kShopPlain, 999); }
+void LevelScene::topCallback3(Node* owner) { storeScreens::openShop(owner, storeScreens::kShopPlain, 999); }
+// The screens behind these buttons are built elsewhere; until they are part
+// of the game the buttons stay on the map and say so when pressed.
 void LevelScene::menuMenuCallback1() { notOpenYet::tell("the squad screen (hero)", "角色界面暂未开放"); }
 void LevelScene::menuMenuCallback2() { notOpenYet::tell("the squad screen (pets)", "宠物界面暂未开放"); }
 void LevelScene::menuMenuCallback3() { notOpenYet::tell("the squad screen (item bag)", "背包暂未开放"); }
 void LevelScene::menuMenuCallback4() { notOpenYet::tell("the settings panel", "设置暂未开放"); }
 void LevelScene::gonggaoCallback() { notOpenYet::tell("the bulletin board", "公告暂未开放"); }
-void LevelScene::libaoCallback() { notOpenYet::tell("the gift packs", "礼包暂未开放"); }
+void LevelScene::libaoCallback() { storeScreens::openGiftPanel(this); }
 void LevelScene::bangzhuCallback() { notOpenYet::tell("the leaderboard", notOpenYet::kLeaderboard); }
-void LevelScene::VIPCallback() { notOpenYet::tell("the VIP cards", "VIP卡暂未开放"); }
+void LevelScene::VIPCallback() { storeScreens::openVipCards(this); }
 // The automatic showing after launch has no press behind it: nothing to tell.
 void LevelScene::oneGonggao() { glen::log("the bulletin board is not open yet"); }
 

@@ -313,10 +313,7 @@ TEST_F(LevelSceneTest, ButtonsOfScreensNotYetOpenSayItAndChangeNothing) {
     };
     for (Case c : {Case{"level_jues.png", "角色界面暂未开放"}, Case{"level_zhanchong.png", "宠物界面暂未开放"},
                    Case{"level_beibao.png", "背包暂未开放"}, Case{"level_shez1.png", "设置暂未开放"},
-                   Case{"level_gonggao.png", "公告暂未开放"}, Case{"level_libao.png", "礼包暂未开放"},
-                   Case{"level_bangzhu.png", "排行榜暂未开放"}, Case{"level_diamond.png", "商店暂未开放"},
-                   Case{"level_zodou.png", "商店暂未开放"}, Case{"level_shop.png", "商店暂未开放"},
-                   Case{"vip_huangguan2.png", "VIP卡暂未开放"}}) {
+                   Case{"level_gonggao.png", "公告暂未开放"}, Case{"level_bangzhu.png", "排行榜暂未开放"}}) {
         bridge->clear();
         glen::MenuItem* button = buttonShowing(map, c.picture);
         ASSERT_NE(button, nullptr) << c.picture;
