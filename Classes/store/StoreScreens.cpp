@@ -6,6 +6,8 @@
 #include "data/GameData.h"
 #include "map/LevelScene.h"
 #include "map/ScreenLinks.h"
+#include "online/HttpUtils.h"
+#include "online/ServiceOperations.h"
 #include "store/HuiyuanLayer.h"
 #include "store/LibaoLayer.h"
 #include "store/LibaoPack.h"
@@ -59,6 +61,15 @@ bool openWheel() {
     if (!wheel) return false;
     screens::replaceWithFade(wheel.get());
     return true;
+}
+
+void fetchWheelWeights() {
+    HttpUtils::getInstance()->sendHttpRequest(
+        ServiceOperations::kGetDraw, ServiceOperations::getDrawBody(), nullptr,
+        [](glen::HttpClient*, glen::HttpResponse* response) {
+            if (!HttpUtils::answerSucceeded("onGetDrawCallback", response)) return;
+            ServiceOperations::applyDraw(HttpUtils::responseText(response));
+        });
 }
 
 void setWheelReturnScene(std::function<glen::Ptr<glen::Scene>()> factory) { returnFactory() = std::move(factory); }

@@ -28,6 +28,9 @@ bool openGiftPanel(glen::Node* parent);
 glen::Ptr<glen::Scene> wheelScene();
 // Replaces the running scene with the wheel through the 1-second fade.
 bool openWheel();
+// Asks the service for the wheel's weights ("GetDraw") and stores them in the
+// hub when they come; for a wheel opened without passing the map.
+void fetchWheelWeights();
 
 // The scene the wheel's return button goes to. The squad screen registers
 // its item bag here; until one is registered the return leads to the map.
