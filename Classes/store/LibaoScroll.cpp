@@ -87,6 +87,9 @@ void LibaoScroll::initUI() {
     view->setDirection(ScrollView::Direction::Vertical);
     view->setPosition(W / 20 - 20, 25);
     view->setDelegate(this);
+    // Between the window's menus and its blocker: the buy buttons answer a tap
+    // first, any other touch on the list drags it.
+    view->setTouchPriority(kListPriority);
     if (auto bar = NineSliceSprite::create("config/jspz_jn_tiao.png", Rect{6, 6, 0, 55})) view->setScrollBar(bar.get(), 20);
     list_ = view.get();
     addChild(view.get());
@@ -175,8 +178,19 @@ void LibaoScroll::packClaimed(int pack) {
         }
 }
 
+bool LibaoScroll::shownInList(Node* node) const {
+    if (!node || !list_) return false;
+    const Size s = node->getContentSize();
+    const Vec2 centre = node->convertToWorldSpace({s.width / 2, s.height / 2});
+    const Vec2 v = list_->convertToNodeSpace(centre);
+    const Size view = list_->getViewSize();
+    return v.x >= 0 && v.y >= 0 && v.x <= view.width && v.y <= view.height;
+}
+
 void LibaoScroll::goumaiCallback(MenuItem* sender) {
-    if (!sender) return;
+    // A card scrolled out of the list's window is hidden by the clipping but
+    // its button is still there: only buttons the player can see buy.
+    if (!sender || !shownInList(sender)) return;
     const int tag = sender->getTag();
     if (tag % 10 != 0 || tag < 10 || tag > 40) return;
     const int card = tag / 10;

@@ -20,6 +20,7 @@ public:
     // The capture card item and how many one card gives.
     static constexpr int kCaptureItem = 20;
     static constexpr int kCaptureCards = 5;
+    static constexpr int kListPriority = -160;
 
     enum Pack { kDaily = 0, kHoliday = 1, kEvent = 2 };
 
@@ -51,6 +52,8 @@ public:
     // Buy button of card 1..4 (tags 10, 20, 30, 40).
     glen::MenuItem* buyButton(int card) const { return buyButtons_[card - 1]; }
     glen::ScrollView* list() const { return list_; }
+    // Whether the centre of `node` lies inside the list's window.
+    bool shownInList(glen::Node* node) const;
 
 private:
     void buildClaimButton(int pack);

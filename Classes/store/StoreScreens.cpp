@@ -48,10 +48,10 @@ bool openVipCards(glen::Node* parent) {
     return add(parent, cards.get(), 999, "VIP card window");
 }
 
-bool openGiftPanel(glen::Node* parent) {
+bool openGiftPanel(glen::Node* parent, int z) {
     dropClaimedOffers();
     auto gifts = LibaoLayer::create();
-    return add(parent, gifts.get(), 999, "gift window");
+    return add(parent, gifts.get(), z, "gift window");
 }
 
 glen::Ptr<glen::Scene> wheelScene() { return Turntable::scene(); }

@@ -20,9 +20,11 @@ enum ShopMode { kShopPlain = 0, kShopBattle = 1, kShopPrompt = 2 };
 // Adds the shop over `parent` at `z` (999 for modes 0 and 1, 9999 for mode 2).
 // False when there is no parent or the shop could not be built.
 bool openShop(glen::Node* parent, int mode, int z = 999);
-// The VIP card window and the gift window, over `parent` at z 999.
+// The VIP card window over `parent` at z 999, and the gift window over
+// `parent` at `z`: 999 from the map's gift button, 9999 when the launch-time
+// bulletin hands over to it as it closes.
 bool openVipCards(glen::Node* parent);
-bool openGiftPanel(glen::Node* parent);
+bool openGiftPanel(glen::Node* parent, int z = 999);
 
 // The lucky-wheel scene, reading the ticket count (item 1) first.
 glen::Ptr<glen::Scene> wheelScene();

@@ -58,7 +58,12 @@ TEST_P(GiftCards, SellOnlyToMoreThanThePrice) {
     const int capture = itemAmount(LibaoScroll::kCaptureItem);
     LibaoScroll* scroll = openFromMap();
     ASSERT_NE(scroll, nullptr);
-    scroll->goumaiCallback(scroll->buyButton(c.card));
+    // The card scrolled into the list's window, then its button tapped.
+    glen::ScrollView* list = scroll->list();
+    list->setContentOffset(c.card <= 2 ? list->maxContainerOffset() : list->minContainerOffset());
+    frames(1);
+    ASSERT_TRUE(scroll->shownInList(scroll->buyButton(c.card)));
+    tapNode(scroll->buyButton(c.card));
     EXPECT_EQ(profileStore().getInt(profile::MYZOBEAN), c.beansAfter);
     EXPECT_EQ(profileStore().getInt(profile::DOUBLECOIN), c.coin);
     EXPECT_EQ(profileStore().getInt(profile::DOUBLEEXP), c.exp);
@@ -82,6 +87,30 @@ TEST_F(GiftPacksTest, TheCaptureCardShowsTheOnePriceItIsSoldFor) {
     }
     // The card list opens at its top, where card 4 stands.
     EXPECT_EQ(scroll->list()->getContentOffset().y, scroll->list()->minContainerOffset().y);
+}
+
+TEST_F(GiftPacksTest, TheListDragsAndACardOutOfItsWindowSellsNothing) {
+    profileStore().setInt(profile::MYZOBEAN, 10);
+    LibaoScroll* scroll = openFromMap();
+    ASSERT_NE(scroll, nullptr);
+    glen::ScrollView* list = scroll->list();
+    const float top = list->getContentOffset().y;
+    // Card 4's button is in the window at the top and goes out of it at the bottom.
+    glen::MenuItem* capture = scroll->buyButton(4);
+    EXPECT_TRUE(scroll->shownInList(capture));
+    const glen::Vec2 from = list->convertToWorldSpace({280, 100});
+    host().touchDown(from);
+    for (int i = 1; i <= 10; ++i) {
+        frames(1);
+        host().touchMove({from.x, from.y + 20.0f * float(i)});
+    }
+    frames(1);
+    host().touchUp({from.x, from.y + 200});
+    wait(1);
+    EXPECT_GT(list->getContentOffset().y, top);
+    EXPECT_FALSE(scroll->shownInList(capture));
+    scroll->goumaiCallback(capture);
+    EXPECT_EQ(profileStore().getInt(profile::MYZOBEAN), 10);
 }
 
 TEST_F(GiftPacksTest, NoPackOnOfferGreysEveryClaimButton) {
