@@ -182,10 +182,22 @@ def gift_pack(args, game, port, work):
     offer = soap(port, "GetBulletin", f"<id>{uid}</id><type>3</type><token>{token}</token>")
     check(offer is None, "the service no longer offers the claimed pack")
 
-    # The next launch: nothing on offer, nothing added.
+    # The next launch: nothing on offer, nothing added. With 3 ZoBeans the
+    # shop from the map's diamond counter sells the 3000 pack and then refuses
+    # the 1000 pack to the empty purse.
+    write_profile(data, {"MYZOBEAN": (1, 3)})
+    diamonds = profile(data, "MYDIAMOND")
     again = os.path.join(work, "gift", "again.txt")
-    write_script(again, ["wait 5.5", "tap 330 313", "wait 3", "dump 05_next_launch.json", "quit"])
+    write_script(again, ["wait 5.5", "tap 330 313", "wait 3", "dump 05_next_launch.json",
+                         f"tap 135 {H - 33}", "wait 0.5", "tap 322 755", "wait 0.3", "tap 126 755", "wait 0.3",
+                         "dump 06_shop.json", "tap 585 994", "wait 0.5", "dump 07_shop_closed.json", "quit"])
     game.run(data, out, again)
+    check(profile(data, "MYZOBEAN") == 0 and profile(data, "MYDIAMOND") == diamonds + 3000,
+          "the shop sold the 3000 pack for 3 ZoBeans")
+    check(any(n.get("text") == "佐豆不足，请购买!" for n in nodes(os.path.join(out, "06_shop.json"))),
+          "the 1000 pack was refused with the toast")
+    check(not any(n["type"] == "ShopLayer" for n in nodes(os.path.join(out, "07_shop_closed.json"))),
+          "the close button closed the shop")
     glow = [n for n in nodes(os.path.join(out, "05_next_launch.json")) if n.get("texture") == "jieshu/baosfaguang.png"]
     check(glow and not glow[0]["visible"], "the next launch is offered no pack")
     check(record(items, "item2")["amount"] == before2 + 3, "the next launch adds nothing")
