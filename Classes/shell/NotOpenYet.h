@@ -4,6 +4,7 @@
 
 namespace notOpenYet {
 
+inline constexpr const char* kShop = "商店暂未开放";
 inline constexpr const char* kLeaderboard = "排行榜暂未开放";
 
 // Logs which screen was asked for and shows the toast.

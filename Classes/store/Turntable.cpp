@@ -29,6 +29,9 @@ constexpr int kRunSteps = 16; // two laps
 
 Ptr<Scene> Turntable::scene() {
     GameData* d = GameData::shareGameData();
+    // A missing ticket record means no tickets, not the amount of whichever
+    // item was read last.
+    d->itemdata = {};
     d->readWplJson(1);
     turntable_times = d->itemdata.amount;
     auto layer = create();
