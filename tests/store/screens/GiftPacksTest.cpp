@@ -49,6 +49,8 @@ struct CardBuy {
     bool sold;
     int beansAfter, coin, exp, captureCards; // capture cards start at their file value
 };
+void PrintTo(const CardBuy& c, std::ostream* os) { *os << c.beans << " beans, card " << c.card; }
+
 
 class GiftCards : public GiftPacksTest, public ::testing::WithParamInterface<CardBuy> {};
 

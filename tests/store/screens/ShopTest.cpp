@@ -27,6 +27,8 @@ struct Purchase {
     int beansAfter, diamondsAfter; // diamonds start at 100
     bool refused;
 };
+void PrintTo(const Purchase& c, std::ostream* os) { *os << c.beans << " beans, pack " << c.tag; }
+
 
 class ShopPurchases : public ShopTest, public ::testing::WithParamInterface<Purchase> {};
 

@@ -23,6 +23,8 @@ struct Buy {
     bool sold;
     int coin, exp, beansAfter; // charges start at 0
 };
+void PrintTo(const Buy& c, std::ostream* os) { *os << c.beans << " beans, card " << c.card; }
+
 
 class VipPurchases : public VipCardsTest, public ::testing::WithParamInterface<Buy> {};
 
