@@ -11,6 +11,7 @@
 #include "director/Director.h"
 #include "map/ScreenLinks.h"
 #include "online/HttpUtils.h"
+#include "render/TextureCache.h"
 #include "shell/Audio.h"
 #include "storage/KeyValueStore.h"
 #include "store/StoreScreens.h"
@@ -81,6 +82,14 @@ bool Turntable::init() {
     // 2. The four pets of the pet cells. A prize waiting to be collected keeps
     // the pets it was drawn with.
     if (pending < 0) drawPets();
+
+    // The pictures and sounds of a spin are ready before it starts: a first
+    // step slowed by a file load would slow every step after it.
+    for (const char* picture : {"fangkuai1.png", "fangkuai2.png", "fangkuai3.png", "fangkuai4.png",
+                                "config/dengjilv.png", "config/fonts_LV.png"})
+        TextureCache::instance().addImage(picture);
+    for (const char* sound : {"Sound/Turntable_run.mp3", "Sound/Turntable_over.mp3", "Sound/uplevel.mp3"})
+        Audio::sharedAudio()->preloadEffect(sound);
 
     // 3-4. Background and ring.
     const Size vis = Director::getInstance()->getVisibleSize();
