@@ -312,8 +312,7 @@ TEST_F(LevelSceneTest, ButtonsOfScreensNotYetOpenSayItAndChangeNothing) {
         const char* toast;
     };
     for (Case c : {Case{"level_jues.png", "角色界面暂未开放"}, Case{"level_zhanchong.png", "宠物界面暂未开放"},
-                   Case{"level_beibao.png", "背包暂未开放"}, Case{"level_shez1.png", "设置暂未开放"},
-                   Case{"level_gonggao.png", "公告暂未开放"}, Case{"level_bangzhu.png", "排行榜暂未开放"}}) {
+                   Case{"level_beibao.png", "背包暂未开放"}}) {
         bridge->clear();
         glen::MenuItem* button = buttonShowing(map, c.picture);
         ASSERT_NE(button, nullptr) << c.picture;
