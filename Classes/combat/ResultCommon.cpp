@@ -9,7 +9,6 @@
 #include "data/GameData.h"
 #include "director/Director.h"
 #include "director/TransitionFade.h"
-#include "shell/NotOpenYet.h"
 #include "store/StoreScreens.h"
 #include "ui/Menu.h"
 

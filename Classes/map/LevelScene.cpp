@@ -17,7 +17,7 @@
 #include "online/MapEntrySync.h"
 #include "online/RanklevelLayer.h"
 #include "shell/Audio.h"
-#include "shell/NotOpenYet.h"
+#include "squad/ConfigScene.h"
 #include "storage/KeyValueStore.h"
 #include "store/StoreScreens.h"
 #include "ui/MenuItemSprite.h"
@@ -391,11 +391,14 @@ void LevelScene::NewbieCallback() {
 void LevelScene::topCallback1(Node* owner) { storeScreens::openShop(owner, storeScreens::kShopPlain, 999); }
 void LevelScene::topCallback2(Node* owner) { storeScreens::openShop(owner, storeScreens::kShopPlain, 999); }
 void LevelScene::topCallback3(Node* owner) { storeScreens::openShop(owner, storeScreens::kShopPlain, 999); }
-// The screens behind these buttons are built elsewhere; until they are part
-// of the game the buttons stay on the map and say so when pressed.
-void LevelScene::menuMenuCallback1() { notOpenYet::tell("the squad screen (hero)", "角色界面暂未开放"); }
-void LevelScene::menuMenuCallback2() { notOpenYet::tell("the squad screen (pets)", "宠物界面暂未开放"); }
-void LevelScene::menuMenuCallback3() { notOpenYet::tell("the squad screen (item bag)", "背包暂未开放"); }
+void LevelScene::menuMenuCallback1() { openSquad(1); }
+void LevelScene::menuMenuCallback2() { openSquad(2); }
+void LevelScene::menuMenuCallback3() { openSquad(3); }
+
+void LevelScene::openSquad(int tab) {
+    GameData::shareGameData()->g_configTab = tab;
+    screens::replaceWithFade(ConfigScene::scene().get());
+}
 void LevelScene::libaoCallback() { storeScreens::openGiftPanel(this); }
 void LevelScene::VIPCallback() { storeScreens::openVipCards(this); }
 

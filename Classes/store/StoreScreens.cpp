@@ -8,6 +8,7 @@
 #include "map/ScreenLinks.h"
 #include "online/HttpUtils.h"
 #include "online/ServiceOperations.h"
+#include "squad/ConfigScene.h"
 #include "store/HuiyuanLayer.h"
 #include "store/LibaoLayer.h"
 #include "store/LibaoPack.h"
@@ -20,11 +21,6 @@ namespace {
 std::set<std::string>& claimedPacks() {
     static std::set<std::string> ids;
     return ids;
-}
-
-std::function<glen::Ptr<glen::Scene>()>& returnFactory() {
-    static std::function<glen::Ptr<glen::Scene>()> factory;
-    return factory;
 }
 
 bool add(glen::Node* parent, glen::Node* screen, int z, const char* what) {
@@ -72,11 +68,9 @@ void fetchWheelWeights() {
         });
 }
 
-void setWheelReturnScene(std::function<glen::Ptr<glen::Scene>()> factory) { returnFactory() = std::move(factory); }
-
 glen::Ptr<glen::Scene> wheelReturnScene() {
-    if (returnFactory())
-        if (auto s = returnFactory()()) return s;
+    if (auto squad = ConfigScene::scene()) return squad;
+    glen::log("the squad screen could not be built; the wheel returns to the map");
     return LevelScene::scene();
 }
 

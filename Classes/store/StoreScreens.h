@@ -3,7 +3,6 @@
 // Callers name a screen here and never build one themselves.
 #pragma once
 
-#include <functional>
 #include <string>
 
 #include "core/Ref.h"
@@ -34,9 +33,8 @@ bool openWheel();
 // hub when they come; for a wheel opened without passing the map.
 void fetchWheelWeights();
 
-// The scene the wheel's return button goes to. The squad screen registers
-// its item bag here; until one is registered the return leads to the map.
-void setWheelReturnScene(std::function<glen::Ptr<glen::Scene>()> factory);
+// The scene the wheel's return button goes to: the squad screen, which opens
+// on the panel g_configTab names (the wheel sets the item bag).
 glen::Ptr<glen::Scene> wheelReturnScene();
 
 // Gift packs claimed in this launch, by pack id. A pack whose id is here is

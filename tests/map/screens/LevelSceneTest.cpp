@@ -11,6 +11,7 @@
 #include "map/ScreenLinks.h"
 #include "map/SearchScene.h"
 #include "shell/RecordingHostBridge.h"
+#include "squad/ConfigScene.h"
 #include "storage/KeyValueStore.h"
 
 using glen::KeyValueStore;
@@ -298,30 +299,29 @@ TEST_F(LevelSceneTest, EntryWithoutAnAccountSkipsThePackOffersAndKeepsStateOnFai
     EXPECT_EQ(data()->g_drawOdds, (std::array<int, 8>{1, 2, 3, 4, 5, 6, 7, 8}));
 }
 
-TEST_F(LevelSceneTest, ButtonsOfScreensNotYetOpenSayItAndChangeNothing) {
+TEST_F(LevelSceneTest, HeroPetAndBagButtonsOpenTheSquadScreenOnTheirPanel) {
     store().setBool(profile::Newbie_guide[6], true);
-    auto recording = std::make_unique<RecordingHostBridge>();
-    RecordingHostBridge* bridge = recording.get();
-    HostBridge::install(std::move(recording));
-    LevelScene* map = openMap();
-    wait(1); // the buttons have settled
-    glen::Scene* running = glen::Director::getInstance()->getRunningScene();
-    const size_t children = map->getChildren().size();
     struct Case {
         const char* picture;
-        const char* toast;
+        int configTab, tab;
     };
-    for (Case c : {Case{"level_jues.png", "角色界面暂未开放"}, Case{"level_zhanchong.png", "宠物界面暂未开放"},
-                   Case{"level_beibao.png", "背包暂未开放"}}) {
-        bridge->clear();
+    for (Case c : {Case{"level_jues.png", 1, 11}, Case{"level_zhanchong.png", 2, 22}, Case{"level_beibao.png", 3, 44}}) {
+        auto recording = std::make_unique<RecordingHostBridge>();
+        RecordingHostBridge* bridge = recording.get();
+        HostBridge::install(std::move(recording));
+        data()->g_configTab = 0;
+        LevelScene* map = openMap();
+        wait(1);
         glen::MenuItem* button = buttonShowing(map, c.picture);
         ASSERT_NE(button, nullptr) << c.picture;
         tapNode(button);
-        wait(1.2); // long enough for any scene change to have happened
-        EXPECT_EQ(bridge->lastToast(), c.toast) << c.picture;
-        EXPECT_EQ(glen::Director::getInstance()->getRunningScene(), running) << c.picture;
-        EXPECT_EQ(map->getChildren().size(), children) << c.picture;
-        EXPECT_TRUE(data()->g_noPopup) << c.picture;
+        EXPECT_EQ(data()->g_configTab, c.configTab) << c.picture;
+        wait(1.2); // the fade
+        ConfigScene* squad = childOf<ConfigScene>(glen::Director::getInstance()->getRunningScene());
+        ASSERT_NE(squad, nullptr) << c.picture;
+        EXPECT_EQ(squad->getSelectedTab(), c.tab) << c.picture;
+        EXPECT_TRUE(bridge->calls().empty()) << c.picture; // no toast
+        HostBridge::install(nullptr);
     }
-    HostBridge::install(nullptr);
 }
+

@@ -7,6 +7,7 @@
 #include "data/ProfileKeys.h"
 #include "data/RecordFiles.h"
 #include "director/Director.h"
+#include "squad/ConfigScene.h"
 #include "store/Turntable.h"
 
 namespace {
@@ -314,6 +315,10 @@ TEST_F(WheelTest, ReturnLeavesOnlyWhileIdle) {
     wait(1.5);
     EXPECT_NE(glen::Director::getInstance()->getRunningScene(), running);
     EXPECT_EQ(data()->g_configTab, 3);
+    // Back to the squad screen, on the item bag.
+    ConfigScene* squad = find<ConfigScene>(glen::Director::getInstance()->getRunningScene());
+    ASSERT_NE(squad, nullptr);
+    EXPECT_EQ(squad->getSelectedTab(), 44);
 }
 
 } // namespace

@@ -3,8 +3,9 @@
 headless host, against a real trailmark-service on a loopback port:
 
 1. A daily pack set up with the service's admin commands is claimed from the
-   world map's gift window; the item file gains the prizes, the service
-   records the claim, and the next launch is offered nothing.
+   gift window that follows the launch-time bulletin; the item file gains the
+   prizes, the service records the claim, and the next launch is offered
+   nothing. Then the shop from the map's counter sells and refuses.
 2. A lucky-wheel spin is cut off by killing the game after the draw and
    before the tap; the next start shows the prize card and the tap gives the
    pet, while the ticket stays spent exactly once.
@@ -155,10 +156,11 @@ def gift_pack(args, game, port, work):
     take = (pack[0] + W / 2 - 20, pack[1] + 70)              # its claim button
     script = os.path.join(work, "gift", "gift_pack.txt")
     write_script(script, [
-        "# The title, its play button, the map with the service's answers,",
-        "# the gift button, the daily pack and its claim button.",
+        "# The title, its play button, the map with the service's answers and",
+        "# the launch-time bulletin over it; Back closes the bulletin, which hands",
+        "# over to the gift window; the daily pack and its claim button.",
         "wait 5.5", "tap 330 313", "wait 3", "dump 01_map.json",
-        f"tap {W - 80} {H - 190}", "wait 1", "dump 02_gift_window.json", "screenshot 02_gift_window.png",
+        "key back", "wait 1", "dump 02_gift_window.json", "screenshot 02_gift_window.png",
         f"tap {claim[0]:.0f} {claim[1]:.0f}", "wait 1", "dump 03_daily_pack.json", "screenshot 03_daily_pack.png",
         f"tap {take[0]:.0f} {take[1]:.0f}", "wait 2", "dump 04_claimed.json", "quit"])
     resources_items = os.path.join(args.resources, "itemdata.xml")
@@ -167,6 +169,10 @@ def gift_pack(args, game, port, work):
 
     glow = [n for n in nodes(os.path.join(out, "01_map.json")) if n.get("texture") == "jieshu/baosfaguang.png"]
     check(glow and glow[0]["visible"], "the map's gift button glows: the daily pack is on offer")
+    check(any(n["type"] == "GonggaoLayer" for n in nodes(os.path.join(out, "01_map.json"))),
+          "the launch-time bulletin opened over the map")
+    window = [n for n in nodes(os.path.join(out, "02_gift_window.json")) if n["type"] == "LibaoLayer"]
+    check(window and window[0]["z"] == 9999, "closing the bulletin opened the gift window")
     check(any(n["type"] == "LibaoPack" for n in nodes(os.path.join(out, "03_daily_pack.json"))),
           "the daily pack's screen opened")
     items = os.path.join(data, "itemdata.xml")
@@ -188,8 +194,8 @@ def gift_pack(args, game, port, work):
     write_profile(data, {"MYZOBEAN": (1, 3)})
     diamonds = profile(data, "MYDIAMOND")
     again = os.path.join(work, "gift", "again.txt")
-    write_script(again, ["wait 5.5", "tap 330 313", "wait 3", "dump 05_next_launch.json",
-                         f"tap 135 {H - 33}", "wait 0.5", "tap 322 755", "wait 0.3", "tap 126 755", "wait 0.3",
+    write_script(again, ["wait 5.5", "tap 330 313", "wait 3", "key back", "wait 1", "dump 05_next_launch.json",
+                         "key back", "wait 1", f"tap 135 {H - 33}", "wait 0.5", "tap 322 755", "wait 0.3", "tap 126 755", "wait 0.3",
                          "dump 06_shop.json", "tap 585 994", "wait 0.5", "dump 07_shop_closed.json", "quit"])
     game.run(data, out, again)
     check(profile(data, "MYZOBEAN") == 0 and profile(data, "MYDIAMOND") == diamonds + 3000,
@@ -198,8 +204,11 @@ def gift_pack(args, game, port, work):
           "the 1000 pack was refused with the toast")
     check(not any(n["type"] == "ShopLayer" for n in nodes(os.path.join(out, "07_shop_closed.json"))),
           "the close button closed the shop")
-    glow = [n for n in nodes(os.path.join(out, "05_next_launch.json")) if n.get("texture") == "jieshu/baosfaguang.png"]
+    dump = os.path.join(out, "05_next_launch.json")
+    glow = [n for n in nodes(dump) if n.get("texture") == "jieshu/baosfaguang.png"]
     check(glow and not glow[0]["visible"], "the next launch is offered no pack")
+    greyed = [n for n in nodes(dump) if n.get("texture") == "libao_lingqu_d.png"]
+    check(len(greyed) == 3, "the next launch's gift window has nothing to claim")
     check(record(items, "item2")["amount"] == before2 + 3, "the next launch adds nothing")
 
 
