@@ -7,7 +7,6 @@
 #include "map/LevelScene.h"
 #include "map/ScreenLinks.h"
 #include "scene/LabelTTF.h"
-#include "scene/NineSliceSprite.h"
 #include "scene/Sprite.h"
 #include "storage/KeyValueStore.h"
 #include "store/LibaoPack.h"
@@ -45,12 +44,6 @@ Ptr<LibaoScroll> LibaoScroll::create() {
     return layer;
 }
 
-bool LibaoScroll::init() {
-    if (!Layer::init()) return false;
-    initUI();
-    return true;
-}
-
 bool LibaoScroll::packAvailable(int pack) {
     const LibaoPack::Offer o = LibaoPack::offer(pack);
     return *o.onOffer && !storeScreens::packClaimedThisLaunch(*o.packId);
@@ -81,16 +74,12 @@ void LibaoScroll::initUI() {
     for (int i = 0; i < 3; ++i) buildClaimButton(i);
 
     // 3. The card list.
-    auto container = Node::create();
-    container->setContentSize({165, 660});
-    auto view = ScrollView::create({563, 550}, container.get());
-    view->setDirection(ScrollView::Direction::Vertical);
+    auto view = makeList({563, 550}, {165, 660});
+    Node* container = view->getContainer();
     view->setPosition(W / 20 - 20, 25);
-    view->setDelegate(this);
     // Between the window's menus and its blocker: the buy buttons answer a tap
     // first, any other touch on the list drags it.
     view->setTouchPriority(kListPriority);
-    if (auto bar = NineSliceSprite::create("config/jspz_jn_tiao.png", Rect{6, 6, 0, 55})) view->setScrollBar(bar.get(), 20);
     list_ = view.get();
     addChild(view.get());
     for (int card = 1; card <= 4; ++card) {
@@ -129,7 +118,6 @@ void LibaoScroll::initUI() {
         back->addChild(menu.get(), 20);
         buyButtons_[card - 1] = buy.get();
     }
-    view->setContentOffset(view->minContainerOffset());
 }
 
 void LibaoScroll::buildClaimButton(int pack) {
@@ -219,19 +207,4 @@ void LibaoScroll::goumaiCallback(MenuItem* sender) {
 
 void LibaoScroll::scrollViewDidClick(ScrollView*, Node* child) {
     if (child) glen::log("item %d", child->getTag());
-}
-
-bool LibaoScroll::touchBegan(const Touch& touch) {
-    lastTouch_ = touch.location;
-    return true;
-}
-
-void LibaoScroll::onEnter() {
-    Layer::onEnter();
-    setTouchEnabled(true, 1, false);
-}
-
-void LibaoScroll::onExit() {
-    setTouchEnabled(false);
-    Layer::onExit();
 }

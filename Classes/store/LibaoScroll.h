@@ -1,17 +1,17 @@
 // The gift window's content: the three free packs with their claim buttons,
 // and a scrolling list of four reward cards bought with ZoBeans (the
-// advanced capture card among them). It is the delegate of its list.
+// advanced capture card among them). It is the delegate of its list and
+// tracks touches as every squad panel does.
 #pragma once
 
 #include <array>
 
-#include "scene/Layer.h"
+#include "squad/ConfigBasic.h"
 #include "ui/Menu.h"
 #include "ui/MenuItem.h"
 #include "ui/ScrollView.h"
-#include "ui/ScrollViewDelegate.h"
 
-class LibaoScroll : public glen::Layer, public glen::ScrollViewDelegate {
+class LibaoScroll : public ConfigBasic {
 public:
     // Card prices in ZoBeans: VIP double card, double-diamond card,
     // double-experience card, advanced capture card. The capture card's one
@@ -25,8 +25,7 @@ public:
     enum Pack { kDaily = 0, kHoliday = 1, kEvent = 2 };
 
     static glen::Ptr<LibaoScroll> create();
-    bool init() override;
-    virtual void initUI();
+    void initUI() override;
 
     void meiriCallback();
     void jieriCallback();
@@ -41,12 +40,6 @@ public:
     void scrollViewDidScroll(glen::ScrollView*) override {}
     void scrollViewDidZoom(glen::ScrollView*) override {}
     void scrollViewDidClick(glen::ScrollView* view, glen::Node* child) override;
-
-    // Touch tracking under the menus and the list (never swallowed).
-    bool touchBegan(const glen::Touch& touch) override;
-    void onEnter() override;
-    void onExit() override;
-    glen::Vec2 lastTouch() const { return lastTouch_; }
 
     glen::MenuItem* claimButton(int pack) const { return claimButtons_[pack]; }
     // Buy button of card 1..4 (tags 10, 20, 30, 40).
@@ -63,5 +56,4 @@ private:
     std::array<glen::MenuItem*, 4> buyButtons_{};
     glen::Menu* claimMenu_ = nullptr;
     glen::ScrollView* list_ = nullptr;
-    glen::Vec2 lastTouch_;
 };
