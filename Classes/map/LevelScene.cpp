@@ -421,7 +421,14 @@ void LevelScene::oneGonggao() {
     if (!GameData::shareGameData()->g_showBulletin) return;
     for (const auto& child : getChildren())
         if (auto* board = dynamic_cast<GonggaoLayer*>(child.get()); board && board->isLaunchShowing()) return;
-    if (auto board = GonggaoLayer::create()) addChild(board.get(), 9999);
+    auto board = GonggaoLayer::create();
+    if (!board) return;
+    // A bulletin with no readable entry (not XML, or empty) would open an empty board.
+    if (board->entries().empty()) {
+        glen::log("bulletin: no entry to show at launch");
+        return;
+    }
+    addChild(board.get(), 9999);
 }
 
 void LevelScene::keyBackClicked() {
