@@ -140,6 +140,7 @@ def gift_pack(args, game, port, work):
     os.makedirs(data)
     admin = [args.service, "admin", "--db", "sqlite:" + os.path.join(work, "trailmark.db")]
     subprocess.run(admin + ["pack", "set", "daily", "giftday", "2:3", "5:1"], check=True, stdout=subprocess.DEVNULL)
+    subprocess.run(admin + ["bulletin", "add", "今日礼包已上架"], check=True, stdout=subprocess.DEVNULL)
     check(soap(port, "Register", "<email>gift@example.com</email><password>pw-gift-1</password>")["status"] == 1,
           "the player's account is registered")
     login = soap(port, "login", "<email>gift@example.com</email><password>pw-gift-1</password>")
