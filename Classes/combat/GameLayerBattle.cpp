@@ -20,6 +20,7 @@
 #include "scene/ParticleSystem.h"
 #include "scene/ProgressTimer.h"
 #include "shell/Audio.h"
+#include "store/ShopLayer.h"
 #include "store/StoreScreens.h"
 #include "storage/KeyValueStore.h"
 #include "ui/Menu.h"
@@ -360,6 +361,10 @@ void GameLayer::onTouch() {
     removeChildByTag(kTouchBlockerTag);
     newbieStartHook();
     canTouch = true;
+    // A shop opened during the entrance holds the fight until it closes; its
+    // close starts the enemy's timer (overPause).
+    for (const auto& child : getChildren())
+        if (auto* shop = dynamic_cast<ShopLayer*>(child.get()); shop && !shop->isClosing()) return;
     schedule("EnemyAttack", [this](float) { EnemyAttack(); }, GameData::shareGameData()->enemydata.speed);
 }
 

@@ -47,6 +47,29 @@ TEST_F(BattleShopTest, TheTopBarShopHoldsTheFightUntilItCloses) {
     EXPECT_LT(battle()->timeLeft, left);
 }
 
+// Opened while the pet is still walking in, the shop holds the fight from its
+// very start: the enemy's timer begins only when the shop closes.
+TEST_F(BattleShopTest, AShopOpenedDuringTheEntranceHoldsTheStartOfTheFight) {
+    startBattle(1, false);
+    host().advance(1.0);
+    host().tap({120, 1136 - 30});
+    host().stepFrames(1);
+    ShopLayer* shop = child<ShopLayer>(battle());
+    ASSERT_NE(shop, nullptr);
+    const int petHp = battle()->petHp;
+    const float left = battle()->timeLeft;
+    host().advance(10); // the entrance is long over
+    EXPECT_FALSE(battle()->isScheduled("EnemyAttack"));
+    EXPECT_EQ(battle()->petHp, petHp);
+    EXPECT_EQ(battle()->timeLeft, left);
+    shop->resumeCallback();
+    host().advance(0.2);
+    EXPECT_TRUE(battle()->isScheduled("EnemyAttack"));
+    EXPECT_TRUE(battle()->timerRunning);
+    host().advance(1);
+    EXPECT_LT(battle()->timeLeft, left);
+}
+
 TEST_F(BattleShopTest, ThePromptOpensTheShopOnTheBattleWhichClosesBackInPlace) {
     startBattle(1, false);
     untilPlay();
