@@ -13,7 +13,6 @@
 
 #include <curl/curl.h>
 #include <sqlite3.h>
-#include <httplib.h>
 
 #include <algorithm>
 #include <atomic>
@@ -165,17 +164,13 @@ int main(int argc, char** argv)
     std::filesystem::create_directories(folder);
 
     // The ceiling: the same HTTP stack and settings answering a fixed envelope.
-    httplib::Server bare;
-    bare.new_task_queue = [] { return new httplib::ThreadPool(64); };
-    bare.set_tcp_nodelay(true);
-    bare.set_keep_alive_max_count(10000);
-    bare.set_payload_max_length(1 << 20);
+    Logger quiet{Logger::Level::Quiet};
     const std::string fixed = envelope("GetDrawResponse", "<GetDrawResult>{\"0\":{\"probability\":1}}</GetDrawResult>");
-    bare.Post(ServiceHttpServer::servicePath, [&](const httplib::Request&, httplib::Response& res) {
-        res.set_content(fixed, "text/xml; charset=utf-8");
-    });
-    const int barePort = bare.bind_to_any_port("127.0.0.1");
-    std::thread bareThread([&] { bare.listen_after_bind(); });
+    HttpServer bare(Service::httpOptions(), [&](const HttpServer::Request&) {
+        return HttpServer::Reply{200, "text/xml; charset=utf-8", fixed};
+    }, quiet);
+    const int barePort = bare.bind();
+    std::thread bareThread([&] { bare.serve(); });
 
     Result baseline, top, update, login;
     {
