@@ -403,6 +403,25 @@ bool HttpServer::queueReply(MHD_Connection* connection, const Reply& reply)
     return queued;
 }
 
+void HttpServer::refuseBodyMidway(MHD_Connection* connection)
+{
+    // libmicrohttpd takes a reply only before the body or after all of it, and
+    // this body is read no further: on plain HTTP the refusal is written to the
+    // socket directly, before the connection is closed. (Under TLS the
+    // connection is only closed.)
+    if (usesTls())
+        return;
+    static constexpr char refusal[] = "HTTP/1.1 413 Payload Too Large\r\nConnection: close\r\n"
+                                      "Content-Type: text/plain\r\nContent-Length: 23\r\n\r\n"
+                                      "request body too large\n";
+    std::lock_guard lock(trackMutex_);
+    const auto it = tracked_.find(connection);
+    if (it == tracked_.end() || it->second.fd < 0)
+        return;
+    (void)::send(it->second.fd, refusal, sizeof refusal - 1, MSG_NOSIGNAL | MSG_DONTWAIT);
+    ::shutdown(it->second.fd, SHUT_WR);
+}
+
 bool HttpServer::answerRequest(MHD_Connection* connection, const char* url, const char* method,
                                const char* uploadData, std::size_t* uploadSize, void** state)
 {
@@ -445,7 +464,8 @@ bool HttpServer::answerRequest(MHD_Connection* connection, const char* url, cons
                          exchange->request.path + " -> HTTP 413 (body over " +
                          std::to_string(options_.maxRequestBytes) + " bytes)");
             *uploadSize = 0;
-            return queueReply(connection, {413, "text/plain", "request body too large\n"});
+            refuseBodyMidway(connection);
+            return false;
         }
         exchange->request.body.append(uploadData, *uploadSize);
         *uploadSize = 0;

@@ -96,6 +96,7 @@ private:
     bool answerRequest(MHD_Connection* connection, const char* url, const char* method, const char* uploadData,
                        std::size_t* uploadSize, void** exchange);
     bool queueReply(MHD_Connection* connection, const Reply& reply);
+    void refuseBodyMidway(MHD_Connection* connection);
     void armDeadline(MHD_Connection* connection, Clock::duration after);
     void disarmDeadline(MHD_Connection* connection);
     void reapLoop();
