@@ -182,7 +182,9 @@ HttpServer::~HttpServer()
 {
     stop();
     if (daemon_) {
-        // serve() was never called: shut down here.
+        // serve() was never called: shut down here. Quiescing hands the
+        // listening socket back, so it is closed once, below.
+        MHD_quiesce_daemon(daemon_);
         {
             std::lock_guard lock(workMutex_);
             stopping_ = true;

@@ -5,8 +5,6 @@
 #include "ops/TrailmarkOperations.h"
 
 #include <cstddef>
-#include <ctime>
-#include <memory>
 #include <string>
 
 namespace trailmark {
