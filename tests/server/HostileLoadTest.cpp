@@ -286,7 +286,7 @@ TEST_F(HostileLoadTest, RegistrationHasABudgetPerAddressAndReturningPlayersKeepH
     auto other = newClient();
     other->sendFrom("127.0.0.2");
     EXPECT_EQ(other->call("Register", el("email", "n5@example.com") + el("password", "pw")).json()["status"].asInt(), 1);
-    service().clock.advance(std::chrono::minutes(1));
+    service().clock.advance(std::chrono::seconds(10));
     EXPECT_EQ(client().call("Register", el("email", "n4@example.com") + el("password", "pw")).json()["status"].asInt(), 1);
 
     // Every slot ordinary hashing may use is taken, as by a registration flood.

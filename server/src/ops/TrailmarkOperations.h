@@ -29,8 +29,8 @@ public:
         int sessionsPerAccount = 8;
         int boardRows = 50;
         // New accounts per client address: a burst, then one each interval.
-        int registrationsBurst = 20;
-        std::int64_t registrationIntervalMs = 60'000;
+        int registrationsBurst = 100;
+        std::int64_t registrationIntervalMs = 10'000;
     };
     struct Caller {
         std::string address;
