@@ -438,7 +438,7 @@ int main(int argc, char** argv)
         if (wanted("idle")) {
             IdleCrowd crowd(service.port, idleConnections);
             std::this_thread::sleep_for(std::chrono::milliseconds(3200));  // every idle connection has called once
-            for (const double rate : {50.0, 100.0, 200.0, 400.0})
+            for (const double rate : {50.0, 100.0, 200.0, 400.0, 800.0})
                 entries.push_back(mapEntries(service.port, rate, seconds, sessions));
             idleOpenAtEnd = crowd.open();
             idleFailures = crowd.failures();
