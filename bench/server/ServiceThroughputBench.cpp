@@ -361,9 +361,11 @@ int main(int argc, char** argv)
     // The ceiling: the same HTTP stack and settings answering a fixed envelope.
     Logger quiet{Logger::Level::Quiet};
     const std::string fixed = envelope("GetDrawResponse", "<GetDrawResult>{\"0\":{\"probability\":1}}</GetDrawResult>");
-    HttpServer bare(Service::httpOptions(), [&](const HttpServer::Request&) {
-        return HttpServer::Reply{200, "text/xml; charset=utf-8", fixed};
-    }, quiet);
+    // The fixed answer never waits, as the service's reads: answered where it is read.
+    HttpServer bare(
+        Service::httpOptions(),
+        [&](const HttpServer::Request&) { return HttpServer::Reply{200, "text/xml; charset=utf-8", fixed}; }, quiet,
+        [](const HttpServer::Request&) { return false; });
     const int barePort = bare.bind();
     std::thread bareThread([&] { bare.serve(); });
 
@@ -393,7 +395,10 @@ int main(int argc, char** argv)
                                "best_score, score_seq, best_kill, kill_seq) VALUES (?1, ?1, 'x', ?1, 0, ?2, ?3, ?4, ?3)",
                                -1, &insert, nullptr);
             for (int i = 0; i < 20000; ++i) {
-                const auto email = "p" + std::to_string(i) + "@bench.com";
+                // Built in steps: GCC 12 warns falsely (-Wrestrict) about "p" + std::to_string(i).
+                std::string email = "p";
+                email += std::to_string(i);
+                email += "@bench.com";
                 sqlite3_bind_text(insert, 1, email.c_str(), -1, SQLITE_TRANSIENT);
                 sqlite3_bind_int(insert, 2, std::uniform_int_distribution<int>(1, 1'000'000)(generator));
                 sqlite3_bind_int(insert, 3, i + 1);

@@ -157,8 +157,8 @@ const std::string* HttpServer::Request::header(const std::string& lowerCaseName)
     return it == headers.end() ? nullptr : &it->second;
 }
 
-HttpServer::HttpServer(Options options, Handler handler, Logger& logger)
-    : options_(std::move(options)), handler_(std::move(handler)), logger_(logger)
+HttpServer::HttpServer(Options options, Handler handler, Logger& logger, MayWait mayWait)
+    : options_(std::move(options)), handler_(std::move(handler)), logger_(logger), mayWait_(std::move(mayWait))
 {
     if (usesTls()) {
         certificatePem_ = readFile(options_.tlsCertificate, "certificate");
@@ -243,7 +243,7 @@ int HttpServer::bind()
 
 void HttpServer::startDaemon()
 {
-    unsigned flags = MHD_USE_EPOLL_INTERNAL_THREAD | MHD_ALLOW_SUSPEND_RESUME | MHD_USE_ERROR_LOG;
+    unsigned flags = MHD_USE_EPOLL_INTERNAL_THREAD | MHD_ALLOW_SUSPEND_RESUME | MHD_USE_ERROR_LOG | MHD_USE_TURBO;
     if (usesTls())
         flags |= MHD_USE_TLS;
     int eventThreads = options_.eventThreads;
@@ -377,20 +377,24 @@ void HttpServer::workLoop()
             work_.pop_front();
             ++busyWorkers_;
         }
-        try {
-            exchange->reply = handler_(exchange->request);
-        } catch (const std::exception& error) {
-            logger_.error("unexpected failure while answering a request: " + std::string(error.what()));
-            exchange->reply = {500, "text/plain", "internal error\n"};
-        } catch (...) {
-            logger_.error("unexpected failure while answering a request");
-            exchange->reply = {500, "text/plain", "internal error\n"};
-        }
+        exchange->reply = run(exchange->request);
         exchange->answered = true;
         MHD_resume_connection(exchange->connection);
         std::lock_guard lock(workMutex_);
         --busyWorkers_;
     }
+}
+
+HttpServer::Reply HttpServer::run(const Request& request)
+{
+    try {
+        return handler_(request);
+    } catch (const std::exception& error) {
+        logger_.error("unexpected failure while answering a request: " + std::string(error.what()));
+    } catch (...) {
+        logger_.error("unexpected failure while answering a request");
+    }
+    return {500, "text/plain", "internal error\n"};
 }
 
 bool HttpServer::queueReply(MHD_Connection* connection, const Reply& reply)
@@ -479,6 +483,11 @@ bool HttpServer::answerRequest(MHD_Connection* connection, const char* url, cons
         return true;
     disarmDeadline(connection);
     exchange->dispatched = true;
+    if (mayWait_ && !mayWait_(exchange->request)) {
+        exchange->reply = run(exchange->request);
+        exchange->answered = true;
+        return queueReply(connection, exchange->reply);
+    }
     {
         std::lock_guard lock(workMutex_);
         if (stopping_) {

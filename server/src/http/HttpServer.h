@@ -61,8 +61,12 @@ public:
         std::string body;
     };
     using Handler = std::function<Reply(const Request&)>;
+    // Whether answering a request may wait (for a password hash, a commit):
+    // those go to the workers; the rest are answered on the event thread that
+    // read them, sparing two thread hand-offs. Without one, every request waits.
+    using MayWait = std::function<bool(const Request&)>;
 
-    HttpServer(Options options, Handler handler, Logger& logger);
+    HttpServer(Options options, Handler handler, Logger& logger, MayWait mayWait = {});
     ~HttpServer();
     HttpServer(const HttpServer&) = delete;
     HttpServer& operator=(const HttpServer&) = delete;
@@ -101,11 +105,13 @@ private:
     void disarmDeadline(MHD_Connection* connection);
     void reapLoop();
     void workLoop();
+    Reply run(const Request& request);
     void startDaemon();
 
     Options options_;
     Handler handler_;
     Logger& logger_;
+    MayWait mayWait_;
     std::string certificatePem_, keyPem_;
     int listenFd_ = -1;
     int boundPort_ = 0;

@@ -5,6 +5,8 @@
 #include "store/SqliteConnection.h"
 
 #include <chrono>
+#include <set>
+#include <string_view>
 #include <cstdio>
 #include <stdexcept>
 
@@ -34,8 +36,30 @@ std::string unquote(std::string value)
 
 ServiceHttpServer::ServiceHttpServer(TrailmarkOperations& operations, Logger& logger, Options options)
     : operations_(operations), logger_(logger), options_(std::move(options)),
-      http_(options_, [this](const HttpServer::Request& request) { return answer(request); }, logger)
+      http_(
+          options_, [this](const HttpServer::Request& request) { return answer(request); }, logger,
+          [this](const HttpServer::Request& request) { return mayWait(request); })
 {
+}
+
+bool ServiceHttpServer::mayWait(const HttpServer::Request& request) const
+{
+    // Reads and refusals are answered where they were read. Calls that hash a
+    // password or wait for a commit go to the workers; so does anything whose
+    // SOAPAction names no such read (a call must name its own method, or it
+    // is refused before it runs).
+    if (request.method != "POST")
+        return false;
+    const auto* action = request.header("soapaction");
+    if (!action)
+        return false;
+    const std::string named = unquote(*action);
+    const auto& serviceNamespace = operations_.settings().serviceNamespace;
+    if (!named.starts_with(serviceNamespace))
+        return false;
+    static const std::set<std::string, std::less<>> reads = {"GetUserInfo", "GetBackpack", "GetAllPetData",
+                                                             "GetBulletin", "GetDraw", "GetTop"};
+    return !reads.contains(std::string_view(named).substr(serviceNamespace.size()));
 }
 
 ServiceHttpServer::~ServiceHttpServer() = default;

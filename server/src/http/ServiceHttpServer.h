@@ -38,6 +38,7 @@ public:
 
 private:
     HttpServer::Reply answer(const HttpServer::Request& request);
+    bool mayWait(const HttpServer::Request& request) const;
     HttpServer::Reply handlePost(const HttpServer::Request& request);
     HttpServer::Reply handleGet(const HttpServer::Request& request);
     std::string endpointUrl() const;
