@@ -376,6 +376,7 @@ int main(int argc, char** argv)
         setrlimit(RLIMIT_NOFILE, &files);
     }
     Result baseline, top, update, login;
+    std::uintmax_t walPeak = 0;
     constexpr int idleConnections = 1000;
     std::vector<EntryResult> entries;
     std::size_t idleOpenAtEnd = 0;
@@ -429,6 +430,18 @@ int main(int argc, char** argv)
         const auto warm = hammer(barePort, "GetDraw", 0.3, [&](int, long) { return envelope("GetDraw", ""); });
         (void)warm;
         baseline = hammer(barePort, "GetTop", seconds, [&](int c, long) { return topBodies[c]; });
+        // The write-ahead log's largest size while the service is loaded.
+        std::atomic<bool> sampling = true;
+        std::thread walSampler([&] {
+            const auto wal = service.store.path() + "-wal";
+            while (sampling) {
+                std::error_code error;
+                const auto size = std::filesystem::file_size(wal, error);
+                if (!error)
+                    walPeak = std::max<std::uintmax_t>(walPeak, size);
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+        });
         if (wanted("top"))
             top = hammer(service.port, "GetTop", seconds, [&](int c, long) { return topBodies[c]; });
         if (wanted("update"))
@@ -448,6 +461,8 @@ int main(int argc, char** argv)
             idleOpenAtEnd = crowd.open();
             idleFailures = crowd.failures();
         }
+        sampling = false;
+        walSampler.join();
     }
     if (wanted("login")) {
         Service service(folder / "login.db", PasswordHasher::Cost::interactive());
@@ -475,6 +490,9 @@ int main(int argc, char** argv)
         print("login (Argon2id interactive)", login, nullptr);
         std::printf("login is bounded by the hash: 4 at once, about 0.1 s and 64 MiB each\n");
     }
+    std::printf("write-ahead log peak %.1f MiB during the scenarios above (restarted past %.0f MiB)\n",
+                static_cast<double>(walPeak) / (1 << 20),
+                static_cast<double>(SqliteStore::Options{}.walRestartBytes) / (1 << 20));
     if (wanted("idle")) {
         std::printf("%d idle keep-alive connections (one call each every 3 s, 8 addresses): %zu still open at the "
                     "end, %ld could not connect\n", idleConnections, idleOpenAtEnd, idleFailures);

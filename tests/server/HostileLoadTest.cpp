@@ -158,8 +158,11 @@ TEST_F(HostileLoadTest, SlowSendersAndIdleConnectionsHoldNoThreadAndAreCutOffInT
     RawConnection excess(port, "127.0.0.2");
     EXPECT_TRUE(excess.closedWithin(std::chrono::milliseconds(900)));
 
-    // With all of that held, another player's call is answered...
+    // With all of that held, another player's calls are answered, a read and
+    // calls that wait for a hash and a commit...
     EXPECT_EQ(client().call("GetDraw", "").httpStatus, 200);
+    const auto player = signUp("player@example.com");
+    EXPECT_EQ(client().call("UpdateUserInfo", withSession(player, el("MYSCORE", "5"))).json()["status"].asInt(), 1);
     // ...while the slow senders are still connected.
     const auto start = Steady::now();
     std::size_t step = 0;
