@@ -61,9 +61,9 @@ public:
         std::string body;
     };
     using Handler = std::function<Reply(const Request&)>;
-    // Whether answering a request may wait (for a password hash, a commit):
-    // those go to the workers; the rest are answered on the event thread that
-    // read them, sparing two thread hand-offs. Without one, every request waits.
+    // Whether answering a request may wait long (for a password hash): those
+    // go to the workers; the rest are answered on the event thread that read
+    // them, sparing two thread hand-offs. Without one, every request may.
     using MayWait = std::function<bool(const Request&)>;
 
     HttpServer(Options options, Handler handler, Logger& logger, MayWait mayWait = {});

@@ -5,8 +5,6 @@
 #include "store/SqliteConnection.h"
 
 #include <chrono>
-#include <set>
-#include <string_view>
 #include <cstdio>
 #include <stdexcept>
 
@@ -44,22 +42,21 @@ ServiceHttpServer::ServiceHttpServer(TrailmarkOperations& operations, Logger& lo
 
 bool ServiceHttpServer::mayWait(const HttpServer::Request& request) const
 {
-    // Reads and refusals are answered where they were read. Calls that hash a
-    // password or wait for a commit go to the workers; so does anything whose
-    // SOAPAction names no such read (a call must name its own method, or it
-    // is refused before it runs).
+    // A password hash takes a tenth of a second and may queue for a slot:
+    // login and Register go to the workers. Everything else, reads and writes
+    // alike, is answered on the event thread that read it; a write waits there
+    // for one group commit, well under a millisecond with --sync normal, which
+    // costs less than handing the call to a worker and back. A call is refused
+    // before it runs unless its SOAPAction names its own method, so a false
+    // SOAPAction cannot bring a hash onto an event thread.
     if (request.method != "POST")
         return false;
     const auto* action = request.header("soapaction");
     if (!action)
         return false;
-    const std::string named = unquote(*action);
     const auto& serviceNamespace = operations_.settings().serviceNamespace;
-    if (!named.starts_with(serviceNamespace))
-        return false;
-    static const std::set<std::string, std::less<>> reads = {"GetUserInfo", "GetBackpack", "GetAllPetData",
-                                                             "GetBulletin", "GetDraw", "GetTop"};
-    return !reads.contains(std::string_view(named).substr(serviceNamespace.size()));
+    const std::string named = unquote(*action);
+    return named == serviceNamespace + "login" || named == serviceNamespace + "Register";
 }
 
 ServiceHttpServer::~ServiceHttpServer() = default;
