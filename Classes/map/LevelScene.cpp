@@ -343,10 +343,12 @@ void LevelScene::menuPlayCallback(MenuItem* areaButton) {
 void LevelScene::ptmsPlayCallback() { addChild(SearchScene::create().get(), 999); }
 
 void LevelScene::wjmsPlayCallback() {
-    auto battle = screens::battleScene();
-    if (!battle) return;
+    // The battle layer reads the mode, the enemy and the capture odds when it
+    // is built: they are set first.
     GameData::shareGameData()->g_wjms = true;
     findEnemyPet();
+    auto battle = screens::battleScene();
+    if (!battle) return;
     screens::replaceWithFade(battle.get());
 }
 
@@ -421,7 +423,14 @@ void LevelScene::oneGonggao() {
     if (!GameData::shareGameData()->g_showBulletin) return;
     for (const auto& child : getChildren())
         if (auto* board = dynamic_cast<GonggaoLayer*>(child.get()); board && board->isLaunchShowing()) return;
-    if (auto board = GonggaoLayer::create()) addChild(board.get(), 9999);
+    auto board = GonggaoLayer::create();
+    if (!board) return;
+    // A bulletin with no readable entry (not XML, or empty) would open an empty board.
+    if (board->entries().empty()) {
+        glen::log("bulletin: no entry to show at launch");
+        return;
+    }
+    addChild(board.get(), 9999);
 }
 
 void LevelScene::keyBackClicked() {

@@ -4,6 +4,7 @@
 
 #include "core/Log.h"
 #include "data/GameData.h"
+#include "online/HttpUtils.h"
 #include "director/Director.h"
 #include "scene/LabelTTF.h"
 #include "widgets/MenuScaleItem.h"
@@ -14,9 +15,6 @@ namespace {
 
 const Color3B kTextColour{107, 66, 14};
 const Color3B kPressedColour{232, 34, 34};
-// The whole text goes to the log only up to this many bytes.
-constexpr size_t kLoggedBytes = 4096;
-
 // The first `characters` code points of a UTF-8 text (never cuts one in two).
 std::string firstCharacters(const std::string& text, size_t characters, bool& cut) {
     size_t count = 0;
@@ -81,10 +79,7 @@ GonggaoLayer::~GonggaoLayer() {
 
 void GonggaoLayer::parseXML(const std::string& text) {
     entries_.clear();
-    if (text.size() > kLoggedBytes)
-        glen::log("%s... (%zu bytes)", text.substr(0, kLoggedBytes).c_str(), text.size());
-    else
-        glen::log("%s", text.c_str());
+    glen::log("%s", HttpUtils::excerpt(text).c_str());
     tinyxml2::XMLDocument doc;
     if (doc.Parse(text.data(), text.size()) != tinyxml2::XML_SUCCESS) {
         glen::log("bulletin: the text is not XML (%s); no entries", doc.ErrorStr());

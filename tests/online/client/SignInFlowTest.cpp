@@ -13,6 +13,7 @@
 #include "shell/SignInEntryPoints.h"
 
 #include "core/CompletionQueue.h"
+#include "net/HttpClient.h"
 #include "notify/NotificationCenter.h"
 #include "storage/KeyValueStore.h"
 
@@ -263,7 +264,9 @@ TEST_F(SignIn, AnswersAfterTheScreenWentAwayReachNobody) {
     EXPECT_TRUE(logged("onLoginCallback: the screen that asked is gone; the answer is dropped"));
 
     // Gone in the middle of the download: the rest of it changes nothing and
-    // the player is not left half signed in.
+    // the player is not left half signed in. The held answer must not hold up
+    // the pets behind it, so the download gets a connection per request.
+    glen::HttpClient::instance().setConnectionsPerHost(3);
     service.script("GetUserInfo", {200, ScriptedService::answer("GetUserInfo", "{\"MYDIAMOND\":99}")});
     service.hold("GetUserInfo");
     flow = make(SignInFlow::Script::loginScreen());
