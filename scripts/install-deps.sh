@@ -10,6 +10,7 @@ packages=(
   libcurl4-openssl-dev libsqlite3-dev libtinyxml2-dev libjsoncpp-dev
   libsodium-dev libcpp-httplib-dev libssl-dev libmicrohttpd-dev
   libgtest-dev libgmock-dev libbenchmark-dev
+  iproute2
   libmp3lame-dev libvorbis-dev libogg-dev
   fonts-droid-fallback
   fonts-wqy-microhei
