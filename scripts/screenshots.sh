@@ -42,7 +42,11 @@ walk endless "$root/tests/outcomes/scripts/endless_run.txt" --start battle --end
 walk squad "$root/tests/squad/scripts/fresh_install_squad.txt" --clock 1700000000
 for f in "$walks"/store_*.txt; do
     [ -e "$f" ] || continue
-    walk "$(basename "$f" .txt)" "$f" --clock 1700000000
+    name=$(basename "$f" .txt)
+    case $name in
+        *wheel*) walk "$name" "$f" --start wheel --clock 1700000000 ;;
+        *) walk "$name" "$f" --clock 1700000000 ;;
+    esac
 done
 
 if [ -x "$service" ]; then
@@ -63,5 +67,5 @@ pick first_road-title.png title.png
 pick first_road-map.png map.png
 pick battle-battle_damage.png battle.png
 pick squad-02_hero.png squad.png
-pick store_wheel-wheel.png wheel.png || true
+pick store_wheel-wheel.png wheel.png
 echo "screenshots in $out; README pictures in $docs"
