@@ -22,10 +22,17 @@
 
 namespace {
 
+// Absolute, because a path found through the search paths is read again by
+// name: a relative folder would be looked up inside itself.
 std::string resourceDir(const LaunchOptions& o) {
-    if (!o.resourceDir.empty()) return o.resourceDir;
-    if (const char* env = std::getenv("MARBLEGLEN_RESOURCE_DIR"); env && *env) return env;
-    return MARBLEGLEN_DEFAULT_RESOURCES;
+    std::string dir = MARBLEGLEN_DEFAULT_RESOURCES;
+    if (!o.resourceDir.empty())
+        dir = o.resourceDir;
+    else if (const char* env = std::getenv("MARBLEGLEN_RESOURCE_DIR"); env && *env)
+        dir = env;
+    std::error_code error;
+    const auto absolute = std::filesystem::absolute(dir, error);
+    return error ? dir : absolute.lexically_normal().string();
 }
 
 int runScript(glen::Host& host, const LaunchOptions& o) {
