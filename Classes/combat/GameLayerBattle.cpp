@@ -307,7 +307,7 @@ void GameLayer::initAttackData() {
     auto* data = GameData::shareGameData();
     data->readPetJson(store().getInt(profile::PETTYPE, 0));
     data->readEnemyJson();
-    srand48(long(WallClock::now()));
+    srand48(long(wallClock().seconds()));
     if (store().getInt(profile::STARTNUM, 0) == 0) {
         // The scripted first battle always meets the same enemy.
         data->g_enemyId = 28;

@@ -87,7 +87,7 @@ void SearchScene::addPetData() {
 
     findEnemyPet();
 
-    srand48(static_cast<long>(WallClock::now()));
+    srand48(static_cast<long>(wallClock().seconds()));
     char cry[64];
     std::snprintf(cry, sizeof cry, "Sound/pet_voice_%d.mp3", static_cast<int>(lrand48() % 8));
     Audio::sharedAudio()->playEffect(cry);

@@ -12,6 +12,7 @@
 #include "scene/ParticleSystem.h"
 #include "scene/Scene.h"
 #include "support/RatioReporter.h"
+#include "director/Engine.h"
 
 namespace {
 
@@ -103,6 +104,7 @@ BENCHMARK(BM_ParticleSystemFrame)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv) {
     setenv("SDL_VIDEODRIVER", "dummy", 0);
+    glen::Engine engine;
     benchmark::Initialize(&argc, argv);
     bench::RatioReporter reporter({{"BM_ParticleSystemFrame", "BM_RawParticleQuads", 1.3}});
     benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "actions/ActionManager.h"
+#include "core/EngineContext.h"
 #include "director/Scheduler.h"
 #include "input/KeyDispatcher.h"
 #include "input/TouchDispatcher.h"
@@ -10,9 +11,6 @@
 #include "scene/Scene.h"
 
 namespace glen {
-namespace {
-Director* instance = nullptr;
-} // namespace
 
 void ScreenFit::update() {
     if (design.width <= 0 || design.height <= 0 || frame.width <= 0 || frame.height <= 0) {
@@ -32,28 +30,22 @@ Vec2 ScreenFit::designToPixel(Vec2 d) const {
     return {offset.x + d.x * scale, offset.y + (design.height - d.y) * scale};
 }
 
-Director* Director::getInstance() {
-    if (!instance) instance = new Director();
-    return instance;
+Director* Director::getInstance() { return EngineContext::current().director; }
+
+Director* Director::peek() {
+    EngineContext* engine = EngineContext::peek();
+    return engine ? engine->director : nullptr;
 }
 
-Director* Director::peek() { return instance; }
-
-void Director::reset() {
-    if (!instance) return;
-    Director* d = instance;
-    d->next_.reset();
-    d->setOverlay(nullptr);
-    if (d->running_) {
-        Ptr<Scene> old = std::move(d->running_);
+void Director::shutdown() {
+    next_.reset();
+    setOverlay(nullptr);
+    if (running_) {
+        Ptr<Scene> old = std::move(running_);
         old->onExitTransitionDidStart();
         old->onExit();
         old->cleanup();
     }
-    // Nodes destroyed from here on still reach the services through the
-    // instance, so keep it until the scene graph is gone.
-    instance = nullptr;
-    delete d;
 }
 
 Director::Director()

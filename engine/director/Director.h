@@ -34,11 +34,11 @@ struct ScreenFit {
 
 class Director {
 public:
+    // The current engine's director.
     static Director* getInstance();
-    // The director if one exists (never creates one: for destructors at shutdown).
+    // The director if an engine exists (for destructors that may run at shutdown).
     static Director* peek();
-    // Tears down the scenes and services (tests run many directors in one process).
-    static void reset();
+    ~Director();
 
     Scheduler& getScheduler() { return *scheduler_; }
     ActionManager& getActionManager() { return *actions_; }
@@ -100,8 +100,11 @@ public:
     double elapsed() const { return elapsed_; }
 
 private:
+    friend class Engine;
     Director();
-    ~Director();
+    // Ends the running scene and drops the pending one and the overlay, while
+    // the director is still reachable from the nodes being destroyed.
+    void shutdown();
     void swapScene();
 
     std::unique_ptr<Scheduler> scheduler_;

@@ -1,5 +1,6 @@
 #include "media/SoundEngine.h"
 
+#include "core/EngineContext.h"
 #include "core/Log.h"
 #include "resources/FileUtils.h"
 
@@ -14,10 +15,7 @@ constexpr int kInitialChannels = 16;
 constexpr int kMaxChannels = 256;
 } // namespace
 
-SoundEngine& SoundEngine::shared() {
-    static SoundEngine engine;
-    return engine;
-}
+SoundEngine& SoundEngine::shared() { return *EngineContext::current().sound; }
 
 SoundEngine::~SoundEngine() { shutdown(); }
 

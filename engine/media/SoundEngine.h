@@ -55,6 +55,7 @@ public:
     ~SoundEngine();
 
 private:
+    friend class Engine;
     SoundEngine() = default;
     bool ensureOpen();
     _Mix_Music* music(std::string_view path);

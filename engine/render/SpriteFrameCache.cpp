@@ -2,21 +2,14 @@
 
 #include <memory>
 
+#include "core/EngineContext.h"
 #include "core/Log.h"
 #include "render/TextureCache.h"
 #include "resources/Plist.h"
 
 namespace glen {
-namespace {
-std::unique_ptr<SpriteFrameCache> frameCache;
-}
 
-SpriteFrameCache& SpriteFrameCache::instance() {
-    if (!frameCache) frameCache = std::make_unique<SpriteFrameCache>();
-    return *frameCache;
-}
-
-void SpriteFrameCache::reset() { frameCache.reset(); }
+SpriteFrameCache& SpriteFrameCache::instance() { return *EngineContext::current().spriteFrames; }
 
 bool SpriteFrameCache::addSpriteFramesWithFile(const std::string& sheet) {
     if (sheets_.count(sheet)) return true;

@@ -11,6 +11,7 @@
 #include "desktop/WindowHost.h"
 #include "director/Application.h"
 #include "director/Director.h"
+#include "director/Engine.h"
 
 namespace {
 struct SampleApp : glen::Application {
@@ -22,6 +23,7 @@ struct SampleApp : glen::Application {
 } // namespace
 
 int main(int argc, char** argv) {
+    glen::Engine engine(std::make_unique<glen::SystemClock>());
     bool headless = false;
     const char* script = nullptr;
     for (int i = 1; i < argc; ++i) {

@@ -148,7 +148,6 @@ TEST(Transforms, WorldAndNodeSpaceRoundTrip) {
     Rect box = child->boundingBox();
     EXPECT_FLOAT_EQ(box.size.width, 10);
     EXPECT_FLOAT_EQ(box.midX(), 10);
-    Director::reset();
 }
 
 TEST(Refs, CreateReturnsNoneWhenInitFails) {

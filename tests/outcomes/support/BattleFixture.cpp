@@ -10,6 +10,7 @@
 #include "resources/FileUtils.h"
 #include "shell/LaunchOptions.h"
 #include "storage/KeyValueStore.h"
+#include "director/Engine.h"
 
 using namespace glen;
 
@@ -27,7 +28,7 @@ void BattleFixture::SetUp() {
     scene_ = Scene::create();
     Director::getInstance()->runWithScene(scene_.get());
     FileUtils::instance().setSearchPaths({MARBLEGLEN_RESOURCE_DIR, dir_.string()});
-    WallClock::pin(1700000000);
+    Engine::current().setClock(std::make_unique<PinnedClock>(1700000000));
     auto* data = GameData::shareGameData();
     data->g_noPopup = true;
 #endif
@@ -36,7 +37,6 @@ void BattleFixture::SetUp() {
 void BattleFixture::TearDown() {
     battle_ = nullptr;
     battleScene_.reset();
-    WallClock::unpin();
     Director::getInstance()->resume();
     EngineFixture::TearDown();
 }
