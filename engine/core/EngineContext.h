@@ -17,17 +17,23 @@
 
 namespace glen {
 
+class ActionRunner;
 class CompletionQueue;
 class Director;
 class FileUtils;
 class HttpClient;
+class KeyDispatcher;
 class KeyValueStore;
 class LabelFontCache;
 class NotificationCenter;
 class ParticleSystemCache;
+class Renderer;
+class Scheduler;
 class SoundEngine;
 class SpriteFrameCache;
 class TextureCache;
+class TouchDispatcher;
+struct ScreenFit;
 
 class EngineContext {
 public:
@@ -51,6 +57,16 @@ public:
     LabelFontCache* fonts = nullptr;
     ParticleSystemCache* particles = nullptr;
     Director* director = nullptr;
+
+    // The director's frame services, for the layers below it (nodes reach
+    // their timers, actions and input handlers here); the director fills
+    // these while it lives. The renderer is the host's.
+    Scheduler* scheduler = nullptr;
+    ActionRunner* actions = nullptr;
+    TouchDispatcher* touches = nullptr;
+    KeyDispatcher* keys = nullptr;
+    const ScreenFit* screenFit = nullptr;
+    Renderer* renderer = nullptr;
 
     // The wall clock: seconds since the epoch as the host sees them.
     WallClock& clock() const { return *clock_; }

@@ -4,31 +4,13 @@
 
 #include "actions/ActionManager.h"
 #include "core/EngineContext.h"
-#include "director/Scheduler.h"
+#include "core/Scheduler.h"
 #include "input/KeyDispatcher.h"
 #include "input/TouchDispatcher.h"
 #include "render/Renderer.h"
 #include "scene/Scene.h"
 
 namespace glen {
-
-void ScreenFit::update() {
-    if (design.width <= 0 || design.height <= 0 || frame.width <= 0 || frame.height <= 0) {
-        scale = 1;
-        offset = {};
-        return;
-    }
-    scale = std::min(frame.width / design.width, frame.height / design.height);
-    offset = {(frame.width - design.width * scale) / 2, (frame.height - design.height * scale) / 2};
-}
-
-Vec2 ScreenFit::pixelToDesign(Vec2 pixel) const {
-    return {(pixel.x - offset.x) / scale, design.height - (pixel.y - offset.y) / scale};
-}
-
-Vec2 ScreenFit::designToPixel(Vec2 d) const {
-    return {offset.x + d.x * scale, offset.y + (design.height - d.y) * scale};
-}
 
 Director* Director::getInstance() { return EngineContext::current().director; }
 
@@ -53,9 +35,29 @@ Director::Director()
       touches_(std::make_unique<TouchDispatcher>()), keys_(std::make_unique<KeyDispatcher>()) {
     scheduler_->setSystemUpdate([this](float dt) { actions_->update(dt); });
     fit_.update();
+    EngineContext& engine = EngineContext::current();
+    engine.scheduler = scheduler_.get();
+    engine.actions = actions_.get();
+    engine.touches = touches_.get();
+    engine.keys = keys_.get();
+    engine.screenFit = &fit_;
 }
 
-Director::~Director() = default;
+Director::~Director() {
+    if (EngineContext* engine = EngineContext::peek(); engine && engine->scheduler == scheduler_.get()) {
+        engine->scheduler = nullptr;
+        engine->actions = nullptr;
+        engine->touches = nullptr;
+        engine->keys = nullptr;
+        engine->screenFit = nullptr;
+        engine->renderer = nullptr;
+    }
+}
+
+void Director::setRenderer(Renderer* renderer) {
+    renderer_ = renderer;
+    EngineContext::current().renderer = renderer;
+}
 
 void Director::runWithScene(Scene* scene) {
     if (running_) {

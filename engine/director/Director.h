@@ -8,6 +8,7 @@
 
 #include "core/Geometry.h"
 #include "core/Ref.h"
+#include "render/ScreenFit.h"
 
 namespace glen {
 
@@ -18,19 +19,6 @@ class Renderer;
 class Scene;
 class Scheduler;
 class TouchDispatcher;
-
-// How the design area maps to the window: show-all scales it uniformly to fit
-// inside the window, centred, with bars where the aspect ratios differ.
-struct ScreenFit {
-    Size frame{640, 1136};   // window size in pixels
-    Size design{640, 1136};  // design resolution in units
-    float scale = 1;
-    Vec2 offset;             // pixels from the window's top-left to the design area
-    void update();
-    // Window pixel (origin top-left) -> design units (origin bottom-left).
-    Vec2 pixelToDesign(Vec2 pixel) const;
-    Vec2 designToPixel(Vec2 design) const;
-};
 
 class Director {
 public:
@@ -84,7 +72,7 @@ public:
     Node* getOverlay() const { return overlay_.get(); }
 
     // The drawing surface; the host attaches it. Without one frames update but do not draw.
-    void setRenderer(Renderer* renderer) { renderer_ = renderer; }
+    void setRenderer(Renderer* renderer);
     Renderer* getRenderer() const { return renderer_; }
 
     // One frame: swap in a pending scene, advance time by dt unless paused, draw

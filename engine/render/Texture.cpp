@@ -3,7 +3,7 @@
 #include <SDL.h>
 
 #include "core/Log.h"
-#include "director/Director.h"
+#include "core/EngineContext.h"
 #include "render/Renderer.h"
 
 namespace glen {
@@ -35,7 +35,7 @@ Texture::~Texture() {
 }
 
 bool Texture::replaceWithSurface(SDL_Surface* surface) {
-    Renderer* renderer = Director::getInstance()->getRenderer();
+    Renderer* renderer = EngineContext::current().renderer;
     if (!surface || !renderer) return false;
     SDL_Texture* made = SDL_CreateTextureFromSurface(renderer->sdl(), surface);
     if (!made) {

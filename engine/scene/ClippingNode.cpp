@@ -5,7 +5,6 @@
 #include <cmath>
 #include <optional>
 
-#include "director/Director.h"
 #include "render/Renderer.h"
 
 namespace glen {

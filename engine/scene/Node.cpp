@@ -8,10 +8,10 @@
 #include <memory>
 #include <typeinfo>
 
-#include "actions/ActionManager.h"
-#include "director/Director.h"
-#include "director/Scheduler.h"
+#include "core/EngineContext.h"
+#include "core/Scheduler.h"
 #include "input/TouchDispatcher.h"
+#include "scene/ActionRunner.h"
 #include "render/Renderer.h"
 
 namespace glen {
@@ -19,8 +19,9 @@ namespace {
 uint64_t nextArrival = 1;
 constexpr float kPi = 3.14159265358979323846f;
 
-Scheduler& scheduler() { return Director::getInstance()->getScheduler(); }
-ActionManager& actions() { return Director::getInstance()->getActionManager(); }
+Scheduler& scheduler() { return *EngineContext::current().scheduler; }
+ActionRunner& actions() { return *EngineContext::current().actions; }
+TouchDispatcher& touches() { return *EngineContext::current().touches; }
 } // namespace
 
 Node::Node() = default;
@@ -28,11 +29,11 @@ Node::Node() = default;
 Node::~Node() {
     for (auto& c : children_) c->parent_ = nullptr;
     // A node that dies without clean-up must not leave callbacks pointing at it.
-    auto* director = Director::peek();
-    if (!director) return;
-    director->getScheduler().unscheduleAll(this);
-    director->getActionManager().removeAllActionsFromTarget(this);
-    director->getTouchDispatcher().removeHandlersOf(this);
+    EngineContext* engine = EngineContext::peek();
+    if (!engine || !engine->scheduler) return;
+    engine->scheduler->unscheduleAll(this);
+    engine->actions->removeAllActionsFromTarget(this);
+    engine->touches->removeHandlersOf(this);
 }
 
 Ptr<Node> Node::create() { return makeRef<Node>(); }
@@ -171,7 +172,7 @@ void Node::onEnter() {
     running_ = true;
     scheduler().resumeTarget(this);
     actions().resumeTarget(this);
-    Director::getInstance()->getTouchDispatcher().setHandlersActive(this, true);
+    touches().setHandlersActive(this, true);
     auto copy = children_;
     for (auto& c : copy)
         if (c->parent_ == this) c->onEnter();
@@ -195,7 +196,7 @@ void Node::onExit() {
     transitionFinished_ = false;
     scheduler().pauseTarget(this);
     actions().pauseTarget(this);
-    Director::getInstance()->getTouchDispatcher().setHandlersActive(this, false);
+    touches().setHandlersActive(this, false);
     auto copy = children_;
     for (auto& c : copy)
         if (c->parent_ == this) c->onExit();
@@ -204,7 +205,7 @@ void Node::onExit() {
 void Node::cleanup() {
     stopAllActions();
     unscheduleAllCallbacks();
-    Director::getInstance()->getTouchDispatcher().removeHandlersOf(this);
+    touches().removeHandlersOf(this);
     auto copy = children_;
     for (auto& c : copy) c->cleanup();
 }
