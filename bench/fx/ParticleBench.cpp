@@ -10,6 +10,7 @@
 #include "desktop/HeadlessHost.h"
 #include "director/Director.h"
 #include "scene/ParticleSystem.h"
+#include "scene/ParticleSystemConfig.h"
 #include "scene/Scene.h"
 #include "support/RatioReporter.h"
 #include "director/Engine.h"
