@@ -228,6 +228,8 @@ public:
     void logEvent(std::string text);
 
 protected:
+    template <typename T, typename... Args>
+    friend glen::Ptr<T> glen::makePtr(Args&&... args);
     GameLayer();
 
 private:

@@ -17,7 +17,7 @@
 using namespace glen;
 
 Ptr<CatchLayer> CatchLayer::create() {
-    auto layer = Ptr<CatchLayer>::adopt(new CatchLayer());
+    auto layer = makePtr<CatchLayer>();
     if (!layer->init()) return {};
     return layer;
 }

@@ -66,7 +66,7 @@ GameLayer::GameLayer() {
 GameLayer::~GameLayer() = default;
 
 Ptr<GameLayer> GameLayer::create() {
-    auto layer = Ptr<GameLayer>::adopt(new GameLayer());
+    auto layer = makePtr<GameLayer>();
     if (!layer->init()) return {};
     return layer;
 }

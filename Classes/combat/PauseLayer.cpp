@@ -14,7 +14,7 @@
 using namespace glen;
 
 Ptr<PauseLayer> PauseLayer::create() {
-    auto layer = Ptr<PauseLayer>::adopt(new PauseLayer());
+    auto layer = makePtr<PauseLayer>();
     if (!layer->init()) return {};
     return layer;
 }

@@ -21,7 +21,7 @@
 using namespace glen;
 
 Ptr<WinLayer> WinLayer::create() {
-    auto layer = Ptr<WinLayer>::adopt(new WinLayer());
+    auto layer = makePtr<WinLayer>();
     if (!layer->init()) return {};
     return layer;
 }

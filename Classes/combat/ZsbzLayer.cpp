@@ -21,7 +21,7 @@
 using namespace glen;
 
 Ptr<ZsbzLayer> ZsbzLayer::create(int type, bool centred) {
-    auto layer = Ptr<ZsbzLayer>::adopt(new ZsbzLayer());
+    auto layer = makePtr<ZsbzLayer>();
     if (!layer->initPrompt(type, centred)) return {};
     return layer;
 }

@@ -93,7 +93,7 @@ bool LevelScene::init() {
     }
     vipButton = screens::pressButton("vip_huangguan1.png", [this](MenuItem*) { VIPCallback(); });
     if (!vipButton) return false;
-    vipCrown = screens::buttonFace(vipButton.get());
+    vipCrown = Ptr<Sprite>(screens::buttonFace(vipButton.get()));
     crownPicture = "vip_huangguan1.png";
     vipButton->setAnchorPoint({0, 1});
     vipButton->setPosition(20, H - 60);

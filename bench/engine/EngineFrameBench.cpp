@@ -89,7 +89,7 @@ void BM_EngineFrame(benchmark::State& state) {
                                                            glen::MoveBy::create(0.5, {-20, 0})))));
             scene->addChild(s);
         }
-        glen::Director::getInstance()->runWithScene(scene);
+        glen::Director::getInstance()->runWithScene(scene.get());
         for (auto _ : state) host.step();
     }
 }

@@ -84,7 +84,7 @@ void BM_ParticleSystemFrame(benchmark::State& state) {
     auto system = glen::ParticleSystem::createWithConfig(c);
     system->setPosition(320, 568);
     scene->addChild(system);
-    glen::Director::getInstance()->runWithScene(scene);
+    glen::Director::getInstance()->runWithScene(scene.get());
     for (int i = 0; i < 90; ++i) host.step(); // to the steady population
     for (auto _ : state) host.step();
     state.counters["particles"] = double(system->particleCount());
@@ -93,7 +93,7 @@ void BM_ParticleSystemFrame(benchmark::State& state) {
 // The host's own cost of a frame with nothing in it, for reading the ratio.
 void BM_EmptyHostFrame(benchmark::State& state) {
     glen::HeadlessHost host(true); // every frame drawn: drawing is what is measured
-    glen::Director::getInstance()->runWithScene(glen::Scene::create());
+    glen::Director::getInstance()->runWithScene(glen::Scene::create().get());
     for (auto _ : state) host.step();
 }
 

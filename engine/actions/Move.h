@@ -18,6 +18,8 @@ public:
     Ptr<Action> reverse() const override;
 
 protected:
+    template <typename T, typename... Args>
+    friend Ptr<T> makePtr(Args&&... args);
     MoveBy(double duration, Vec2 offset) : ActionInterval(duration), offset_(offset) {}
     Vec2 offset_;
     // Captured at start; the last frame lands on end_ exactly.
@@ -35,6 +37,8 @@ public:
     Ptr<Action> reverse() const override { return {}; }
 
 private:
+    template <typename T, typename... Args>
+    friend Ptr<T> makePtr(Args&&... args);
     MoveTo(double duration, Vec2 position) : MoveBy(duration, {}), destination_(position) {}
     Vec2 destination_;
 };

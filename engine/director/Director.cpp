@@ -64,11 +64,11 @@ void Director::runWithScene(Scene* scene) {
         replaceScene(scene);
         return;
     }
-    next_ = scene;
+    next_ = Ptr<Scene>(scene);
     swapScene();
 }
 
-void Director::replaceScene(Scene* scene) { next_ = scene; }
+void Director::replaceScene(Scene* scene) { next_ = Ptr<Scene>(scene); }
 
 void Director::swapScene() {
     Ptr<Scene> incoming = std::move(next_);
@@ -91,7 +91,7 @@ void Director::setOverlay(Node* overlay) {
         overlay_->onExit();
         overlay_->cleanup();
     }
-    overlay_ = overlay;
+    overlay_ = Ptr<Node>(overlay);
     if (overlay_) overlay_->onEnter();
 }
 
@@ -110,7 +110,7 @@ void Director::setDesignResolution(Size design) {
 void Director::finishTransition(Scene* transition, Scene* incoming) {
     if (running_.get() != transition) return;
     Ptr<Scene> keep = std::move(running_);
-    running_ = incoming;
+    running_ = Ptr<Scene>(incoming);
     keep->onExit();
     keep->cleanup();
 }

@@ -31,7 +31,7 @@ bool SpriteFrameCache::addSpriteFramesWithFile(const std::string& sheet) {
 }
 
 void SpriteFrameCache::addSpriteFrame(SpriteFrame* frame, const std::string& name) {
-    if (frame) frames_[name] = frame;
+    if (frame) frames_[name] = Ptr<SpriteFrame>(frame);
 }
 
 SpriteFrame* SpriteFrameCache::spriteFrameByName(const std::string& name) const {

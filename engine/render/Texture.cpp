@@ -24,7 +24,7 @@ bool allOpaque(SDL_Surface* s) {
 } // namespace
 
 Ptr<Texture> Texture::createFromSurface(SDL_Surface* surface, const std::string& name) {
-    auto tex = Ptr<Texture>::adopt(new Texture());
+    auto tex = makePtr<Texture>();
     tex->name_ = name;
     if (!tex->replaceWithSurface(surface)) return {};
     return tex;

@@ -59,7 +59,7 @@ Ptr<ColorLayer> ColorLayer::create(Color4B color) {
 }
 
 Ptr<ColorLayer> ColorLayer::create(Color4B color, float width, float height) {
-    auto layer = Ptr<ColorLayer>::adopt(new ColorLayer());
+    auto layer = makePtr<ColorLayer>();
     if (!layer->init(color, width, height)) return {};
     return layer;
 }

@@ -84,6 +84,19 @@ public:
     void addChild(Node* child);
     void addChild(Node* child, int zOrder);
     void addChild(Node* child, int zOrder, int tag);
+    // The same for a child held in a Ptr (the tree takes its own share).
+    template <typename N>
+    void addChild(const Ptr<N>& child) {
+        addChild(static_cast<Node*>(child.get()));
+    }
+    template <typename N>
+    void addChild(const Ptr<N>& child, int zOrder) {
+        addChild(static_cast<Node*>(child.get()), zOrder);
+    }
+    template <typename N>
+    void addChild(const Ptr<N>& child, int zOrder, int tag) {
+        addChild(static_cast<Node*>(child.get()), zOrder, tag);
+    }
     Node* getChildByTag(int tag) const;
     const std::vector<Ptr<Node>>& getChildren() const { return children_; }
     size_t getChildrenCount() const { return children_.size(); }
@@ -116,6 +129,12 @@ public:
 
     // --- Actions ----------------------------------------------------------
     Action* runAction(Action* action);
+    // The same for an action held in a Ptr (the manager takes its own share).
+    template <typename A>
+    A* runAction(const Ptr<A>& action) {
+        runAction(static_cast<Action*>(action.get()));
+        return action.get();
+    }
     void stopAllActions();
     void stopAction(Action* action);
     void stopActionByTag(int tag);

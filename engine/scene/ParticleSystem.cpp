@@ -81,7 +81,7 @@ bool ParticleSystem::init(const ParticleSystemConfig& config) {
     return true;
 }
 
-void ParticleSystem::setTexture(Texture* texture) { texture_ = texture ? texture : softDot(); }
+void ParticleSystem::setTexture(Texture* texture) { texture_ = Ptr<Texture>(texture ? texture : softDot()); }
 
 Texture* ParticleSystem::softDot() {
     TextureCache& cache = TextureCache::instance();

@@ -16,7 +16,7 @@
 namespace {
 struct SampleApp : glen::Application {
     bool applicationDidFinishLaunching() override {
-        glen::Director::getInstance()->runWithScene(glen::SampleLayer::scene());
+        glen::Director::getInstance()->runWithScene(glen::SampleLayer::scene().get());
         return true;
     }
 };

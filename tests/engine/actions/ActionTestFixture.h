@@ -15,7 +15,7 @@ protected:
 
     void SetUp() override {
         scene = glen::Scene::create();
-        glen::Director::getInstance()->runWithScene(scene);
+        glen::Director::getInstance()->runWithScene(scene.get());
         node = addNode();
     }
 
