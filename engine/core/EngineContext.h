@@ -11,6 +11,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <set>
+#include <string>
 #include <vector>
 
 #include "core/Clock.h"
@@ -72,6 +74,9 @@ public:
     WallClock& clock() const { return *clock_; }
     void setClock(std::unique_ptr<WallClock> clock);
 
+    // True the first time a misuse of this name is reported to this engine.
+    bool firstMisuse(const char* name) { return misuses_.insert(name).second; }
+
 protected:
     // Makes this context current; there is one at a time.
     explicit EngineContext(std::unique_ptr<WallClock> clock);
@@ -106,6 +111,7 @@ private:
     Owned& place(void* slot);
     std::vector<Owned> owned_;
     std::unique_ptr<WallClock> clock_;
+    std::set<std::string> misuses_;
 };
 
 } // namespace glen

@@ -9,6 +9,7 @@
 #include <typeinfo>
 
 #include "core/EngineContext.h"
+#include "core/Log.h"
 #include "core/Scheduler.h"
 #include "input/TouchDispatcher.h"
 #include "scene/ActionRunner.h"
@@ -31,6 +32,10 @@ Node::~Node() {
     // A node that dies without clean-up must not leave callbacks pointing at it.
     EngineContext* engine = EngineContext::peek();
     if (!engine || !engine->scheduler) return;
+    // Actions wait for their node to enter the running scene; a node that dies
+    // without ever having entered took them nowhere.
+    if (!everRan_ && engine->actions->numberOfRunningActionsInTarget(this))
+        misuse("runAction-never-running", "%s ran actions but never entered the running scene", typeName().c_str());
     engine->scheduler->unscheduleAll(this);
     engine->actions->removeAllActionsFromTarget(this);
     engine->touches->removeHandlersOf(this);
@@ -79,13 +84,28 @@ uint8_t Node::displayedOpacity() const {
 void Node::addChild(Node* child) { addChild(child, child ? child->zOrder_ : 0); }
 
 void Node::addChild(Node* child, int zOrder, int tag) {
-    if (!child) return;
+    if (!child) {
+        misuse("addChild-null", "a null child for %s", typeName().c_str());
+        return;
+    }
     child->tag_ = tag;
     addChild(child, zOrder);
 }
 
 void Node::addChild(Node* child, int zOrder) {
-    if (!child || child->parent_ || child == this) return;
+    if (!child) {
+        misuse("addChild-null", "a null child for %s", typeName().c_str());
+        return;
+    }
+    if (child == this) {
+        misuse("addChild-self", "%s added to itself", typeName().c_str());
+        return;
+    }
+    if (child->parent_) {
+        misuse("addChild-has-parent", "%s already has the parent %s", child->typeName().c_str(),
+               child->parent_->typeName().c_str());
+        return;
+    }
     insertChild(child, zOrder);
     if (running_) {
         child->onEnter();
@@ -113,7 +133,11 @@ void Node::removeFromParent(bool cleanup) {
 
 void Node::removeChild(Node* child, bool doCleanup) {
     auto it = std::find_if(children_.begin(), children_.end(), [&](auto& c) { return c.get() == child; });
-    if (it == children_.end()) return;
+    if (it == children_.end()) {
+        misuse("removeChild-not-a-child", "%s is not a child of %s", child ? child->typeName().c_str() : "null",
+               typeName().c_str());
+        return;
+    }
     Ptr<Node> keep = *it; // survive until the callbacks are done
     if (running_) {
         child->onExitTransitionDidStart();
@@ -170,6 +194,7 @@ void Node::sortChildrenIfNeeded() {
 
 void Node::onEnter() {
     running_ = true;
+    everRan_ = true;
     scheduler().resumeTarget(this);
     actions().resumeTarget(this);
     touches().setHandlersActive(this, true);

@@ -81,6 +81,9 @@ public:
     Color3B getColor() const { return color_; }
 
     // --- Tree -------------------------------------------------------------
+    // Adding a null child, the node itself or a node that already has a parent,
+    // and removing a node that is not a child, are misuses (core/Log.h): the
+    // call does nothing and says so.
     void addChild(Node* child);
     void addChild(Node* child, int zOrder);
     void addChild(Node* child, int zOrder, int tag);
@@ -128,6 +131,9 @@ public:
     bool isRunning() const { return running_; }
 
     // --- Actions ----------------------------------------------------------
+    // An action on a node that is not running waits until the node enters the
+    // running scene. A node destroyed without ever having entered, with
+    // actions waiting, is a misuse ("runAction-never-running").
     Action* runAction(Action* action);
     // The same for an action held in a Ptr (the manager takes its own share).
     template <typename A>
@@ -199,6 +205,7 @@ protected:
     int tag_ = kInvalidTag;
     void* userData_ = nullptr;
     bool running_ = false;
+    bool everRan_ = false;
     bool transitionFinished_ = false;
 
 private:

@@ -89,6 +89,7 @@ TEST_F(ResultsTest, DoubleCoinInAreaThreeDoublesTheRewardAndUsesTheCharge) {
     const int exp = store().getInt(profile::MYEXP, 0);
     auto score = WinLayerNext::create();
     ASSERT_TRUE(score);
+    battle()->addChild(score); // its count-up runs on stage, as in the game
     EXPECT_TRUE(score->doubled());
     EXPECT_GE(score->reward(), 200);
     EXPECT_LE(score->reward(), 298);
