@@ -1,7 +1,7 @@
 // The outcome flows as a player meets them: every screen here is opened by the
 // battle itself (a knock-out by a real attack, the countdown, the capture
 // button, the hero buttons, a clear), never by calling a screen directly.
-#include "support/BattleFixture.h"
+#include "support/OutcomeFixture.h"
 
 #include <string>
 
@@ -56,7 +56,7 @@ int count(GameLayer* battle, const std::string& text) {
 
 } // namespace
 
-class HookFlowTest : public BattleFixture {
+class HookFlowTest : public OutcomeFixture {
 protected:
     void tapButton(Node* root, const std::string& picture) {
         MenuScale* b = buttonWith(root, picture);

@@ -1,6 +1,6 @@
 // Win, loss, time-out and capture in normal mode: what each screen grants and
 // stores as it opens, and where its buttons lead.
-#include "support/BattleFixture.h"
+#include "support/OutcomeFixture.h"
 
 #include "combat/BattleScreens.h"
 #include "combat/CatchLayer.h"
@@ -25,7 +25,7 @@ int itemAmount(int id) {
 }
 } // namespace
 
-class ResultsTest : public BattleFixture {};
+class ResultsTest : public OutcomeFixture {};
 
 TEST_F(ResultsTest, NormalWinGrantsTheCardBeforeAPickThenTheScoreScreenGrantsDiamondsAndExperience) {
     startBattle(1, false);

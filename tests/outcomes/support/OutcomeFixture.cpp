@@ -1,4 +1,4 @@
-#include "support/BattleFixture.h"
+#include "support/OutcomeFixture.h"
 
 #include <random>
 
@@ -14,7 +14,7 @@
 
 using namespace glen;
 
-void BattleFixture::SetUp() {
+void OutcomeFixture::SetUp() {
 #ifndef MARBLEGLEN_RESOURCE_DIR
     GTEST_SKIP() << "the resource pack is not part of this build";
 #else
@@ -34,14 +34,14 @@ void BattleFixture::SetUp() {
 #endif
 }
 
-void BattleFixture::TearDown() {
+void OutcomeFixture::TearDown() {
     battle_ = nullptr;
     battleScene_.reset();
     Director::getInstance()->resume();
     EngineFixture::TearDown();
 }
 
-void BattleFixture::startBattle(int area, bool endless, bool firstBattle) {
+void OutcomeFixture::startBattle(int area, bool endless, bool firstBattle) {
     LaunchOptions options;
     options.start = LaunchOptions::Start::Battle;
     options.area = area;
