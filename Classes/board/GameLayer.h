@@ -146,7 +146,10 @@ public:
 
     // --- Observation ---------------------------------------------------------
     // Every game event worth replaying (clears, attacks, hit points, sounds),
-    // with the director's frame number; tests and the automation read it.
+    // with the director's frame number; tests and the automation read it. The
+    // event and sound logs keep the latest kObservationLimit entries, so an
+    // endless run does not grow them without end; the listener hears every event.
+    static constexpr size_t kObservationLimit = 20000;
     struct Event {
         uint64_t frame;
         std::string text;

@@ -79,7 +79,8 @@ bool LevelScene::init() {
     const Size win = Director::getInstance()->getVisibleSize();
     const float W = win.width, H = win.height;
 
-    // 1. State.
+    // Entering the map ends any battle: no popup is open, the Back key is ours
+    // and the last run's score and mode are cleared.
     data->g_noPopup = true;
     setKeypadEnabled(true);
     data->g_score = 0;
@@ -103,10 +104,10 @@ bool LevelScene::init() {
     }
 
     const int heroLevel = store().getInt(profile::HEROLV, 0);
-    // 4. Clouds over the locked areas.
+    // Areas the hero's level has not opened yet stay under clouds.
     buildLockClouds(heroLevel);
 
-    // 5. Sky strips.
+    // Two sky strips drift across the map, so it never looks frozen.
     cloudStrip2 = Sprite::create("cloud2.png");
     cloudStrip1 = Sprite::create("cloud1.png");
     cloudStrip2->setPosition(540, H / 2);
@@ -118,7 +119,7 @@ bool LevelScene::init() {
         addChild(low.get(), 10);
     }
 
-    // 6. Highlight of the chosen area.
+    // The chosen area glows; hidden until the player picks one.
     areaHighlight = Sprite::create("level1_d.png");
     areaHighlight->setPosition(W / 2 - 110, H / 2 - 180);
     areaHighlight->setScale(0.8f);
@@ -131,7 +132,7 @@ bool LevelScene::init() {
     // 9-11. Mode buttons, top bar and main menu.
     buildMenus();
 
-    // 12. Area plaque.
+    // The plaque naming the chosen area unfolds from zero height when one is picked.
     areaPlaque = Sprite::create("levelhuidi.png");
     areaPlaque->setPosition(W / 2, 240);
     areaPlaque->setAnchorPoint({0.5f, 0.7f});
@@ -143,18 +144,19 @@ bool LevelScene::init() {
     areaNameLabel->setPosition(255, 123);
     areaPlaque->addChild(areaNameLabel.get());
 
-    // 13. Frame updates and music.
+    // The drifting sky and the counters move every frame; the map has its own music.
     scheduleUpdate();
     Audio::sharedAudio()->playBackgourndMusic("Sound/GameBG.mp3");
     glen::log("gamedata->g_nextPlay %d", data->g_nextPlay ? 1 : 0);
 
-    // 14. Keep the remembered area within the open ones.
+    // The remembered area may lie beyond the open ones (the hub outlives a
+    // profile change): fall back to the last open area.
     if (data->g_area > heroLevel + 1) data->g_area = heroLevel + 1;
 
-    // 15. Straight back into the search after a won battle.
+    // After a won battle "continue" means the next fight: the search opens at once.
     if (data->g_nextPlay) addChild(SearchScene::create().get(), 999);
 
-    // 16. The remembered area.
+    // The player comes back to the area last chosen, with its mode buttons usable.
     if (data->g_area >= 1 && data->g_area <= 3) {
         modeMenu->setEnabled(true);
         showAreaChosen(data->g_area);
@@ -249,7 +251,7 @@ void LevelScene::buildMenus() {
     const Size win = Director::getInstance()->getVisibleSize();
     const float W = win.width, H = win.height;
 
-    // 9. Mode buttons, transparent and disabled until an area is chosen.
+    // The mode buttons mean nothing without an area: transparent and disabled until one is chosen.
     normalModeButton = screens::pressButton("level_ptms.png", [this](MenuItem*) { ptmsPlayCallback(); });
     endlessModeButton = screens::pressButton("level_wjms.png", [this](MenuItem*) { wjmsPlayCallback(); });
     normalModeButton->setPosition(W / 2 - 110, 170);
@@ -259,7 +261,7 @@ void LevelScene::buildMenus() {
     modeMenu->setEnabled(false);
     addChild(modeMenu.get(), 999);
 
-    // 10. Top bar.
+    // The top bar: each balance leads to the shop, where it is topped up.
     auto diamonds = screens::pressButton("level_diamond.png", [this](MenuItem*) { topCallback1(this); }, true);
     diamonds->setPosition(135, H - 33);
     auto zobeans = screens::pressButton("level_zodou.png", [this](MenuItem*) { topCallback2(this); }, true);
@@ -276,7 +278,7 @@ void LevelScene::buildMenus() {
         button->addChild(label, 990);
     }
 
-    // 11. Main menu.
+    // The main menu, one table of entries so each button is placed and wired in one line.
     struct Entry {
         const char* picture;
         float x, y;
@@ -355,7 +357,8 @@ void LevelScene::findEnemyPet() {
 void LevelScene::startMapTutorial() {
     if (tutorialMenu) return; // already showing
     const Size win = Director::getInstance()->getVisibleSize();
-    // Step 7: an invisible button over the whole screen under a hint that lets the tap through.
+    // The first hint must not block the map: an invisible button over the whole
+    // screen catches the tap and moves the tutorial on.
     auto cover = MenuItem::create([this](MenuItem*) { NewbieCallback(); });
     cover->setContentSize(win);
     cover->setAnchorPoint({0.5f, 0.5f});
@@ -369,7 +372,7 @@ void LevelScene::startMapTutorial() {
 }
 
 void LevelScene::NewbieCallback() {
-    // Step 8: the second hint, which keeps its tap to itself.
+    // The second hint keeps its tap to itself, so the player reads it before going on.
     if (tutorialMenu) {
         Ptr<Menu> keep = tutorialMenu;
         tutorialMenu = nullptr;
