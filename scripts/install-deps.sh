@@ -13,6 +13,7 @@ packages=(
   libmp3lame-dev libvorbis-dev libogg-dev
   fonts-droid-fallback
   fonts-wqy-microhei
+  python3-fonttools
   default-jdk-headless
 )
 

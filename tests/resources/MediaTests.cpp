@@ -100,6 +100,14 @@ TEST_F(SoundEngine, BreakSoundsRiseInPitch) {
   }
 }
 
+TEST(Font, ShippedFontIsOnePlainTrueTypeFace) {
+  const auto bytes = readBytes(resourcePath("bb1519.ttf"));
+  ASSERT_GE(bytes.size(), 12u);
+  // A collection starts with "ttcf"; a single TrueType face with version 1.0 (or "true").
+  const std::string tag(bytes.begin(), bytes.begin() + 4);
+  EXPECT_TRUE(tag == std::string("\0\1\0\0", 4) || tag == "true") << "starts with " << tag;
+}
+
 TEST(Font, ShippedFontRendersChineseLatinAndDigits) {
   ASSERT_EQ(TTF_Init(), 0);
   TTF_Font* f = TTF_OpenFont(resourcePath("bb1519.ttf").c_str(), 30);
