@@ -14,6 +14,7 @@ packages=(
   fonts-droid-fallback
   fonts-wqy-microhei
   python3-fonttools
+  clang-format
   default-jdk-headless
 )
 

@@ -12,8 +12,8 @@
 #include "core/Log.h"
 #include "core/Scheduler.h"
 #include "input/TouchDispatcher.h"
-#include "scene/ActionRunner.h"
 #include "render/Renderer.h"
+#include "scene/ActionRunner.h"
 
 namespace glen {
 namespace {

@@ -66,7 +66,7 @@ TEST_F(SoundEngine, MusicLoopsLastHalfAMinute) {
   for (const char* name : {"Sound/GameBG.mp3", "Sound/GameBG2.mp3", "Sound/BeginBG.mp3", "Sound/fight_runtime.wav"}) {
     Mix_Music* m = Mix_LoadMUS(resourcePath(name).c_str());
     ASSERT_TRUE(m) << name << ": " << Mix_GetError();
-    if (std::string(name).find("fight_runtime") == std::string::npos) EXPECT_GE(Mix_MusicDuration(m), 30.0) << name;
+    if (std::string(name).find("fight_runtime") == std::string::npos) { EXPECT_GE(Mix_MusicDuration(m), 30.0) << name; }
     Mix_FreeMusic(m);
   }
 }

@@ -331,7 +331,7 @@ TEST_F(HookFlowTest, TheBattlesOwnTriggersOpenEachTutorialPageOnce) {
         EXPECT_TRUE(Director::getInstance()->isPaused());
         host().tap({320, 568});
         host().stepFrames(1);
-        if (resumes) EXPECT_FALSE(Director::getInstance()->isPaused());
+        if (resumes) { EXPECT_FALSE(Director::getInstance()->isPaused()); }
     };
     // Page 1: the start of play.
     battle()->onTouch();
