@@ -13,6 +13,7 @@
 #include "scene/Sprite.h"
 #include "storage/KeyValueStore.h"
 #include "ui/Menu.h"
+#include "widgets/PictureButton.h"
 
 using namespace glen;
 
@@ -59,7 +60,7 @@ bool CatchLayer::init() {
     caption->setPosition(0, -50);
     box->addChild(caption.get());
     Menu* menu = outcome::addMenu(box.get(), 0, -165);
-    auto collect = outcome::scalingButton("jieshu/shouc.png", [this] { collectCallback(); });
+    auto collect = widgets::pictureButton("jieshu/shouc.png", [this] { collectCallback(); });
     if (!collect) return false;
     collect->setPosition(0, -200);
     menu->addItem(collect.get());

@@ -17,6 +17,7 @@
 #include "shell/NotOpenYet.h"
 #include "storage/KeyValueStore.h"
 #include "ui/MenuItemSprite.h"
+#include "widgets/PictureButton.h"
 
 
 using namespace glen;
@@ -92,7 +93,7 @@ bool LevelScene::init() {
         bg->setPosition(W / 2, H / 2);
         addChild(bg.get(), 0);
     }
-    vipButton = screens::pressButton("vip_huangguan1.png", [this](MenuItem*) { VIPCallback(); });
+    vipButton = widgets::pictureButton("vip_huangguan1.png", [this](MenuItem*) { VIPCallback(); });
     if (!vipButton) return false;
     vipCrown = Ptr<Sprite>(screens::buttonFace(vipButton.get()));
     crownPicture = "vip_huangguan1.png";
@@ -252,8 +253,8 @@ void LevelScene::buildMenus() {
     const float W = win.width, H = win.height;
 
     // The mode buttons mean nothing without an area: transparent and disabled until one is chosen.
-    normalModeButton = screens::pressButton("level_ptms.png", [this](MenuItem*) { ptmsPlayCallback(); });
-    endlessModeButton = screens::pressButton("level_wjms.png", [this](MenuItem*) { wjmsPlayCallback(); });
+    normalModeButton = widgets::pictureButton("level_ptms.png", [this](MenuItem*) { ptmsPlayCallback(); });
+    endlessModeButton = widgets::pictureButton("level_wjms.png", [this](MenuItem*) { wjmsPlayCallback(); });
     normalModeButton->setPosition(W / 2 - 110, 170);
     endlessModeButton->setPosition(W / 2 + 110, 170);
     for (auto* b : {normalModeButton.get(), endlessModeButton.get()}) b->runAction(FadeOut::create(0.01));
@@ -262,11 +263,11 @@ void LevelScene::buildMenus() {
     addChild(modeMenu.get(), 999);
 
     // The top bar: each balance leads to the shop, where it is topped up.
-    auto diamonds = screens::pressButton("level_diamond.png", [this](MenuItem*) { topCallback1(this); }, true);
+    auto diamonds = widgets::pictureButton("level_diamond.png", [this](MenuItem*) { topCallback1(this); }, true);
     diamonds->setPosition(135, H - 33);
-    auto zobeans = screens::pressButton("level_zodou.png", [this](MenuItem*) { topCallback2(this); }, true);
+    auto zobeans = widgets::pictureButton("level_zodou.png", [this](MenuItem*) { topCallback2(this); }, true);
     zobeans->setPosition(W - 265, H - 33);
-    auto shop = screens::pressButton("level_shop.png", [this](MenuItem*) { topCallback3(this); });
+    auto shop = widgets::pictureButton("level_shop.png", [this](MenuItem*) { topCallback3(this); });
     shop->setPosition(W - 80, H - 38);
     shownDiamonds = store().getInt(profile::MYDIAMOND, 0);
     shownZobeans = store().getInt(profile::MYZOBEAN, 0);
@@ -296,7 +297,7 @@ void LevelScene::buildMenus() {
     auto menu = Menu::create();
     for (const Entry& e : entries) {
         auto handler = e.handler;
-        auto item = screens::pressButton(e.picture, [this, handler](MenuItem*) { (this->*handler)(); });
+        auto item = widgets::pictureButton(e.picture, [this, handler](MenuItem*) { (this->*handler)(); });
         item->setPosition(e.x, e.y);
         menu->addItem(item.get());
         if (handler == &LevelScene::libaoCallback) {
@@ -307,7 +308,8 @@ void LevelScene::buildMenus() {
             item->addChild(giftGlow.get(), -10);
         }
     }
-    for (auto* item : {diamonds.get(), zobeans.get(), shop.get(), vipButton.get()}) menu->addItem(item);
+    for (MenuItem* item : std::initializer_list<MenuItem*>{diamonds.get(), zobeans.get(), shop.get(), vipButton.get()})
+        menu->addItem(item);
     addChild(menu.get(), 999);
 }
 

@@ -41,5 +41,8 @@ int main(int argc, char** argv) {
 #endif
     ::testing::InitGoogleTest(&argc, argv);
     ::testing::UnitTest::GetInstance()->listeners().Append(new glen::test::FreshEngine);
+    // Death tests run their statement in a child that hears no test events:
+    // there is an engine from the start as well.
+    glen::test::restartEngine();
     return RUN_ALL_TESTS();
 }

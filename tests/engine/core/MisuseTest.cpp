@@ -25,6 +25,8 @@ struct Misuse {
     std::function<void(Node& parent, Node& child, Node& stranger)> call;
 };
 
+void PrintTo(const Misuse& m, std::ostream* os) { *os << m.name; }
+
 class MisuseTest : public ::testing::TestWithParam<Misuse> {
 protected:
     void SetUp() override {
