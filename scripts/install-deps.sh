@@ -16,6 +16,7 @@ packages=(
   python3-fonttools
   clang-format
   default-jdk-headless
+  clang libclang-rt-14-dev
 )
 
 missing=()

@@ -13,6 +13,7 @@
 #include "ui/Menu.h"
 
 #include "map/LevelScene.h"
+#include "online/RankingLayer.h"
 #include "scene/Sprite.h"
 #include "widgets/MenuScaleItem.h"
 
@@ -45,12 +46,13 @@ void goToWorldMap(bool nextPlay) {
     Director::getInstance()->replaceScene(TransitionFade::create(1.0f, next.get()).get());
 }
 
-// The leaderboard and the shop are screens of their own that are not part of
-// the game yet; until they are, the player is told so and nothing changes.
 void openLeaderboard(Node* on, int type) {
-    (void)on, (void)type;
-    notOpenYet::tell("the leaderboard", notOpenYet::kLeaderboard);
+    if (!on) return;
+    if (auto board = RankingLayer::create(type)) on->addChild(board.get(), kLeaderboardZ);
 }
+
+// The shop is a screen of its own that is not part of the game yet; until it
+// is, the player is told so and nothing changes.
 
 void openShop(Node* on, int mode, int z) {
     (void)on, (void)mode, (void)z;

@@ -30,7 +30,8 @@ glen::Menu* addMenu(glen::Node* parent, int z, int priority);
 // the map reopen the encounter search at once.
 void goToWorldMap(bool nextPlay);
 
-// Adds the leaderboard panel (1 normal, 2 endless) to `on`.
+// Adds the leaderboard panel (1 normal, 2 endless) to `on`, above the screen's own nodes.
+inline constexpr int kLeaderboardZ = 1000;
 void openLeaderboard(glen::Node* on, int type);
 
 // Adds the shop in the given mode to `on` at z-order `z`.

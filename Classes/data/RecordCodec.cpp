@@ -1,5 +1,7 @@
 #include "data/RecordCodec.h"
 
+#include "data/JsonText.h"
+
 #include <json/json.h>
 
 #include <climits>
@@ -10,12 +12,8 @@ namespace {
 
 bool parseArray(std::string_view text, Json::Value& root) {
     if (text.empty()) return false;
-    Json::CharReaderBuilder builder;
-    builder["allowComments"] = true;
-    builder["collectComments"] = false;
-    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-    std::string errors;
-    if (!reader->parse(text.data(), text.data() + text.size(), &root, &errors)) return false;
+    // A downloaded record file may hold anything.
+    if (!JsonText::parse(text, root, true)) return false;
     // The files hold a one-object array; a bare object is taken as that one element.
     if (root.isObject()) {
         Json::Value wrapped(Json::arrayValue);

@@ -9,20 +9,100 @@
 #include "storage/KeyValueStore.h"
 
 #include <filesystem>
+#include <map>
+
+#include <sys/stat.h>
 
 using glen::Plist;
 using glen::PlistValue;
 
 namespace {
 
+// Parsed record files. A pet list reads every pet of a file of hundreds, so a
+// file is parsed once and its dictionary reused while the file on disk is the
+// one that was parsed: same inode (atomic writes replace it), size and
+// modification time. Our own writes put what they wrote in place of the old
+// entry; anything else that changes the file (a download, an account reset,
+// another process) gives it a new identity and the next read parses it again.
+struct FileIdentity {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    long long mtimeNs = 0;
+    bool operator==(const FileIdentity&) const = default;
+};
+
+struct CachedFile {
+    FileIdentity identity;
+    PlistValue::Dictionary dict;
+};
+
+std::map<std::string, CachedFile>& cache() {
+    static std::map<std::string, CachedFile> files;
+    return files;
+}
+
+std::optional<FileIdentity> identityOf(const std::string& fullPath) {
+    struct stat st {};
+    if (::stat(fullPath.c_str(), &st) != 0) return std::nullopt;
+    return FileIdentity{st.st_dev, st.st_ino, st.st_size,
+                        static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec};
+}
+
+// The parsed dictionary of an existing file, or none when it is missing or damaged.
+const PlistValue::Dictionary* parsed(const std::string& name) {
+    const std::string full = glen::FileUtils::instance().fullPathForFilename(name);
+    if (full.empty()) return nullptr;
+    auto identity = identityOf(full);
+    if (!identity) {
+        cache().erase(full);
+        return nullptr;
+    }
+    auto it = cache().find(full);
+    if (it != cache().end() && it->second.identity == *identity) return &it->second.dict;
+    auto dict = Plist::tryReadFile(full);
+    if (!dict) {
+        cache().erase(full);
+        return nullptr;
+    }
+    CachedFile& entry = cache()[full];
+    entry.identity = *identity;
+    entry.dict = std::move(*dict);
+    return &entry.dict;
+}
+
 // The file's dictionary; an absent file is an empty one, a damaged one is none.
 std::optional<PlistValue::Dictionary> load(const std::string& path) {
     std::error_code ec;
     if (!std::filesystem::exists(path, ec)) return PlistValue::Dictionary{};
-    return Plist::tryReadFile(path);
+    if (const auto* dict = parsed(path)) return *dict;
+    return std::nullopt;
+}
+
+uint64_t writes = 0;
+
+// Writes the dictionary and keeps it as the parsed form of the new file.
+bool save(PlistValue::Dictionary dict, const std::string& path) {
+    ++writes;
+    if (!Plist::writeFile(dict, path)) {
+        cache().erase(path);
+        return false;
+    }
+    const std::string full = glen::FileUtils::instance().fullPathForFilename(path);
+    auto identity = identityOf(full);
+    if (!identity) {
+        cache().erase(full);
+        return true;
+    }
+    CachedFile& entry = cache()[full];
+    entry.identity = *identity;
+    entry.dict = std::move(dict);
+    return true;
 }
 
 } // namespace
+
+uint64_t RecordFiles::writeCount() { return writes; }
 
 std::string RecordFiles::petKey(int n) { return "pet" + std::to_string(n); }
 std::string RecordFiles::itemKey(int n) { return "item" + std::to_string(n); }
@@ -32,10 +112,10 @@ std::string RecordFiles::writablePath(const char* file) {
 }
 
 std::string RecordFiles::readValue(const std::string& path, const std::string& key) {
-    if (!glen::FileUtils::instance().isFileExist(path)) return {};
-    auto dict = Plist::tryReadFile(path);
+    const auto* dict = parsed(path);
     if (!dict) return {};
-    return (*dict)[key].asString();
+    auto it = dict->find(key);
+    return it == dict->end() ? std::string() : it->second.asString();
 }
 
 bool RecordFiles::writeValue(const std::string& path, const std::string& key, const std::string& value) {
@@ -45,13 +125,13 @@ bool RecordFiles::writeValue(const std::string& path, const std::string& key, co
         return false;
     }
     (*dict)[key] = value;
-    return Plist::writeFile(*dict, path);
+    return save(std::move(*dict), path);
 }
 
 bool RecordFiles::removeValue(const std::string& path, const std::string& key) {
     auto dict = load(path);
     if (!dict || dict->erase(key) == 0) return false;
-    return Plist::writeFile(*dict, path);
+    return save(std::move(*dict), path);
 }
 
 bool RecordFiles::removePetAndCloseGap(const std::string& path, int k, int last) {
@@ -72,7 +152,7 @@ bool RecordFiles::removePetAndCloseGap(const std::string& path, int k, int last)
             (*dict)[petKey(i)] = std::move(text);
     }
     dict->erase(petKey(last));
-    return Plist::writeFile(*dict, path);
+    return save(std::move(*dict), path);
 }
 
 bool RecordFiles::copyResource(const char* from, const char* to) {
@@ -86,7 +166,7 @@ bool RecordFiles::copyResource(const char* from, const char* to) {
         glen::log("RecordFiles: resource %s is damaged; not copied", from);
         return false;
     }
-    return Plist::writeFile(*dict, writablePath(to));
+    return save(std::move(*dict), writablePath(to));
 }
 
 bool RecordFiles::copyOnFirstRun() {

@@ -7,6 +7,7 @@
 // can still be rescued and a good record is never lost to a bad read.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -45,6 +46,10 @@ public:
     // Account reset: the writable pet and item files replaced with the
     // resources' original copies.
     static bool restoreOriginals();
+
+    // Record files written since the process started (each one a whole-file
+    // rewrite), for the tests and benchmarks that count them.
+    static uint64_t writeCount();
 
 private:
     // Reads resource `from` as a property list and writes it to the writable

@@ -12,9 +12,13 @@
 #include "widgets/CountUp.h"
 #include "map/ScreenLinks.h"
 #include "map/SearchScene.h"
+#include "online/GonggaoLayer.h"
+#include "online/InstallLayer_one.h"
 #include "online/MapEntrySync.h"
+#include "online/RanklevelLayer.h"
 #include "shell/Audio.h"
 #include "shell/NotOpenYet.h"
+#include "squad/ConfigScene.h"
 #include "storage/KeyValueStore.h"
 #include "ui/MenuItemSprite.h"
 #include "widgets/PictureButton.h"
@@ -343,10 +347,12 @@ void LevelScene::menuPlayCallback(MenuItem* areaButton) {
 void LevelScene::ptmsPlayCallback() { addChild(SearchScene::create().get(), 999); }
 
 void LevelScene::wjmsPlayCallback() {
-    auto battle = screens::battleScene();
-    if (!battle) return;
+    // The battle layer reads the mode, the enemy and the capture odds when it
+    // is built: they are set first.
     GameData::shareGameData()->g_wjms = true;
     findEnemyPet();
+    auto battle = screens::battleScene();
+    if (!battle) return;
     screens::replaceWithFade(battle.get());
 }
 
@@ -392,16 +398,45 @@ void LevelScene::NewbieCallback() {
 void LevelScene::topCallback1(Node*) { notOpenYet::tell("the shop", notOpenYet::kShop); }
 void LevelScene::topCallback2(Node*) { notOpenYet::tell("the shop", notOpenYet::kShop); }
 void LevelScene::topCallback3(Node*) { notOpenYet::tell("the shop", notOpenYet::kShop); }
-void LevelScene::menuMenuCallback1() { notOpenYet::tell("the squad screen (hero)", "角色界面暂未开放"); }
-void LevelScene::menuMenuCallback2() { notOpenYet::tell("the squad screen (pets)", "宠物界面暂未开放"); }
-void LevelScene::menuMenuCallback3() { notOpenYet::tell("the squad screen (item bag)", "背包暂未开放"); }
-void LevelScene::menuMenuCallback4() { notOpenYet::tell("the settings panel", "设置暂未开放"); }
-void LevelScene::gonggaoCallback() { notOpenYet::tell("the bulletin board", "公告暂未开放"); }
+void LevelScene::menuMenuCallback1() { openSquad(1); }
+void LevelScene::menuMenuCallback2() { openSquad(2); }
+void LevelScene::menuMenuCallback3() { openSquad(3); }
+
+void LevelScene::openSquad(int tab) {
+    GameData::shareGameData()->g_configTab = tab;
+    screens::replaceWithFade(ConfigScene::scene().get());
+}
 void LevelScene::libaoCallback() { notOpenYet::tell("the gift packs", "礼包暂未开放"); }
-void LevelScene::bangzhuCallback() { notOpenYet::tell("the leaderboard", notOpenYet::kLeaderboard); }
 void LevelScene::VIPCallback() { notOpenYet::tell("the VIP cards", "VIP卡暂未开放"); }
-// The automatic showing after launch has no press behind it: nothing to tell.
-void LevelScene::oneGonggao() { glen::log("the bulletin board is not open yet"); }
+
+void LevelScene::menuMenuCallback4() {
+    GameData::shareGameData()->g_configTab = 4;
+    if (auto panel = InstallLayer_one::create()) addChild(panel.get(), 999);
+}
+
+void LevelScene::gonggaoCallback() {
+    if (auto board = GonggaoLayer::create()) addChild(board.get(), 999);
+}
+
+void LevelScene::bangzhuCallback() {
+    if (auto board = RanklevelLayer::create()) addChild(board.get(), 999);
+}
+
+void LevelScene::oneGonggao() {
+    // Once per launch: a second bulletin answer (another visit of the map)
+    // while the board is still up, or after it was closed, opens nothing.
+    if (!GameData::shareGameData()->g_showBulletin) return;
+    for (const auto& child : getChildren())
+        if (auto* board = dynamic_cast<GonggaoLayer*>(child.get()); board && board->isLaunchShowing()) return;
+    auto board = GonggaoLayer::create();
+    if (!board) return;
+    // A bulletin with no readable entry (not XML, or empty) would open an empty board.
+    if (board->entries().empty()) {
+        glen::log("bulletin: no entry to show at launch");
+        return;
+    }
+    addChild(board.get(), 9999);
+}
 
 void LevelScene::keyBackClicked() {
     if (!GameData::shareGameData()->g_noPopup) return;

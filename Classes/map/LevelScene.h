@@ -35,6 +35,8 @@ public:
     void menuMenuCallback1();
     void menuMenuCallback2();
     void menuMenuCallback3();
+    // The squad screen on panel `tab` (1 hero, 2 pets, 3 item bag), through the fade.
+    void openSquad(int tab);
     void menuMenuCallback4();
     void gonggaoCallback();
     void libaoCallback();

@@ -10,6 +10,7 @@
 #include "scene/Scene.h"
 #include "scene/Sprite.h"
 #include "ui/MenuItem.h"
+#include "widgets/PictureButton.h"
 
 namespace screens {
 
@@ -19,6 +20,11 @@ glen::Ptr<glen::Scene> battleScene();
 // Replaces the running scene through the game's 1-second fade; none does nothing.
 void replaceWithFade(glen::Scene* next);
 
+// The game's picture button (widgets::pictureButton), as the screens take it.
+inline glen::Ptr<glen::MenuItem> pressButton(const std::string& picture, glen::MenuItem::Callback callback,
+                                             bool plain = false) {
+    return widgets::pictureButton(picture, std::move(callback), plain);
+}
 // The picture of a button made by widgets::pictureButton.
 glen::Sprite* buttonFace(glen::MenuItem* button);
 

@@ -45,6 +45,12 @@ bool AccountDownload::start() {
     return true;
 }
 
+void AccountDownload::cancel() {
+    ++round_;
+    userInfoDone_ = itemsDone_ = petsDone_ = false;
+    ownerWhileInFlight_.reset();
+}
+
 void AccountDownload::fail() {
     HttpUtils::logAndToast(ServiceOperations::kMsgLoginRetry);
     ServiceOperations::signOut();

@@ -28,6 +28,9 @@ public:
 
     // Sends the three requests while a user is signed in; false (nothing sent) otherwise.
     bool start();
+    // Abandons a download in flight: its answers change nothing and `finished`
+    // is not called. The caller decides what the player's state is.
+    void cancel();
 
     bool userInfoDone() const { return userInfoDone_; }
     bool itemsDone() const { return itemsDone_; }

@@ -1,11 +1,13 @@
 #include "online/HttpUtils.h"
 
+#include "online/ServiceOperations.h"
 #include "online/ServiceSettings.h"
 #include "shell/HostBridge.h"
 
+#include "data/JsonText.h"
+
 #include "core/Log.h"
 
-#include <json/reader.h>
 #include <tinyxml2.h>
 
 #include <cmath>
@@ -23,6 +25,10 @@ bool isAsciiAlnum(unsigned char c) { return (c >= '0' && c <= '9') || (c >= 'A' 
 bool isHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f'); }
 
 } // namespace
+
+HttpUtils::HttpUtils() {
+    if (auto deadline = ServiceSettings::answerDeadline()) glen::HttpClient::instance().setDeadline(*deadline);
+}
 
 HttpUtils* HttpUtils::getInstance() {
     static HttpUtils* instance = new HttpUtils(); // never destroyed: answers may arrive until the end
@@ -71,6 +77,8 @@ void HttpUtils::sendHttpRequest(const std::string& method, const std::string& bo
         request->setResponseCallback(target, std::move(callback));
         request->setRequestData(buildEnvelope(method, body));
         request->setTag(method);
+        if (method == ServiceOperations::kGetBackpack || method == ServiceOperations::kGetAllPetData)
+            request->setMaxAnswerBytes(kRecordAnswerBytes);
         glen::HttpClient::instance().send(std::move(request));
     } catch (const std::exception&) {
         glen::log("-----------------error error rrrrrrrrrrrrrrr---------------");
@@ -91,6 +99,14 @@ bool HttpUtils::answerSucceeded(const char* handlerName, glen::HttpResponse* res
         return false;
     }
     return true;
+}
+
+std::string HttpUtils::excerpt(std::string_view text) {
+    if (text.size() <= kLogExcerptBytes) return std::string(text);
+    size_t cut = kLogExcerptBytes;
+    // Never split a UTF-8 sequence: back up to the start of the character.
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+    return std::string(text.substr(0, cut)) + "... (" + std::to_string(text.size()) + " bytes)";
 }
 
 std::string HttpUtils::responseText(const glen::HttpResponse* response) {
@@ -114,20 +130,18 @@ std::optional<std::string> HttpUtils::getNodeFromXML(const std::string& text, in
         glen::log("c=null");
         return std::nullopt;
     }
-    glen::log("%s = %s", element->Name(), value);
-    return std::string(value);
+    std::string result(value);
+    glen::log("%s = %s", element->Name(), excerpt(result).c_str());
+    return result;
 }
 
 std::optional<Json::Value> HttpUtils::jsonObjectFromAnswer(const std::string& text) {
     const auto first = text.find('{');
     const auto last = text.rfind('}');
     if (first == std::string::npos || last == std::string::npos || last < first) return std::nullopt;
-    Json::CharReaderBuilder builder;
-    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
     Json::Value root;
-    std::string errors;
-    const char* begin = text.data() + first;
-    if (!reader->parse(begin, text.data() + last + 1, &root, &errors) || !root.isObject()) return std::nullopt;
+    if (!JsonText::parse(std::string_view(text).substr(first, last - first + 1), root) || !root.isObject())
+        return std::nullopt;
     return root;
 }
 

@@ -38,6 +38,11 @@ public:
                                    : Completion());
     }
 
+    // Answers are refused above the HTTP client's limit (1 MiB), except the
+    // two that carry a whole record file, which may grow with the player's
+    // pets and items.
+    static constexpr size_t kRecordAnswerBytes = size_t{8} << 20;
+
     // The envelope text and the two extra header lines of one call.
     static std::string buildEnvelope(std::string_view method, std::string_view body);
     static std::vector<std::string> headerLines(std::string_view method);
@@ -46,6 +51,11 @@ public:
     // dialog hidden when asked, the tag and status lines, and on failure the
     // failure lines. True only for an answer that arrived and succeeded.
     static bool answerSucceeded(const char* handlerName, glen::HttpResponse* response, bool hideDialogFirst = false);
+    // What a log line shows of a text from outside (an answer, a file): the
+    // first kLogExcerptBytes bytes and the whole length, so that an answer of
+    // any size costs the log a line of a few hundred bytes.
+    static constexpr size_t kLogExcerptBytes = 300;
+    static std::string excerpt(std::string_view text);
     // The answer's body bytes as one text.
     static std::string responseText(const glen::HttpResponse* response);
 
@@ -81,5 +91,5 @@ public:
     static void logAndToast(const std::wstring& message);
 
 private:
-    HttpUtils() = default;
+    HttpUtils();
 };

@@ -11,6 +11,7 @@
 #include "resources/Plist.h"
 #include "storage/KeyValueStore.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 
@@ -148,7 +149,7 @@ std::optional<std::string> ServiceOperations::recordUploadText(const char* file)
         glen::log("%s cannot be read or is empty; it is not uploaded", path.c_str());
         return std::nullopt;
     }
-    glen::log("pBuffer:%s", content->c_str());
+    glen::log("pBuffer:%s", HttpUtils::excerpt(*content).c_str());
     // The file's last byte is dropped and the text made to end with its closing
     // ">": a trailing line break goes, a cut-off closing tag is mended.
     std::string text = content->substr(0, content->size() - 1);
@@ -157,10 +158,10 @@ std::optional<std::string> ServiceOperations::recordUploadText(const char* file)
     glen::log("pBufferStr.size():%d", static_cast<int>(text.size()));
     if (text.empty() || pos != text.size() - 1) {
         text += '>';
-        glen::log("pBufferStr:%s", text.c_str());
+        glen::log("pBufferStr:%s", HttpUtils::excerpt(text).c_str());
     }
     std::string encoded = HttpUtils::UrlEncode(text);
-    if (petFile) glen::log("userdata:%s", encoded.c_str());
+    if (petFile) glen::log("userdata:%s", HttpUtils::excerpt(encoded).c_str());
     return encoded;
 }
 
@@ -233,8 +234,26 @@ bool ServiceOperations::applyLogin(const std::string& answer, std::string_view e
         store().setString(profile::userAccount, previousAccount);
     }
     glen::log("%s", HttpUtils::WStrToUTF8(kMsgLoginFailedLog).c_str());
+    // While failed logins are being slowed down the service answers how long
+    // to wait; the player hears that rather than "wrong password".
+    if (const int wait = retryAfterSeconds(answer); wait > 0) {
+        glen::log("login: too many failed logins, retry after %d s", wait);
+        HttpUtils::makeTextFun(retryLaterMessage(wait));
+        return false;
+    }
     HttpUtils::makeTextFun(kMsgLoginRefused);
     return false;
+}
+
+int ServiceOperations::retryAfterSeconds(const std::string& answer) {
+    auto object = HttpUtils::jsonObjectFromAnswer(answer);
+    if (!object || !object->isMember("retryAfter")) return 0;
+    return std::max(0, HttpUtils::integerOf((*object)["retryAfter"]));
+}
+
+std::wstring ServiceOperations::retryLaterMessage(int seconds) {
+    if (seconds < 60) return L"登陆失败次数过多，请" + std::to_wstring(seconds) + L"秒后再试";
+    return L"登陆失败次数过多，请" + std::to_wstring((seconds + 59) / 60) + L"分钟后再试";
 }
 
 bool ServiceOperations::applyOauthLogin(const std::string& answer, OauthProvider provider) {
@@ -313,13 +332,13 @@ bool ServiceOperations::applyGiftPack(const std::string& answer, BulletinKind ki
         if (i >= count || !prize[i].isArray()) continue;
         std::string shown;
         pack.items[i] = decimalOf(prize[i].get(0u, Json::Value()), shown);
-        glen::log("%s", shown.c_str());
+        glen::log("%s", HttpUtils::excerpt(shown).c_str());
         pack.amounts[i] = decimalOf(prize[i].get(1u, Json::Value()), shown);
-        glen::log("%s", shown.c_str());
+        glen::log("%s", HttpUtils::excerpt(shown).c_str());
     }
     const Json::Value& pid = (*object)["pid"];
     pack.pid = pid.isString() ? pid.asString() : std::string();
-    glen::log(pack.pidLog, pack.pid.c_str());
+    glen::log(pack.pidLog, HttpUtils::excerpt(pack.pid).c_str());
     return true;
 }
 
@@ -327,7 +346,7 @@ bool ServiceOperations::applyBulletin(const std::string& answer) {
     auto text = HttpUtils::getNodeFromXML(answer, 2, 0);
     if (!text) return false;
     GameData::shareGameData()->bulletinStr = *text;
-    glen::log("bulletinStr:%s", text->c_str());
+    glen::log("bulletinStr:%s", HttpUtils::excerpt(*text).c_str());
     return true;
 }
 

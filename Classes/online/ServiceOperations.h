@@ -87,7 +87,13 @@ public:
     static bool applyRegister(const std::string& answer);
     // Status 1 with a user id: stores the account, nickname, id and token.
     // Otherwise logs and toasts the refusal (the screen empties the password box).
+    // A refusal that carries "retryAfter" (failed logins are being slowed
+    // down) toasts retryLaterMessage instead of the wrong-password message.
     static bool applyLogin(const std::string& answer, std::string_view email);
+    // The refusal's "retryAfter" in seconds; 0 when absent.
+    static int retryAfterSeconds(const std::string& answer);
+    // "登陆失败次数过多，请N秒后再试", in minutes (rounded up) from one minute on.
+    static std::wstring retryLaterMessage(int seconds);
     static bool applyOauthLogin(const std::string& answer, OauthProvider provider);
     // Writes each non-zero field to the profile. True when the service knew
     // progress (PETNUM, MYEXP or HEROLV non-zero).

@@ -1,5 +1,7 @@
 #include "online/ServiceSettings.h"
 
+#include "core/Log.h"
+
 #include <cstdlib>
 
 #ifndef MARBLEGLEN_SERVICE_URL_DEFAULT
@@ -20,4 +22,16 @@ std::string ServiceSettings::endpoint() { return fromEnvironment(kEndpointVariab
 
 std::string ServiceSettings::serviceNamespace() {
     return fromEnvironment(kNamespaceVariable, MARBLEGLEN_SERVICE_NS_DEFAULT);
+}
+
+std::optional<std::chrono::milliseconds> ServiceSettings::answerDeadline() {
+    const char* value = std::getenv(kDeadlineVariable);
+    if (!value || !*value) return std::nullopt;
+    char* end = nullptr;
+    const long long ms = std::strtoll(value, &end, 10);
+    if (*end != '\0' || ms <= 0) {
+        glen::log("%s=%s is not a positive number of milliseconds; it is ignored", kDeadlineVariable, value);
+        return std::nullopt;
+    }
+    return std::chrono::milliseconds(ms);
 }

@@ -51,6 +51,8 @@ Audio* Audio::sharedAudio() {
 bool Audio::preload() {
     for (const char* effect : kEffects) preloadEffect(effect);
     for (const char* music : kMusic) preloadMusic(music);
+    // The volume the player set in the settings panel holds from the start.
+    setVolume(glen::KeyValueStore::shared().getFloat(profile::INSTALLVALUE, 1.0f));
     return true;
 }
 
@@ -92,6 +94,12 @@ void Audio::pauseMusic(bool pause) {
         engine.playMusic(m_pLastMusic, false);
         musicPending = false;
     }
+}
+
+void Audio::setVolume(float volume) {
+    auto& engine = glen::SoundEngine::shared();
+    engine.setMusicVolume(volume);
+    engine.setEffectsVolume(volume);
 }
 
 void Audio::pauseEffect(bool pause) {

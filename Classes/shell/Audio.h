@@ -11,7 +11,8 @@ public:
     static Audio* sharedAudio();
 
     // Every file of the game's sound list (effects as effects, the three tracks
-    // as music). Always true: a missing file is logged and stays silent.
+    // as music), and the stored volume. Always true: a missing file is logged
+    // and stays silent.
     bool preload();
     bool preloadMusic(const char* path);
     bool preloadEffect(const char* path);
@@ -24,6 +25,8 @@ public:
     // true stops every playing effect; false preloads the sounds again.
     void pauseEffect(bool pause);
     void pauseAllAudio(bool pause);
+    // The music and the effects volume together, 0 (silent) to 1.
+    void setVolume(float volume);
 
     // A copy, never a caller's pointer: callers may pass texts that die.
     static std::string m_pLastMusic;

@@ -14,6 +14,7 @@
 #include "map/ExitLayer.h"
 #include "map/LevelScene.h"
 #include "map/ScreenLinks.h"
+#include "online/DengluLayer.h"
 #include "render/SpriteFrameCache.h"
 #include "render/TextureCache.h"
 #include "resources/FileUtils.h"
@@ -315,9 +316,12 @@ void MenuGameScene::firstRunSetUp() {
 void MenuGameScene::menuCwlCallback() {
     Audio::sharedAudio()->playEffect("Sound/Button.mp3");
     firstRunSetUp();
-    // Until the login screen is part of the game, a player who has not logged
-    // in yet goes on to the world map as a guest would.
-    screens::replaceWithFade(LevelScene::scene().get());
+    if (store().getBool(profile::first_denglu, false)) {
+        screens::replaceWithFade(LevelScene::scene().get());
+        return;
+    }
+    // No login or guest start has completed yet: the account screen first.
+    if (auto login = DengluLayer::create()) addChild(login.get(), 999);
 }
 
 void MenuGameScene::keyBackClicked() {

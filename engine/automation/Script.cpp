@@ -60,6 +60,9 @@ std::optional<Script> Script::parse(const std::string& source, std::string* erro
         } else if (word == "drag") {
             cmd.kind = ScriptCommand::Kind::Drag;
             ok = readNumbers(in, 5, cmd.numbers) && cmd.numbers[4] >= 0;
+        } else if (word == "wheel") {
+            cmd.kind = ScriptCommand::Kind::Wheel;
+            ok = readNumbers(in, 3, cmd.numbers);
         } else if (word == "key") {
             cmd.kind = ScriptCommand::Kind::Key;
             ok = bool(in >> cmd.text) && cmd.text == "back";

@@ -1,6 +1,7 @@
 // The automation language, one command a line ('#' starts a comment):
 //   tap X Y                      touch down and up at a design point
 //   drag X1 Y1 X2 Y2 SECONDS     touch down, move over SECONDS, release
+//   wheel X Y LINES              the mouse wheel over a design point (positive: up)
 //   key back                     the Back key
 //   text "..."                   types into the focused edit box (\" and \\ escape)
 //   wait SECONDS                 lets time pass
@@ -16,7 +17,7 @@
 namespace glen {
 
 struct ScriptCommand {
-    enum class Kind { Tap, Drag, Key, Text, Wait, Screenshot, Dump, Quit };
+    enum class Kind { Tap, Drag, Wheel, Key, Text, Wait, Screenshot, Dump, Quit };
     Kind kind;
     std::vector<float> numbers;
     std::string text; // key name, typed text or file name

@@ -51,6 +51,10 @@ bool ScriptRunner::run(const Script& script) {
             if (!step()) return false;
             break;
         }
+        case Kind::Wheel:
+            host_.wheel({n[0], n[1]}, n[2]);
+            if (!step()) return false;
+            break;
         case Kind::Key:
             host_.backKey();
             if (!step()) return false;

@@ -32,6 +32,8 @@ public:
     virtual void touchUp(Vec2 p);
     virtual void backKey();
     virtual void typeText(const std::string& utf8);
+    // The mouse wheel over p: `lines` notches, positive away from the user.
+    virtual void wheel(Vec2 p, float lines);
 
     // Draws the current scene and saves it as PNG.
     virtual bool screenshot(const std::string& path) = 0;

@@ -86,6 +86,17 @@ void TouchDispatcher::touchBegan(int touchId, Vec2 location) {
     if (it != touches_.end()) it->second.claimedBy = std::move(claimed);
 }
 
+void TouchDispatcher::wheelScrolled(Vec2 location, float lines) {
+    if (holds_ > 0 || lines == 0) return;
+    for (int id : serviceOrder()) {
+        Entry* e = find(id);
+        if (!e || !e->active || !e->handler.wheel) continue;
+        Ptr<Ref> keep(e->owner);
+        auto wheel = e->handler.wheel;
+        if (wheel(location, lines)) break;
+    }
+}
+
 void TouchDispatcher::touchMoved(int touchId, Vec2 location) {
     auto it = touches_.find(touchId);
     if (it == touches_.end()) return;

@@ -21,6 +21,10 @@ struct TouchHandler {
     std::function<void(const Touch&)> moved;
     std::function<void(const Touch&)> ended;
     std::function<void(const Touch&)> cancelled;
+    // The mouse wheel turned over `location` by `lines` (positive: away from
+    // the user, towards the top of a list); true takes it, so no later handler
+    // sees it. Handlers without one never hear the wheel.
+    std::function<bool(Vec2 location, float lines)> wheel;
 };
 
 class TouchDispatcher {
@@ -45,6 +49,9 @@ public:
     void touchMoved(int touchId, Vec2 location);
     void touchEnded(int touchId, Vec2 location);
     void touchCancelled(int touchId, Vec2 location);
+    // The mouse wheel, served in the same order as a touch that begins there;
+    // dropped while input is held.
+    void wheelScrolled(Vec2 location, float lines);
     // Cancels every touch in progress (a scene change, the app going to the background).
     void cancelAll();
     // While held (a scene change is fading), touches in progress are cancelled

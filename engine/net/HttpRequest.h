@@ -33,6 +33,10 @@ public:
     const std::vector<char>& requestData() const { return body_; }
     void setTag(std::string tag) { tag_ = std::move(tag); }
     const std::string& tag() const { return tag_; }
+    // The largest answer body this request accepts; 0 leaves it to the
+    // client's limit. A larger answer fails.
+    void setMaxAnswerBytes(size_t bytes) { maxAnswerBytes_ = bytes; }
+    size_t maxAnswerBytes() const { return maxAnswerBytes_; }
 
     // The target (may be none) is retained until the answer is delivered; the
     // callback (may be empty: the answer is then dropped unseen) runs on the
@@ -58,6 +62,7 @@ private:
     std::vector<std::string> headers_;
     std::vector<char> body_;
     std::string tag_;
+    size_t maxAnswerBytes_ = 0;
     Ptr<Ref> target_;
     Callback callback_;
 };

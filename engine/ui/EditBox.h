@@ -29,7 +29,8 @@ public:
     enum class InputFlag { None, Password };
     enum class ReturnType { Default, Done, Send, Search, Go };
 
-    static constexpr const char* kMask = "*";
+    // A dot per character.
+    static constexpr const char* kMask = "\xe2\x97\x8f";
     static constexpr float kPadding = 6;
 
     static Ptr<EditBox> create(Size size, NineSliceSprite* background);

@@ -212,6 +212,7 @@ void ScrollView::registerTouches() {
     h.moved = [this](const Touch& t) { touchMoved(t); };
     h.ended = [this](const Touch& t) { touchEnded(t, false); };
     h.cancelled = [this](const Touch& t) { touchEnded(t, true); };
+    h.wheel = [this](Vec2 location, float lines) { return wheelScrolled(location, lines); };
     touchHandler_ = Director::getInstance()->getTouchDispatcher().addHandler(this, touchPriority_, swallows_,
                                                                              std::move(h));
 }
@@ -287,6 +288,20 @@ Node* ScrollView::childAt(Vec2 world) const {
         if (!best || child->getZOrder() >= best->getZOrder()) best = child.get();
     }
     return best;
+}
+
+bool ScrollView::wheelScrolled(Vec2 location, float lines) {
+    // A finger on the content owns it; the wheel waits.
+    if (trackedTouch_ >= 0 || !isShownOnScreen() || !containsWorldPoint(location)) return false;
+    stopScrolling();
+    // Wheel up shows what is above: a vertical view's top is at its minimum
+    // offset, a horizontal view's start at its maximum.
+    Vec2 now = getContentOffset();
+    const float delta = lines * wheelStep_;
+    if (direction_ != Direction::Horizontal) now.y -= delta;
+    if (direction_ == Direction::Horizontal) now.x += delta;
+    setContentOffset(now, false);
+    return true;
 }
 
 void ScrollView::forgetPressedChild() {

@@ -81,6 +81,9 @@ public:
     void setTouchEnabled(bool on);
     bool isTouchEnabled() const { return touchEnabled_; }
     bool isDragging() const { return dragging_; }
+    // How far (design units) one notch of the mouse wheel moves the content.
+    void setWheelStep(float units) { wheelStep_ = units; }
+    float getWheelStep() const { return wheelStep_; }
 
     // --- Scroll bar --------------------------------------------------------
     // `bar` (for example a nine-slice sprite) is sized to `width` by the
@@ -93,6 +96,7 @@ public:
     Node* getScrollBar() const { return scrollBar_.get(); }
 
     static constexpr float kDefaultClickSlop = 10;
+    static constexpr float kDefaultWheelStep = 60;
     static constexpr float kAnimationSeconds = 0.15f;
     static constexpr float kBounceSeconds = 0.2f;
 
@@ -121,6 +125,7 @@ private:
     bool touchBegan(const Touch& touch);
     void touchMoved(const Touch& touch);
     void touchEnded(const Touch& touch, bool cancelled);
+    bool wheelScrolled(Vec2 location, float lines);
     void registerTouches();
     void unregisterTouches();
 
@@ -145,6 +150,7 @@ private:
     bool decelerates_ = true;
     bool clips_ = true;
     float clickSlop_ = kDefaultClickSlop;
+    float wheelStep_ = kDefaultWheelStep;
     float minScale_ = 0.5f, maxScale_ = 2;
 
     // Touch.

@@ -113,6 +113,13 @@ void WindowHost::handleEvents() {
                 touchUp(mouseToDesign(e.button.x, e.button.y));
             }
             break;
+        case SDL_MOUSEWHEEL: {
+            // Fractions of a notch come from touchpads; the event says where the pointer was.
+            float lines = e.wheel.preciseY;
+            if (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) lines = -lines;
+            wheel(mouseToDesign(e.wheel.mouseX, e.wheel.mouseY), lines);
+            break;
+        }
         case SDL_KEYUP:
             if (e.key.keysym.sym == SDLK_ESCAPE || e.key.keysym.sym == SDLK_AC_BACK) backKey();
             break;

@@ -12,6 +12,7 @@
 #include "director/Director.h"
 #include "map/ExitLayer.h"
 #include "map/LevelScene.h"
+#include "online/DengluLayer.h"
 #include "render/TextureCache.h"
 #include "resources/FileUtils.h"
 #include "shell/MenuGameScene.h"
@@ -180,12 +181,21 @@ TEST_F(MenuGameSceneTest, MissingLoadListStillOffersThePlayButton) {
     EXPECT_TRUE(title->playButtonShown());
 }
 
-TEST_F(MenuGameSceneTest, PlayOnAFreshInstallationSetsUpAndOpensTheMap) {
+TEST_F(MenuGameSceneTest, PlayOpensTheLoginScreenUntilALoginOrGuestStartHasCompleted) {
     MenuGameScene* title = openTitle();
     wait(1.5); // loaded, and the button has grown
     ASSERT_TRUE(title->playButtonShown());
     tapNode(title->getPlayMenu()->getChildren().front().get());
     EXPECT_TRUE(store().getBool(profile::firstinit, false));
+    wait(1.2);
+    EXPECT_EQ(glen::Director::getInstance()->getRunningScene(), title->getParent());
+    ASSERT_NE(childOf<DengluLayer>(title), nullptr);
+    EXPECT_EQ(childOf<DengluLayer>(title)->getZOrder(), 999);
+
+    // Once "first_denglu" is set the same button goes to the world map.
+    childOf<DengluLayer>(title)->removeFromParent(true);
+    store().setBool(profile::first_denglu, true);
+    tapNode(title->getPlayMenu()->getChildren().front().get());
     wait(1.2);
     auto* running = glen::Director::getInstance()->getRunningScene();
     ASSERT_NE(running, nullptr);

@@ -5,6 +5,7 @@
 #include "CreaturePainter.h"
 #include "Draw.h"
 #include "StonePainter.h"
+#include "Text.h"
 
 namespace resgen {
 using namespace draw;
@@ -36,13 +37,37 @@ void captureBall(Canvas& c, float cx, float cy, float r, float open) {
 }
 
 namespace {
+// The narrator's box of a comic panel: parchment with an ink border.
+void narration(Canvas& c, const std::string& text, float x0, float y0, float x1, float y1) {
+  c.fill([=](float x, float y) { return sd::roundRect(x, y, x0, y0, x1, y1, 6); }, Rgba::hex(0x3a2410), x0 - 1, y0 - 1, x1 + 1, y1 + 1);
+  c.fill([=](float x, float y) { return sd::roundRect(x, y, x0 + 3, y0 + 3, x1 - 3, y1 - 3, 4); }, kParchment, x0, y0, x1, y1);
+  TextStyle st;
+  st.size = int((y1 - y0) * 0.56f);
+  st.fill = kInk;
+  st.fillBottom = kInk;
+  Text::draw(c, text, (x0 + x1) / 2, (y0 + y1) / 2, st, x1 - x0 - 16);
+}
+
+// A dark, horned silhouette looming behind the eyes.
+void monsterShadow(Canvas& c, float cx, float cy, float r, const Rgba& col) {
+  c.fill([=](float x, float y) { return sd::ellipse(x, y, cx, cy + r * 0.15f, r * 1.25f, r); }, col, cx - r * 1.4f, cy - r * 1.2f, cx + r * 1.4f, cy + r * 1.3f);
+  for (int side = -1; side <= 1; side += 2) {
+    std::vector<Vec2> horn{{cx + side * r * 0.55f, cy - r * 0.55f}, {cx + side * r * 1.05f, cy - r * 1.45f}, {cx + side * r * 0.95f, cy - r * 0.4f}};
+    c.fill([&](float x, float y) { return sd::polygon(x, y, horn); }, col, cx - r * 1.6f, cy - r * 1.6f, cx + r * 1.6f, cy);
+  }
+}
+
+// Four panels: a quiet morning in the village; something wakes in the dark
+// forest; it snatches the village's pets; the hero sets out with a pet and the
+// magic stones to bring them back.
 void comicPanel(Canvas& c, int which) {
   float W = float(c.width()), H = float(c.height());
-  static const uint32_t skies[4][2] = {{0x8ad0ff, 0xe0f6ff}, {0x1a0a30, 0x4a1a6a}, {0xffc080, 0xffe8c0}, {0x5a2a8a, 0xff8a5a}};
+  static const uint32_t skies[4][2] = {{0x8ad0ff, 0xe0f6ff}, {0x120822, 0x3a1458}, {0xffb070, 0xffe0b0}, {0x5a2a8a, 0xff8a5a}};
   Canvas inner(c.width(), c.height());
   inner.gradientV(Rgba::hex(skies[which][0]), Rgba::hex(skies[which][1]));
   if (which == 0) {
-    // A peaceful village morning: hills, houses, the hero with a pet.
+    glow(inner, W * 0.55f, H * 0.24f, 34, Rgba::hex(0xfff2a0, 0.9f), 10);
+    inner.fill([=](float x, float y) { return sd::circle(x, y, W * 0.55f, H * 0.24f, 18); }, Rgba::hex(0xffe060), 0, 0, W, H);
     inner.fill([=](float x, float y) { return (H * 0.7f - 20 * std::sin(x * 0.02f)) - y; }, Rgba::hex(0x5ac85a), 0, 0, W, H);
     for (int i = 0; i < 3; ++i) {
       float hx = 60.0f + i * 120, hy = H * 0.62f;
@@ -50,28 +75,50 @@ void comicPanel(Canvas& c, int which) {
       std::vector<Vec2> roof{{hx - 10, hy - 48}, {hx + 35, hy - 90}, {hx + 80, hy - 48}};
       inner.fill([&](float x, float y) { return sd::polygon(x, y, roof); }, Rgba::hex(0xd8362a), 0, 0, W, H);
     }
+    // Village pets playing in the meadow.
+    drawPet(inner, 3, W * 0.2f, H * 0.84f, 60);
+    drawPet(inner, 6, W * 0.42f, H * 0.86f, 56);
     drawHero(inner, true, 1, W * 0.72f, H * 0.5f, 190);
     drawPet(inner, 0, W * 0.88f, H * 0.72f, 110);
+    // Between the two speech bubbles that pop in over the top corners.
+    narration(inner, "花谷村，一个平静的早晨……", W * 0.3f, 10, W * 0.7f, 42);
   } else if (which == 1) {
-    // Something stirs in the dark: a huge pair of glowing eyes.
+    // Something stirs in the dark forest: a looming shape and glowing eyes.
+    monsterShadow(inner, W * 0.5f, H * 0.55f, H * 0.42f, Rgba::hex(0x2a0e3a));
+    for (int i = 0; i < 9; ++i) {
+      float tx = i * W / 8, th = H * (0.35f + 0.12f * float((i * 5) % 3));
+      std::vector<Vec2> tree{{tx - 34, H}, {tx, H - th}, {tx + 34, H}};
+      inner.fill([&](float x, float y) { return sd::polygon(x, y, tree); }, Rgba::hex(0x0a0414), tx - 36, H - th - 2, tx + 36, H);
+    }
     for (int i = 0; i < 2; ++i) {
       float ex = W * 0.36f + i * W * 0.28f, ey = H * 0.5f;
       glow(inner, ex, ey, 70, Rgba::hex(0xff3a3a, 0.7f));
       inner.fill([=](float x, float y) { return sd::ellipse(x, y, ex, ey, 48, 22); }, Rgba::hex(0xffe060), 0, 0, W, H);
       inner.fill([=](float x, float y) { return sd::ellipse(x, y, ex, ey, 8, 20); }, Rgba::hex(0x1a0a0a), 0, 0, W, H);
     }
+    narration(inner, "黑森林深处，魔物醒来了……", 14, 12, W * 0.6f, 46);
   } else if (which == 2) {
-    // The hero runs out with the starting pet.
-    for (int i = 0; i < 8; ++i) inner.fill([=](float x, float y) { return sd::segment(x, y, {20.0f, 30.0f + i * 30}, {200.0f, 30.0f + i * 30}, 2); }, Rgba{1, 1, 1, 0.6f}, 0, 0, W, H);
-    inner.fill([=](float x, float y) { return H * 0.82f - y; }, Rgba::hex(0xd0903a), 0, 0, W, H);
-    drawHero(inner, true, 1, W * 0.55f, H * 0.45f, 200);
-    drawPet(inner, 0, W * 0.3f, H * 0.62f, 130);
+    // The monster's claw carries off a village pet; the hero runs after it.
+    Rgba claw = Rgba::hex(0x3a1458);
+    inner.fill([=](float x, float y) { return sd::segment(x, y, {0, H * 0.12f}, {W * 0.2f, H * 0.34f}, 22); }, claw, 0, 0, W, H);
+    for (int f = 0; f < 3; ++f) {
+      Vec2 base{W * 0.2f, H * 0.34f}, tip{W * (0.14f + 0.08f * f), H * 0.62f};
+      inner.fill([=](float x, float y) { return sd::segment(x, y, base, tip, 7); }, claw, 0, 0, W, H);
+    }
+    drawPet(inner, 3, W * 0.2f, H * 0.56f, 80);
+    for (int i = 0; i < 4; ++i) sparkle(inner, W * (0.08f + 0.1f * i), H * (0.76f + 0.04f * (i % 2)), 7, Rgba::hex(0xfff6c0));
+    for (int i = 0; i < 7; ++i) inner.fill([=](float x, float y) { return sd::segment(x, y, {W * 0.72f, 40.0f + i * 28}, {W - 16, 40.0f + i * 28}, 2); }, Rgba{1, 1, 1, 0.7f}, 0, 0, W, H);
+    inner.fill([=](float x, float y) { return H * 0.86f - y; }, Rgba::hex(0xd0903a), 0, 0, W, H);
+    drawHero(inner, true, 1, W * 0.62f, H * 0.5f, 190);
+    drawPet(inner, 0, W * 0.84f, H * 0.68f, 110);
+    narration(inner, "魔物抓走了村里的宠物！", W * 0.42f, H - 46, W - 14, H - 10);
   } else {
-    // The magic stones light up: the battle begins.
-    for (int t = 0; t < 5; ++t) drawStone(inner, t, 40.0f + t * 110, H * 0.62f + 10 * std::sin(t * 1.3f), 0.9f);
-    drawPet(inner, 0, W * 0.2f, H * 0.35f, 150);
-    drawPet(inner, 16, W * 0.8f, H * 0.35f, 150);
-    glow(inner, W / 2, H * 0.35f, 80, Rgba::hex(0xfff060, 0.8f), 12);
+    // The magic stones light up: the hero's pet faces the monster's.
+    for (int t = 0; t < 5; ++t) drawStone(inner, t, 40.0f + t * 110, H * 0.6f + 10 * std::sin(t * 1.3f), 0.8f);
+    drawPet(inner, 0, W * 0.2f, H * 0.32f, 140);
+    drawPet(inner, 16, W * 0.8f, H * 0.32f, 140);
+    glow(inner, W / 2, H * 0.32f, 80, Rgba::hex(0xfff060, 0.8f), 12);
+    narration(inner, "带上伙伴和魔法石，把大家救回来！", 30, H - 48, W - 30, H - 10);
   }
   // Comic border.
   c.fill([=](float x, float y) { return sd::roundRect(x, y, 0, 0, W, H, 10); }, Rgba::hex(0x1a1a1a), 0, 0, W, H);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace {
 
 PetRecord loaded() {
@@ -22,6 +24,18 @@ struct DecodeCase {
 void PrintTo(const DecodeCase& c, std::ostream* os) { *os << c.name; }
 
 class PetDecoding : public ::testing::TestWithParam<DecodeCase> {};
+
+// A record whose "a" member nests `depth` objects ({"a":{"a":...}}).
+std::string nestedRecord(int depth) {
+    std::string text = "[{\"hp\":6,\"a\":";
+    for (int i = 0; i < depth; ++i) text += "{\"a\":";
+    text += "1";
+    for (int i = 0; i < depth; ++i) text += "}";
+    return text + "}]";
+}
+// Defined before the cases below, which point into them.
+const std::string kNestedTooDeep = nestedRecord(1001);
+const std::string kNestedWithinTheLimit = nestedRecord(10);
 
 TEST_P(PetDecoding, FollowsTheReadRules) {
     const auto& c = GetParam();
@@ -46,7 +60,10 @@ INSTANTIATE_TEST_SUITE_P(
         DecodeCase{"bareObject", "{\"hp\":8}", true, 8, 0, ""},
         DecodeCase{"wrongKindsReadZero", "[{\"hp\":\"300\",\"type\":2.9,\"name\":5}]", true, 0, 2, ""},
         DecodeCase{"hugeNumberClamps", "[{\"hp\":1e20}]", true, 2147483647, 0, ""},
-        DecodeCase{"nonObjectElementsSkipped", "[{\"hp\":3},7,\"x\"]", true, 3, 0, "",}),
+        DecodeCase{"nonObjectElementsSkipped", "[{\"hp\":3},7,\"x\"]", true, 3, 0, "",},
+        // A downloaded file may nest without end: that is no record, not a crash.
+        DecodeCase{"nestedTooDeep", kNestedTooDeep.c_str(), false, 999, 4, "before"},
+        DecodeCase{"nestedWithinTheLimit", kNestedWithinTheLimit.c_str(), true, 6, 0, ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(RecordCodec, WritesCompactMembersInByteOrderWithANewline) {

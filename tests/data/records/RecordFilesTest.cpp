@@ -137,6 +137,34 @@ TEST_F(RecordFilesTest, RemovingAPetKeepsNumbersContiguous) {
     EXPECT_EQ(glen::KeyValueStore::shared().getInt(profile::PETNUM), 0);
 }
 
+TEST_F(RecordFilesTest, AFileChangedOnDiskIsReadAgainAndOurOwnWritesAreSeen) {
+    givePets(2);
+    EXPECT_EQ(petName(1), "pet 1");
+    // Replaced by someone else (a download, a reset): a new file.
+    writeRecords(petFile(), "pet", {petJson(0), petJson(11), petJson(2)});
+    EXPECT_EQ(petName(1), "pet 11");
+    // Rewritten in place with the same size: the modification time tells.
+    std::string text = slurp(petFile());
+    text.replace(text.find("pet 11"), 6, "pet 12");
+    {
+        std::fstream out(petFile(), std::ios::in | std::ios::out | std::ios::binary);
+        out << text;
+    }
+    fs::last_write_time(petFile(), fs::last_write_time(petFile()) + std::chrono::seconds(2));
+    EXPECT_EQ(petName(1), "pet 12");
+    // Our own write is what the next read sees, and what the file holds.
+    data->readPetJson(2);
+    data->petdata.name = "mine";
+    const uint64_t writes = RecordFiles::writeCount();
+    data->resetPetJson(2);
+    EXPECT_EQ(RecordFiles::writeCount(), writes + 1);
+    EXPECT_EQ(petName(2), "mine");
+    EXPECT_NE(slurp(petFile()).find("mine"), std::string::npos);
+    // Gone from disk: nothing is read from the old parse.
+    fs::remove(petFile());
+    EXPECT_EQ(petName(2), "<none>");
+}
+
 TEST_F(RecordFilesTest, ADamagedFileIsNeverOverwritten) {
     fs::create_directories(writable);
     const std::string damaged = "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>pet0</key><string>[{";

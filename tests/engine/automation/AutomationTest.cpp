@@ -24,6 +24,7 @@ TEST(ScriptParsing, CommandsAndTheirErrors) {
     auto ok = Script::parse("# a comment\n"
                             "tap 10 20\n"
                             "drag 1 2 3 4 0.5\n"
+                            "wheel 5 6 -2\n"
                             "key back\n"
                             "text \"你好 \\\"quoted\\\" # not a comment\"\n"
                             "wait 1.5  # trailing comment\n"
@@ -32,11 +33,13 @@ TEST(ScriptParsing, CommandsAndTheirErrors) {
                             "quit\n",
                             &error);
     ASSERT_TRUE(ok) << error;
-    ASSERT_EQ(ok->commands().size(), 8u);
-    EXPECT_EQ(ok->commands()[3].text, "你好 \"quoted\" # not a comment");
-    EXPECT_EQ(ok->commands()[4].numbers, std::vector<float>{1.5f});
+    ASSERT_EQ(ok->commands().size(), 9u);
+    EXPECT_EQ(ok->commands()[2].kind, ScriptCommand::Kind::Wheel);
+    EXPECT_EQ(ok->commands()[2].numbers, (std::vector<float>{5, 6, -2}));
+    EXPECT_EQ(ok->commands()[4].text, "你好 \"quoted\" # not a comment");
+    EXPECT_EQ(ok->commands()[5].numbers, std::vector<float>{1.5f});
 
-    for (const char* bad : {"tap 1", "tap 1 2 3", "drag 1 2 3 4 -1", "key home", "text unquoted", "wait x",
+    for (const char* bad : {"tap 1", "tap 1 2 3", "drag 1 2 3 4 -1", "wheel 1 2", "key home", "text unquoted", "wait x",
                             "fly 1 2", "text \"open"}) {
         error.clear();
         EXPECT_FALSE(Script::parse(std::string("wait 1\n") + bad + "\n", &error)) << bad;

@@ -87,6 +87,47 @@ TEST_F(ScrollViewTest, TapClicksTheChildButDragsAndStrayTouchesClickNothing) {
     }
 }
 
+TEST_F(ScrollViewTest, TheMouseWheelScrollsTheViewUnderItWithinTheLimits) {
+    struct Case {
+        const char* name;
+        Vec2 at;
+        float lines;
+        float offset; // from the top (-700)
+    };
+    const Case cases[] = {
+        {"two notches down", {300, 350}, -2, -700 + 2 * ScrollView::kDefaultWheelStep},
+        {"up at the top stays", {300, 350}, 3, -700},
+        {"far down stops at the bottom", {300, 350}, -100, 0},
+        {"outside the view", {50, 350}, -2, -700},
+    };
+    for (const Case& c : cases) {
+        view_->setContentOffset(view_->minContainerOffset());
+        recorder_ = {};
+        host().wheel(c.at, c.lines);
+        frames(1);
+        EXPECT_FLOAT_EQ(offsetY(), c.offset) << c.name;
+        EXPECT_EQ(recorder_.scrolls, offsetY() == -700 ? 0 : 1) << c.name;
+        EXPECT_TRUE(recorder_.clickedTags.empty()) << c.name;
+    }
+    // While a finger holds the content the wheel waits.
+    view_->setContentOffset(view_->minContainerOffset());
+    host().touchDown({300, 350});
+    frames(1);
+    host().wheel({300, 350}, -2);
+    EXPECT_FLOAT_EQ(offsetY(), -700);
+    host().touchUp({300, 350});
+    frames(1);
+    // A view scrolled away from its step size.
+    view_->setWheelStep(25);
+    host().wheel({300, 350}, -1);
+    EXPECT_FLOAT_EQ(offsetY(), -675);
+    // Held input (a scene change) drops the wheel too.
+    Director::getInstance()->getTouchDispatcher().hold();
+    host().wheel({300, 350}, -1);
+    EXPECT_FLOAT_EQ(offsetY(), -675);
+    Director::getInstance()->getTouchDispatcher().release();
+}
+
 TEST_F(ScrollViewTest, DragPastAnEndFollowsAtHalfSpeedAndBouncesBack) {
     view_->setDecelerationEnabled(false);
     host().touchDown({300, 450});

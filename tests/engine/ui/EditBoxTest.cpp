@@ -105,8 +105,9 @@ TEST_F(EditBoxTest, PasswordBoxShowsOneMaskPerCharacter) {
     box_->focus();
     host().typeText("你好abc");
     EXPECT_EQ(box_->getText(), "你好abc");
-    EXPECT_EQ(box_->text(), "*****");
-    EXPECT_EQ(box_->getLabel()->getString(), "*****");
+    const std::string masked = "●●●●●"; // one dot a character, never the text
+    EXPECT_EQ(box_->text(), masked);
+    EXPECT_EQ(box_->getLabel()->getString(), masked);
     EXPECT_EQ(box_->getLabel()->getColor(), (Color3B{107, 66, 14}));
     box_->setInputFlag(EditBox::InputFlag::None);
     EXPECT_EQ(box_->text(), "你好abc");

@@ -1,6 +1,8 @@
 #include "support/GameScreenFixture.h"
 
+#include "board/GameLayer.h"
 #include "board/GameMain.h"
+#include "board/MenuSkillItem.h"
 #include "data/GameData.h"
 #include "data/ProfileKeys.h"
 #include "director/Director.h"
@@ -11,6 +13,7 @@
 #include "map/ScreenLinks.h"
 #include "map/SearchScene.h"
 #include "shell/RecordingHostBridge.h"
+#include "squad/ConfigScene.h"
 #include "storage/KeyValueStore.h"
 
 using glen::KeyValueStore;
@@ -157,7 +160,13 @@ TEST_F(LevelSceneTest, EndlessModeGoesStraightIntoBattleWithAnEnemyOfTheArea) {
     store().setInt(profile::HEROLV, 1);
     store().setBool(profile::first_yun1, true);
     store().setBool(profile::ISCATCH, true);
+    // A returning player: the scripted first battle is behind them.
+    store().setInt(profile::STARTNUM, 3);
     data()->g_area = 2;
+    // What an earlier normal battle left behind: its mode, enemy and odds.
+    data()->g_wjms = false;
+    data()->g_enemyId = 0;
+    data()->g_catchRate = 1;
     LevelScene* map = openMap();
     wait(0.5);
     tapNode(map->getEndlessModeButton());
@@ -169,7 +178,18 @@ TEST_F(LevelSceneTest, EndlessModeGoesStraightIntoBattleWithAnEnemyOfTheArea) {
     wait(1.2);
     auto* running = glen::Director::getInstance()->getRunningScene();
     ASSERT_NE(running, nullptr);
-    EXPECT_NE(childOf<GameMain>(running), nullptr);
+    auto* main = childOf<GameMain>(running);
+    ASSERT_NE(main, nullptr);
+    // The battle was built for the endless run with the enemy just drawn: its
+    // level is the area's, and the capture button shows the odds of this run.
+    GameLayer* battle = main->battleLayer();
+    ASSERT_NE(battle, nullptr);
+    EXPECT_EQ(data()->enemydata.level, 2);
+    ASSERT_NE(battle->catchItem, nullptr);
+    bool guaranteedIcon = false;
+    for (const auto& c : battle->catchItem->getChildren())
+        guaranteedIcon = guaranteedIcon || c->textureName().find("catch_s_100.png") != std::string::npos;
+    EXPECT_TRUE(guaranteedIcon);
 }
 
 TEST_F(LevelSceneTest, NextPlayReopensTheSearchWithoutTheTutorial) {
@@ -298,6 +318,32 @@ TEST_F(LevelSceneTest, EntryWithoutAnAccountSkipsThePackOffersAndKeepsStateOnFai
     EXPECT_EQ(data()->g_drawOdds, (std::array<int, 8>{1, 2, 3, 4, 5, 6, 7, 8}));
 }
 
+TEST_F(LevelSceneTest, HeroPetAndBagButtonsOpenTheSquadScreenOnTheirPanel) {
+    store().setBool(profile::Newbie_guide[6], true);
+    struct Case {
+        const char* picture;
+        int configTab, tab;
+    };
+    for (Case c : {Case{"level_jues.png", 1, 11}, Case{"level_zhanchong.png", 2, 22}, Case{"level_beibao.png", 3, 44}}) {
+        auto recording = std::make_unique<RecordingHostBridge>();
+        RecordingHostBridge* bridge = recording.get();
+        HostBridge::install(std::move(recording));
+        data()->g_configTab = 0;
+        LevelScene* map = openMap();
+        wait(1);
+        glen::MenuItem* button = buttonShowing(map, c.picture);
+        ASSERT_NE(button, nullptr) << c.picture;
+        tapNode(button);
+        EXPECT_EQ(data()->g_configTab, c.configTab) << c.picture;
+        wait(1.2); // the fade
+        ConfigScene* squad = childOf<ConfigScene>(glen::Director::getInstance()->getRunningScene());
+        ASSERT_NE(squad, nullptr) << c.picture;
+        EXPECT_EQ(squad->getSelectedTab(), c.tab) << c.picture;
+        EXPECT_TRUE(bridge->calls().empty()) << c.picture; // no toast
+        HostBridge::install(nullptr);
+    }
+}
+
 TEST_F(LevelSceneTest, ButtonsOfScreensNotYetOpenSayItAndChangeNothing) {
     store().setBool(profile::Newbie_guide[6], true);
     auto recording = std::make_unique<RecordingHostBridge>();
@@ -311,10 +357,7 @@ TEST_F(LevelSceneTest, ButtonsOfScreensNotYetOpenSayItAndChangeNothing) {
         const char* picture;
         const char* toast;
     };
-    for (Case c : {Case{"level_jues.png", "角色界面暂未开放"}, Case{"level_zhanchong.png", "宠物界面暂未开放"},
-                   Case{"level_beibao.png", "背包暂未开放"}, Case{"level_shez1.png", "设置暂未开放"},
-                   Case{"level_gonggao.png", "公告暂未开放"}, Case{"level_libao.png", "礼包暂未开放"},
-                   Case{"level_bangzhu.png", "排行榜暂未开放"}, Case{"level_diamond.png", "商店暂未开放"},
+    for (Case c : {Case{"level_libao.png", "礼包暂未开放"}, Case{"level_diamond.png", "商店暂未开放"},
                    Case{"level_zodou.png", "商店暂未开放"}, Case{"level_shop.png", "商店暂未开放"},
                    Case{"vip_huangguan2.png", "VIP卡暂未开放"}}) {
         bridge->clear();

@@ -47,6 +47,28 @@ TEST_F(HttpUtilsText, SettingsDefaultToTheLocalServiceAndYieldToTheEnvironment) 
     ::setenv(ServiceSettings::kNamespaceVariable, "http://other.example/", 1);
     EXPECT_EQ(ServiceSettings::endpoint(), "https://game.example/Service/TrailmarkService?wsdl");
     EXPECT_EQ(HttpUtils::headerLines("GetTop")[1], "SOAPAction: http://other.example/GetTop");
+    // The answer deadline: only a positive whole number of milliseconds counts.
+    ::unsetenv(ServiceSettings::kDeadlineVariable);
+    EXPECT_EQ(ServiceSettings::answerDeadline(), std::nullopt);
+    for (const char* wrong : {"", "0", "-5", "2s", "abc"}) {
+        ::setenv(ServiceSettings::kDeadlineVariable, wrong, 1);
+        EXPECT_EQ(ServiceSettings::answerDeadline(), std::nullopt) << wrong;
+    }
+    ::setenv(ServiceSettings::kDeadlineVariable, "2500", 1);
+    EXPECT_EQ(ServiceSettings::answerDeadline(), std::chrono::milliseconds(2500));
+    ::unsetenv(ServiceSettings::kDeadlineVariable);
+}
+
+TEST_F(HttpUtilsText, ExcerptKeepsTheStartAndNamesTheLength) {
+    EXPECT_EQ(HttpUtils::excerpt("short"), "short");
+    const std::string exact(HttpUtils::kLogExcerptBytes, 'a');
+    EXPECT_EQ(HttpUtils::excerpt(exact), exact);
+    const std::string long_ = std::string(HttpUtils::kLogExcerptBytes, 'b') + "tail";
+    EXPECT_EQ(HttpUtils::excerpt(long_), std::string(HttpUtils::kLogExcerptBytes, 'b') + "... (304 bytes)");
+    // A cut inside a character backs up to its start: no broken UTF-8 in the log.
+    const std::string chinese = std::string(HttpUtils::kLogExcerptBytes - 1, 'c') + "火火";
+    EXPECT_EQ(HttpUtils::excerpt(chinese),
+              std::string(HttpUtils::kLogExcerptBytes - 1, 'c') + "... (" + std::to_string(chinese.size()) + " bytes)");
 }
 
 TEST_F(HttpUtilsText, NodeFromXmlFollowsDownThenRight) {

@@ -193,6 +193,9 @@ TEST_F(ScriptedClient, AccountPanelDownloadHidesTheDialogAsEachFileArrives) {
 }
 
 TEST_F(ScriptedClient, AccountDownloadFinishesOnWhicheverAnswerCompletesTheSet) {
+    // On one connection answers come in request order; with one each, the
+    // service may answer in any order.
+    glen::HttpClient::instance().setConnectionsPerHost(3);
     signIn();
     const std::string pets = recordFileText("pet", 2), items = recordFileText("item", 2);
     service.script("GetUserInfo", {200, ScriptedService::answer("GetUserInfo", "{\"HEROLV\":3}")});

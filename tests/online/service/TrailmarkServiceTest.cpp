@@ -2,6 +2,7 @@
 // loopback port with a fresh database and OAuth sign-in turned on.
 #include "support/OnlineFixture.h"
 #include "support/ScriptedService.h"
+#include "support/ServiceProcess.h"
 
 #include "online/AccountDownload.h"
 #include "online/HttpUtils.h"
@@ -42,66 +43,9 @@ namespace {
 
 glen::KeyValueStore& store() { return glen::KeyValueStore::shared(); }
 
-bool accepts(int port) {
-    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    addr.sin_port = htons(static_cast<uint16_t>(port));
-    const bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
-    ::close(fd);
-    return ok;
-}
-
 struct Answer {
     bool succeeded = false;
     std::string text;
-};
-
-// One trailmark-service process on a loopback port it was given, with a fresh
-// database and its output in service.log, both in its own folder.
-struct ServiceProcess {
-    fs::path folder;
-    int port = 0;
-    pid_t pid = -1;
-
-    void start(const std::string& name, std::vector<std::string> extra) {
-        folder = fs::temp_directory_path() / ("marbleglen_" + name + "_" + std::to_string(::getpid()));
-        fs::remove_all(folder);
-        fs::create_directories(folder);
-        port = closedLoopbackPort();
-        std::vector<std::string> args = {TRAILMARK_SERVICE_BIN, "serve", "--listen", "127.0.0.1:" + std::to_string(port),
-                                         "--db", "sqlite:" + (folder / "trailmark.db").string(), "--hash-cost", "min"};
-        args.insert(args.end(), extra.begin(), extra.end());
-        std::vector<char*> argv;
-        for (auto& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        const std::string logFile = log().string();
-        pid = ::fork();
-        if (pid == 0) {
-            int out = ::open(logFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            ::dup2(out, 1);
-            ::dup2(out, 2);
-            ::execv(argv[0], argv.data());
-            ::_exit(127);
-        }
-        for (int i = 0; i < 1000 && !accepts(port); ++i) {
-            if (::waitpid(pid, nullptr, WNOHANG) == pid) {
-                pid = -1;
-                break;
-            }
-            std::this_thread::sleep_for(10ms);
-        }
-    }
-    void stop() {
-        if (pid > 0) {
-            ::kill(pid, SIGTERM);
-            ::waitpid(pid, nullptr, 0);
-        }
-        pid = -1;
-        fs::remove_all(folder);
-    }
-    fs::path log() const { return folder / "service.log"; }
 };
 
 // A certificate for 127.0.0.1 that no authority signed, and its key, as PEM files.
@@ -148,7 +92,7 @@ bool serviceBuilt() { return !std::string(TRAILMARK_SERVICE_BIN).empty(); }
 class TrailmarkService : public OnlineFixture {
 protected:
     static void SetUpTestSuite() {
-        if (serviceBuilt()) service_.start("trailmark", {"--allow-unverified-oauth"});
+        if (serviceBuilt()) service_.start(TRAILMARK_SERVICE_BIN, "trailmark", {"--allow-unverified-oauth"});
     }
     static void TearDownTestSuite() { service_.stop(); }
 
@@ -344,7 +288,7 @@ protected:
         fs::create_directories(certificates_);
         const fs::path cert = certificates_ / "cert.pem", key = certificates_ / "key.pem";
         if (writeSelfSignedCertificate(cert, key))
-            service_.start("trailmark_tls", {"--tls-cert", cert.string(), "--tls-key", key.string()});
+            service_.start(TRAILMARK_SERVICE_BIN, "trailmark_tls", {"--tls-cert", cert.string(), "--tls-key", key.string()});
     }
     static void TearDownTestSuite() {
         service_.stop();

@@ -65,6 +65,7 @@ void OnlineFixture::TearDown() {
         ::unsetenv(ServiceSettings::kEndpointVariable);
     ::unsetenv(ServiceSettings::kNamespaceVariable);
     glen::HttpClient::instance().setTimeouts(30s, 60s);
+    glen::HttpClient::instance().setConnectionsPerHost(1);
     glen::FileUtils::instance().setSearchPaths({});
     fs::remove_all(root);
 }

@@ -22,12 +22,13 @@ std::string escapeText(const std::string& text) {
 }
 } // namespace
 
-ScriptedService::ScriptedService() {
+ScriptedService::ScriptedService(Options options) {
     server_.Post("/Service/TrailmarkService", [this](const httplib::Request& req, httplib::Response& res) {
         Received r;
         r.path = req.path;
         for (const auto& [key, value] : req.params) r.query += key + (value.empty() ? "" : "=" + value);
         r.body = req.body;
+        r.clientPort = req.remote_port;
         r.soapAction = req.get_header_value("SOAPAction");
         r.contentType = req.get_header_value("Content-Type");
         for (const auto& [name, value] : req.headers) r.headerNames.push_back(name);
@@ -42,11 +43,41 @@ ScriptedService::ScriptedService() {
         }
         release_.wait_for(lock, 20s, [&] { return stopping_ || !held_[method]; });
         auto found = replies_.find(method);
-        Reply reply = found == replies_.end() ? Reply{500, fault("unknown method")} : found->second;
+        Reply reply = found != replies_.end() ? found->second
+                      : everyMethod_          ? *everyMethod_
+                                              : Reply{500, fault("unknown method")};
+        if (reply.delay.count() > 0) {
+            lock.unlock(); // other calls are served meanwhile
+            std::this_thread::sleep_for(reply.delay);
+        }
         res.status = reply.status;
-        res.set_content(reply.body, "text/xml; charset=utf-8");
+        if (reply.trickle.count() <= 0) {
+            res.set_content(reply.body, "text/xml; charset=utf-8");
+            return;
+        }
+        res.set_chunked_content_provider(
+            "text/xml; charset=utf-8",
+            [this, body = std::move(reply.body), every = reply.trickle](size_t offset, httplib::DataSink& sink) {
+                if (offset >= body.size()) {
+                    sink.done();
+                    return true;
+                }
+                {
+                    std::unique_lock wait(mutex_);
+                    if (release_.wait_for(wait, every, [this] { return stopping_; })) return false;
+                }
+                return sink.write(body.data() + offset, 1);
+            });
     });
-    server_.set_keep_alive_max_count(1);
+    // Headers and body leave in separate writes: without this, a kept-open
+    // connection would wait out the peer's delayed acknowledgement each time.
+    server_.set_tcp_nodelay(true);
+    if (options.keepAlive) {
+        server_.set_keep_alive_max_count(1000);
+        server_.set_keep_alive_timeout(1); // short, so that stopping waits little
+    } else {
+        server_.set_keep_alive_max_count(1);
+    }
     port_ = server_.bind_to_any_port("127.0.0.1");
     thread_ = std::thread([this] { server_.listen_after_bind(); });
     while (!server_.is_running()) std::this_thread::yield();
@@ -85,6 +116,18 @@ void ScriptedService::release(const std::string& method) {
     release_.notify_all();
 }
 
+void ScriptedService::scriptEveryMethod(Reply reply) {
+    std::lock_guard lock(mutex_);
+    everyMethod_ = std::move(reply);
+}
+
+size_t ScriptedService::connections() {
+    std::lock_guard lock(mutex_);
+    std::set<int> ports;
+    for (const auto& r : received_) ports.insert(r.clientPort);
+    return ports.size();
+}
+
 std::vector<ScriptedService::Received> ScriptedService::received() {
     std::lock_guard lock(mutex_);
     return received_;
@@ -103,6 +146,52 @@ std::string ScriptedService::fault(const std::string& text) {
            "xmlns:soap=\"http://schemas.xmlsoap.org/soap/envelope/\"><soap:Body><soap:Fault><faultcode>soap:Client</"
            "faultcode><faultstring>" +
            text + "</faultstring></soap:Fault></soap:Body></soap:Envelope>";
+}
+
+std::string ScriptedService::deepJson(int depth) {
+    std::string out;
+    out.reserve(6 * static_cast<size_t>(depth) + 16);
+    for (int i = 0; i < depth; ++i) out += "{\"a\":";
+    out += "1";
+    for (int i = 0; i < depth; ++i) out += "}";
+    return out;
+}
+
+std::string ScriptedService::deepXml(const std::string& method, int depth) {
+    std::string open, close;
+    for (int i = 0; i < depth; ++i) {
+        open += "<a>";
+        close += "</a>";
+    }
+    return "<?xml version=\"1.0\" encoding=\"utf-8\"?><soap:Envelope "
+           "xmlns:soap=\"http://schemas.xmlsoap.org/soap/envelope/\"><soap:Body>" +
+           open + "<" + method + "Response><" + method + "Result>" +
+           escapeText("<plist version=\"1.0\"><dict><key>pet0</key><string>[{}]</string></dict></plist>") + "</" +
+           method + "Result></" + method + "Response>" + close + "</soap:Body></soap:Envelope>";
+}
+
+std::string ScriptedService::deepPlist(int depth) {
+    std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><plist version=\"1.0\"><dict><key>pet0</key>";
+    for (int i = 0; i < depth; ++i) out += "<dict><key>a</key>";
+    out += "<string>[1]</string>";
+    for (int i = 0; i < depth; ++i) out += "</dict>";
+    return out + "</dict></plist>";
+}
+
+std::string ScriptedService::hugeAnswer(const std::string& method, size_t bytes) {
+    return answer(method, "{\"status\":1,\"pad\":\"" + std::string(bytes, 'x') + "\"}");
+}
+
+std::string ScriptedService::garbage(size_t bytes) {
+    std::string out(bytes, '\0');
+    uint32_t state = 0x9E3779B9u; // a fixed sequence: every run sends the same bytes
+    for (auto& c : out) {
+        state = state * 1664525u + 1013904223u;
+        c = static_cast<char>(state >> 24);
+    }
+    out.replace(0, 4, "{<\xFF\x00", 4);
+    out.replace(out.size() - 2, 2, "}>");
+    return out;
 }
 
 int closedLoopbackPort() {

@@ -1,0 +1,267 @@
+#include "online/DengluLayer.h"
+
+#include "map/ComicScene.h"
+#include "map/LevelScene.h"
+#include "map/ScreenLinks.h"
+#include "squad/JueseLayer.h"
+
+#include "data/ProfileKeys.h"
+
+#include "core/Log.h"
+#include "director/Director.h"
+#include "scene/LabelTTF.h"
+#include "storage/KeyValueStore.h"
+#include "ui/Menu.h"
+
+using namespace glen;
+
+namespace {
+
+constexpr int kMenuPriority = -165;
+constexpr int kHeroLookZ = 999;
+constexpr const char* kRemembering = "denglu_jzzh_d.png";
+constexpr const char* kNotRemembering = "denglu_jzzh.png";
+constexpr const char* kEmailPlaceholder = "输入邮箱地址";
+constexpr int kEmailMaxLength = 32;
+constexpr int kPasswordMaxLength = 14;
+// The registration page sits this much lower on the panel than its positions say.
+constexpr float kRegisterPageDrop = 100;
+
+KeyValueStore& store() { return KeyValueStore::shared(); }
+
+Ptr<Sprite> picture(Node* page, const char* file, Vec2 at, int z = 0) {
+    auto sprite = Sprite::create(file);
+    if (sprite) {
+        sprite->setPosition(at);
+        page->addChild(sprite.get(), z);
+    }
+    return sprite;
+}
+
+} // namespace
+
+Ptr<DengluLayer> DengluLayer::create() { return makeRef<DengluLayer>(); }
+
+DengluLayer::~DengluLayer() {
+    if (flow_) flow_->detach();
+    for (EditBox* box : {editEmail_.get(), editPassword_.get(), regEmail_.get(), regPassword_.get(), regConfirm_.get()})
+        if (box) box->setDelegate(nullptr);
+}
+
+bool DengluLayer::init() {
+    Options options;
+    options.menuPriority = kMenuPriority;
+    options.clearsNoPopup = true;
+    if (!initPopup(options)) return false;
+    const Size win = Director::getInstance()->getWinSize();
+    const float W = win.width, H = win.height;
+
+    panel_ = Sprite::create("denglu1.png");
+    if (!panel_) return false;
+    panel_->setPosition(W / 2, H / 2);
+    setPanel(panel_.get());
+    loginPage_ = Node::create();
+    registerPage_ = Node::create();
+    panel_->addChild(loginPage_.get(), 10);
+    panel_->addChild(registerPage_.get(), 10);
+    registerPage_->setPosition(0, -kRegisterPageDrop);
+    registerPage_->setVisible(false);
+    if (!buildLoginPage(W, H) || !buildRegisterPage()) return false;
+
+    auto close = screens::pressButton("shop_button3.png", [this](MenuItem*) { resumeCallback(); });
+    if (!close) return false;
+    close->setPosition(535, 647);
+    auto closeMenu = Menu::create({close.get()});
+    closeMenu->setHandlerPriority(kMenuPriority);
+    panel_->addChild(closeMenu.get(), 20);
+
+    if (store().getBool(profile::markedAccount, false)) {
+        const std::string name = store().getString(profile::userAccount, "");
+        glen::log("name:%s", name.c_str());
+        editEmail_->setText(name);
+    }
+
+    SignInFlow::Events events;
+    events.registered = [this] { fanhuiCallback(); };
+    events.loginRefused = [this] { editPassword_->setText(""); };
+    events.downloadFinished = [this](bool ok) { onDownloadFinished(ok); };
+    flow_ = SignInFlow::create(SignInFlow::Script::loginScreen(), std::move(events));
+    return flow_ != nullptr;
+}
+
+bool DengluLayer::buildLoginPage(float W, float H) {
+    Node* page = loginPage_.get();
+    picture(page, "Install/da1.png", {W / 2 - 240, H / 2 - 20});
+    picture(page, "denglu_srk.png", {W / 2 - 50, H / 2 - 20});
+    picture(page, "Install/da2.png", {W / 2 - 240, H / 2 - 75});
+    picture(page, "denglu_srk.png", {W / 2 - 50, H / 2 - 75});
+    picture(page, "denglu_zhmm.png", {W / 2 + 180, H / 2 - 80});
+
+    const bool remembering = store().getBool(profile::markedAccount, false);
+    remember_ = screens::pressButton(remembering ? kRemembering : kNotRemembering,
+                                     [this](MenuItem*) { markedAccountCallBack(); }, true);
+    auto login = screens::pressButton("denglubtn.png", [this](MenuItem*) { menuMainCallback(); });
+    auto toRegister = screens::pressButton("denglu_zhucebtn.png", [this](MenuItem*) { zucheCallback(); });
+    auto guest = screens::pressButton("denglu_yhzs.png", [this](MenuItem*) { guessLoinCallback(); });
+    auto wechat = screens::pressButton("denglu_weixinbtn.png", [this](MenuItem*) { weixinLoginCallback(); });
+    auto weibo = screens::pressButton("denglu_weibobtn.png", [this](MenuItem*) { weiboLoginCallback(); });
+    if (!remember_ || !login || !toRegister || !guest || !wechat || !weibo) return false;
+    remember_->setPosition(W / 2 + 165, H / 2 - 20);
+    login->setPosition(150, 400);
+    toRegister->setPosition(450, 400);
+    guest->setPosition(300, 300);
+    wechat->setPosition(300, 180);
+    weibo->setPosition(300, 80);
+    auto menu = Menu::create({remember_.get(), login.get(), toRegister.get(), guest.get(), wechat.get(), weibo.get()});
+    menu->setHandlerPriority(kMenuPriority);
+    page->addChild(menu.get(), 5);
+
+    editEmail_ = makeBox(page, {270, 550}, kEmailPlaceholder, kEmailMaxLength, false);
+    editPassword_ = makeBox(page, {270, 490}, "", kPasswordMaxLength, true);
+    return editEmail_ && editPassword_;
+}
+
+bool DengluLayer::buildRegisterPage() {
+    Node* page = registerPage_.get();
+    const float rows[3] = {622, 564, 506};
+    const char* labels[3] = {"Install/dengluz1.png", "Install/dengluz2.png", "Install/dengluz14.png"};
+    for (int i = 0; i < 3; ++i) {
+        picture(page, labels[i], {113, rows[i]});
+        picture(page, "Install/dengluz6.png", {388, rows[i]});
+    }
+    if (auto hint = LabelTTF::create("请输入正确的邮箱,以便领取奖励.", "bb1519.ttf", 28)) {
+        hint->setColor({255, 86, 89});
+        hint->setPosition(235, 448);
+        page->addChild(hint.get(), 2);
+    }
+    const float cx = panel_->getContentSize().width / 2;
+    auto doRegister = screens::pressButton("Install/dengluz9.png", [this](MenuItem*) { zucheCallback2(); });
+    auto back = screens::pressButton("Install/dengluz9_2.png", [this](MenuItem*) { fanhuiCallback(); });
+    if (!doRegister || !back) return false;
+    doRegister->setPosition(cx, 332);
+    back->setPosition(cx, 216);
+    auto menu = Menu::create({doRegister.get(), back.get()});
+    menu->setHandlerPriority(kMenuPriority);
+    page->addChild(menu.get(), 5);
+
+    regEmail_ = makeBox(page, {338, 622}, kEmailPlaceholder, kEmailMaxLength, false);
+    regPassword_ = makeBox(page, {338, 562}, "", kPasswordMaxLength, true);
+    regConfirm_ = makeBox(page, {338, 508}, "", kPasswordMaxLength, true);
+    return regEmail_ && regPassword_ && regConfirm_;
+}
+
+Ptr<EditBox> DengluLayer::makeBox(Node* page, Vec2 at, const char* placeholder, int maxLength, bool password) {
+    auto box = EditBox::create({250, 40}, "edit_bg.9.png");
+    if (!box) return {};
+    box->setPosition(at);
+    box->setFont("Arial", 25);
+    box->setFontColor({107, 66, 14});
+    box->setPlaceholderFontColor({141, 138, 97});
+    if (*placeholder) box->setPlaceHolder(placeholder);
+    box->setMaxLength(maxLength);
+    box->setInputMode(password ? EditBox::InputMode::SingleLine : EditBox::InputMode::EmailAddress);
+    if (password) box->setInputFlag(EditBox::InputFlag::Password);
+    box->setReturnType(EditBox::ReturnType::Done);
+    box->setTouchPriority(kMenuPriority);
+    box->setDelegate(this);
+    page->addChild(box.get(), 8);
+    return box;
+}
+
+void DengluLayer::onExit() {
+    // Off the stage nothing may reach this screen any more.
+    if (flow_) flow_->detach();
+    PopupLayer::onExit();
+}
+
+Sprite* DengluLayer::rememberFace() const { return screens::buttonFace(remember_.get()); }
+
+void DengluLayer::menuMainCallback() {
+    if (sceneChanging_ || isClosing()) return;
+    flow_->login(editEmail_->getText(), editPassword_->getText());
+}
+
+void DengluLayer::zucheCallback() {
+    loginPage_->setVisible(false);
+    registerPage_->setVisible(true);
+}
+
+void DengluLayer::fanhuiCallback() {
+    registerPage_->setVisible(false);
+    loginPage_->setVisible(true);
+}
+
+void DengluLayer::zucheCallback2() {
+    if (sceneChanging_ || isClosing()) return;
+    flow_->registerAccount(regEmail_->getText(), regPassword_->getText(), regConfirm_->getText());
+}
+
+void DengluLayer::markedAccountCallBack() {
+    const bool remembering = !store().getBool(profile::markedAccount, false);
+    store().setBool(profile::markedAccount, remembering);
+    if (Sprite* face = rememberFace()) face->setTexture(remembering ? kRemembering : kNotRemembering);
+}
+
+void DengluLayer::resumeCallback() { closePopup(); }
+
+void DengluLayer::guessLoinCallback() {
+    if (sceneChanging_ || isClosing()) return;
+    if (store().getBool(profile::firstHero, false)) {
+        sceneChanging_ = true;
+        screens::replaceWithFade(LevelScene::scene().get());
+        return;
+    }
+    store().setBool(profile::firstHero, true);
+    if (!store().getBool(profile::first_denglu, false)) store().setBool(profile::first_denglu, true);
+    leaveForHeroLook();
+}
+
+void DengluLayer::weiboLoginCallback() {
+    if (sceneChanging_ || isClosing()) return;
+    flow_->signInWith(OauthProvider::SinaWeibo);
+}
+
+void DengluLayer::weixinLoginCallback() {
+    if (sceneChanging_ || isClosing()) return;
+    flow_->signInWith(OauthProvider::WeChat);
+}
+
+void DengluLayer::getAccountData() { flow_->getAccountData(); }
+
+void DengluLayer::onDownloadFinished(bool succeeded) {
+    // A failed download has signed the player out again; the screen stays.
+    if (!succeeded) return;
+    if (store().getBool(profile::firstHero, false)) {
+        sceneChanging_ = true;
+        screens::replaceWithFade(LevelScene::scene().get());
+        return;
+    }
+    store().setBool(profile::firstHero, true);
+    if (!store().getBool(profile::first_denglu, false)) store().setBool(profile::first_denglu, true);
+    if (!store().getBool(profile::oldUser, false)) {
+        leaveForHeroLook();
+        return;
+    }
+    sceneChanging_ = true;
+    screens::replaceWithFade(ComicScene::scene().get());
+}
+
+void DengluLayer::leaveForHeroLook() {
+    leave_ = Leave::HeroLook;
+    closePopup();
+}
+
+void DengluLayer::popupDidClose() {
+    if (leave_ != Leave::HeroLook) return;
+    Node* below = getParent();
+    if (!below) return;
+    if (auto choice = JueseLayer::create()) below->addChild(choice.get(), kHeroLookZ);
+}
+
+void DengluLayer::editBoxEditingDidBegin(EditBox*) { glen::log("start edit"); }
+
+void DengluLayer::editBoxEditingDidEnd(EditBox*) { glen::log("end edit"); }
+
+void DengluLayer::editBoxTextChanged(EditBox*, const std::string&) { glen::log("textchanged"); }
+
+void DengluLayer::editBoxReturn(EditBox*) { glen::log("editboxreturn:editPassword-------->"); }

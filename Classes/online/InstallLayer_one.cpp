@@ -1,0 +1,355 @@
+#include "online/InstallLayer_one.h"
+
+#include "core/Log.h"
+#include "data/GameData.h"
+#include "data/ProfileKeys.h"
+#include "data/RecordFiles.h"
+#include "director/Director.h"
+#include "map/ScreenLinks.h"
+#include "online/HttpUtils.h"
+#include "online/ServiceOperations.h"
+#include "storage/KeyValueStore.h"
+#include "widgets/MenuScaleItem.h"
+
+using namespace glen;
+
+namespace {
+KeyValueStore& store() { return KeyValueStore::shared(); }
+
+Ptr<LabelTTF> accountText(const std::string& text, float size, Color3B colour, Vec2 at) {
+    auto label = LabelTTF::create(text, "bb1519.ttf", size);
+    label->setColor(colour);
+    label->setAnchorPoint({0, 0.5f});
+    label->setPosition(at);
+    return label;
+}
+
+void addPicture(Node* on, const char* file, Vec2 at) {
+    if (auto s = Sprite::create(file)) {
+        s->setPosition(at);
+        on->addChild(s.get(), 1);
+    }
+}
+} // namespace
+
+bool InstallLayer_one::init() {
+    if (!InstallLayer::init()) return false;
+    accountPage_ = Node::create();
+    loginPage_ = Node::create();
+    registerPage_ = Node::create();
+    for (Node* page : {accountPage_.get(), loginPage_.get(), registerPage_.get()}) panelSprite_->addChild(page, 2);
+    buildAccountPage();
+    if (!buildLoginPage() || !buildRegisterPage()) return false;
+    showPage(ServiceOperations::signedIn() ? Page::Account : Page::Login);
+
+    if (store().getBool(profile::markedAccount, false)) editEmail_->setText(store().getString(profile::userAccount, ""));
+
+    SignInFlow::Events events;
+    events.registered = [this] { Callback_Page3_return(); };
+    events.loginRefused = [this] { editPassword_->setText(""); };
+    // The account corner shows who signed in at once, before the download.
+    events.signedIn = [this] { refreshAccountLabels(); };
+    events.downloadFinished = [this](bool ok) { onDownloadFinished(ok); };
+    flow_ = SignInFlow::create(SignInFlow::Script::accountPanel(), std::move(events));
+    return flow_ != nullptr;
+}
+
+InstallLayer_one::~InstallLayer_one() {
+    if (flow_) flow_->detach();
+    for (EditBox* box : {editEmail_.get(), editPassword_.get(), regEmail_.get(), regPassword_.get(), regConfirm_.get()})
+        if (box) box->setDelegate(nullptr);
+}
+
+void InstallLayer_one::onExit() {
+    // Off the stage no sign-in may reach the panel any more.
+    if (flow_) flow_->detach();
+    InstallLayer::onExit();
+}
+
+bool InstallLayer_one::buildLoginPage() {
+    const Size win = Director::getInstance()->getWinSize();
+    const float W = win.width, H = win.height;
+    Node* page = loginPage_.get();
+    addPicture(page, "Install/da1.png", {95, H / 2 + 40});
+    addPicture(page, "denglu_srk.png", {W / 2 - 30, H / 2 + 40});
+    addPicture(page, "Install/da2.png", {95, H / 2 - 15});
+    addPicture(page, "denglu_srk.png", {W / 2 - 30, H / 2 - 15});
+    addPicture(page, "denglu_zhmm.png", {W / 2 + 195, H / 2 - 15});
+
+    const bool remembering = store().getBool(profile::markedAccount, false);
+    remember_ = screens::pressButton(remembering ? kRemembering : kNotRemembering,
+                                     [this](MenuItem*) { markedAccountCallBack(); }, true);
+    auto login = screens::pressButton("Install/dengluz9_1.png", [this](MenuItem*) { onLogin(); });
+    auto toRegister = screens::pressButton("Install/dengluz9.png", [this](MenuItem*) { Callback_Page2_register(); });
+    auto wechat = screens::pressButton("denglu_weixinbtn.png", [this](MenuItem*) { weixinLoginCallback(); });
+    auto weibo = screens::pressButton("denglu_weibobtn.png", [this](MenuItem*) { weiboLoginCallback(); });
+    if (!remember_ || !login || !toRegister || !wechat || !weibo) return false;
+    remember_->setPosition(W / 2 + 180, H / 2 + 40);
+    login->setPosition(300, 440);
+    toRegister->setPosition(300, 340);
+    wechat->setPosition(300, 220);
+    weibo->setPosition(300, 120);
+    auto menu = Menu::create({remember_.get(), login.get(), toRegister.get(), wechat.get(), weibo.get()});
+    menu->setPosition(0, 0);
+    menu->setHandlerPriority(-165);
+    page->addChild(menu.get(), 5);
+    loginMenu_ = menu.get();
+
+    editEmail_ = makeBox(page, {282, 609}, kEmailPlaceholder, kEmailMaxLength, false);
+    editPassword_ = makeBox(page, {282, 549}, "", kPasswordMaxLength, true);
+    return editEmail_ && editPassword_;
+}
+
+bool InstallLayer_one::buildRegisterPage() {
+    Node* page = registerPage_.get();
+    const float rows[3] = {622, 564, 506};
+    const char* labels[3] = {"Install/dengluz1.png", "Install/dengluz2.png", "Install/dengluz14.png"};
+    for (int i = 0; i < 3; ++i) {
+        addPicture(page, labels[i], {113, rows[i]});
+        addPicture(page, "Install/dengluz6.png", {388, rows[i]});
+    }
+    if (auto hint = LabelTTF::create("请输入正确的邮箱,以便领取奖励.", "bb1519.ttf", 28)) {
+        hint->setColor({255, 86, 89});
+        hint->setPosition(235, 448);
+        page->addChild(hint.get(), 2);
+    }
+    const float cx = panelSprite_->getContentSize().width / 2;
+    auto doRegister = screens::pressButton("Install/dengluz9.png", [this](MenuItem*) { zucheCallback(); });
+    auto back = screens::pressButton("Install/dengluz9_2.png", [this](MenuItem*) { Callback_Page3_return(); });
+    if (!doRegister || !back) return false;
+    doRegister->setPosition(cx, 332);
+    back->setPosition(cx, 216);
+    auto menu = Menu::create({doRegister.get(), back.get()});
+    menu->setPosition(0, 0);
+    menu->setHandlerPriority(-165);
+    page->addChild(menu.get(), 5);
+    registerMenu_ = menu.get();
+
+    regEmail_ = makeBox(page, {340, 622}, kEmailPlaceholder, kEmailMaxLength, false);
+    regPassword_ = makeBox(page, {340, 562}, "", kPasswordMaxLength, true);
+    regConfirm_ = makeBox(page, {340, 508}, "", kPasswordMaxLength, true);
+    return regEmail_ && regPassword_ && regConfirm_;
+}
+
+Ptr<EditBox> InstallLayer_one::makeBox(Node* page, Vec2 at, const char* placeholder, int maxLength, bool password) {
+    auto box = EditBox::create({250, 40}, "edit_bg.9.png");
+    if (!box) return {};
+    box->setPosition(at);
+    box->setFont("Arial", 25);
+    box->setFontColor({107, 66, 14});
+    box->setPlaceholderFontColor({141, 138, 97});
+    if (*placeholder) box->setPlaceHolder(placeholder);
+    box->setMaxLength(maxLength);
+    box->setInputMode(EditBox::InputMode::SingleLine);
+    if (password) box->setInputFlag(EditBox::InputFlag::Password);
+    box->setReturnType(EditBox::ReturnType::Done);
+    box->setTouchPriority(-165);
+    box->setDelegate(this);
+    page->addChild(box.get(), 8);
+    return box;
+}
+
+Sprite* InstallLayer_one::rememberFace() const { return screens::buttonFace(remember_.get()); }
+
+void InstallLayer_one::onLogin() {
+    if (isClosing()) return;
+    flow_->login(editEmail_->getText(), editPassword_->getText());
+}
+
+void InstallLayer_one::zucheCallback() {
+    if (isClosing()) return;
+    flow_->registerAccount(regEmail_->getText(), regPassword_->getText(), regConfirm_->getText());
+}
+
+void InstallLayer_one::weiboLoginCallback() {
+    if (isClosing()) return;
+    flow_->signInWith(OauthProvider::SinaWeibo);
+}
+
+void InstallLayer_one::weixinLoginCallback() {
+    if (isClosing()) return;
+    flow_->signInWith(OauthProvider::WeChat);
+}
+
+void InstallLayer_one::markedAccountCallBack() {
+    const bool remembering = !store().getBool(profile::markedAccount, false);
+    store().setBool(profile::markedAccount, remembering);
+    if (Sprite* face = rememberFace()) face->setTexture(remembering ? kRemembering : kNotRemembering);
+}
+
+void InstallLayer_one::onDownloadFinished(bool succeeded) {
+    // A failed download has signed the player out again: the login page stays.
+    if (succeeded) Callback_Page2_login();
+}
+
+void InstallLayer_one::editBoxEditingDidBegin(EditBox*) { glen::log("start edit"); }
+void InstallLayer_one::editBoxEditingDidEnd(EditBox*) { glen::log("end edit"); }
+void InstallLayer_one::editBoxTextChanged(EditBox*, const std::string&) { glen::log("textchanged"); }
+void InstallLayer_one::editBoxReturn(EditBox*) { glen::log("editboxreturn:editPassword-------->"); }
+
+void InstallLayer_one::buildAccountPage() {
+    const Size panel = panelSprite_->getContentSize();
+    addPicture(accountPage_.get(), "Install/dengluz17.png", {153, 622});
+    addPicture(accountPage_.get(), "Install/dengluz18.png", {95, 564});
+    accountLabel_ = accountText("", 30, {102, 61, 0}, {165, 564});
+    nicknameLabel_ = accountText("", 31, {143, 67, 19}, {55, 510});
+    accountPage_->addChild(accountLabel_.get(), 2);
+    accountPage_->addChild(nicknameLabel_.get(), 2);
+    refreshAccountLabels();
+    if (auto face = Sprite::create("Install/dengluz8.png")) {
+        addPicture(face.get(), "Install/dengluz16.png", {face->getContentSize().width / 2, face->getContentSize().height / 2});
+        auto logout = MenuScaleItem::create(face.get(), nullptr, [this](MenuItem*) { logoutCallback(); }, true);
+        logout->setPosition(panel.width / 2, 393);
+        auto menu = Menu::create({logout.get()});
+        menu->setPosition(0, 0);
+        menu->setHandlerPriority(-165);
+        accountPage_->addChild(menu.get(), 3);
+        logoutMenu_ = menu.get();
+    }
+}
+
+void InstallLayer_one::refreshAccountLabels() {
+    accountLabel_->setString(store().getString(profile::userAccount, ""));
+    const std::string nickname = store().getString(profile::nickname, "");
+    glen::log("sss:%s", nickname.c_str());
+    nicknameLabel_->setString(kNicknamePrefix + nickname);
+}
+
+void InstallLayer_one::showPage(Page page) {
+    accountPage_->setVisible(page == Page::Account);
+    loginPage_->setVisible(page == Page::Login);
+    registerPage_->setVisible(page == Page::Register);
+    if (logoutMenu_) logoutMenu_->setEnabled(page == Page::Account);
+    if (loginMenu_) loginMenu_->setEnabled(page == Page::Login);
+    if (registerMenu_) registerMenu_->setEnabled(page == Page::Register);
+    // Hidden boxes take no taps and keep no keyboard focus.
+    for (auto [box, shown] : {std::pair{editEmail_.get(), page == Page::Login}, std::pair{editPassword_.get(), page == Page::Login},
+                              std::pair{regEmail_.get(), page == Page::Register},
+                              std::pair{regPassword_.get(), page == Page::Register},
+                              std::pair{regConfirm_.get(), page == Page::Register}}) {
+        if (!box) continue;
+        if (!shown) box->unfocus();
+        box->setEnabled(shown);
+    }
+}
+
+void InstallLayer_one::Callback_Page1() { showPage(Page::Login); }
+void InstallLayer_one::Callback_Page2_login() {
+    refreshAccountLabels();
+    showPage(Page::Account);
+}
+void InstallLayer_one::Callback_Page2_register() { showPage(Page::Register); }
+void InstallLayer_one::Callback_Page3_return() { showPage(Page::Login); }
+
+// ---- Logout ----
+
+void InstallLayer_one::logoutCallback() {
+    if (logoutInFlight_) return; // the loading dialog is up; one logout at a time
+    userUploaded_ = petsUploaded_ = itemsUploaded_ = false;
+    if (!ServiceOperations::signedIn()) {
+        // Nobody to sign out: nothing to wait for.
+        Callback_Page1();
+        return;
+    }
+    HttpUtils::showDialog(kMsgLoggingOut);
+    logoutInFlight_ = true;
+    const unsigned round = ++logoutRound_;
+    // Answers of an earlier round are only logged: a later round sends all three again.
+    auto current = [this, round](void (InstallLayer_one::*handler)(HttpClient*, HttpResponse*), const char* name) {
+        return [this, round, handler, name](HttpClient* sender, HttpResponse* response) {
+            if (round == logoutRound_)
+                (this->*handler)(sender, response);
+            else
+                HttpUtils::answerSucceeded(name, response);
+        };
+    };
+    auto* http = HttpUtils::getInstance();
+    http->sendHttpRequest(ServiceOperations::kUpdateUserInfo, ServiceOperations::updateUserInfoFullBody(), this,
+                          current(&InstallLayer_one::onUploadUserDataCallback, "onUploadUserDataCallback"));
+    // A record file that is missing or empty has nothing to upload: done.
+    if (auto pets = ServiceOperations::updatePetDataBody()) {
+        http->sendHttpRequest(ServiceOperations::kUpdatePetData, *pets, this,
+                              current(&InstallLayer_one::onUploadPetDataCallback, "onUploadPetDataCallback"));
+    } else {
+        glen::log("logout: no pet record file to upload");
+        petsUploaded_ = true;
+    }
+    if (auto items = ServiceOperations::updateBackpackBody()) {
+        http->sendHttpRequest(ServiceOperations::kUpdateBackpack, *items, this,
+                              current(&InstallLayer_one::onUploadItemDataCallback, "onUploadItemDataCallback"));
+    } else {
+        glen::log("logout: no item record file to upload");
+        itemsUploaded_ = true;
+    }
+}
+
+void InstallLayer_one::uploadAnswered(const char* handlerName, HttpResponse* response, bool& done) {
+    const bool ok = HttpUtils::answerSucceeded(handlerName, response);
+    if (ok) glen::log("%s", HttpUtils::getNodeFromXML(HttpUtils::responseText(response), 2, 0).value_or("").c_str());
+    // After one upload of this round failed, the others change nothing.
+    if (!logoutInFlight_) return;
+    if (!ok) {
+        failLogout();
+        return;
+    }
+    done = true;
+    finishLogoutIfComplete();
+}
+
+void InstallLayer_one::onUploadUserDataCallback(HttpClient*, HttpResponse* response) {
+    uploadAnswered("onUploadUserDataCallback", response, userUploaded_);
+}
+void InstallLayer_one::onUploadPetDataCallback(HttpClient*, HttpResponse* response) {
+    uploadAnswered("onUploadPetDataCallback", response, petsUploaded_);
+}
+void InstallLayer_one::onUploadItemDataCallback(HttpClient*, HttpResponse* response) {
+    uploadAnswered("onUploadItemDataCallback", response, itemsUploaded_);
+}
+
+void InstallLayer_one::failLogout() {
+    logoutInFlight_ = false;
+    HttpUtils::logAndToast(kMsgLogoutFailed);
+    HttpUtils::hideDialog();
+}
+
+void InstallLayer_one::finishLogoutIfComplete() {
+    if (!(userUploaded_ && petsUploaded_ && itemsUploaded_)) return;
+    logoutInFlight_ = false;
+    clearAccountData();
+    HttpUtils::hideDialog();
+    Callback_Page1();
+}
+
+void InstallLayer_one::clearAccountData() {
+    glen::log("clearAccountData");
+    GameData* data = GameData::shareGameData();
+    data->g_meiriLibao = data->g_jieriLibao = data->g_huodongLibao = false;
+
+    ServiceOperations::signOut();
+    // The sign-in keys go with the account; they are kept while a logout fails.
+    store().setString(profile::wechatUNIID, "");
+    store().setString(profile::weiboUNIID, "");
+    store().setInt(profile::SKILL1, 6);
+    store().setInt(profile::SKILL2, 5);
+    store().setInt(profile::SKILL3, 4);
+    for (const char* key : {profile::MYDIAMOND, profile::MYZOBEAN, profile::PETNUM, profile::MYEXP, profile::HEROLV,
+                            profile::MYSCORE, profile::MYKILL, profile::DOUBLECOIN, profile::DOUBLEEXP,
+                            profile::LOTTERYNUM})
+        store().setInt(key, 0);
+    store().setBool(profile::oldUser, false);
+    store().setBool(profile::firstHero, false);
+
+    if (!RecordFiles::restoreOriginals()) glen::log("clearAccountData: the original record files could not be copied");
+
+    data->g_petType = 0;
+    store().setInt(profile::PETTYPE, 0);
+    data->readPetJson(0);
+
+    data->g_score = 0;
+    data->g_wjms = false;
+    data->g_area = 1;
+    data->g_enemyId = 0;
+    data->readEnemyJson();
+    data->randEnemyData();
+    data->g_catchRate = 100;
+}

@@ -1,0 +1,106 @@
+// The whole settings panel the world map opens: the sound half of
+// InstallLayer and the account corner below it. A signed-in player sees the
+// account page (account, nickname, logout); a signed-out player the login
+// page, with the registration page behind it.
+//
+// Logout uploads the profile values and both record files first, and resets
+// the device to a fresh signed-out state only when all three uploads have
+// succeeded; a failed upload leaves everything local as it was.
+#pragma once
+
+#include "net/HttpClient.h"
+#include "online/InstallLayer.h"
+#include "online/SignInFlow.h"
+#include "scene/LabelTTF.h"
+#include "ui/EditBox.h"
+
+class InstallLayer_one : public InstallLayer, public glen::EditBoxDelegate {
+public:
+    static constexpr const char* kRemembering = "denglu_jzzh_d.png";
+    static constexpr const char* kNotRemembering = "denglu_jzzh.png";
+    static constexpr const char* kEmailPlaceholder = "输入用户名";
+    static constexpr int kEmailMaxLength = 32;
+    static constexpr int kPasswordMaxLength = 14;
+
+    static constexpr const wchar_t* kMsgLoggingOut = L"正在注销账号....";
+    static constexpr const wchar_t* kMsgLogoutFailed = L"切换账号失败，请重试";
+    static constexpr const char* kNicknamePrefix = "昵称  :  ";
+
+    static glen::Ptr<InstallLayer_one> create() { return glen::makeRef<InstallLayer_one>(); }
+    bool init() override;
+    ~InstallLayer_one() override;
+    void onExit() override;
+
+    // The login and registration pages; the sign-in itself is SignInFlow's.
+    void onLogin();
+    void zucheCallback();
+    void weiboLoginCallback();
+    void weixinLoginCallback();
+    void markedAccountCallBack();
+
+    // Page changes: each shows exactly one of the three pages.
+    void Callback_Page1();
+    void Callback_Page2_login();
+    void Callback_Page2_register();
+    void Callback_Page3_return();
+
+    void logoutCallback();
+    void onUploadUserDataCallback(glen::HttpClient* sender, glen::HttpResponse* response);
+    void onUploadPetDataCallback(glen::HttpClient* sender, glen::HttpResponse* response);
+    void onUploadItemDataCallback(glen::HttpClient* sender, glen::HttpResponse* response);
+    // Resets the device to a signed-out fresh state (profile, record files, hub).
+    static void clearAccountData();
+
+    glen::Node* getAccountPage() const { return accountPage_.get(); }
+    glen::Node* getLoginPage() const { return loginPage_.get(); }
+    glen::Node* getRegisterPage() const { return registerPage_.get(); }
+    glen::LabelTTF* getAccountLabel() const { return accountLabel_.get(); }
+    glen::LabelTTF* getNicknameLabel() const { return nicknameLabel_.get(); }
+    glen::Menu* getLogoutMenu() const { return logoutMenu_; }
+    glen::Menu* getLoginMenu() const { return loginMenu_; }
+    glen::Menu* getRegisterMenu() const { return registerMenu_; }
+    glen::EditBox* getLoginEmail() const { return editEmail_.get(); }
+    glen::EditBox* getLoginPassword() const { return editPassword_.get(); }
+    glen::EditBox* getRegisterEmail() const { return regEmail_.get(); }
+    glen::EditBox* getRegisterPassword() const { return regPassword_.get(); }
+    glen::EditBox* getRegisterConfirmation() const { return regConfirm_.get(); }
+    glen::Sprite* rememberFace() const;
+    const SignInFlow* signInFlow() const { return flow_.get(); }
+
+    void editBoxEditingDidBegin(glen::EditBox* box) override;
+    void editBoxEditingDidEnd(glen::EditBox* box) override;
+    void editBoxTextChanged(glen::EditBox* box, const std::string& text) override;
+    void editBoxReturn(glen::EditBox* box) override;
+    bool userDataUploaded() const { return userUploaded_; }
+    bool petDataUploaded() const { return petsUploaded_; }
+    bool itemDataUploaded() const { return itemsUploaded_; }
+    bool loggingOut() const { return logoutInFlight_; }
+
+private:
+    enum class Page { Account, Login, Register };
+    void showPage(Page page);
+    void buildAccountPage();
+    bool buildLoginPage();
+    bool buildRegisterPage();
+    glen::Ptr<glen::EditBox> makeBox(glen::Node* page, glen::Vec2 at, const char* placeholder, int maxLength,
+                                     bool password);
+    void onDownloadFinished(bool succeeded);
+    // Writes the account and nickname labels from the profile.
+    void refreshAccountLabels();
+    // One upload answer of the current logout round.
+    void uploadAnswered(const char* handlerName, glen::HttpResponse* response, bool& done);
+    void finishLogoutIfComplete();
+    void failLogout();
+
+    glen::Ptr<glen::Node> accountPage_, loginPage_, registerPage_;
+    glen::Ptr<glen::LabelTTF> accountLabel_, nicknameLabel_;
+    glen::Menu* logoutMenu_ = nullptr;
+    glen::Menu* loginMenu_ = nullptr;
+    glen::Menu* registerMenu_ = nullptr;
+    glen::Ptr<glen::MenuItem> remember_;
+    glen::Ptr<glen::EditBox> editEmail_, editPassword_, regEmail_, regPassword_, regConfirm_;
+    glen::Ptr<SignInFlow> flow_;
+    bool userUploaded_ = false, petsUploaded_ = false, itemsUploaded_ = false;
+    bool logoutInFlight_ = false;
+    unsigned logoutRound_ = 0;
+};

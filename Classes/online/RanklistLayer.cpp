@@ -1,0 +1,148 @@
+#include "online/RanklistLayer.h"
+
+#include <cstdlib>
+
+#include <tinyxml2.h>
+
+#include "core/Log.h"
+#include "director/Director.h"
+#include "scene/LabelTTF.h"
+#include "scene/Sprite.h"
+
+using namespace glen;
+
+namespace {
+
+const Color3B kTextColour{107, 66, 14};
+
+int integerText(const tinyxml2::XMLElement* e) {
+    const char* text = e ? e->GetText() : nullptr;
+    return text ? std::atoi(text) : 0;
+}
+
+} // namespace
+
+bool RanklistLayer::init() {
+    if (!Layer::init()) return false;
+    const Size win = Director::getInstance()->getWinSize();
+    table_ = TableView::create(this, {545, 408});
+    if (!table_) return false;
+    table_->setDirection(ScrollView::Direction::Vertical);
+    table_->setVerticalFillOrder(TableView::FillOrder::TopDown);
+    table_->setPosition(28, win.height / 2 - 530);
+    table_->setDelegate(this);
+    table_->setTouchPriority(-1281);
+    addChild(table_.get());
+    table_->reloadData();
+    return true;
+}
+
+RanklistLayer::~RanklistLayer() {
+    if (table_) {
+        table_->setDataSource(nullptr);
+        table_->setDelegate(nullptr);
+    }
+}
+
+void RanklistLayer::parseXML(const std::string& text) {
+    rows_.clear();
+    ownRank_.clear();
+    ownBest_.clear();
+    glen::log("%s", text.c_str());
+    tinyxml2::XMLDocument doc;
+    if (doc.Parse(text.data(), text.size()) != tinyxml2::XML_SUCCESS) {
+        glen::log("leaderboard: the answer is not XML (%s)", doc.ErrorStr());
+    } else if (const tinyxml2::XMLElement* root = doc.FirstChildElement()) {
+        if (const tinyxml2::XMLAttribute* first = root->FirstAttribute()) ownRank_ = first->Value();
+        if (const char* best = root->Attribute("myscore")) ownBest_ = best;
+        size_t dropped = 0;
+        for (const tinyxml2::XMLElement* row = root->FirstChildElement(); row; row = row->NextSiblingElement()) {
+            if (rows_.size() >= kMaxRows) {
+                ++dropped;
+                continue;
+            }
+            const tinyxml2::XMLElement* number = row->FirstChildElement();
+            const tinyxml2::XMLElement* name = number ? number->NextSiblingElement() : nullptr;
+            const tinyxml2::XMLElement* value = name ? name->NextSiblingElement() : nullptr;
+            const char* nameText = name ? name->GetText() : nullptr;
+            rows_.push_back(RankBean::create(integerText(number), nameText ? nameText : "", integerText(value)));
+        }
+        if (dropped) glen::log("leaderboard: showing %zu rows, %zu more dropped", rows_.size(), dropped);
+    }
+    if (table_) table_->reloadData();
+}
+
+Size RanklistLayer::tableCellSizeForIndex(TableView*, size_t) { return {kCellWidth, kCellHeight}; }
+
+size_t RanklistLayer::numberOfCellsInTableView(TableView*) { return rows_.size(); }
+
+Ptr<TableViewCell> RanklistLayer::buildCell() {
+    auto cell = TableViewCell::create();
+    ++cellsBuilt_;
+    auto bg = Sprite::create("jieshu/rank_one.png");
+    if (!bg) bg = Sprite::create();
+    bg->setAnchorPoint({0, 0});
+    bg->setPosition(0, 0);
+    cell->addChild(bg.get(), 0, kBackgroundTag);
+    const float midY = bg->getContentSize().height / 2;
+
+    auto rank = LabelTTF::create("", "Arial", 50);
+    rank->setColor(kTextColour);
+    rank->setAnchorPoint({0, 0.5f});
+    rank->setPosition(18, midY);
+    cell->addChild(rank.get(), 1, kRankTag);
+
+    auto medal = Sprite::create("jieshu/rank_medal_1.png");
+    if (!medal) medal = Sprite::create();
+    medal->setAnchorPoint({0, 0.5f});
+    medal->setPosition(0, midY);
+    cell->addChild(medal.get(), 2, kMedalTag);
+
+    auto name = LabelTTF::create("", "Arial", 26);
+    name->setColor(kTextColour);
+    name->setAnchorPoint({0, 0.5f});
+    name->setPosition(120, midY);
+    cell->addChild(name.get(), 1, kNameTag);
+
+    auto value = LabelTTF::create("", "Arial", 26);
+    value->setColor(kTextColour);
+    value->setAnchorPoint({1, 0.5f});
+    value->setPosition(bg->getContentSize().width - 30, midY);
+    cell->addChild(value.get(), 1, kValueTag);
+    return cell;
+}
+
+void RanklistLayer::fillCell(TableViewCell* cell, size_t idx) {
+    const RankBean& row = *rows_[idx];
+    if (auto* bg = dynamic_cast<Sprite*>(cell->getChildByTag(kBackgroundTag))) bg->setTexture("jieshu/rank_one.png");
+    if (auto* rank = dynamic_cast<LabelTTF*>(cell->getChildByTag(kRankTag))) rank->setString(std::to_string(idx + 1));
+    if (auto* medal = dynamic_cast<Sprite*>(cell->getChildByTag(kMedalTag))) {
+        medal->setVisible(idx < 3);
+        if (idx < 3) medal->setTexture("jieshu/rank_medal_" + std::to_string(idx + 1) + ".png");
+    }
+    if (auto* name = dynamic_cast<LabelTTF*>(cell->getChildByTag(kNameTag))) name->setString(row.getName());
+    if (auto* value = dynamic_cast<LabelTTF*>(cell->getChildByTag(kValueTag)))
+        value->setString(std::to_string(row.getValue()));
+}
+
+Ptr<TableViewCell> RanklistLayer::tableCellAtIndex(TableView* table, size_t idx) {
+    if (idx >= rows_.size()) return TableViewCell::create();
+    glen::log("idx:%d === name:%s === score:%d", static_cast<int>(idx), rows_[idx]->getName().c_str(),
+              rows_[idx]->getValue());
+    Ptr<TableViewCell> cell = table->dequeueCell();
+    if (!cell) cell = buildCell();
+    fillCell(cell.get(), idx);
+    return cell;
+}
+
+void RanklistLayer::tableCellTouched(TableView*, TableViewCell* cell) {
+    glen::log("cell touched at index: %i", static_cast<int>(cell->getIdx()));
+}
+
+void RanklistLayer::tableCellHighlight(TableView*, TableViewCell* cell) {
+    if (auto* bg = dynamic_cast<Sprite*>(cell->getChildByTag(kBackgroundTag))) bg->setTexture("jieshu/rank_two.png");
+}
+
+void RanklistLayer::tableCellUnhighlight(TableView*, TableViewCell* cell) {
+    if (auto* bg = dynamic_cast<Sprite*>(cell->getChildByTag(kBackgroundTag))) bg->setTexture("jieshu/rank_one.png");
+}

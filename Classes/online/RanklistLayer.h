@@ -1,0 +1,53 @@
+// One leaderboard list: the rows of a GetTop answer in a vertical table view
+// that builds only the cells in view and reuses those that scroll out. The
+// rank shown is the row's position (medals on the first three), not the
+// number the answer carries.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "online/RankBean.h"
+#include "scene/Layer.h"
+#include "ui/TableView.h"
+
+class RanklistLayer : public glen::Layer, public glen::TableViewDataSource, public glen::TableViewDelegate {
+public:
+    static constexpr float kCellWidth = 545, kCellHeight = 101;
+    static constexpr int kBackgroundTag = 119;
+    static constexpr int kRankTag = 120, kMedalTag = 121, kNameTag = 122, kValueTag = 123;
+    // More rows than any board holds are dropped (and logged) rather than shown.
+    static constexpr size_t kMaxRows = 1000;
+
+    static glen::Ptr<RanklistLayer> create() { return glen::makeRef<RanklistLayer>(); }
+    bool init() override;
+    ~RanklistLayer() override;
+
+    // Fills the rows and the player's own rank and best from a GetTop result
+    // text, then reloads the table. Text that is not XML gives no rows.
+    void parseXML(const std::string& text);
+
+    const std::vector<glen::Ptr<RankBean>>& rows() const { return rows_; }
+    const std::string& ownRank() const { return ownRank_; }
+    const std::string& ownBest() const { return ownBest_; }
+    glen::TableView* getTableView() const { return table_.get(); }
+    // How many cells were ever built (reused cells are not counted again).
+    int cellsBuilt() const { return cellsBuilt_; }
+
+    // Data source and delegate.
+    glen::Size tableCellSizeForIndex(glen::TableView* table, size_t idx) override;
+    glen::Ptr<glen::TableViewCell> tableCellAtIndex(glen::TableView* table, size_t idx) override;
+    size_t numberOfCellsInTableView(glen::TableView* table) override;
+    void tableCellTouched(glen::TableView* table, glen::TableViewCell* cell) override;
+    void tableCellHighlight(glen::TableView* table, glen::TableViewCell* cell) override;
+    void tableCellUnhighlight(glen::TableView* table, glen::TableViewCell* cell) override;
+
+private:
+    glen::Ptr<glen::TableViewCell> buildCell();
+    void fillCell(glen::TableViewCell* cell, size_t idx);
+
+    std::vector<glen::Ptr<RankBean>> rows_;
+    std::string ownRank_, ownBest_;
+    glen::Ptr<glen::TableView> table_;
+    int cellsBuilt_ = 0;
+};

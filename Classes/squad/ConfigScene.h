@@ -1,0 +1,59 @@
+// The squad screen: the two balances, the four tabs (hero, pets, evolution,
+// items) with one panel shown at a time, and the back and adventure buttons.
+// Every tab change builds its panel again from the profile and the record
+// files, so a panel always shows what is stored.
+#pragma once
+
+#include <array>
+
+#include "scene/LabelAtlas.h"
+#include "scene/Layer.h"
+#include "scene/Scene.h"
+#include "scene/Sprite.h"
+#include "ui/MenuItem.h"
+
+class ConfigBasic;
+
+class ConfigScene : public glen::Layer {
+public:
+    static constexpr int kTabTags[4] = {11, 22, 33, 44};
+
+    static glen::Ptr<glen::Scene> scene();
+    static glen::Ptr<ConfigScene> create();
+    bool init() override;
+    void onExit() override;
+
+    void choiceLayer(glen::MenuItem* sender);
+    void menuPlayCallback(glen::MenuItem* sender);
+    void menuBackCallback(glen::MenuItem* sender);
+    void shopCallback(glen::MenuItem* sender);
+    void keyBackClicked() override;
+    void update(float dt) override;
+
+    int getSelectedTab() const { return selectedTab; }
+    // The panel shown (child tag 1-4).
+    ConfigBasic* getPanel() const;
+    glen::MenuItem* getTab(int tag) const;
+    glen::Sprite* getHighlight() const { return highlight.get(); }
+    glen::LabelAtlas* getDiamondLabel() const { return diamondLabel.get(); }
+    glen::LabelAtlas* getZobeanLabel() const { return zobeanLabel.get(); }
+    glen::MenuItem* getBackButton() const { return backButton.get(); }
+    glen::MenuItem* getPlayButton() const { return playButton.get(); }
+    glen::Node* getTopBar() const { return topBar.get(); }
+
+private:
+    void showPanel(int tabTag);
+    void highlightTab(int tabTag);
+    void leave(bool adventure);
+
+    glen::Size visible;
+    std::array<glen::Ptr<glen::MenuItem>, 4> tabs;
+    glen::Ptr<glen::Sprite> highlight;
+    int selectedTab = 11;
+    glen::Ptr<glen::LabelAtlas> diamondLabel, zobeanLabel;
+    int shownDiamonds = 0, shownZobeans = 0;
+    glen::Ptr<glen::Sprite> topBar;
+    glen::Ptr<glen::MenuItem> backButton, playButton;
+    bool backKeyOn = false;
+    bool leaving = false;
+};

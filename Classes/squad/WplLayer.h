@@ -1,0 +1,51 @@
+// The item bag: a grid of item numbers 1-28 with their amounts, the selected
+// item's picture, name and description, and the use button.
+#pragma once
+
+#include "squad/ConfigBasic.h"
+
+#include <array>
+
+#include "scene/LabelAtlas.h"
+#include "scene/LabelTTF.h"
+#include "scene/Sprite.h"
+#include "ui/MenuItem.h"
+
+class WplLayer : public ConfigBasic {
+public:
+    static constexpr int kItems = 28;
+    static constexpr int kColumns = 4;
+
+    static glen::Ptr<WplLayer> create();
+    void initUI() override;
+
+    void scrollViewDidClick(glen::ScrollView* view, glen::Node* cell) override;
+    void setBtnUse();
+    void jinengshiyongClick(glen::MenuItem* sender);
+
+    int getSelected() const { return selected; }
+    glen::MenuItem* getUseButton() const { return useButton.get(); }
+    glen::LabelTTF* getNameLabel() const { return nameLabel.get(); }
+    glen::LabelTTF* getInfoLabel() const { return infoLabel.get(); }
+    glen::LabelAtlas* getAmountLabel(int item) const { return amountLabels[item].get(); }
+    glen::Node* getCell(int item) const;
+    glen::Sprite* getSelectionFrame() const { return selectionFrame.get(); }
+    glen::ScrollView* getGrid() const { return grid.get(); }
+    // The message of the last use, while it rises.
+    glen::LabelTTF* getMessage() const { return message.get(); }
+
+private:
+    void showDetail(const ItemRecord& item);
+    void showAmount(int n, int amount);
+    void showMessage(const std::string& text);
+    void capRefusal();
+
+    int selected = 1;
+    glen::Ptr<glen::Sprite> bigIcon;
+    glen::Ptr<glen::LabelTTF> nameLabel, infoLabel, message;
+    glen::Ptr<glen::MenuItem> useButton;
+    std::array<glen::Ptr<glen::LabelAtlas>, kItems + 1> amountLabels;
+    glen::Ptr<glen::Sprite> selectionFrame;
+    glen::Ptr<glen::ScrollView> grid;
+    glen::Size cellSize;
+};

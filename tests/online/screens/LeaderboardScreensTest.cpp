@@ -1,0 +1,366 @@
+// The two leaderboard panels against the seeded service: both boards, the
+// tabs, the player's own row, scrolling 50 rows through reused cells, the
+// nickname overlay, and the cases a signed-out player and odd answers give.
+#include "OnlineScreenFixture.h"
+
+#include "combat/LostLayer.h"
+#include "combat/ResultCommon.h"
+#include "combat/WinLayerNext_wjms.h"
+#include "data/GameData.h"
+#include "data/ProfileKeys.h"
+#include "director/Director.h"
+#include "map/LevelScene.h"
+#include "map/ScreenLinks.h"
+#include "online/RankingLayer.h"
+#include "online/RanklevelLayer.h"
+#include "online/RanklistLayer.h"
+#include "storage/KeyValueStore.h"
+#include "ui/MenuItem.h"
+
+namespace {
+
+glen::KeyValueStore& store() { return glen::KeyValueStore::shared(); }
+
+glen::MenuItem* buttonShowing(glen::Node* node, const std::string& picture) {
+    for (auto& c : node->getChildren()) {
+        if (auto* item = dynamic_cast<glen::MenuItem*>(c.get())) {
+            glen::Sprite* face = screens::buttonFace(item);
+            if (face && face->textureName() == picture) return item;
+        }
+        if (auto* found = buttonShowing(c.get(), picture)) return found;
+    }
+    return nullptr;
+}
+
+glen::MenuItem* firstItem(glen::Menu* menu) {
+    for (auto& c : menu->getChildren())
+        if (auto* item = dynamic_cast<glen::MenuItem*>(c.get())) return item;
+    return nullptr;
+}
+
+template <class T>
+T* tagged(glen::Node* cell, int tag) {
+    return dynamic_cast<T*>(cell->getChildByTag(tag));
+}
+
+} // namespace
+
+class LeaderboardScreens : public OnlineScreenFixture {
+protected:
+    // A plain screen to put a panel on, as the map and the result screens do.
+    glen::Layer* base() {
+        if (!base_) {
+            base_ = glen::Layer::create();
+            show(base_.get());
+        }
+        return base_.get();
+    }
+    // Scrolls the list by dragging its table up, `times` drags of 300 points.
+    void scrollDown(RanklistLayer* list, int times) {
+        glen::TableView* table = list->getTableView();
+        const glen::Vec2 centre = table->convertToWorldSpace({272, 204});
+        for (int i = 0; i < times; ++i) drag({centre.x, centre.y - 150}, {centre.x, centre.y + 150});
+        wait(2); // deceleration and bounce settle
+    }
+    glen::Ptr<glen::Layer> base_;
+};
+
+TEST_F(LeaderboardScreens, WorldMapBoardShowsBothBoardsSwitchesTabsAndScrollsFiftyRowsThroughReusedCells) {
+    const SeededPlayer& me = players()[10]; // 11th by score and by kills
+    signIn(me.email, me.password);
+    auto map = LevelScene::create();
+    show(map.get());
+    frames(2);
+    tapNode(buttonShowing(map.get(), "level_bangzhu.png"));
+    frames(1); // the two GetTop answers
+    wait(0.5);
+    auto* board = childOf<RanklevelLayer>(map.get());
+    ASSERT_NE(board, nullptr);
+    EXPECT_EQ(board->getZOrder(), 999);
+    EXPECT_FALSE(GameData::shareGameData()->g_noPopup);
+
+    RanklistLayer* scores = board->getScoreList();
+    RanklistLayer* kills = board->getKillList();
+    ASSERT_EQ(scores->rows().size(), 50u); // the service lists the best 50 of the 60
+    ASSERT_EQ(kills->rows().size(), 50u);
+    for (size_t i = 0; i < 50; ++i) {
+        EXPECT_EQ(scores->rows()[i]->getName(), players()[i].nickname);
+        EXPECT_EQ(scores->rows()[i]->getValue(), players()[i].score);
+        EXPECT_EQ(kills->rows()[i]->getValue(), players()[i].kills);
+    }
+    EXPECT_EQ(board->getNicknameText()->getString(), me.nickname);
+    EXPECT_EQ(board->getRankText()->getString(), "排名: 11");
+    EXPECT_EQ(board->getBestText()->getString(), "最高分数：" + std::to_string(me.score));
+    EXPECT_EQ(board->getValueHead()->getString(), "分数");
+    EXPECT_TRUE(scores->isVisible());
+    EXPECT_FALSE(kills->isVisible());
+    EXPECT_FALSE(board->getNormalTabMenu()->isEnabled());
+    EXPECT_TRUE(board->getEndlessTabMenu()->isEnabled());
+
+    Json::Value dump = snapshot("01_normal_board");
+    EXPECT_EQ(nodesWithText(dump, "player01").size(), 1u);
+    EXPECT_EQ(nodesWithText(dump, "10000").size(), 1u);
+    EXPECT_EQ(nodesWithTexture(dump, "jieshu/rank_pt.png").size(), 1u);
+    for (int medal = 1; medal <= 3; ++medal)
+        EXPECT_EQ(nodesWithTexture(dump, "jieshu/rank_medal_" + std::to_string(medal) + ".png").size(), 1u) << medal;
+    EXPECT_TRUE(nodesWithText(dump, "player50").empty()); // far below the view: not built
+
+    // Cells exist only for the rows in view; scrolling to the end reuses them.
+    const int builtAtOpening = scores->cellsBuilt();
+    EXPECT_LE(builtAtOpening, 6);
+    scrollDown(scores, 20);
+    glen::TableViewCell* last = scores->getTableView()->cellAtIndex(49);
+    ASSERT_NE(last, nullptr) << "the table did not reach its end";
+    EXPECT_EQ(tagged<glen::LabelTTF>(last, RanklistLayer::kRankTag)->getString(), "50");
+    EXPECT_EQ(tagged<glen::LabelTTF>(last, RanklistLayer::kNameTag)->getString(), "player50");
+    EXPECT_FALSE(tagged<glen::Sprite>(last, RanklistLayer::kMedalTag)->isVisible());
+    EXPECT_LE(scores->cellsBuilt(), builtAtOpening + 2);
+    ::testing::Test::RecordProperty("rank_cells_built_for_50_rows", scores->cellsBuilt());
+    snapshot("02_normal_board_scrolled");
+
+    tapNode(firstItem(board->getEndlessTabMenu()));
+    frames(1);
+    EXPECT_EQ(board->getTitle()->textureName(), "jieshu/rank_wj.png");
+    EXPECT_EQ(board->getValueHead()->getString(), "杀敌：");
+    EXPECT_EQ(board->getRankText()->getString(), "排名: 11");
+    EXPECT_EQ(board->getBestText()->getString(), "最高杀敌：" + std::to_string(me.kills));
+    EXPECT_FALSE(scores->isVisible());
+    EXPECT_TRUE(kills->isVisible());
+    EXPECT_TRUE(board->getNormalTabMenu()->isEnabled());
+    EXPECT_FALSE(board->getEndlessTabMenu()->isEnabled());
+    EXPECT_EQ(firstItem(board->getEndlessTabMenu())->getChildren().front()->getOpacity(), 200);
+    dump = snapshot("03_endless_board");
+    EXPECT_EQ(nodesWithText(dump, "500").size(), 1u);
+
+    tapNode(firstItem(board->getNormalTabMenu()));
+    frames(1);
+    EXPECT_EQ(board->getTitle()->textureName(), "jieshu/rank_pt.png");
+    EXPECT_EQ(board->getValueHead()->getString(), "分数：");
+    EXPECT_EQ(board->getBestText()->getString(), "最高分数：" + std::to_string(me.score));
+
+    back();
+    wait(0.5);
+    EXPECT_EQ(childOf<RanklevelLayer>(map.get()), nullptr);
+    EXPECT_TRUE(GameData::shareGameData()->g_noPopup);
+    EXPECT_TRUE(toasts().empty());
+}
+
+TEST_F(LeaderboardScreens, ResultScreensOpenTheBoardOfTheirMode) {
+    const SeededPlayer& me = players()[2];
+    signIn(me.email, me.password);
+    struct Case {
+        int type;
+        bool endlessRun;
+        const char* title;
+        const char* head;
+        std::string best;
+    };
+    for (const Case& c : {Case{1, false, "jieshu/rank_pt.png", "分数：", "最高分数：" + std::to_string(me.score)},
+                          Case{2, true, "jieshu/rank_wj.png", "杀敌：", "最高杀敌：" + std::to_string(me.kills)}}) {
+        GameData::shareGameData()->g_wjms = c.endlessRun;
+        outcome::openLeaderboard(base(), c.type);
+        frames(1);
+        wait(0.5);
+        auto* board = childOf<RankingLayer>(base());
+        ASSERT_NE(board, nullptr) << c.type;
+        EXPECT_EQ(board->getList()->rows().size(), 50u);
+        EXPECT_EQ(board->getTitle()->textureName(), c.title);
+        EXPECT_EQ(board->getValueHead()->getString(), c.head);
+        EXPECT_EQ(board->getRankText()->getString(), "排名: 3");
+        EXPECT_EQ(board->getBestText()->getString(), c.best);
+        EXPECT_EQ(board->getOpacity(), 0); // no dimming of its own
+        snapshot("result_board_" + std::to_string(c.type));
+        tapNode(firstItem(board->getCloseMenu()));
+        wait(0.5);
+        EXPECT_EQ(childOf<RankingLayer>(base()), nullptr) << c.type;
+    }
+}
+
+TEST_F(LeaderboardScreens, ResultScreensRankingAndShareButtonsOpenTheBoard) {
+    struct Case {
+        const char* screen;
+        const char* button;
+        int type;
+    };
+    for (const Case& c : {Case{"loss", "jieshu/paihb.png", 1}, Case{"loss", "jieshu/win_fenxiang.png", 1},
+                          Case{"endless", "jieshu/paihb.png", 2}, Case{"endless", "jieshu/win_fenxiang.png", 2}}) {
+        const bool endless = std::string(c.screen) == "endless";
+        GameData::shareGameData()->g_wjms = endless;
+        glen::Ptr<glen::Layer> screen;
+        if (endless) screen = WinLayerNext_wjms::create();
+        else screen = LostLayer::create();
+        ASSERT_TRUE(screen) << c.screen;
+        base()->addChild(screen.get(), 10);
+        wait(1.5); // the panel has bounced into place
+        bridge().clear();
+        glen::MenuItem* button = buttonShowing(screen.get(), c.button);
+        ASSERT_NE(button, nullptr) << c.screen << " " << c.button;
+        tapNode(button);
+        frames(1);
+        auto* board = childOf<RankingLayer>(screen.get());
+        ASSERT_NE(board, nullptr) << c.screen << " " << c.button;
+        EXPECT_EQ(board->getType(), c.type);
+        EXPECT_EQ(board->getList()->rows().size(), 50u);
+        EXPECT_EQ(toasts(), std::vector<std::string>{"找不到用户信息，请登录"}) << c.screen << " " << c.button;
+        screen->removeFromParent(true);
+        frames(1);
+    }
+}
+
+TEST_F(LeaderboardScreens, RowsShowTheirPositionWithMedalsOnTheFirstThree) {
+    auto board = RankingLayer::create(1);
+    base()->addChild(board.get());
+    frames(1);
+    RanklistLayer* list = board->getList();
+    // The answer's own numbers are not what the board shows.
+    list->parseXML("<top rank=\"\" myscore=\"\"><row><rank>7</rank><name>a</name><value>40</value></row>"
+                   "<row><rank>3</rank><name>b</name><value>30</value></row>"
+                   "<row><rank>9</rank><name>c</name><value>20</value></row>"
+                   "<row><rank>1</rank><name>d</name><value>10</value></row></top>");
+    frames(1);
+    struct Row {
+        const char* rank;
+        const char* medal; // none: hidden
+        const char* name;
+        const char* value;
+    };
+    const Row expected[] = {{"1", "jieshu/rank_medal_1.png", "a", "40"},
+                            {"2", "jieshu/rank_medal_2.png", "b", "30"},
+                            {"3", "jieshu/rank_medal_3.png", "c", "20"},
+                            {"4", nullptr, "d", "10"}};
+    for (size_t i = 0; i < 4; ++i) {
+        glen::TableViewCell* cell = list->getTableView()->cellAtIndex(i);
+        ASSERT_NE(cell, nullptr) << i;
+        EXPECT_EQ(list->rows()[i]->getNumber(), std::vector<int>({7, 3, 9, 1})[i]);
+        EXPECT_EQ(tagged<glen::LabelTTF>(cell, RanklistLayer::kRankTag)->getString(), expected[i].rank);
+        EXPECT_EQ(tagged<glen::LabelTTF>(cell, RanklistLayer::kNameTag)->getString(), expected[i].name);
+        EXPECT_EQ(tagged<glen::LabelTTF>(cell, RanklistLayer::kValueTag)->getString(), expected[i].value);
+        auto* medal = tagged<glen::Sprite>(cell, RanklistLayer::kMedalTag);
+        EXPECT_EQ(medal->isVisible(), expected[i].medal != nullptr) << i;
+        if (expected[i].medal) {
+            EXPECT_EQ(medal->textureName(), expected[i].medal);
+        }
+    }
+    // Text that is not a list, and a list without attributes, give empty boards.
+    for (const char* text : {"找不到", "<top/>", ""}) {
+        list->parseXML(text);
+        EXPECT_TRUE(list->rows().empty()) << text;
+        EXPECT_EQ(list->ownRank(), "") << text;
+        EXPECT_EQ(list->getTableView()->numberOfCells(), 0u) << text;
+    }
+}
+
+TEST_F(LeaderboardScreens, EndlessTabChosenBeforeItsAnswerShowsEmptyTextsUntilChosenAgain) {
+    const SeededPlayer& me = players()[4];
+    signIn(me.email, me.password);
+    glen::Layer* screen = base();
+    auto board = RanklevelLayer::create();
+    screen->addChild(board.get());
+    // Answers arrive between frames: the tab is pressed before either came.
+    board->rank_wujingCallback();
+    EXPECT_EQ(board->getRankText()->getString(), "排名: ");
+    EXPECT_EQ(board->getBestText()->getString(), "最高杀敌：");
+    frames(1);
+    // The kills answer fills the list shown; the score answer only its own list.
+    EXPECT_EQ(board->getKillList()->rows().size(), 50u);
+    EXPECT_EQ(board->getScoreList()->rows().size(), 50u);
+    EXPECT_EQ(board->getRankText()->getString(), "排名: 5");
+    EXPECT_EQ(board->getBestText()->getString(), "最高杀敌：" + std::to_string(me.kills));
+    board->rank_putongCallback();
+    EXPECT_EQ(board->getBestText()->getString(), "最高分数：" + std::to_string(me.score));
+}
+
+TEST_F(LeaderboardScreens, SignedOutPlayerIsToldAndStillSeesTheBoard) {
+    struct Case {
+        bool worldMap;
+        const char* nicknameText;
+    };
+    for (const Case& c : {Case{true, "1"}, Case{false, ""}}) {
+        bridge().clear();
+        glen::Ptr<RankPanel> board;
+        if (c.worldMap) board = RanklevelLayer::create();
+        else board = RankingLayer::create(1);
+        ASSERT_TRUE(board);
+        base()->addChild(board.get());
+        EXPECT_EQ(toasts(), std::vector<std::string>{"找不到用户信息，请登录"});
+        EXPECT_EQ(board->getNicknameText()->getString(), c.nicknameText);
+        frames(1);
+        // The request went out without an id: the board, no own place.
+        RanklistLayer* list = c.worldMap ? static_cast<RanklevelLayer*>(board.get())->getScoreList()
+                                         : static_cast<RankingLayer*>(board.get())->getList();
+        EXPECT_EQ(list->rows().size(), 50u);
+        EXPECT_EQ(board->getRankText()->getString(), "排名: ");
+        EXPECT_EQ(board->getBestText()->getString(), "最高分数：");
+        EXPECT_EQ(board->getNicknameText()->getString(), c.nicknameText);
+
+        // Renaming while signed out sends nothing.
+        board->changeNameCallback();
+        board->getNameBox()->setText("someone");
+        board->gaiming_enterCallBack();
+        frames(1);
+        EXPECT_EQ(toasts().back(), "找不到用户信息，请登录");
+        EXPECT_FALSE(loggedPart("onChangeNameCallback"));
+        board->removeFromParent(true);
+    }
+}
+
+TEST_F(LeaderboardScreens, NicknameOverlayRenamesUpToTenCharactersAndSendsNothingForTheSameName) {
+    signUpFresh("renamer@test.cn");
+    const std::string before = store().getString(profile::nickname, "");
+    auto board = RanklevelLayer::create();
+    base()->addChild(board.get());
+    frames(1);
+    wait(0.5);
+
+    // The same name: nothing is sent, the overlay is hidden, the menus work again.
+    tapNode(firstItem(board->getChangeNameMenu()));
+    frames(1);
+    ASSERT_NE(board->getOverlay(), nullptr);
+    EXPECT_FALSE(board->getCloseMenu()->isEnabled());
+    EXPECT_FALSE(board->getNormalTabMenu()->isEnabled());
+    EXPECT_FALSE(board->getEndlessTabMenu()->isEnabled());
+    board->getNameBox()->setText(before);
+    tapNode(firstItem(board->getOverlayMenu()));
+    frames(1);
+    ASSERT_NE(board->getOverlay(), nullptr);
+    EXPECT_FALSE(board->getOverlay()->isVisible());
+    EXPECT_TRUE(board->getCloseMenu()->isEnabled());
+    EXPECT_TRUE(board->getEndlessTabMenu()->isEnabled());
+    EXPECT_FALSE(loggedPart("onChangeNameCallback"));
+
+    // Typed through the keyboard: the box keeps ten code points.
+    tapNode(firstItem(board->getChangeNameMenu()));
+    frames(1);
+    tapNode(board->getNameBox());
+    host().typeText("新的名字abcdefghij");
+    frames(1);
+    const std::string ten = "新的名字abcdef";
+    EXPECT_EQ(board->getNameBox()->getText(), ten);
+    snapshot("01_overlay");
+    tapNode(firstItem(board->getOverlayMenu()));
+    frames(2); // the answer
+    EXPECT_EQ(toasts().back(), "修改成功");
+    EXPECT_EQ(store().getString(profile::nickname, ""), ten);
+    EXPECT_EQ(board->getNicknameText()->getString(), ten);
+    EXPECT_EQ(board->getOverlay(), nullptr);
+
+    // A name the service refuses (only spaces) changes nothing.
+    tapNode(firstItem(board->getChangeNameMenu()));
+    frames(1);
+    board->getNameBox()->setText("   ");
+    tapNode(firstItem(board->getOverlayMenu()));
+    frames(2);
+    EXPECT_EQ(toasts().back(), "修改失败，请重试");
+    EXPECT_EQ(store().getString(profile::nickname, ""), ten);
+    EXPECT_EQ(board->getNicknameText()->getString(), ten);
+    EXPECT_EQ(board->getOverlay(), nullptr);
+
+    // Cancel closes the overlay and gives the Back key back to the panel.
+    tapNode(firstItem(board->getChangeNameMenu()));
+    frames(1);
+    board->gaiming_cancelCallBack();
+    EXPECT_EQ(board->getOverlay(), nullptr);
+    back();
+    wait(0.5);
+    EXPECT_EQ(childOf<RanklevelLayer>(base()), nullptr);
+}

@@ -1,0 +1,308 @@
+// The settings panel: the sound switches and the volume slider as the player
+// moves them, and logout with its three uploads against the real service,
+// including a refused upload and record files with nothing to upload.
+#include "OnlineScreenFixture.h"
+
+#include "data/GameData.h"
+#include "data/ProfileKeys.h"
+#include "data/RecordFiles.h"
+#include "director/Director.h"
+#include "map/LevelScene.h"
+#include "map/ScreenLinks.h"
+#include "media/SoundEngine.h"
+#include "online/InstallLayer_one.h"
+#include "online/ServiceOperations.h"
+#include "shell/Audio.h"
+#include "storage/KeyValueStore.h"
+#include "ui/MenuItem.h"
+
+namespace {
+
+glen::KeyValueStore& store() { return glen::KeyValueStore::shared(); }
+GameData* hub() { return GameData::shareGameData(); }
+
+glen::MenuItem* buttonShowing(glen::Node* node, const std::string& picture) {
+    for (auto& c : node->getChildren()) {
+        if (auto* item = dynamic_cast<glen::MenuItem*>(c.get())) {
+            glen::Sprite* face = screens::buttonFace(item);
+            if (face && face->textureName() == picture) return item;
+        }
+        if (auto* found = buttonShowing(c.get(), picture)) return found;
+    }
+    return nullptr;
+}
+
+glen::MenuItem* firstItem(glen::Menu* menu) {
+    for (auto& c : menu->getChildren())
+        if (auto* item = dynamic_cast<glen::MenuItem*>(c.get())) return item;
+    return nullptr;
+}
+
+} // namespace
+
+class SettingsScreens : public OnlineScreenFixture {
+protected:
+    InstallLayer_one* openFromMap() {
+        if (!map_) {
+            map_ = LevelScene::create();
+            show(map_.get());
+            frames(2);
+        }
+        tapNode(buttonShowing(map_.get(), "level_shez1.png"));
+        frames(1);
+        wait(0.5);
+        return childOf<InstallLayer_one>(map_.get());
+    }
+    void close(InstallLayer_one* panel) {
+        tapNode(firstItem(panel->getCloseMenu()));
+        wait(0.5);
+    }
+    // The slider's track in world space, from its left to its right end.
+    glen::Vec2 trackPoint(glen::Slider* slider, float share) {
+        const glen::Size s = slider->getContentSize();
+        return slider->convertToWorldSpace({s.width * share, s.height / 2});
+    }
+    glen::Ptr<LevelScene> map_;
+};
+
+TEST_F(SettingsScreens, SwitchesAndSliderAreStoredAndHeardAtOnce) {
+    Audio::sharedAudio()->playBackgourndMusic("Sound/GameBG.mp3");
+    InstallLayer_one* panel = openFromMap();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->getZOrder(), 999);
+    EXPECT_EQ(hub()->g_configTab, 4);
+    EXPECT_TRUE(panel->getMusicSwitch()->isOn());
+    EXPECT_TRUE(panel->getEffectsSwitch()->isOn());
+    EXPECT_FLOAT_EQ(panel->getVolumeSlider()->getValue(), 1.0f);
+    // Signed out: the login page, not the account page.
+    EXPECT_TRUE(panel->getLoginPage()->isVisible());
+    EXPECT_FALSE(panel->getAccountPage()->isVisible());
+    snapshot("01_opened");
+
+    auto& sound = glen::SoundEngine::shared();
+    const bool musicWasPlaying = sound.isMusicPlaying();
+    tapNode(panel->getMusicSwitch());
+    wait(0.3);
+    EXPECT_FALSE(panel->getMusicSwitch()->isOn());
+    EXPECT_FALSE(store().getBool(profile::isSound, true));
+    EXPECT_FALSE(store().getBool(profile::INSTALLBG, true));
+    EXPECT_FALSE(sound.isMusicPlaying());
+    tapNode(panel->getEffectsSwitch());
+    wait(0.3);
+    EXPECT_FALSE(store().getBool(profile::isSound_e, true));
+    EXPECT_FALSE(store().getBool(profile::INSTALLEFFECT, true));
+    const int sounding = sound.playingEffects(); // the map button's click may still sound
+    Audio::sharedAudio()->playEffect("Sound/Button.mp3");
+    EXPECT_EQ(sound.playingEffects(), sounding);
+
+    struct SliderCase {
+        float share; // of the track
+        float value;
+    };
+    for (const SliderCase& c : {SliderCase{0.5f, 0.5f}, SliderCase{-0.2f, 0.0f}}) {
+        drag(trackPoint(panel->getVolumeSlider(), 0.9f), trackPoint(panel->getVolumeSlider(), c.share));
+        EXPECT_NEAR(panel->getVolumeSlider()->getValue(), c.value, 0.02f) << c.share;
+        EXPECT_NEAR(store().getFloat(profile::INSTALLVALUE, 1.0f), c.value, 0.02f) << c.share;
+        EXPECT_NEAR(sound.musicVolume(), c.value, 0.02f) << c.share;
+        EXPECT_NEAR(sound.effectsVolume(), c.value, 0.02f) << c.share;
+    }
+    // All the way left is silence for both, stored as 0.0.
+    EXPECT_EQ(store().getFloat(profile::INSTALLVALUE, 1.0f), 0.0f);
+    EXPECT_EQ(sound.musicVolume(), 0.0f);
+    EXPECT_EQ(sound.effectsVolume(), 0.0f);
+    EXPECT_TRUE(loggedPart("pSlider->getValue() = 0.000000"));
+    snapshot("02_switched_off");
+
+    close(panel);
+    EXPECT_EQ(childOf<InstallLayer_one>(map_.get()), nullptr);
+    EXPECT_TRUE(hub()->g_noPopup);
+    panel = openFromMap();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_FALSE(panel->getMusicSwitch()->isOn());
+    EXPECT_FALSE(panel->getEffectsSwitch()->isOn());
+    EXPECT_EQ(panel->getVolumeSlider()->getValue(), 0.0f);
+
+    // Music back on is heard at once again.
+    tapNode(panel->getMusicSwitch());
+    wait(0.3);
+    EXPECT_TRUE(store().getBool(profile::isSound, false));
+    EXPECT_TRUE(store().getBool(profile::INSTALLBG, false));
+    if (musicWasPlaying) {
+        EXPECT_TRUE(sound.isMusicPlaying());
+    }
+    drag(trackPoint(panel->getVolumeSlider(), 0.1f), trackPoint(panel->getVolumeSlider(), 1.2f));
+    EXPECT_EQ(sound.musicVolume(), 1.0f);
+}
+
+struct LogoutCase {
+    const char* name;
+    bool brokenPetFile;  // the service refuses its upload
+    bool missingPetFile; // nothing to upload
+    bool emptyItemFile;  // nothing to upload
+    bool resets;
+};
+
+class Logout : public SettingsScreens, public ::testing::WithParamInterface<LogoutCase> {};
+
+TEST_P(Logout, ResetsOnlyWhenEveryUploadSucceeded) {
+    const LogoutCase c = GetParam();
+    signUpFresh(std::string("logout.") + c.name + "@test.cn");
+    const std::string userId = ServiceOperations::userId();
+    ASSERT_FALSE(userId.empty());
+    ASSERT_TRUE(RecordFiles::copyOnFirstRun());
+    const std::pair<const char*, int> values[] = {{profile::MYDIAMOND, 777}, {profile::MYZOBEAN, 12}, {profile::HEROLV, 2},
+                                                  {profile::MYEXP, 9},       {profile::MYSCORE, 300}, {profile::SKILL1, 1},
+                                                  {profile::SKILL2, 2},      {profile::SKILL3, 3},    {profile::PETTYPE, 1}};
+    for (const auto& [key, value] : values) store().setInt(key, value);
+    store().setString(profile::weiboUNIID, "weibo-key");
+    store().setBool(profile::oldUser, true);
+    store().setBool(profile::firstHero, true);
+    hub()->g_meiriLibao = true;
+    hub()->g_area = 3;
+    const std::string originalPets = slurp(writableFile(RecordFiles::kPetFile));
+    std::string pets = originalPets;
+    pets.insert(pets.rfind("</dict>"), "<key>pet1</key><string>[{\"name\":\"kept\"}]</string>");
+    if (c.brokenPetFile) pets = "<plist><dict><key>pet0</key>"; // not a whole document
+    writeFile(writableFile(RecordFiles::kPetFile), pets);
+    if (c.missingPetFile) std::filesystem::remove(writableFile(RecordFiles::kPetFile));
+    if (c.emptyItemFile) writeFile(writableFile(RecordFiles::kItemFile), "");
+    const std::string items = slurp(writableFile(RecordFiles::kItemFile));
+
+    InstallLayer_one* panel = openFromMap();
+    ASSERT_NE(panel, nullptr);
+    ASSERT_TRUE(panel->getAccountPage()->isVisible());
+    EXPECT_EQ(panel->getNicknameLabel()->getString(), "昵称  :  " + store().getString(profile::nickname, ""));
+    EXPECT_EQ(panel->getAccountLabel()->getString(), std::string("logout.") + c.name + "@test.cn");
+    bridge().clear();
+    tapNode(firstItem(panel->getLogoutMenu()));
+    EXPECT_EQ(bridge().calls().front().method, "showDialog");
+    EXPECT_EQ(bridge().calls().front().text, "正在注销账号....");
+    frames(1); // the answers
+    EXPECT_EQ(bridge().calls().back().method, "hideDialog");
+    EXPECT_FALSE(panel->loggingOut());
+    snapshot(std::string("after_logout_") + c.name);
+
+    if (c.resets) {
+        EXPECT_TRUE(toasts().empty());
+        EXPECT_TRUE(logged("clearAccountData"));
+        EXPECT_EQ(ServiceOperations::userId(), "");
+        EXPECT_EQ(store().getString(profile::userToken, ""), "");
+        EXPECT_EQ(store().getString(profile::weiboUNIID, "x"), "");
+        EXPECT_EQ(store().getInt(profile::MYDIAMOND, -1), 0); // not the first-run 5000
+        EXPECT_EQ(store().getInt(profile::SKILL1, 0), 6);
+        EXPECT_EQ(store().getInt(profile::SKILL2, 0), 5);
+        EXPECT_EQ(store().getInt(profile::SKILL3, 0), 4);
+        for (const char* key : {profile::MYZOBEAN, profile::HEROLV, profile::MYEXP, profile::MYSCORE, profile::PETTYPE})
+            EXPECT_EQ(store().getInt(key, -1), 0) << key;
+        EXPECT_FALSE(store().getBool(profile::oldUser, true));
+        EXPECT_FALSE(store().getBool(profile::firstHero, true));
+        EXPECT_EQ(slurp(writableFile(RecordFiles::kPetFile)), originalPets);
+        EXPECT_FALSE(hub()->g_meiriLibao);
+        EXPECT_EQ(hub()->g_area, 1);
+        EXPECT_EQ(hub()->g_catchRate, 100);
+        EXPECT_EQ(hub()->g_petType, 0);
+        EXPECT_TRUE(panel->getLoginPage()->isVisible());
+        EXPECT_FALSE(panel->getAccountPage()->isVisible());
+        return;
+    }
+    // Refused: nothing local changed, still signed in, and logout can be tried again.
+    EXPECT_EQ(toasts(), std::vector<std::string>{"切换账号失败，请重试"});
+    EXPECT_FALSE(logged("clearAccountData"));
+    EXPECT_EQ(ServiceOperations::userId(), userId);
+    EXPECT_EQ(store().getString(profile::weiboUNIID, ""), "weibo-key");
+    for (const auto& [key, value] : values) EXPECT_EQ(store().getInt(key, -1), value) << key;
+    EXPECT_TRUE(store().getBool(profile::oldUser, false));
+    EXPECT_EQ(slurp(writableFile(RecordFiles::kPetFile)), pets);
+    EXPECT_EQ(slurp(writableFile(RecordFiles::kItemFile)), items);
+    EXPECT_TRUE(hub()->g_meiriLibao);
+    EXPECT_EQ(hub()->g_area, 3);
+    EXPECT_TRUE(panel->getAccountPage()->isVisible());
+
+    // With the file mended, a second logout sends all three again and resets.
+    writeFile(writableFile(RecordFiles::kPetFile), originalPets);
+    bridge().clear();
+    tapNode(firstItem(panel->getLogoutMenu()));
+    frames(1);
+    EXPECT_TRUE(toasts().empty());
+    EXPECT_EQ(ServiceOperations::userId(), "");
+    EXPECT_EQ(store().getInt(profile::MYDIAMOND, -1), 0);
+    EXPECT_TRUE(panel->getLoginPage()->isVisible());
+}
+
+INSTANTIATE_TEST_SUITE_P(Uploads, Logout,
+                         ::testing::Values(LogoutCase{"all", false, false, false, true},
+                                           LogoutCase{"refused", true, false, false, false},
+                                           LogoutCase{"nopets", false, true, false, true},
+                                           LogoutCase{"emptyitems", false, false, true, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SettingsScreens, LogInFromThePanelThenLogOutWithTheReset) {
+    const SeededPlayer& me = players()[5];
+    InstallLayer_one* panel = openFromMap();
+    ASSERT_NE(panel, nullptr);
+    ASSERT_TRUE(panel->getLoginPage()->isVisible());
+    tapNode(panel->getLoginEmail());
+    host().typeText(me.email);
+    tapNode(panel->getLoginPassword());
+    host().typeText(me.password);
+    frames(1);
+    EXPECT_EQ(panel->getLoginEmail()->getText(), me.email);
+    snapshot("01_login_page");
+    tapNode(buttonShowing(panel, "Install/dengluz9_1.png"));
+    frames(3); // login, then the three downloads
+    EXPECT_FALSE(ServiceOperations::userId().empty());
+    EXPECT_EQ(toasts(), std::vector<std::string>{"登陆成功"});
+    EXPECT_TRUE(panel->getAccountPage()->isVisible());
+    EXPECT_FALSE(panel->getLoginPage()->isVisible());
+    EXPECT_EQ(panel->getAccountLabel()->getString(), me.email);
+    EXPECT_EQ(panel->getNicknameLabel()->getString(), "昵称  :  " + me.nickname);
+    EXPECT_EQ(store().getInt(profile::MYSCORE, 0), 0); // the download writes only what the account holds
+    Json::Value dump = snapshot("02_account_page");
+    EXPECT_EQ(nodesWithText(dump, me.email).size(), 1u);
+    wait(1.2); // long enough for a scene change to have happened
+    EXPECT_EQ(glen::Director::getInstance()->getRunningScene(), shown_.get());
+
+    tapNode(firstItem(panel->getLogoutMenu()));
+    frames(1);
+    EXPECT_EQ(ServiceOperations::userId(), "");
+    EXPECT_EQ(store().getInt(profile::MYDIAMOND, -1), 0);
+    EXPECT_TRUE(panel->getLoginPage()->isVisible());
+    snapshot("03_logged_out");
+}
+
+TEST_F(SettingsScreens, RegisterFromThePanelChecksTheFormInItsOrderAndReturnsToTheLoginPage) {
+    InstallLayer_one* panel = openFromMap();
+    ASSERT_NE(panel, nullptr);
+    tapNode(buttonShowing(panel->getLoginPage(), "Install/dengluz9.png"));
+    frames(1);
+    ASSERT_TRUE(panel->getRegisterPage()->isVisible());
+    EXPECT_FALSE(panel->getLoginPage()->isVisible());
+    struct Case {
+        const char* email;
+        const char* password;
+        const char* confirmation;
+        const char* toast;
+    };
+    for (const Case& c : {Case{"", "a", "b", "请输入用户名"}, Case{"bad", "a", "b", "登陆密码不一致"},
+                          Case{"bad", "a", "a", "请输入正确的邮箱"}, Case{"new.one@test.cn", "", "", "请输入登陆密码"}}) {
+        bridge().clear();
+        panel->getRegisterEmail()->setText(c.email);
+        panel->getRegisterPassword()->setText(c.password);
+        panel->getRegisterConfirmation()->setText(c.confirmation);
+        tapNode(buttonShowing(panel->getRegisterPage(), "Install/dengluz9.png"));
+        frames(1);
+        EXPECT_EQ(toasts(), std::vector<std::string>{c.toast}) << c.email;
+        EXPECT_TRUE(panel->getRegisterPage()->isVisible()) << c.email;
+    }
+    bridge().clear();
+    panel->getRegisterEmail()->setText("panel.new@test.cn");
+    panel->getRegisterPassword()->setText("pw-123");
+    panel->getRegisterConfirmation()->setText("pw-123");
+    tapNode(buttonShowing(panel->getRegisterPage(), "Install/dengluz9.png"));
+    frames(1);
+    EXPECT_EQ(toasts(), std::vector<std::string>{"注册成功"});
+    for (const auto& call : bridge().calls()) EXPECT_NE(call.method, "showDialog"); // no dialog on this panel
+    EXPECT_TRUE(panel->getLoginPage()->isVisible());
+    EXPECT_FALSE(panel->getRegisterPage()->isVisible());
+    EXPECT_FALSE(loggedPart("pw-123"));
+}

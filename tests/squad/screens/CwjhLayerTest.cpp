@@ -1,0 +1,161 @@
+#include "support/SquadFixture.h"
+
+#include "data/GameData.h"
+#include "data/ProfileKeys.h"
+#include "data/RecordFiles.h"
+#include "scene/LabelTTF.h"
+#include "squad/ConfigScene.h"
+#include "squad/CwjhLayer.h"
+
+namespace {
+GameData* data() { return GameData::shareGameData(); }
+bool hasTip(glen::Node* layer, const std::string& text) {
+    for (auto& c : layer->getChildren())
+        if (auto* label = dynamic_cast<glen::LabelTTF*>(c.get()); label && label->getString() == text) return true;
+    return false;
+}
+} // namespace
+
+class CwjhLayerTest : public SquadFixture {
+protected:
+    void SetUp() override {
+        SquadFixture::SetUp();
+        if (IsSkipped()) return;
+        store().setInt(profile::HEROLV, 2);
+    }
+    CwjhLayer* openEvolution() {
+        ConfigScene* screen = openSquad(1);
+        tapButton(screen->getTab(33));
+        auto* panel = dynamic_cast<CwjhLayer*>(screen->getPanel());
+        EXPECT_NE(panel, nullptr);
+        return panel;
+    }
+    void tapPet(CwjhLayer* panel, int n) {
+        glen::ScrollView* list = panel->getPetList();
+        const float centre = ConfigBasic::cardTopLeft(n).y - ConfigBasic::kCardHeight / 2;
+        list->setContentOffset({0, list->getViewSize().height / 2 - centre});
+        frames(1);
+        tapListChild(panel->petCard(n));
+    }
+    // Pets named by their number, of grade 1 and level 1.
+    std::vector<PetRecord> numbered(int count) {
+        std::vector<PetRecord> pets;
+        for (int i = 0; i < count; ++i) pets.push_back(pet(1, 1, "宠" + std::to_string(i)));
+        return pets;
+    }
+};
+
+TEST_F(CwjhLayerTest, EvolvingGrowsTheTargetAndRemovesTheDevouredPetInTwoWrites) {
+    auto pets = numbered(4);
+    pets[2] = pet(1, 1, "宠2");
+    pets[2].exp = 2;
+    pets[1] = pet(4, 3, "宠1");
+    writePets(pets);
+    store().setInt(profile::PETTYPE, 3);
+    CwjhLayer* panel = openEvolution();
+    tapPet(panel, 2);
+    EXPECT_EQ(panel->getTarget(), 2);
+    EXPECT_TRUE(panel->getTargetImage()->isVisible());
+    EXPECT_TRUE(panel->getResultArea()->isVisible());
+    tapPet(panel, 1);
+    EXPECT_EQ(panel->getDevoured(), 1);
+    EXPECT_TRUE(panel->getDevourImage()->isVisible());
+    const PetRecord target = storedPet(2);
+    const uint64_t writes = RecordFiles::writeCount();
+    tapButton(panel->getEvolveButton());
+    EXPECT_EQ(RecordFiles::writeCount() - writes, 2u);
+    EXPECT_EQ(store().getInt(profile::PETNUM), 2);
+    EXPECT_EQ(data()->g_petNum, 2);
+    EXPECT_EQ(store().getInt(profile::PETTYPE), 2); // pet 3 is now number 2
+    EXPECT_EQ(storedPet(0).name, "宠0");
+    EXPECT_EQ(storedPet(2).name, "宠3");
+    const PetRecord grown = storedPet(1); // the target, one number down
+    EXPECT_EQ(grown.name, "宠2");
+    EXPECT_GT(grown.hp, target.hp + 1500 - 300);
+    EXPECT_LE(grown.hp, target.hp + 1500);
+    EXPECT_EQ(grown.exp, 6);
+    EXPECT_EQ(grown.type, 3);
+    EXPECT_NE(grown.skills2, grown.skills1);
+    EXPECT_NE(grown.skills3, grown.skills2);
+    EXPECT_NE(grown.skills3, grown.skills1);
+    EXPECT_EQ(panel->getTarget(), 1);
+    EXPECT_FALSE(panel->getDevourImage()->isVisible());
+    EXPECT_TRUE(panel->getTargetMarker()->isVisible());
+    EXPECT_EQ(panel->getTargetMarker()->getPositionY(), ConfigBasic::cardTopLeft(1).y - 25);
+    EXPECT_EQ(panel->petCount(), 3);
+}
+
+TEST_F(CwjhLayerTest, TheDeployedNumberFollowsTheRemoval) {
+    struct Case {
+        int deployed, target, devoured, after;
+    } cases[] = {{5, 0, 2, 4}, {2, 0, 5, 2}, {3, 1, 3, 2}, {0, 1, 0, 0}};
+    for (const Case& c : cases) {
+        writePets(numbered(6));
+        store().setInt(profile::PETTYPE, c.deployed);
+        CwjhLayer* panel = openEvolution();
+        tapPet(panel, c.target);
+        tapPet(panel, c.devoured);
+        tapButton(panel->getEvolveButton());
+        EXPECT_EQ(store().getInt(profile::PETTYPE), c.after) << c.deployed << "/" << c.devoured;
+        EXPECT_EQ(store().getInt(profile::PETNUM), 4);
+    }
+}
+
+TEST_F(CwjhLayerTest, RefusalsAreTipsThatWriteNothing) {
+    struct Case {
+        const char* name;
+        int heroLevel;
+        std::vector<PetRecord> pets;
+        std::vector<int> taps;
+        bool evolve;
+        const char* tip;
+    };
+    PetRecord strong = pet(1, 1);
+    strong.ap = 110; // 110 + 10 - R(10) can pass 111.8
+    strong.hp = 2240;
+    std::vector<Case> cases = {
+        {"target above the hero", 0, {pet(1, 1), pet(1, 2)}, {1}, false, "不能进化比人物高级的宠物!"},
+        {"devoured above the hero", 0, {pet(1, 1), pet(1, 2)}, {0, 1}, false, "不能吞噬比人物高级的宠物!"},
+        {"itself", 2, {pet(1, 1), pet(1, 1)}, {0, 0}, false, "不能吞噬自己!"},
+        {"only a target", 2, {pet(1, 1), pet(1, 1)}, {0}, true, nullptr},
+        {"the cap", 2, {strong, pet(1, 1)}, {0, 1}, true, "宠物属性达到等级上限"},
+    };
+    for (const Case& c : cases) {
+        store().setInt(profile::HEROLV, c.heroLevel);
+        writePets(c.pets);
+        CwjhLayer* panel = openEvolution();
+        const Snapshot before = snapshot();
+        for (int n : c.taps) tapPet(panel, n);
+        if (c.evolve) tapButton(panel->getEvolveButton());
+        EXPECT_TRUE(snapshot() == before) << c.name;
+        if (c.tip) {
+            EXPECT_TRUE(hasTip(panel, c.tip)) << c.name;
+        }
+        EXPECT_EQ(store().getInt(profile::PETNUM), static_cast<int>(c.pets.size()) - 1) << c.name;
+    }
+}
+
+TEST_F(CwjhLayerTest, SlotTapsAndResetClearTheChoice) {
+    writePets(numbered(3));
+    CwjhLayer* panel = openEvolution();
+    tapPet(panel, 2);
+    tapPet(panel, 1);
+    host().tap(panel->devourSlotPosition());
+    EXPECT_FALSE(panel->getDevourImage()->isVisible());
+    EXPECT_FALSE(panel->getDevourMarker()->isVisible());
+    EXPECT_EQ(panel->getTarget(), 2);
+    const Snapshot before = snapshot();
+    tapButton(panel->getEvolveButton()); // the devoured slot is empty
+    EXPECT_TRUE(snapshot() == before);
+    tapPet(panel, 0);
+    host().tap(panel->targetSlotPosition());
+    EXPECT_EQ(panel->getTarget(), -1);
+    EXPECT_FALSE(panel->getTargetImage()->isVisible());
+    EXPECT_FALSE(panel->getResultArea()->isVisible());
+    tapPet(panel, 1);
+    EXPECT_EQ(panel->getTarget(), 1);
+    tapButton(panel->getResetButton());
+    EXPECT_EQ(panel->getTarget(), -1);
+    EXPECT_FALSE(panel->getTargetMarker()->isVisible());
+    EXPECT_TRUE(snapshot() == before);
+}
