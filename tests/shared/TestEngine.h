@@ -12,5 +12,7 @@
 namespace glen::test {
 
 Engine& restartEngine(std::unique_ptr<WallClock> clock = nullptr);
+// Destroys the test's engine; the test main makes the next test a new one.
+void destroyEngine();
 
 } // namespace glen::test

@@ -20,9 +20,11 @@ std::unique_ptr<Engine> testEngine;
 
 class FreshEngine : public ::testing::EmptyTestEventListener {
     void OnTestStart(const ::testing::TestInfo&) override { restartEngine(); }
-    void OnTestEnd(const ::testing::TestInfo&) override { testEngine.reset(); }
+    void OnTestEnd(const ::testing::TestInfo&) override { destroyEngine(); }
 };
 } // namespace
+
+void destroyEngine() { testEngine.reset(); }
 
 Engine& restartEngine(std::unique_ptr<WallClock> clock) {
     testEngine.reset();
