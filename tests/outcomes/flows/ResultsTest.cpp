@@ -202,12 +202,14 @@ TEST_F(ResultsTest, ARunWithoutRewardKeepsItsDoubleCoinCharge) {
     GameData::shareGameData()->g_killCount = 0;
     auto none = WinLayerNext_wjms::create();
     ASSERT_TRUE(none);
+    battle()->addChild(none); // the score screens run on stage, as in the game
     EXPECT_EQ(none->reward(), 0);
     EXPECT_FALSE(none->doubled());
     EXPECT_EQ(store().getInt(profile::DOUBLECOIN, 0), 2);
     GameData::shareGameData()->g_killCount = 1;
     auto some = WinLayerNext_wjms::create();
     ASSERT_TRUE(some);
+    battle()->addChild(some);
     EXPECT_TRUE(some->doubled());
     EXPECT_EQ(store().getInt(profile::DOUBLECOIN, 0), 1);
 }
