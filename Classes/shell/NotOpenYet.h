@@ -4,7 +4,6 @@
 
 namespace notOpenYet {
 
-inline constexpr const char* kShop = "商店暂未开放";
 
 // Logs which screen was asked for and shows the toast.
 void tell(const char* screen, const char* toast);
