@@ -12,6 +12,7 @@
 #include "desktop/HeadlessHost.h"
 #include "desktop/WindowHost.h"
 #include "director/Director.h"
+#include "director/Engine.h"
 #include "resources/FileUtils.h"
 #include "shell/LaunchOptions.h"
 #include "shell/SurfaceLifecycle.h"
@@ -62,7 +63,13 @@ int main(int argc, char** argv) {
     }
     LaunchOptions& options = LaunchOptions::current();
     options = *parsed;
-    if (options.pinnedClock) glen::WallClock::pin(*options.pinnedClock);
+    // The host is the one reader of the real clock; --clock stands it still.
+    std::unique_ptr<glen::WallClock> clock;
+    if (options.pinnedClock)
+        clock = std::make_unique<glen::PinnedClock>(*options.pinnedClock);
+    else
+        clock = std::make_unique<glen::SystemClock>();
+    glen::Engine engine(std::move(clock));
 
     const std::string resources = resourceDir(options);
     if (!std::filesystem::is_directory(resources)) {
