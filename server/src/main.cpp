@@ -35,10 +35,16 @@ int serve(const std::vector<std::string>& arguments)
     sigaddset(&stopSignals, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
-    auto store = StoreFactory::open(options.database, options.flushEveryCommit);
+    StoreFactory::Settings storeSettings;
+    storeSettings.flushEveryCommit = options.flushEveryCommit;
+    storeSettings.connections = options.databaseConnections;
+    auto store = StoreFactory::open(options.database, storeSettings);
     SystemClock clock;
     PasswordHasher hasher(options.hashCost, options.maxConcurrentHashes);
     LoginThrottle throttle(clock, LoginThrottle::accountPolicy(), LoginThrottle::addressPolicy());
+    // Instances that share a database share their throttle state in it too.
+    if (store->sharesThrottleState())
+        throttle.shareThrough(*store);
     TrailmarkOperations operations(*store, hasher, throttle, clock, options.operations);
     ServiceHttpServer server(operations, logger, options.http);
     const int port = server.bind();

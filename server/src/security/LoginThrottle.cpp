@@ -5,6 +5,17 @@
 
 namespace trailmark {
 
+namespace {
+std::string accountKeyOf(const std::string& accountKey)
+{
+    return "a:" + accountKey;
+}
+std::string addressKeyOf(const std::string& address)
+{
+    return "n:" + address;
+}
+} // namespace
+
 LoginThrottle::Policy LoginThrottle::accountPolicy()
 {
     return {3, 1000, 30'000, 10, 15 * 60'000, 15 * 60'000};
@@ -21,14 +32,26 @@ LoginThrottle::LoginThrottle(const Clock& clock, Policy perAccount, Policy perAd
 {
 }
 
-std::int64_t LoginThrottle::waitFor(const std::string& key, const Policy& policy, std::int64_t now)
+void LoginThrottle::withEntries(const std::vector<std::string>& keys, const std::function<void(Entries&)>& change)
 {
-    auto it = entries_.find(key);
-    if (it == entries_.end())
+    if (shared_) {
+        shared_->changeThrottleEntries(keys, change);
+        return;
+    }
+    std::lock_guard lock(mutex_);
+    change(entries_);
+}
+
+std::int64_t LoginThrottle::waitFor(Entries& entries, const std::string& key, const Policy& policy, std::int64_t now)
+{
+    auto it = entries.find(key);
+    if (it == entries.end())
         return 0;
     Entry& entry = it->second;
+    if (entry.beingChecked > 0 && now - entry.checkStartedMs > checkExpiresAfterMs)
+        entry.beingChecked = 0;
     if (entry.beingChecked == 0 && now >= entry.nextAllowedMs && now - entry.lastFailureMs > policy.forgetAfterMs) {
-        entries_.erase(it);
+        entries.erase(it);
         return 0;
     }
     return std::max<std::int64_t>(0, entry.nextAllowedMs - now);
@@ -36,43 +59,49 @@ std::int64_t LoginThrottle::waitFor(const std::string& key, const Policy& policy
 
 std::int64_t LoginThrottle::waitBeforeAttempt(const std::string& accountKey, const std::string& address)
 {
-    std::lock_guard lock(mutex_);
     const auto now = clock_.nowMillis();
-    const std::string key = "a:" + accountKey;
-    const auto wait = std::max(waitFor(key, account_, now), waitFor("n:" + address, address_, now));
-    if (wait > 0)
-        return wait;
-    Entry& entry = entries_[key];
-    // Were the attempts still being checked all to fail, this one would come
-    // after a pause: let it try again once they have ended.
-    if (entry.beingChecked > 0 && entry.failures + entry.beingChecked > account_.freeFailures)
-        return account_.firstPauseMs;
-    ++entry.beingChecked;
-    return 0;
+    const std::string key = accountKeyOf(accountKey);
+    const std::string addressKey = addressKeyOf(address);
+    std::int64_t wait = 0;
+    withEntries({key, addressKey}, [&](Entries& entries) {
+        wait = std::max(waitFor(entries, key, account_, now), waitFor(entries, addressKey, address_, now));
+        if (wait > 0)
+            return;
+        Entry& entry = entries[key];
+        // Were the attempts still being checked all to fail, this one would come
+        // after a pause: let it try again once they have ended.
+        if (entry.beingChecked > 0 && entry.failures + entry.beingChecked > account_.freeFailures) {
+            wait = account_.firstPauseMs;
+            return;
+        }
+        ++entry.beingChecked;
+        entry.checkStartedMs = now;
+    });
+    return wait;
 }
 
-void LoginThrottle::endCheck(const std::string& key)
+void LoginThrottle::endCheck(Entries& entries, const std::string& key)
 {
-    const auto it = entries_.find(key);
-    if (it == entries_.end())
+    const auto it = entries.find(key);
+    if (it == entries.end())
         return;
     if (it->second.beingChecked > 0)
         --it->second.beingChecked;
     if (it->second.failures == 0 && it->second.beingChecked == 0)
-        entries_.erase(it);
+        entries.erase(it);
 }
 
 void LoginThrottle::abandonAttempt(const std::string& accountKey)
 {
-    std::lock_guard lock(mutex_);
-    endCheck("a:" + accountKey);
+    const std::string key = accountKeyOf(accountKey);
+    withEntries({key}, [&](Entries& entries) { endCheck(entries, key); });
 }
 
-void LoginThrottle::fail(const std::string& key, const Policy& policy, std::int64_t now)
+void LoginThrottle::fail(Entries& entries, const std::string& key, const Policy& policy, std::int64_t now)
 {
-    Entry& entry = entries_[key];
+    Entry& entry = entries[key];
     if (entry.failures > 0 && now >= entry.nextAllowedMs && now - entry.lastFailureMs > policy.forgetAfterMs)
-        entry = Entry{0, 0, 0, entry.beingChecked};
+        entry = Entry{0, 0, 0, entry.beingChecked, entry.checkStartedMs};
     if (entry.beingChecked > 0)
         --entry.beingChecked;
     entry.failures += 1;
@@ -89,32 +118,49 @@ void LoginThrottle::fail(const std::string& key, const Policy& policy, std::int6
 
 void LoginThrottle::recordFailure(const std::string& accountKey, const std::string& address)
 {
-    std::lock_guard lock(mutex_);
     const auto now = clock_.nowMillis();
     pruneIfFull(now);
-    fail("a:" + accountKey, account_, now);
-    fail("n:" + address, address_, now);
+    const std::string key = accountKeyOf(accountKey);
+    const std::string addressKey = addressKeyOf(address);
+    withEntries({key, addressKey}, [&](Entries& entries) {
+        fail(entries, key, account_, now);
+        fail(entries, addressKey, address_, now);
+    });
 }
 
 void LoginThrottle::recordSuccess(const std::string& accountKey)
 {
-    std::lock_guard lock(mutex_);
-    const auto it = entries_.find("a:" + accountKey);
-    if (it == entries_.end())
-        return;
-    // The count starts again; other attempts still being checked stay counted.
-    const int others = std::max(0, it->second.beingChecked - 1);
-    if (others == 0)
-        entries_.erase(it);
-    else
-        it->second = Entry{0, 0, 0, others};
+    const std::string key = accountKeyOf(accountKey);
+    withEntries({key}, [&](Entries& entries) {
+        const auto it = entries.find(key);
+        if (it == entries.end())
+            return;
+        // The count starts again; other attempts still being checked stay counted.
+        const int others = std::max(0, it->second.beingChecked - 1);
+        if (others == 0)
+            entries.erase(it);
+        else
+            it->second = Entry{0, 0, 0, others, it->second.checkStartedMs};
+    });
 }
 
 void LoginThrottle::pruneIfFull(std::int64_t now)
 {
+    const auto forget = std::max(account_.forgetAfterMs, address_.forgetAfterMs);
+    if (shared_) {
+        // The shared table is swept of forgotten entries once a minute by whichever instance fails a login.
+        {
+            std::lock_guard lock(mutex_);
+            if (now - lastSharedPruneMs_ < 60'000)
+                return;
+            lastSharedPruneMs_ = now;
+        }
+        shared_->forgetThrottleEntries(now, now - forget);
+        return;
+    }
+    std::lock_guard lock(mutex_);
     if (entries_.size() < maxEntries_)
         return;
-    const auto forget = std::max(account_.forgetAfterMs, address_.forgetAfterMs);
     std::erase_if(entries_, [&](const auto& item) {
         return item.second.beingChecked == 0 && now >= item.second.nextAllowedMs &&
                now - item.second.lastFailureMs > forget;

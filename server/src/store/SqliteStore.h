@@ -5,6 +5,7 @@
 #include "store/SessionDigestCache.h"
 #include "store/SqliteConnection.h"
 
+#include <array>
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -140,6 +141,7 @@ private:
     void checkpointLoop();
     BoardIndex& boardIndex(Board board) { return boards_[board == Board::Score ? 0 : 1]; }
     std::vector<BoardIndex::Entry> loadBoard(Board board);
+    static std::array<std::int64_t, 2> readBoardVersions(SqliteConnection& connection);
 
     std::unique_ptr<SqliteConnection> openConnection();
     void migrate(SqliteConnection& connection);
@@ -158,6 +160,7 @@ private:
     std::thread writerThread_;
     std::vector<std::unique_ptr<SqliteConnection>> idle_;
     std::int64_t writerDataVersion_ = -1;
+    std::array<std::int64_t, 2> knownBoardVersions_{-1, -1};  // writer thread only
     std::unique_ptr<SqliteConnection> checkpointer_;
     std::uint64_t commitsSinceCheckpoint_ = 0;  // guarded by queueMutex_
     std::condition_variable checkpointWanted_;
