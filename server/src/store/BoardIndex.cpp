@@ -96,6 +96,7 @@ void BoardIndex::rebuild(const Loader& load, bool rethrow)
             applyTo(fresh, entry);
         std::swap(board_, fresh);
         built_ = true;
+        ++loads_;
     }
     rebuilding_ = false;
     replay_.clear();

@@ -56,6 +56,8 @@ public:
     // Waits for a running rebuild to finish (tests, shutdown).
     void settle();
     std::size_t size() const;
+    // Completed reads of the whole board.
+    std::uint64_t loads() const { return loads_; }
 
 private:
     // Higher bests first, then earlier reach; the id keeps keys unique.
@@ -74,6 +76,7 @@ private:
 
     mutable std::shared_mutex mutex_;
     std::atomic<bool> stale_{true};
+    std::atomic<std::uint64_t> loads_{0};
     bool built_ = false;           // guarded by mutex_
     bool rebuilding_ = false;      // guarded by mutex_
     std::vector<Entry> replay_;    // rises seen while rebuilding; guarded by mutex_

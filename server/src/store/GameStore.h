@@ -127,6 +127,9 @@ public:
     virtual void setDrawWeights(const std::array<int, 8>& weights) = 0;
     virtual std::vector<AccountSummary> accounts(int limit, int offset) = 0;
 
+    // How often the rank indexes have been read whole from the database (for monitoring).
+    virtual std::uint64_t boardLoads() const { return 0; }
+
     // Session digests read from the database itself, for a token the
     // remembered digests did not hold: another instance may have just added it.
     virtual std::vector<TokenDigest> freshSessionDigests(AccountId id) { return sessionDigests(id); }

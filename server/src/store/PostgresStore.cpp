@@ -2,6 +2,8 @@
 
 #include <json/json.h>
 #include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 #include <pthread.h>
 
 #include <algorithm>
@@ -222,9 +224,15 @@ PostgresStore::PostgresStore(const Options& options) : uri_(options.uri)
     idle_.push_back(std::move(first));
     for (int i = 1; i < std::max(1, options.connections); ++i)
         idle_.push_back(std::make_unique<PgConnection>(uri_));
-    listener_ = std::thread([this] {
+    // Listening before the first board is read, so no announced change can fall in between.
+    auto listener = openListener();
+    listening_ = true;
+    wakeUp_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (wakeUp_ < 0)
+        throw StoreError("cannot create the listener's wake-up descriptor");
+    listener_ = std::thread([this, connection = std::move(listener)]() mutable {
         pthread_setname_np(pthread_self(), "store-listen");
-        listenLoop();
+        listenLoop(std::move(connection));
     });
 }
 
@@ -235,7 +243,12 @@ PostgresStore::~PostgresStore()
         stopping_ = true;
     }
     stopSignal_.notify_all();
+    const std::uint64_t one = 1;
+    if (write(wakeUp_, &one, sizeof one) < 0) {
+        // The poll's one-second time-out ends the loop anyway.
+    }
     listener_.join();
+    close(wakeUp_);
     boards_[0].settle();
     boards_[1].settle();
 }
@@ -289,38 +302,47 @@ void PostgresStore::announced(const std::string& payload)
     boards_[1].markStale();
 }
 
-void PostgresStore::listenLoop()
+std::unique_ptr<PgConnection> PostgresStore::openListener()
+{
+    auto connection = std::make_unique<PgConnection>(uri_);
+    const std::string channel = "trailmark_" + schema_;
+    char* quoted = PQescapeIdentifier(connection->native(), channel.c_str(), channel.size());
+    if (!quoted)
+        throw StoreError("cannot quote the channel name");
+    const std::string listen = std::string("LISTEN ") + quoted;
+    PQfreemem(quoted);
+    connection->exec(listen);
+    return connection;
+}
+
+void PostgresStore::listenLoop(std::unique_ptr<PgConnection> connection)
 {
     while (!stopping_) {
         try {
-            PgConnection connection(uri_);
-            const std::string channel = "trailmark_" + schema_;
-            char* quoted = PQescapeIdentifier(connection.native(), channel.c_str(), channel.size());
-            if (!quoted)
-                throw StoreError("cannot quote the channel name");
-            const std::string listen = std::string("LISTEN ") + quoted;
-            PQfreemem(quoted);
-            connection.exec(listen);
-            // Whatever changed while nobody listened is read again.
-            dropRemembered();
-            listening_ = true;
+            if (!connection) {
+                connection = openListener();
+                // Whatever changed while nobody listened is read again.
+                dropRemembered();
+                listening_ = true;
+            }
             while (!stopping_) {
-                pollfd descriptor{PQsocket(connection.native()), POLLIN, 0};
-                const int ready = poll(&descriptor, 1, 200);
+                pollfd descriptors[2] = {{PQsocket(connection->native()), POLLIN, 0}, {wakeUp_, POLLIN, 0}};
+                const int ready = poll(descriptors, 2, 1000);
                 if (ready < 0 && errno != EINTR)
                     throw StoreError("poll failed on the announcing connection");
-                if (ready > 0 && !PQconsumeInput(connection.native()))
+                if (descriptors[0].revents != 0 && !PQconsumeInput(connection->native()))
                     throw StoreError("the announcing connection was lost");
-                while (PGnotify* notice = PQnotifies(connection.native())) {
+                while (PGnotify* notice = PQnotifies(connection->native())) {
                     announced(notice->extra ? notice->extra : "");
                     PQfreemem(notice);
                 }
-                if (!connection.healthy())
+                if (!connection->healthy())
                     throw StoreError("the announcing connection was lost");
             }
         } catch (...) {
             // Reconnect below; meanwhile nothing remembered can be trusted.
         }
+        connection.reset();
         listening_ = false;
         dropRemembered();
         std::unique_lock lock(stopMutex_);

@@ -69,6 +69,7 @@ public:
     std::array<int, 8> drawWeights() override;
     void setDrawWeights(const std::array<int, 8>& weights) override;
     std::vector<AccountSummary> accounts(int limit, int offset) override;
+    std::uint64_t boardLoads() const override { return boards_[0].loads() + boards_[1].loads(); }
 
     bool sharesThrottleState() const override { return true; }
     void changeThrottleEntries(const std::vector<std::string>& keys,
@@ -106,7 +107,8 @@ private:
         }
     }
     void migrate(PgConnection& connection);
-    void listenLoop();
+    std::unique_ptr<PgConnection> openListener();
+    void listenLoop(std::unique_ptr<PgConnection> connection);
     void announced(const std::string& payload);
     void dropRemembered();
     BoardIndex& boardIndex(Board board) { return boards_[board == Board::Score ? 0 : 1]; }
@@ -121,6 +123,7 @@ private:
     std::atomic<bool> listening_{false};
     std::mutex stopMutex_;
     std::condition_variable stopSignal_;
+    int wakeUp_ = -1;
     SessionDigestCache sessions_;
     BoardIndex boards_[2];
     std::thread listener_;

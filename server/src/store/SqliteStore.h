@@ -71,6 +71,7 @@ public:
     std::array<int, 8> drawWeights() override;
     void setDrawWeights(const std::array<int, 8>& weights) override;
     std::vector<AccountSummary> accounts(int limit, int offset) override;
+    std::uint64_t boardLoads() const override { return boards_[0].loads() + boards_[1].loads(); }
 
 private:
     // A connection borrowed from the pool for the length of one call.
