@@ -1,4 +1,5 @@
 #include "admin/AdminCommands.h"
+#include "admin/StoreMigration.h"
 #include "app/ServiceOptions.h"
 #include "common/Clock.h"
 #include "common/Logger.h"
@@ -66,8 +67,27 @@ int serve(const std::vector<std::string>& arguments)
     return 0;
 }
 
+int migrate(const std::vector<std::string>& arguments)
+{
+    std::string from, to;
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        if ((arguments[i] == "--from" || arguments[i] == "--to") && i + 1 < arguments.size()) {
+            (arguments[i] == "--from" ? from : to) = arguments[i + 1];
+            ++i;
+            continue;
+        }
+        throw std::invalid_argument("usage: trailmark-service admin migrate --from sqlite:PATH --to postgresql://...");
+    }
+    if (from.empty() || to.empty())
+        throw std::invalid_argument("usage: trailmark-service admin migrate --from sqlite:PATH --to postgresql://...");
+    StoreMigration::run(from, to, std::cout);
+    return 0;
+}
+
 int admin(std::vector<std::string> arguments)
 {
+    if (!arguments.empty() && arguments[0] == "migrate")
+        return migrate({arguments.begin() + 1, arguments.end()});
     std::string database = StoreFactory::defaultLocation();
     if (arguments.size() >= 2 && arguments[0] == "--db") {
         database = arguments[1];
