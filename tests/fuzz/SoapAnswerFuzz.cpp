@@ -1,9 +1,12 @@
 // The readers of the service's answers, fed one answer body: the result
-// element, the status and JSON cuts, and the gift-pack, lucky-wheel, bulletin
-// and top-list readers that fill the hub. None may crash, throw or hang.
+// element, the status and JSON cuts, the gift-pack, lucky-wheel, bulletin and
+// top-list readers that fill the hub, and the leaderboard's and bulletin
+// board's readers of the result text. None may crash, throw or hang.
 #include "FuzzSupport.h"
 #include "data/GameData.h"
+#include "online/GonggaoLayer.h"
 #include "online/HttpUtils.h"
+#include "online/RanklistLayer.h"
 #include "online/ServiceOperations.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -17,6 +20,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ServiceOperations::applyGiftPack(answer, BulletinKind::DailyPack);
     ServiceOperations::applyDraw(answer);
     ServiceOperations::applyBulletin(answer);
-    ServiceOperations::topListText(answer);
+    if (auto top = ServiceOperations::topListText(answer)) RanklistLayer::readTopList(*top);
+    RanklistLayer::readTopList(answer);
+    if (auto bulletin = HttpUtils::getNodeFromXML(answer, 2, 0)) GonggaoLayer::readEntries(*bulletin);
+    GonggaoLayer::readEntries(answer);
     return 0;
 }
