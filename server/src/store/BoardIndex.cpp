@@ -61,6 +61,15 @@ BoardIndex::Board BoardIndex::build(const std::vector<Entry>& entries)
 
 void BoardIndex::apply(const Entry& after)
 {
+    {
+        // Most calls bring what the index already holds (a best that did not
+        // rise, a rise already announced): a shared look-up settles those.
+        std::shared_lock lock(mutex_);
+        const auto it = board_.placed.find(after.id);
+        if (!rebuilding_ && ((it != board_.placed.end() && it->second.second >= after.seq) ||
+                             (it == board_.placed.end() && after.best <= 0)))
+            return;
+    }
     std::unique_lock lock(mutex_);
     applyTo(board_, after);
     if (rebuilding_)
