@@ -252,8 +252,11 @@ TEST_F(ClusterTest, AKilledInstanceLosesNoAnsweredWriteAndItsClientsMoveToTheOth
                 }
                 if (answer.httpStatus == 200 && answer.json()["status"].asInt() == 1)
                     lastAnswered[static_cast<std::size_t>(t)] = round;
-                else if (round > killAt + 10)
+                else if (round > killAt + 10) {
                     ++failedAfterMove[static_cast<std::size_t>(t)];
+                    ADD_FAILURE() << "client " << t << " round " << round << ": HTTP " << answer.httpStatus << " "
+                                  << answer.body.substr(0, 200);
+                }
             }
         });
     }
