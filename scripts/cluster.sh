@@ -119,7 +119,9 @@ ports=()
 for i in $(seq "$instances"); do
   port=$(free_port)
   ports+=("$port")
+  # The instances see only HAProxy's address, so their own per-address connection limit is off.
   PGPASSFILE="$dir/pgpass" "$binary" serve --listen "127.0.0.1:$port" --db "$database" --quiet \
+    --max-connections-per-address 0 \
     >"$dir/logs/instance-$i.log" 2>&1 &
   echo $! >>"$dir/pids"
   for _ in $(seq 100); do
@@ -134,9 +136,9 @@ for i in $(seq "$instances"); do
   fi
 done
 
-# HAProxy: round robin over the healthy instances. It buffers each whole
-# request before passing it on and holds slow or idle clients itself, so they
-# never tie up an instance's threads.
+# HAProxy, with the deadlines of server/deploy/haproxy.cfg: it buffers each
+# whole request before passing it on and holds slow or idle clients itself, so
+# they never tie up an instance, and limits connections per client address.
 {
   cat <<CONF
 global
@@ -147,13 +149,16 @@ defaults
     option redispatch
     retries 2
     timeout connect 2s
-    timeout http-request 10s
-    timeout http-keep-alive 15s
+    timeout http-request 5s
+    timeout http-keep-alive 5s
     timeout client 30s
     timeout server 30s
     timeout queue 5s
 frontend game
     bind 127.0.0.1:$front_port
+    stick-table type ip size 200k expire 60s store conn_cur
+    tcp-request connection track-sc0 src
+    tcp-request connection reject if { sc0_conn_cur gt 256 }
     default_backend instances
 backend instances
     balance roundrobin

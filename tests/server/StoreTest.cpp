@@ -347,21 +347,33 @@ TEST_P(SharedStoreTest, FailedLoginsOnEitherInstanceAreThrottledAsOne)
     onFirst.shareThrough(*first);
     onSecond.shareThrough(*second);
     const auto policy = LoginThrottle::accountPolicy();
-    // Each guess from a different address, alternating between the instances.
+    // Guesses from one address, alternating between the instances.
     for (int i = 0; i < policy.freeFailures + 1; ++i) {
         auto& throttle = i % 2 ? onSecond : onFirst;
-        const auto address = "10.0.0." + std::to_string(i);
+        ASSERT_EQ(throttle.waitBeforeAttempt("victim@x.com", "10.0.0.1"), 0) << i;
+        throttle.recordFailure("victim@x.com", "10.0.0.1");
+    }
+    EXPECT_EQ(onFirst.waitBeforeAttempt("victim@x.com", "10.0.0.1"), policy.firstPauseMs);
+    EXPECT_EQ(onSecond.waitBeforeAttempt("victim@x.com", "10.0.0.1"), policy.firstPauseMs);
+    // A guess still being checked on one instance counts on the other.
+    clock.advance(std::chrono::milliseconds(policy.firstPauseMs));
+    ASSERT_EQ(onFirst.waitBeforeAttempt("victim@x.com", "10.0.0.1"), 0);
+    EXPECT_GT(onSecond.waitBeforeAttempt("victim@x.com", "10.0.0.1"), 0);
+    onFirst.recordSuccess("victim@x.com", "10.0.0.1");
+    EXPECT_EQ(onSecond.waitBeforeAttempt("victim@x.com", "10.0.0.1"), 0);
+    onSecond.abandonAttempt("victim@x.com", "10.0.0.1");
+    // Guesses spread over many addresses meet the account-wide pause on both
+    // instances, but not at an address the owner signed in from.
+    const auto wide = LoginThrottle::accountWidePolicy();
+    // The account has failed policy.freeFailures + 1 times above already.
+    for (int i = 0; i < wide.freeFailures - policy.freeFailures; ++i) {
+        auto& throttle = i % 2 ? onSecond : onFirst;
+        const auto address = "10.1.0." + std::to_string(i);
         ASSERT_EQ(throttle.waitBeforeAttempt("victim@x.com", address), 0) << i;
         throttle.recordFailure("victim@x.com", address);
     }
-    EXPECT_EQ(onFirst.waitBeforeAttempt("victim@x.com", "10.0.1.1"), policy.firstPauseMs);
-    EXPECT_EQ(onSecond.waitBeforeAttempt("victim@x.com", "10.0.1.2"), policy.firstPauseMs);
-    // A guess still being checked on one instance counts on the other.
-    clock.advance(std::chrono::milliseconds(policy.firstPauseMs));
-    ASSERT_EQ(onFirst.waitBeforeAttempt("victim@x.com", "10.0.1.3"), 0);
-    EXPECT_GT(onSecond.waitBeforeAttempt("victim@x.com", "10.0.1.4"), 0);
-    onFirst.recordSuccess("victim@x.com");
-    EXPECT_EQ(onSecond.waitBeforeAttempt("victim@x.com", "10.0.1.4"), 0);
+    EXPECT_GT(onSecond.waitBeforeAttempt("victim@x.com", "10.2.0.1"), 0);
+    EXPECT_EQ(onSecond.waitBeforeAttempt("victim@x.com", "10.0.0.1"), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, SharedStoreTest, ::testing::Values(StoreKind::Postgres), storeKindName);
@@ -396,6 +408,79 @@ TEST(BoardIndexTest, LookUpsAnswerFromTheOldTreeWhileARebuildRuns)
     EXPECT_EQ(index.playersAhead(250, 11, slow), 1);
     EXPECT_EQ(index.size(), 3u);
     EXPECT_EQ(index.loads(), 2u);
+}
+
+// The SQLite file on its own.
+class SqliteFileTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::random_device random;
+        folder = std::filesystem::temp_directory_path() / ("trailmark-sqlite-" + std::to_string(random()));
+        std::filesystem::create_directories(folder);
+        options.path = (folder / "store.db").string();
+    }
+    void TearDown() override
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(folder, ignored);
+    }
+    std::filesystem::path folder;
+    SqliteStore::Options options;
+};
+
+// Readers that always hold a snapshot keep a passive checkpoint from ever
+// rewinding the log; the writer's restart past the limit keeps it bounded.
+TEST_F(SqliteFileTest, TheWriteAheadLogStaysBoundedUnderConstantReadersAndWriters)
+{
+    options.walRestartBytes = 1 << 20;
+    SqliteStore store(options);
+    std::vector<GameStore::AccountId> ids;
+    for (int i = 0; i < 8; ++i)
+        ids.push_back(*store.createEmailAccount("w" + std::to_string(i) + "@x.com", "w" + std::to_string(i) + "@x.com", "h", 0));
+    const std::string wal = options.path + "-wal";
+    std::atomic<bool> done = false;
+    std::atomic<std::int64_t> written = 0;
+    std::vector<std::thread> threads;
+    for (int r = 0; r < 4; ++r) {
+        threads.emplace_back([&, r] {
+            for (int i = 0; !done && i < 1'000'000; ++i) {
+                (void)store.record(ids[static_cast<std::size_t>((r + i) % 8)], GameStore::RecordKind::Pets);
+                (void)store.topRows(GameStore::Board::Score, 50);
+            }
+        });
+    }
+    for (int w = 0; w < 8; ++w) {
+        threads.emplace_back([&, w] {
+            // Distinct text each time: every write adds its pages to the log.
+            for (int i = 0; !done && i < 100'000; ++i) {
+                const std::string text = "<plist>" + std::string(16 * 1024, static_cast<char>('a' + (i % 26))) +
+                                         std::to_string(i) + "</plist>";
+                store.storeRecord(ids[static_cast<std::size_t>(w)], GameStore::RecordKind::Pets, text, i);
+                written += static_cast<std::int64_t>(text.size());
+            }
+        });
+    }
+    std::uintmax_t peak = 0;
+    // Bounded by the amount written, not by time, so a slow or loaded machine
+    // (the sanitizer build on two cores) still writes enough; the minute is
+    // only a backstop.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < end && written < (8 << 20)) {
+        std::error_code error;
+        const auto size = std::filesystem::file_size(wal, error);
+        if (!error)
+            peak = std::max(peak, size);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    done = true;
+    for (auto& t : threads)
+        t.join();
+    std::printf("WAL peak %.1f MiB after %.1f MiB of records written (restart at 1 MiB)\n",
+                static_cast<double>(peak) / (1 << 20), static_cast<double>(written) / (1 << 20));
+    // Enough was written that an unbounded log would be far past the bound.
+    ASSERT_GT(written.load(), 6 << 20);
+    EXPECT_LT(peak, 3u << 20);
 }
 
 } // namespace

@@ -1,20 +1,10 @@
 #include "security/LoginThrottle.h"
 
 #include <algorithm>
+#include <limits>
 #include <vector>
 
 namespace trailmark {
-
-namespace {
-std::string accountKeyOf(const std::string& accountKey)
-{
-    return "a:" + accountKey;
-}
-std::string addressKeyOf(const std::string& address)
-{
-    return "n:" + address;
-}
-} // namespace
 
 LoginThrottle::Policy LoginThrottle::accountPolicy()
 {
@@ -25,6 +15,12 @@ LoginThrottle::Policy LoginThrottle::addressPolicy()
 {
     // Many players can share one address (mobile carriers' NAT): be more lenient.
     return {10, 500, 10'000, 50, 15 * 60'000, 15 * 60'000};
+}
+
+LoginThrottle::Policy LoginThrottle::accountWidePolicy()
+{
+    // Never a lock-out: strangers must not be able to keep the owner out.
+    return {20, 1000, 10'000, std::numeric_limits<int>::max(), 0, 15 * 60'000};
 }
 
 LoginThrottle::LoginThrottle(const Clock& clock, Policy perAccount, Policy perAddress, std::size_t maxEntries)
@@ -60,11 +56,17 @@ std::int64_t LoginThrottle::waitFor(Entries& entries, const std::string& key, co
 std::int64_t LoginThrottle::waitBeforeAttempt(const std::string& accountKey, const std::string& address)
 {
     const auto now = clock_.nowMillis();
-    const std::string key = accountKeyOf(accountKey);
-    const std::string addressKey = addressKeyOf(address);
+    const std::string key = pairKey(accountKey, address);
+    const std::string addressKey = "n:" + address;
+    const std::string wideKey = "a:" + accountKey;
+    const std::string known = knownKey(key);
     std::int64_t wait = 0;
-    withEntries({key, addressKey}, [&](Entries& entries) {
+    withEntries({key, addressKey, wideKey, known}, [&](Entries& entries) {
         wait = std::max(waitFor(entries, key, account_, now), waitFor(entries, addressKey, address_, now));
+        const auto signedIn = entries.find(known);
+        const bool ownersAddress = signedIn != entries.end() && now - signedIn->second.lastFailureMs <= rememberAddressMs;
+        if (!ownersAddress)
+            wait = std::max(wait, waitFor(entries, wideKey, accountWide_, now));
         if (wait > 0)
             return;
         Entry& entry = entries[key];
@@ -91,10 +93,16 @@ void LoginThrottle::endCheck(Entries& entries, const std::string& key)
         entries.erase(it);
 }
 
-void LoginThrottle::abandonAttempt(const std::string& accountKey)
+void LoginThrottle::abandonAttempt(const std::string& accountKey, const std::string& address)
 {
-    const std::string key = accountKeyOf(accountKey);
+    const std::string key = pairKey(accountKey, address);
     withEntries({key}, [&](Entries& entries) { endCheck(entries, key); });
+}
+
+std::size_t LoginThrottle::entries()
+{
+    std::lock_guard lock(mutex_);
+    return entries_.size();
 }
 
 void LoginThrottle::fail(Entries& entries, const std::string& key, const Policy& policy, std::int64_t now)
@@ -120,18 +128,24 @@ void LoginThrottle::recordFailure(const std::string& accountKey, const std::stri
 {
     const auto now = clock_.nowMillis();
     pruneIfFull(now);
-    const std::string key = accountKeyOf(accountKey);
-    const std::string addressKey = addressKeyOf(address);
-    withEntries({key, addressKey}, [&](Entries& entries) {
+    const std::string key = pairKey(accountKey, address);
+    const std::string wideKey = "a:" + accountKey;
+    const std::string addressKey = "n:" + address;
+    withEntries({key, wideKey, addressKey}, [&](Entries& entries) {
         fail(entries, key, account_, now);
+        fail(entries, wideKey, accountWide_, now);
         fail(entries, addressKey, address_, now);
     });
 }
 
-void LoginThrottle::recordSuccess(const std::string& accountKey)
+void LoginThrottle::recordSuccess(const std::string& accountKey, const std::string& address)
 {
-    const std::string key = accountKeyOf(accountKey);
-    withEntries({key}, [&](Entries& entries) {
+    const auto now = clock_.nowMillis();
+    pruneIfFull(now);
+    const std::string key = pairKey(accountKey, address);
+    const std::string known = knownKey(key);
+    withEntries({key, known}, [&](Entries& entries) {
+        entries[known] = Entry{0, now, 0, 0, 0};
         const auto it = entries.find(key);
         if (it == entries.end())
             return;
@@ -146,37 +160,48 @@ void LoginThrottle::recordSuccess(const std::string& accountKey)
 
 void LoginThrottle::pruneIfFull(std::int64_t now)
 {
-    const auto forget = std::max(account_.forgetAfterMs, address_.forgetAfterMs);
+    const auto forget = std::max({account_.forgetAfterMs, address_.forgetAfterMs, accountWide_.forgetAfterMs});
     if (shared_) {
-        // The shared table is swept of forgotten entries once a minute by whichever instance fails a login.
+        // The shared table is swept once a minute by whichever instance sees a login.
         {
             std::lock_guard lock(mutex_);
             if (now - lastSharedPruneMs_ < 60'000)
                 return;
             lastSharedPruneMs_ = now;
         }
-        shared_->forgetThrottleEntries(now, now - forget);
+        shared_->forgetThrottleEntries(now, now - forget, now - rememberAddressMs);
         return;
     }
     std::lock_guard lock(mutex_);
     if (entries_.size() < maxEntries_)
         return;
-    std::erase_if(entries_, [&](const auto& item) {
+    const auto forgotten = [&](const auto& item) {
+        if (isKnownKey(item.first))
+            return now - item.second.lastFailureMs > rememberAddressMs;
         return item.second.beingChecked == 0 && now >= item.second.nextAllowedMs &&
                now - item.second.lastFailureMs > forget;
-    });
-    if (entries_.size() < maxEntries_)
-        return;
-    // Still full under an attack from many keys: drop the half that failed longest ago.
-    std::vector<std::int64_t> times;
-    times.reserve(entries_.size());
-    for (const auto& item : entries_)
-        times.push_back(item.second.lastFailureMs);
-    auto middle = times.begin() + static_cast<std::ptrdiff_t>(times.size() / 2);
-    std::nth_element(times.begin(), middle, times.end());
-    const auto cutoff = *middle;
-    std::erase_if(entries_,
-                  [&](const auto& item) { return item.second.beingChecked == 0 && item.second.lastFailureMs < cutoff; });
+    };
+    std::erase_if(entries_, forgotten);
+    // Still full under an attack from many keys: drop the half that failed
+    // (or signed in) longest ago, failures and known addresses each on their own.
+    for (const bool knownAddresses : {false, true}) {
+        if (entries_.size() < maxEntries_)
+            return;
+        std::vector<std::int64_t> times;
+        for (const auto& item : entries_) {
+            if (isKnownKey(item.first) == knownAddresses)
+                times.push_back(item.second.lastFailureMs);
+        }
+        if (times.empty())
+            continue;
+        auto middle = times.begin() + static_cast<std::ptrdiff_t>(times.size() / 2);
+        std::nth_element(times.begin(), middle, times.end());
+        const auto cutoff = *middle;
+        std::erase_if(entries_, [&](const auto& item) {
+            return isKnownKey(item.first) == knownAddresses && item.second.beingChecked == 0 &&
+                   item.second.lastFailureMs < cutoff;
+        });
+    }
 }
 
 } // namespace trailmark

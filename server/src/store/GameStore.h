@@ -147,11 +147,15 @@ public:
         (void)change;
         throw std::logic_error("this store keeps no login throttle state");
     }
-    // Drops entries nobody needs any longer (quiet since forgetBeforeMillis, no pause running).
-    virtual void forgetThrottleEntries(std::int64_t nowMillis, std::int64_t forgetBeforeMillis)
+    // Drops entries nobody needs any longer: failures quiet since
+    // forgetBeforeMillis with no pause running, and known sign-in addresses
+    // ("k:" keys) last used before forgetKnownBeforeMillis.
+    virtual void forgetThrottleEntries(std::int64_t nowMillis, std::int64_t forgetBeforeMillis,
+                                       std::int64_t forgetKnownBeforeMillis)
     {
         (void)nowMillis;
         (void)forgetBeforeMillis;
+        (void)forgetKnownBeforeMillis;
     }
 };
 

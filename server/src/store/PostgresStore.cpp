@@ -698,7 +698,8 @@ void PostgresStore::changeThrottleEntries(const std::vector<std::string>& keys,
     std::sort(sorted.begin(), sorted.end());
     sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
     for (const auto& key : sorted) {
-        db->query("INSERT INTO login_throttle VALUES ($1, 0, 0, 0, 0, 0) ON CONFLICT DO NOTHING", {key});
+        // failures -1 marks a row that stands for no entry yet.
+        db->query("INSERT INTO login_throttle VALUES ($1, -1, 0, 0, 0, 0) ON CONFLICT DO NOTHING", {key});
         auto r = db->query("SELECT failures, last_failure_ms, next_allowed_ms, being_checked, check_started_ms "
                            "FROM login_throttle WHERE key = $1 FOR UPDATE",
                            {key});
@@ -706,8 +707,7 @@ void PostgresStore::changeThrottleEntries(const std::vector<std::string>& keys,
             continue;
         ThrottleEntry entry{static_cast<int>(r.integer(0, 0)), r.integer(0, 1), r.integer(0, 2),
                             static_cast<int>(r.integer(0, 3)), r.integer(0, 4)};
-        // A row that only exists because of the insert above stands for no entry.
-        if (entry.failures != 0 || entry.beingChecked != 0 || entry.nextAllowedMs != 0)
+        if (entry.failures >= 0)
             entries.emplace(key, entry);
     }
     change(entries);
@@ -726,11 +726,13 @@ void PostgresStore::changeThrottleEntries(const std::vector<std::string>& keys,
     transaction.commit();
 }
 
-void PostgresStore::forgetThrottleEntries(std::int64_t nowMillis, std::int64_t forgetBeforeMillis)
+void PostgresStore::forgetThrottleEntries(std::int64_t nowMillis, std::int64_t forgetBeforeMillis,
+                                          std::int64_t forgetKnownBeforeMillis)
 {
     Lease db(*this);
-    db->query("DELETE FROM login_throttle WHERE being_checked = 0 AND next_allowed_ms <= $1 AND last_failure_ms < $2",
-              {num(nowMillis), num(forgetBeforeMillis)});
+    db->query("DELETE FROM login_throttle WHERE CASE WHEN key LIKE 'k:%' THEN last_failure_ms < $3 "
+              "ELSE being_checked = 0 AND next_allowed_ms <= $1 AND last_failure_ms < $2 END",
+              {num(nowMillis), num(forgetBeforeMillis), num(forgetKnownBeforeMillis)});
 }
 
 void PostgresStore::withConnection(const std::function<void(PgConnection&)>& work)

@@ -74,7 +74,8 @@ public:
     bool sharesThrottleState() const override { return true; }
     void changeThrottleEntries(const std::vector<std::string>& keys,
                                const std::function<void(ThrottleEntries&)>& change) override;
-    void forgetThrottleEntries(std::int64_t nowMillis, std::int64_t forgetBeforeMillis) override;
+    void forgetThrottleEntries(std::int64_t nowMillis, std::int64_t forgetBeforeMillis,
+                               std::int64_t forgetKnownBeforeMillis) override;
 
     // Runs `work` on a pooled connection (admin migrate copies rows this way).
     void withConnection(const std::function<void(PgConnection&)>& work);
