@@ -394,10 +394,14 @@ int main(int argc, char** argv)
                                 [&](int c, long) { return envelope("GetTop", callers.with(c, "<type>myscore</type>")); });
         const auto update = hammer(proxy.port(), "UpdateUserInfo", seconds,
                                    [&](int c, long i) { return fullForm(callers, c, i, base); });
+        // The same form with bests that do not rise: no board change, nothing announced.
+        const auto steady = hammer(proxy.port(), "UpdateUserInfo", seconds,
+                                   [&](int c, long) { return fullForm(callers, c, 0, 1); });
         base += 10'000'000;
         const std::string label = "PostgreSQL, " + std::to_string(count) + " behind HAProxy: ";
         print((label + "GetTop").c_str(), top, &sqliteTop);
         print((label + "UpdateUserInfo").c_str(), update, &sqliteUpdate);
+        print((label + "UpdateUserInfo, no rise").c_str(), steady, &sqliteUpdate);
         static double oneInstanceUpdate = 0;
         if (count == 1)
             oneInstanceUpdate = update.requestsPerSecond;
