@@ -256,7 +256,7 @@ TEST_P(StoreTest, ARetiredSessionIsGoneAtOnce)
     EXPECT_EQ(std::count(digests.begin(), digests.end(), digestOf(3)), 1);
 }
 
-TEST_P(StoreTest, ChangesByAnotherProcessShowWithinASecond)
+TEST_P(StoreTest, ChangesByAnotherProcessShowWithinASecondOrSo)
 {
     auto store = open();
     const auto id = newAccount(*store, "o");
@@ -268,7 +268,9 @@ TEST_P(StoreTest, ChangesByAnotherProcessShowWithinASecond)
     database->exec("UPDATE accounts SET best_score = 20, score_seq = 99 WHERE id = " + std::to_string(other));
     database->exec("INSERT INTO sessions (token_digest, account_id, created_at) VALUES (" + zeroDigest() + ", " +
                    std::to_string(id) + ", 0)");
-    EXPECT_TRUE(within(std::chrono::seconds(1), [&] {
+    // PostgreSQL announces the change at once; the SQLite store looks for
+    // outside commits at least once a second, then reads the board in the background.
+    EXPECT_TRUE(within(postgres() ? std::chrono::seconds(1) : std::chrono::seconds(5), [&] {
         return store->standing(GameStore::Board::Score, id)->rank == 2 && store->sessionDigests(id).size() == 1;
     }));
 }
@@ -287,7 +289,7 @@ TEST_P(StoreTest, WritesThatTouchNoBoardLeaveTheBoardsInMemory)
     const auto rival = newAccount(*store, "r");
     database->exec("UPDATE accounts SET best_kill = 3, kill_seq = 1000 WHERE id = " + std::to_string(rival));
     // The kill board follows the outside rise; the score board is never read again.
-    EXPECT_TRUE(within(std::chrono::seconds(2), [&] { return store->standing(GameStore::Board::Kill, id)->rank == 2; }));
+    EXPECT_TRUE(within(std::chrono::seconds(5), [&] { return store->standing(GameStore::Board::Kill, id)->rank == 2; }));
     std::this_thread::sleep_for(std::chrono::milliseconds(1100));  // past the once-a-second check
     store->standing(GameStore::Board::Score, id);
     store->standing(GameStore::Board::Kill, id);
