@@ -318,8 +318,12 @@ TEST_P(SharedStoreTest, ARiseOnOneInstanceMovesTheRankOnTheOtherWithinASecond)
     raiseScore(*first, b, 150);
     EXPECT_TRUE(within(std::chrono::seconds(1), [&] { return second->standing(GameStore::Board::Score, a)->rank == 2; }));
     // The announcing connection is cut: the second instance reconnects and reads its boards again.
-    database->exec("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE query LIKE 'LISTEN%' "
-                   "AND pid <> pg_backend_pid()");
+    // Only this test's: other tests on the same server listen on channels of their own.
+    const auto& schema = static_cast<PostgresStore&>(*second).schema();
+    ASSERT_EQ(database->integer("SELECT COUNT(pg_terminate_backend(pid)) FROM pg_stat_activity WHERE query LIKE "
+                                "'LISTEN %" + schema + "%' AND pid <> pg_backend_pid()"),
+              2);  // one for each instance
+    EXPECT_TRUE(within(std::chrono::seconds(3), [&] { return static_cast<PostgresStore&>(*second).listening(); }));
     raiseScore(*first, a, 200);
     EXPECT_TRUE(within(std::chrono::seconds(3), [&] { return second->standing(GameStore::Board::Score, b)->rank == 2; }));
 }
