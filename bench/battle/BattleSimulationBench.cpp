@@ -31,6 +31,7 @@
 #include "scene/Scene.h"
 #include "storage/KeyValueStore.h"
 #include "BattleBenchSetup.h"
+#include "director/Engine.h"
 
 namespace fs = std::filesystem;
 
@@ -72,7 +73,7 @@ void BM_WholeBattleSimulated(benchmark::State& state) {
     double simulated = 0, real = 0, cpu = 0;
     uint64_t writes = 0;
     for (auto _ : state) {
-        glen::WallClock::pin(1700000000);
+        glen::Engine::current().setClock(std::make_unique<glen::PinnedClock>(1700000000));
         glen::HeadlessHost host(false);
         auto* data = GameData::shareGameData();
         data->g_area = 1, data->g_enemyId = 3, data->g_wjms = false, data->g_catchRate = 1;
@@ -112,4 +113,10 @@ BENCHMARK(BM_WholeBattleSimulated)->Unit(benchmark::kMillisecond)->Iterations(40
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    glen::Engine engine;
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -31,6 +31,7 @@
 #include "scene/Sprite.h"
 #include "BattleBenchSetup.h"
 #include "support/RatioReporter.h"
+#include "director/Engine.h"
 
 namespace fs = std::filesystem;
 
@@ -109,7 +110,7 @@ void BM_BusyBattleFrame(benchmark::State& state) {
     // Fighters that outlast every iteration: the battle stays on for each frame measured.
     const fs::path dir = bench::prepareBattleData("marbleglen-bench-busy-frame", 1000000, 1000000);
     {
-        glen::WallClock::pin(1700000000);
+        glen::Engine::current().setClock(std::make_unique<glen::PinnedClock>(1700000000));
         glen::HeadlessHost host(true);
         auto* data = GameData::shareGameData();
         data->g_area = 1, data->g_enemyId = 3, data->g_wjms = false, data->g_catchRate = 1;
@@ -255,6 +256,7 @@ BENCHMARK(BM_RawQuadsOfBusyFrame)->Unit(benchmark::kMicrosecond);
 int main(int argc, char** argv) {
     setenv("SDL_VIDEODRIVER", "dummy", 0);
     setenv("SDL_AUDIODRIVER", "dummy", 0);
+    glen::Engine engine;
     benchmark::Initialize(&argc, argv);
     bench::RatioReporter reporter({{"BM_BusyBattleFrame/iterations:60", "BM_RawQuadsOfBusyFrame", 1.3}});
     benchmark::RunSpecifiedBenchmarks(&reporter);

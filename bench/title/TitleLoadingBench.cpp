@@ -23,6 +23,7 @@
 #include "resources/FileUtils.h"
 #include "shell/MenuGameScene.h"
 #include "support/RatioReporter.h"
+#include "director/Engine.h"
 
 namespace {
 
@@ -114,6 +115,7 @@ int main(int argc, char** argv) {
     std::printf("decode threads: %u\n", threads);
     bench::RatioReporter reporter({{"BM_TitleLoadToPlayButton/min_time:2.000/manual_time",
                                     "BM_PlainDecodeSameFiles/min_time:2.000/manual_time", 1.2}});
+    glen::Engine engine;
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
