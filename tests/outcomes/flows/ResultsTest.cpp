@@ -229,25 +229,33 @@ TEST_F(ResultsTest, EveryScoreScreenSaysWhatItsNumbersAre) {
     {
         auto score = WinLayerNext::create();
         ASSERT_TRUE(score);
+        battle()->addChild(score.get(), 99);
         EXPECT_EQ(captions(score->panel()),
                   (Texts{"本局得分", "最高纪录", "+" + std::to_string(score->reward()) + " 钻石", "经验 +1"}));
+        score->removeFromParent();
     }
     {
         store().setInt(profile::DOUBLEEXP, 1);
         auto score = WinLayerNext::create();
         ASSERT_TRUE(score);
+        battle()->addChild(score.get(), 99);
         EXPECT_EQ(captions(score->panel()).back(), "经验 +2");
+        score->removeFromParent();
     }
     {
         data->g_killCount = 3;
         auto score = WinLayerNext_wjms::create();
         ASSERT_TRUE(score);
+        battle()->addChild(score.get(), 99);
         EXPECT_EQ(captions(score->panel()),
                   (Texts{"击杀分数", "最高击杀", "+" + std::to_string(score->reward()) + " 钻石", "击败敌人 3 只"}));
+        score->removeFromParent();
     }
     {
         auto lost = LostLayer::create();
         ASSERT_TRUE(lost);
+        battle()->addChild(lost.get(), 10);
         EXPECT_EQ(captions(lost->panel()), (Texts{"本局得分", "最高纪录"}));
+        lost->removeFromParent();
     }
 }
