@@ -126,6 +126,9 @@ protected:
 TEST_F(HostileService, EveryReaderSurvivesEveryHostileAnswerAndKeepsThePlayersData) {
     for (const auto& hostile : hostileAnswers()) {
         SCOPED_TRACE(hostile.name);
+        // Only the trickle needs the short deadline; the other answers are
+        // quick, and a loaded machine must not turn their queue into failures.
+        glen::HttpClient::instance().setDeadline(std::string(hostile.name) == "trickle" ? 1500ms : 20s);
         ScriptedService service;
         useEndpoint(service.port());
         service.scriptEveryMethod(hostile.reply);
