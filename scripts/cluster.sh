@@ -119,9 +119,11 @@ ports=()
 for i in $(seq "$instances"); do
   port=$(free_port)
   ports+=("$port")
-  # The instances see only HAProxy's address, so their own per-address connection limit is off.
+  # The instances take each client's address from HAProxy's X-Forwarded-For,
+  # so their login throttle and Register budget apply per client; HAProxy
+  # itself is not held to their connections-per-address limit.
   PGPASSFILE="$dir/pgpass" "$binary" serve --listen "127.0.0.1:$port" --db "$database" --quiet \
-    --max-connections-per-address 0 \
+    --trusted-proxy 127.0.0.1 \
     >"$dir/logs/instance-$i.log" 2>&1 &
   echo $! >>"$dir/pids"
   for _ in $(seq 100); do
@@ -138,7 +140,8 @@ done
 
 # HAProxy, with the deadlines of server/deploy/haproxy.cfg: it buffers each
 # whole request before passing it on and holds slow or idle clients itself, so
-# they never tie up an instance, and limits connections per client address.
+# they never tie up an instance, limits connections per client address, and
+# replaces any X-Forwarded-For the client sent by the client's real address.
 {
   cat <<CONF
 global
@@ -154,11 +157,13 @@ defaults
     timeout client 30s
     timeout server 30s
     timeout queue 5s
+    option forwardfor
 frontend game
     bind 127.0.0.1:$front_port
     stick-table type ip size 200k expire 60s store conn_cur
     tcp-request connection track-sc0 src
     tcp-request connection reject if { sc0_conn_cur gt 256 }
+    http-request del-header X-Forwarded-For
     default_backend instances
 backend instances
     balance roundrobin

@@ -1,5 +1,6 @@
 #include "app/ServiceOptions.h"
 
+#include "http/TrustedProxies.h"
 #include "store/StoreFactory.h"
 
 #include <stdexcept>
@@ -43,7 +44,13 @@ std::string ServiceOptions::help()
            "                            event threads and hold none\n"
            "  --max-connections N       open connections in all (default 10000)\n"
            "  --max-connections-per-address N  open connections from one client address (default\n"
-           "                            256; 0: no limit, for instances behind a proxy)\n"
+           "                            256; 0: no limit; trusted proxies are never limited)\n"
+           "  --trusted-proxy ADDR[,ADDR...]  reverse proxies (IP addresses, such as 127.0.0.1 for a\n"
+           "                            HAProxy on this machine) whose X-Forwarded-For header names\n"
+           "                            the client: per-address rules (login throttle, Register\n"
+           "                            budget) then apply to the right-most forwarded address that\n"
+           "                            is not a trusted proxy. The header is ignored from any other\n"
+           "                            peer. Default: none\n"
            "  --public-url URL          the service's address in the WSDL, such as\n"
            "                            https://game.example.com (default: the listening address)\n"
            "  --sync normal|full        normal (default): commits survive a crash of the service;\n"
@@ -94,6 +101,9 @@ ServiceOptions ServiceOptions::parse(const std::vector<std::string>& arguments)
         else if (argument == "--max-connections-per-address") {
             const auto& text = value();
             options.http.maxConnectionsPerAddress = text == "0" ? 0 : positiveNumber(argument, text);
+        } else if (argument == "--trusted-proxy") {
+            for (auto& address : TrustedProxies::parseList(value()))
+                options.http.trustedProxies.push_back(std::move(address));
         } else if (argument == "--public-url") {
             options.http.publicUrl = value();
             if (!options.http.publicUrl.starts_with("http://") && !options.http.publicUrl.starts_with("https://"))

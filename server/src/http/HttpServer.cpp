@@ -17,6 +17,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cstring>
+#include <strings.h>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -87,6 +88,13 @@ MHD_Result collectHeader(void* target, MHD_ValueKind, const char* key, const cha
     return MHD_YES;
 }
 
+MHD_Result collectForwardedFor(void* target, MHD_ValueKind, const char* key, const char* value)
+{
+    if (key && strcasecmp(key, "X-Forwarded-For") == 0)
+        static_cast<std::vector<std::string>*>(target)->emplace_back(value ? value : "");
+    return MHD_YES;
+}
+
 MHD_Result collectArgument(void* target, MHD_ValueKind, const char* key, const char* value)
 {
     if (key)
@@ -123,19 +131,35 @@ struct HttpServerCallbacks {
         std::lock_guard lock(server->trackMutex_);
         if (code == MHD_CONNECTION_NOTIFY_STARTED) {
             const auto* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD);
+            const auto* client = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
             HttpServer::Tracked tracked;
             tracked.fd = info ? fcntlDup(info->connect_fd) : -1;
             tracked.deadline = HttpServer::Clock::now() + std::chrono::seconds(server->options_.keepAliveSeconds +
                                                                                 server->options_.headerSeconds);
-            server->tracked_[connection] = tracked;
+            // Accepting is checked before the count, in parallel on every event
+            // thread: a connection that still goes over the limit ends here.
+            if (!server->admitConnection(addressText(client ? client->client_addr : nullptr), tracked) &&
+                tracked.fd >= 0)
+                ::shutdown(tracked.fd, SHUT_RDWR);
+            server->tracked_[connection] = std::move(tracked);
         } else {
             const auto it = server->tracked_.find(connection);
             if (it != server->tracked_.end()) {
                 if (it->second.fd >= 0)
                     ::close(it->second.fd);
+                if (!it->second.address.empty()) {
+                    const auto count = server->connectionsPerAddress_.find(it->second.address);
+                    if (count != server->connectionsPerAddress_.end() && --count->second <= 0)
+                        server->connectionsPerAddress_.erase(count);
+                }
                 server->tracked_.erase(it);
             }
         }
+    }
+
+    static MHD_Result accept(void* self, const sockaddr* address, socklen_t)
+    {
+        return static_cast<HttpServer*>(self)->acceptFrom(addressText(address)) ? MHD_YES : MHD_NO;
     }
 
     static void log(void* self, const char* format, va_list arguments)
@@ -158,7 +182,8 @@ const std::string* HttpServer::Request::header(const std::string& lowerCaseName)
 }
 
 HttpServer::HttpServer(Options options, Handler handler, Logger& logger, MayWait mayWait)
-    : options_(std::move(options)), handler_(std::move(handler)), logger_(logger), mayWait_(std::move(mayWait))
+    : options_(std::move(options)), handler_(std::move(handler)), logger_(logger), mayWait_(std::move(mayWait)),
+      trustedProxies_(options_.trustedProxies)
 {
     if (usesTls()) {
         certificatePem_ = readFile(options_.tlsCertificate, "certificate");
@@ -259,15 +284,17 @@ void HttpServer::startDaemon()
         {MHD_OPTION_NOTIFY_COMPLETED, reinterpret_cast<intptr_t>(&HttpServerCallbacks::completed), this},
         {MHD_OPTION_NOTIFY_CONNECTION, reinterpret_cast<intptr_t>(&HttpServerCallbacks::connection), this},
     };
-    if (options_.maxConnectionsPerAddress > 0)
-        items.push_back({MHD_OPTION_PER_IP_CONNECTION_LIMIT, options_.maxConnectionsPerAddress, nullptr});
     if (usesTls()) {
         items.push_back({MHD_OPTION_HTTPS_MEM_CERT, 0, const_cast<char*>(certificatePem_.c_str())});
         items.push_back({MHD_OPTION_HTTPS_MEM_KEY, 0, const_cast<char*>(keyPem_.c_str())});
     }
     items.push_back({MHD_OPTION_END, 0, nullptr});
-    daemon_ = MHD_start_daemon(flags, 0, nullptr, nullptr, &HttpServerCallbacks::request, this, MHD_OPTION_ARRAY,
-                               items.data(), MHD_OPTION_END);
+    // The per-address limit is kept here rather than by libmicrohttpd, which
+    // cannot spare the trusted proxies.
+    const MHD_AcceptPolicyCallback acceptPolicy =
+        options_.maxConnectionsPerAddress > 0 ? &HttpServerCallbacks::accept : nullptr;
+    daemon_ = MHD_start_daemon(flags, 0, acceptPolicy, acceptPolicy ? this : nullptr, &HttpServerCallbacks::request,
+                               this, MHD_OPTION_ARRAY, items.data(), MHD_OPTION_END);
     if (!daemon_) {
         if (usesTls())
             throw std::runtime_error("cannot load the TLS certificate " + options_.tlsCertificate + " or key " +
@@ -319,6 +346,24 @@ std::size_t HttpServer::openConnections()
 {
     std::lock_guard lock(trackMutex_);
     return tracked_.size();
+}
+
+bool HttpServer::acceptFrom(const std::string& peer)
+{
+    if (trustedProxies_.contains(peer))
+        return true;
+    std::lock_guard lock(trackMutex_);
+    const auto it = connectionsPerAddress_.find(peer);
+    return it == connectionsPerAddress_.end() || it->second < options_.maxConnectionsPerAddress;
+}
+
+bool HttpServer::admitConnection(const std::string& peer, Tracked& tracked)
+{
+    // Called under trackMutex_.
+    if (options_.maxConnectionsPerAddress <= 0 || trustedProxies_.contains(peer))
+        return true;
+    tracked.address = peer;
+    return ++connectionsPerAddress_[peer] <= options_.maxConnectionsPerAddress;
 }
 
 void HttpServer::armDeadline(MHD_Connection* connection, Clock::duration after)
@@ -440,8 +485,16 @@ bool HttpServer::answerRequest(MHD_Connection* connection, const char* url, cons
         exchange->request.method = method ? method : "";
         exchange->request.path = url ? url : "";
         const auto* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
-        exchange->request.remoteAddress = addressText(info ? info->client_addr : nullptr);
+        const std::string peer = addressText(info ? info->client_addr : nullptr);
         MHD_get_connection_values(connection, MHD_HEADER_KIND, collectHeader, &exchange->request.headers);
+        exchange->request.remoteAddress = peer;
+        if (trustedProxies_.contains(peer)) {
+            // Every X-Forwarded-For line counts: a proxy may add its own line
+            // after the one the client sent.
+            std::vector<std::string> forwardedFor;
+            MHD_get_connection_values(connection, MHD_HEADER_KIND, collectForwardedFor, &forwardedFor);
+            exchange->request.remoteAddress = trustedProxies_.clientAddress(peer, forwardedFor);
+        }
         MHD_get_connection_values(connection, MHD_GET_ARGUMENT_KIND, collectArgument, &exchange->request.query);
         armDeadline(connection, std::chrono::seconds(options_.bodySeconds));
         if (const auto* length = exchange->request.header("content-length")) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/Logger.h"
+#include "http/TrustedProxies.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -43,12 +44,18 @@ public:
         int headerSeconds = 5;
         int bodySeconds = 10;
         int maxConnections = 10000;
-        int maxConnectionsPerAddress = 256;  // 0: no limit (behind a proxy)
+        int maxConnectionsPerAddress = 256;  // 0: no limit
+        // Reverse proxies (IP addresses) whose X-Forwarded-For names the
+        // client; they are spared the per-address connection limit, which
+        // the proxy applies per client itself. Throws std::invalid_argument
+        // (from the constructor) on an entry that is not an address.
+        std::vector<std::string> trustedProxies;
     };
 
     struct Request {
         std::string method;
         std::string path;
+        // The client: the TCP peer, or, from a trusted proxy, the address it forwards.
         std::string remoteAddress;
         std::map<std::string, std::string> headers;  // names in lower case
         std::map<std::string, std::string> query;
@@ -92,6 +99,7 @@ private:
     struct Tracked {
         int fd = -1;  // a duplicate: shutting it down ends the connection, and it is never reused meanwhile
         Clock::time_point deadline = Clock::time_point::max();
+        std::string address;  // the peer, when it counts against the per-address limit
     };
 
     friend struct HttpServerCallbacks;
@@ -107,6 +115,10 @@ private:
     void workLoop();
     Reply run(const Request& request);
     void startDaemon();
+    // Counts a new connection against its address; false when that goes over the limit.
+    bool admitConnection(const std::string& peer, Tracked& tracked);
+    // libmicrohttpd's accept policy: refuses a connection over its address's limit before it costs anything.
+    bool acceptFrom(const std::string& peer);
 
     Options options_;
     Handler handler_;
@@ -120,6 +132,8 @@ private:
 
     std::mutex trackMutex_;
     std::unordered_map<MHD_Connection*, Tracked> tracked_;
+    std::unordered_map<std::string, int> connectionsPerAddress_;
+    TrustedProxies trustedProxies_;
 
     std::mutex workMutex_;
     std::condition_variable workReady_;

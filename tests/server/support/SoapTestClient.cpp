@@ -101,6 +101,8 @@ SoapTestClient::Answer SoapTestClient::post(const std::string& body, const std::
     if (!soapAction.empty())
         headers = curl_slist_append(headers, ("SOAPAction: " + soapAction).c_str());
     headers = curl_slist_append(headers, "Expect:");
+    if (!forwardedFor_.empty())
+        headers = curl_slist_append(headers, ("X-Forwarded-For: " + forwardedFor_).c_str());
     // Freed also when the transfer fails and perform() throws.
     const std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> ownedHeaders(headers, curl_slist_free_all);
     curl_easy_setopt(curl_, CURLOPT_HTTPHEADER, headers);

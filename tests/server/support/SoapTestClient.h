@@ -40,6 +40,8 @@ public:
     const std::string& serviceNamespace() const { return namespace_; }
     // Calls from this loopback address (127.0.0.2 and so on) instead of 127.0.0.1.
     void sendFrom(std::string address) { sourceAddress_ = std::move(address); }
+    // Posts carry this X-Forwarded-For value, as a proxy in front would add (empty: none).
+    void forwardFor(std::string value) { forwardedFor_ = std::move(value); }
 
 private:
     Answer perform();
@@ -48,6 +50,7 @@ private:
     std::string namespace_;
     std::string trustedCertificate_;
     std::string sourceAddress_;
+    std::string forwardedFor_;
     CURL* curl_;
 };
 
