@@ -1,11 +1,21 @@
 // Console output as usual, plus the ratio of each benchmark to a named
 // baseline measured in the same run, so figures compare like with like on
-// whatever machine runs them.
+// whatever machine runs them. Every bench ends with its ratios in one format,
+// printed by printRatio:
+//
+//   ratio <measured> / <baseline> = <median> (min <a>, max <b>, n <runs>; goal: at most <g>) met
+//
+// With repetitions (--benchmark_repetitions=N or ->Repetitions(N)) the i-th
+// run of the measured benchmark is divided by the i-th run of its baseline,
+// and the line gives the median of those ratios with their spread: on a
+// shared machine one pair of runs says little, the median of several does.
 #pragma once
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <limits>
 #include <map>
 #include <string>
 #include <utility>
@@ -13,36 +23,77 @@
 
 namespace bench {
 
+enum class Goal { AtMost, AtLeast };
+
+// Prints one ratio line; `ratios` holds one value a run (at least one).
+inline void printRatio(const std::string& measured, const std::string& baseline, std::vector<double> ratios,
+                       double goal, Goal kind = Goal::AtMost) {
+    if (ratios.empty()) {
+        std::printf("ratio %s / %s = none (no runs to compare)\n", measured.c_str(), baseline.c_str());
+        return;
+    }
+    std::sort(ratios.begin(), ratios.end());
+    const size_t n = ratios.size();
+    const double median = n % 2 ? ratios[n / 2] : (ratios[n / 2 - 1] + ratios[n / 2]) / 2;
+    const bool met = kind == Goal::AtMost ? median <= goal : median >= goal;
+    std::printf("ratio %s / %s = %.3f (min %.3f, max %.3f, n %zu; goal: at %s %.2f) %s\n", measured.c_str(),
+                baseline.c_str(), median, ratios.front(), ratios.back(), n,
+                kind == Goal::AtMost ? "most" : "least", goal, met ? "met" : "NOT MET");
+    std::fflush(stdout);
+}
+
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
-    // Each pair: (benchmark name, baseline name), with a goal ("at most").
+    // A benchmark (by function name, e.g. "BM_EngineFrame") against its
+    // baseline (an argument, if any, follows a slash: "BM_ReadPet/100"); with several baselines each run is compared with the fastest
+    // of them, so the ratio is against the best raw way measured.
     struct Ratio {
         std::string measured;
-        std::string baseline;
+        std::vector<std::string> baselines;
         double goal;
+        Ratio(std::string m, std::string b, double g) : measured(std::move(m)), baselines{std::move(b)}, goal(g) {}
+        Ratio(std::string m, std::vector<std::string> b, double g)
+            : measured(std::move(m)), baselines(std::move(b)), goal(g) {}
     };
     explicit RatioReporter(std::vector<Ratio> ratios) : ratios_(std::move(ratios)) {}
 
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const auto& r : runs)
-            if (!r.error_occurred) times_[r.benchmark_name()] = r.GetAdjustedRealTime();
+            if (!r.error_occurred && r.run_type == Run::RT_Iteration)
+                times_[key(r)].push_back(r.GetAdjustedRealTime());
     }
 
     void Finalize() override {
         ConsoleReporter::Finalize();
         for (const auto& r : ratios_) {
-            auto m = times_.find(r.measured), b = times_.find(r.baseline);
-            if (m == times_.end() || b == times_.end() || b->second <= 0) continue;
-            const double ratio = m->second / b->second;
-            std::printf("ratio %s / %s = %.3f (goal: at most %.2f) %s\n", r.measured.c_str(), r.baseline.c_str(),
-                        ratio, r.goal, ratio <= r.goal ? "met" : "NOT MET");
+            auto m = times_.find(r.measured);
+            if (m == times_.end()) continue;
+            std::vector<double> ratios;
+            for (size_t i = 0; i < m->second.size(); ++i) {
+                double best = std::numeric_limits<double>::infinity();
+                for (const auto& name : r.baselines)
+                    if (auto b = times_.find(name); b != times_.end() && i < b->second.size() && b->second[i] > 0)
+                        best = std::min(best, b->second[i]);
+                if (best < std::numeric_limits<double>::infinity()) ratios.push_back(m->second[i] / best);
+            }
+            std::string baseline;
+            for (const auto& name : r.baselines) baseline += (baseline.empty() ? "" : " | ") + name;
+            if (r.baselines.size() > 1) baseline = "best of (" + baseline + ")";
+            printRatio(r.measured, baseline, ratios, r.goal);
         }
     }
 
+    // The runs' times so far, for benches that print ratios of their own.
+    const std::vector<double>& times(const std::string& function) { return times_[function]; }
+
 private:
+    static std::string key(const Run& r) {
+        return r.run_name.args.empty() ? r.run_name.function_name : r.run_name.function_name + "/" + r.run_name.args;
+    }
+
     std::vector<Ratio> ratios_;
-    std::map<std::string, double> times_;
+    std::map<std::string, std::vector<double>> times_;
 };
 
 } // namespace bench
