@@ -1,12 +1,34 @@
 #include "JniHostBridge.h"
 
 #include "core/Log.h"
+#include "core/Utf8.h"
+
+#include <vector>
 
 namespace {
 // A failed lookup leaves a Java exception pending; clear it so that the next
 // call into the VM is legal.
 void clearPending(JNIEnv* env) {
     if (env->ExceptionCheck()) env->ExceptionClear();
+}
+// A host string from UTF-8. NewStringUTF reads the VM's modified UTF-8, in
+// which a character beyond U+FFFF is two encoded surrogates: given plain UTF-8
+// (an emoji in a nickname, say) it makes a garbled string, or aborts under
+// -Xcheck:jni. UTF-16 has no such trap.
+jstring hostString(JNIEnv* env, const std::string& text) {
+    std::vector<jchar> units;
+    units.reserve(text.size());
+    for (size_t pos = 0; pos < text.size();) {
+        char32_t cp = 0;
+        pos = glen::utf8::next(text, pos, cp);
+        if (cp >= 0x10000) {
+            units.push_back(jchar(0xD800 + ((cp - 0x10000) >> 10)));
+            units.push_back(jchar(0xDC00 + ((cp - 0x10000) & 0x3FF)));
+        } else {
+            units.push_back(jchar(cp));
+        }
+    }
+    return env->NewString(units.data(), jsize(units.size()));
 }
 } // namespace
 
@@ -52,7 +74,7 @@ void JniHostBridge::call(const char* method, const char* signature, const Invoke
 
 void JniHostBridge::callWithText(const char* method, const std::string& text) {
     call(method, "(Ljava/lang/String;)V", [&](JNIEnv* e, jobject activity, jmethodID m) {
-        jstring s = e->NewStringUTF(text.c_str());
+        jstring s = hostString(e, text);
         e->CallVoidMethod(activity, m, s);
         if (s) e->DeleteLocalRef(s);
     });

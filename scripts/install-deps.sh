@@ -14,6 +14,7 @@ packages=(
   fonts-droid-fallback
   fonts-wqy-microhei
   default-jdk-headless
+  clang libclang-rt-14-dev
 )
 
 missing=()

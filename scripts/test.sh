@@ -22,3 +22,6 @@ export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:strict_string_checks=1
 export LSAN_OPTIONS=suppressions=$PWD/scripts/lsan.supp:print_suppressions=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 run_suite build-asan -DCMAKE_BUILD_TYPE=Debug -DMARBLEGLEN_SANITIZE=ON
+
+echo "== fuzzing (each parser a few seconds)"
+bash scripts/fuzz.sh "${MARBLEGLEN_FUZZ_SECONDS:-5}"

@@ -129,6 +129,20 @@ public:
     void overPause();
     int heroCooldownSeconds() const;
 
+    // How the fight was decided; None while it is open. A fight is decided
+    // once, by whatever comes first: the enemy falls, the pet falls, a capture
+    // roll succeeds or the countdown runs out. From then on no paid action is
+    // taken, no timer is armed again and no further outcome is opened; in the
+    // endless run the next enemy or a revive opens the fight again, a time-out
+    // never.
+    enum class FightEnd { None, EnemyDown, PetDown, Captured, TimeUp };
+    FightEnd fightEnd = FightEnd::None;
+    bool fightDecided() const { return fightEnd != FightEnd::None; }
+    // True for the call that decided the fight, false when it was decided already.
+    bool decideFight(FightEnd how);
+    // The endless run goes on: false (and nothing changes) after a time-out.
+    bool reopenFight();
+
     // --- Hand-overs to the result screens, prompts, endless run and tutorial ----
     void getWinLayer();
     void getLostLayer();

@@ -386,6 +386,8 @@ void GameLayer::offTouch() {
 }
 
 void GameLayer::isCantouchFunc() {
+    // The board stays locked once the fight is decided.
+    if (fightDecided()) return;
     canTouch = true;
     onTouch();
 }

@@ -144,6 +144,11 @@ void GameLayer::sr3Callback() {
 
 void GameLayer::setHeroSkillItem(int id, MenuSkillItem* button) {
     glen::log("item item %d", id);
+    // Nothing is sold for a fight that is already decided.
+    if (fightDecided()) {
+        logEvent("hero skill " + std::to_string(id) + " refused: fight decided");
+        return;
+    }
     // Only the catalogue's skills have a price; anything else cannot be bought.
     if (id < 0 || id > 6) {
         glen::log("hero skill %d has no price", id);
@@ -185,6 +190,12 @@ void GameLayer::setHeroSkillItem(int id, MenuSkillItem* button) {
 
 void GameLayer::bzCallback() {
     auto* data = GameData::shareGameData();
+    // A knock-out, a time-out or an earlier capture has decided the fight:
+    // the card or the beans are not taken for a roll that could change nothing.
+    if (fightDecided()) {
+        logEvent("capture refused: fight decided");
+        return;
+    }
     if (data->g_catchRate == 100) {
         data->readWplJson(20);
         const int beans = store().getInt(profile::MYZOBEAN, 0);
@@ -223,15 +234,23 @@ void GameLayer::bzCallback() {
                                                   CallFunc::create([this] { onTouch(); })));
         return;
     }
+    // The roll decides the fight at once: an attack still on its way that
+    // knocks the enemy out no longer opens the card draw or a second hand-over.
+    decideFight(FightEnd::Captured);
     fighterOverDefense(enemyRole, 1);
     if (!data->g_wjms) {
         scheduleOnce("fightOver", [this](float) { fightOver(); }, 2.5f);
         scheduleOnce("getCatchLayer", [this](float) { getCatchLayer(); }, 2.8f);
         return;
     }
+    // The pet's record is written before the count that makes it part of the
+    // squad: a crash in between leaves an unused record, never a count that
+    // names a pet that is not there.
     data->g_petNum = store().getInt(profile::PETNUM, 0);
-    store().setInt(profile::PETNUM, data->g_petNum + 1);
-    data->saveDefault(store().getInt(profile::PETNUM, 0));
+    if (data->saveDefault(data->g_petNum + 1))
+        store().setInt(profile::PETNUM, data->g_petNum + 1);
+    else
+        glen::log("capture: pet %d could not be written; the pet count stays %d", data->g_petNum + 1, data->g_petNum);
     data->g_myScore += data->enemydata.level * data->enemydata.type;
     scheduleOnce("fightWjmsCatch", [this](float) { fightWjmsCatch(); }, 1.0f);
 }

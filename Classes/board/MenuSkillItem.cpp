@@ -116,6 +116,8 @@ void MenuSkillItem::selected() {
 
 void MenuSkillItem::unselected() {
     iconSprite->setScale(1.0f);
-    doneSprite->setVisible(true);
+    // The halo comes back only on a ready button: a release that fired while
+    // the finger was down has started the charge again.
+    doneSprite->setVisible(!maskSprite->isVisible());
     MenuItem::unselected();
 }

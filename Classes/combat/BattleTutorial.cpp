@@ -2,6 +2,7 @@
 
 #include "ui/Menu.h"
 #include "board/GameLayer.h"
+#include "combat/PauseLayer.h"
 #include "data/ProfileKeys.h"
 #include "director/Director.h"
 #include "map/HelpLayer.h"
@@ -31,8 +32,14 @@ void setTopMenu(GameLayer& battle, bool on) {
 // A delayed page: skipped when the enemy has fallen meanwhile, or when the
 // page has been shown since it was scheduled (each page is shown only once).
 void delayedPage(GameLayer& battle, int step) {
-    if (battle.enemyHp < 0 || seen(step)) return;
+    if (battle.enemyHp < 0 || seen(step) || battle.fightDecided()) return;
     showPage(battle, step);
+}
+
+bool pauseScreenOpen(GameLayer& battle) {
+    for (const auto& child : battle.getChildren())
+        if (dynamic_cast<PauseLayer*>(child.get())) return true;
+    return false;
 }
 
 } // namespace
@@ -41,8 +48,20 @@ const Page& page(int step) { return kPages[step - 1]; }
 bool seen(int step) { return store().getBool(profile::Newbie_guide[step - 1], false); }
 
 void showPage(GameLayer& battle, int step) {
+    if (pauseScreenOpen(battle)) {
+        // The pause screen takes every touch and its resume runs on the
+        // director a page pauses: the page waits until the pause screen has gone.
+        battle.scheduleOnce("deferredPage" + std::to_string(step), [&battle, step](float) {
+            if (!seen(step) && !battle.fightDecided()) showPage(battle, step);
+        }, 0.25f);
+        return;
+    }
     const Page& p = page(step);
     setTopMenu(battle, false);
+    // Back does nothing while the page holds the game (the overlay turns the
+    // battle's Back key on again when it closes): a pause screen over a paused
+    // director could never be closed.
+    battle.setKeypadEnabled(false);
     Director::getInstance()->pause();
     if (auto help = HelpLayer::create(320, 568, "Background.png", 0, 0, p.swallows, true)) {
         help->setpicture(p.picture, p.x, p.y, 1.0f);
@@ -74,7 +93,7 @@ void onPlayStart(GameLayer& battle) {
 
 void onHeroButton(GameLayer& battle, int slot) {
     static const char* keys[3] = {profile::SKILL1, profile::SKILL2, profile::SKILL3};
-    if (slot < 1 || slot > 3) return;
+    if (slot < 1 || slot > 3 || battle.fightDecided()) return;
     if (store().getInt(keys[slot - 1], 0) == 6 && !seen(2) && enemyAlive(battle))
         battle.scheduleOnce("addNewbie2", [&battle](float) { addNewbie2(battle); }, 0.1f);
     if (!seen(5) && enemyAlive(battle)) {

@@ -1,7 +1,9 @@
 // The six picture pages that teach the first battles. Each is shown once per
 // installation when its subject first comes up, remembered in the profile
 // bools "Newbie_guide_1".."Newbie_guide_6"; while a page is open the director
-// is paused and the pause and shop buttons are off.
+// is paused and the pause and shop buttons and the battle's Back key are off.
+// A page waits while the pause screen is open, and none opens once the fight
+// is decided.
 #pragma once
 
 class GameLayer;

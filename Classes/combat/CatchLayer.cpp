@@ -28,11 +28,15 @@ bool CatchLayer::init() {
     auto* data = GameData::shareGameData();
     auto& store = KeyValueStore::shared();
 
-    // Stored before anything is shown, so the pet is kept whatever happens next.
+    // Stored before anything is shown, so the pet is kept whatever happens next;
+    // the record goes first, so a crash before the count is raised leaves an
+    // unused record rather than a count that names a missing pet.
     data->g_petNum = store.getInt(profile::PETNUM, 0);
-    store.setInt(profile::PETNUM, data->g_petNum + 1);
-    storedPet_ = store.getInt(profile::PETNUM, 0);
-    data->saveDefault(storedPet_);
+    storedPet_ = data->g_petNum + 1;
+    if (data->saveDefault(storedPet_))
+        store.setInt(profile::PETNUM, storedPet_);
+    else
+        glen::log("capture: pet %d could not be written; the pet count stays %d", storedPet_, data->g_petNum);
 
     if (store.getInt(profile::STARTNUM, 0) == 1)
         data->enemydata.picture = 1;

@@ -51,14 +51,15 @@ Ptr<Action> rock(float sign) {
 
 // Both entrances restart the fight the same way: full time, the enemy's timer
 // and the countdown running again.
-void restartFight(GameLayer& battle) {
+bool restartFight(GameLayer& battle) {
+    if (!battle.reopenFight()) return false;
     auto* data = GameData::shareGameData();
     data->readEnemyJson();
     battle.timeLeft = 120;
     battle.schedule("EnemyAttack", [&battle](float) { battle.EnemyAttack(); }, data->enemydata.speed);
     battle.schedule("runTime", [&battle](float) { battle.runTime(); }, 0.001f);
     battle.timerRunning = true;
-    battle.fightActive = true;
+    return true;
 }
 
 void enemyBack(GameLayer& battle) {
@@ -150,8 +151,11 @@ void onPetDown(GameLayer& battle) {
 }
 
 void fightWjmsWin(GameLayer& battle) {
-    restartFight(battle);
+    if (!restartFight(battle)) return;
     if (Sprite* enemy = battle.enemyRole) {
+        // The knock-out's spin may have met the tilt of an attack under way
+        // (a turn to an angle), which leaves it at any angle: it comes back upright.
+        enemy->setRotation(0);
         enemy->runAction(Sequence::create(MoveBy::create(0.01, {0, -200}), MoveBy::create(0.5, {-200, 0})));
         enemy->runAction(Sequence::create(rock(1), CallFunc::create([&battle] { battle.onTouch(); })));
     }
@@ -160,8 +164,9 @@ void fightWjmsWin(GameLayer& battle) {
 }
 
 void fightWjmsCatch(GameLayer& battle) {
-    restartFight(battle);
+    if (!restartFight(battle)) return;
     if (Sprite* enemy = battle.enemyRole) {
+        enemy->setRotation(0);
         enemy->runAction(Sequence::create(MoveBy::create(0.01, {0, 200}), MoveBy::create(0.01, {250, 0}),
                                           MoveBy::create(0.01, {0, -200}), Delay::create(2.0),
                                           MoveBy::create(0.5, {-250, 0})));
@@ -202,6 +207,7 @@ void wjmsFightSame(GameLayer& battle) {
 
 void getFuhuo(GameLayer& battle) {
     auto* data = GameData::shareGameData();
+    if (!battle.reopenFight()) return;
     // The fallen fight stops its timers 0.5 s after the knock-out; a revive
     // answered before then must not have its new countdown stopped by it.
     battle.unschedule("fightOver");
@@ -209,9 +215,12 @@ void getFuhuo(GameLayer& battle) {
     battle.schedule("EnemyAttack", [&battle](float) { battle.EnemyAttack(); }, data->enemydata.speed);
     battle.schedule("runTime", [&battle](float) { battle.runTime(); }, 0.001f);
     battle.timerRunning = true;
-    battle.fightActive = true;
     if (Sprite* pet = battle.petRole) {
-        pet->runAction(Sequence::create(MoveBy::create(0.01, {0, -200}), Delay::create(0.1), MoveBy::create(0.5, {200, 0})));
+        pet->setRotation(0); // upright again, whatever the fall's spin met
+        // The knock-out locked the board; it takes touches again once the
+        // pet is back on its place.
+        pet->runAction(Sequence::create(MoveBy::create(0.01, {0, -200}), Delay::create(0.1), MoveBy::create(0.5, {200, 0}),
+                                        CallFunc::create([&battle] { battle.onTouch(); })));
         pet->runAction(Sequence::create(Delay::create(0.1), rock(1)));
     }
     battle.petHp = battle.petHpMax = data->petdata.hp;

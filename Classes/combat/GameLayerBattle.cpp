@@ -36,6 +36,10 @@ namespace {
 
 KeyValueStore& store() { return KeyValueStore::shared(); }
 constexpr float kH = 1136;
+// The top bar (pause button, shop counters, countdown) stays above the board
+// and the fighters but under the result, capture and loss screens (z-order
+// 10), which dim it like every other modal does.
+constexpr int kTopBarZ = 9;
 
 std::string formatInt(const char* fmt, int v) {
     char text[32];
@@ -104,7 +108,7 @@ void GameLayer::transitionFinished() { reSetStarArray(); }
 
 void GameLayer::buildTopBar() {
     auto menu = Menu::create();
-    addChild(menu.get(), 20);
+    addChild(menu.get(), kTopBarZ);
     topMenu = menu.get();
 
     auto pause = MenuScaleItem::create(Sprite::create("pauseBtnNormal.png").get(), this, &GameLayer::menuPauseCallback,
@@ -136,7 +140,7 @@ void GameLayer::buildTimer() {
     label->setAnchorPoint({0.5f, 0.5f});
     label->setPosition(320, kH - 40);
     label->setScale(0.8f);
-    addChild(label.get(), 20);
+    addChild(label.get(), kTopBarZ);
     timeLabel = label.get();
     char text[32];
     std::snprintf(text, sizeof text, "%0.2f", timeLeft);
@@ -197,7 +201,7 @@ void GameLayer::buildPlate(bool isPet) {
         full->setVisible(i < grade);
         plate->addChild(full.get());
     }
-    auto levelLabel = LabelAtlas::create(formatInt("%d", level), "fonts_dengji.png", 17, 25, '-');
+    auto levelLabel = LabelAtlas::create(formatInt("-./%d", level), "fonts_dengji.png", 17, 25, '-');
     levelLabel->setAnchorPoint({0, 1});
     levelLabel->setPosition(-70, 10);
     plate->addChild(levelLabel.get());
@@ -350,6 +354,9 @@ void GameLayer::fighterOverDefense(role* fighter, int skillType) {
 // --- Play ---------------------------------------------------------------------------
 
 void GameLayer::onTouch() {
+    // A clear, a failed capture or an entrance that ends after the fight was
+    // decided leaves input locked and the enemy's timer stopped.
+    if (fightDecided()) return;
     removeChildByTag(kTouchBlockerTag);
     newbieStartHook();
     canTouch = true;
@@ -465,12 +472,37 @@ void GameLayer::flyOff(role* fighter, float dx, float degrees) {
                                      RotateBy::create(0.5, degrees)));
 }
 
+static const char* fightEndName(GameLayer::FightEnd how) {
+    switch (how) {
+    case GameLayer::FightEnd::EnemyDown: return "enemy down";
+    case GameLayer::FightEnd::PetDown: return "pet down";
+    case GameLayer::FightEnd::Captured: return "captured";
+    case GameLayer::FightEnd::TimeUp: return "time up";
+    default: return "open";
+    }
+}
+
+bool GameLayer::decideFight(FightEnd how) {
+    if (fightDecided() || how == FightEnd::None) return false;
+    fightEnd = how;
+    fightActive = false;
+    unschedule("EnemyAttack");
+    offTouch();
+    logEvent(std::string("fight decided: ") + fightEndName(how));
+    return true;
+}
+
+bool GameLayer::reopenFight() {
+    if (fightEnd == FightEnd::TimeUp) return false;
+    fightEnd = FightEnd::None;
+    fightActive = true;
+    return true;
+}
+
 void GameLayer::addOverLayer() {
     const bool endless = GameData::shareGameData()->g_wjms;
-    if (enemyHp <= 0 && fightActive) {
+    if (enemyHp <= 0 && decideFight(FightEnd::EnemyDown)) {
         flyOff(enemyRole, 200, 360);
-        fightActive = false;
-        unschedule("EnemyAttack");
         scheduleOnce("fightOver", [this](float) { fightOver(); }, 0.5f);
         if (!endless)
             scheduleOnce("getWinLayer", [this](float) { getWinLayer(); }, 1.0f);
@@ -482,10 +514,8 @@ void GameLayer::addOverLayer() {
         logEvent("enemy down");
     }
     // Checked second, so a double knock-out is a win.
-    if (petHp <= 0 && fightActive) {
+    if (petHp <= 0 && decideFight(FightEnd::PetDown)) {
         flyOff(petRole, -200, -360);
-        fightActive = false;
-        unschedule("EnemyAttack");
         scheduleOnce("fightOver", [this](float) { fightOver(); }, 0.5f);
         if (!endless)
             scheduleOnce("getLostLayer", [this](float) { getLostLayer(); }, 1.0f);
@@ -507,8 +537,10 @@ void GameLayer::runTime() {
     }
     if (timeLeft <= 0) {
         timeLeft = 0;
-        // Once: the countdown keeps ticking until fightOver stops it.
-        if (!isScheduled("timeUpLost") && !isScheduled("timeUpOver")) {
+        // Once, and only while the fight is open: a knock-out or a capture
+        // that came first keeps its outcome, and the countdown keeps ticking
+        // at 0 until fightOver stops it.
+        if (decideFight(FightEnd::TimeUp)) {
             logEvent("time up");
             scheduleOnce("timeUpLost", [this](float) { getLostLayer(); }, 1.5f);
             scheduleOnce("timeUpOver", [this](float) { fightOver(); }, 0.1f);
@@ -599,6 +631,8 @@ void GameLayer::heroSkill(int id, MenuSkillItem* button) {
 // --- Pause, shop, resume --------------------------------------------------------------
 
 void GameLayer::menuPauseCallback() {
+    // A decided fight has nothing left to hold up; its outcome is on its way.
+    if (fightDecided()) return;
     Audio::sharedAudio()->playEffect("Button.mp3");
     timerRunning = false;
     addPauseLayer();
@@ -606,7 +640,7 @@ void GameLayer::menuPauseCallback() {
 }
 
 void GameLayer::keyBackClicked() {
-    if (!GameData::shareGameData()->g_noPopup) return;
+    if (!GameData::shareGameData()->g_noPopup || fightDecided()) return;
     timerRunning = false;
     addPauseLayer();
     unschedule("EnemyAttack");
@@ -614,7 +648,7 @@ void GameLayer::keyBackClicked() {
 
 void GameLayer::topCallback1() {
     // Held up only while a shop covers the board; it resumes through overPause.
-    if (!addBattleShop()) return;
+    if (fightDecided() || !addBattleShop()) return;
     timerRunning = false;
     unschedule("EnemyAttack");
 }
@@ -622,6 +656,8 @@ void GameLayer::topCallback1() {
 void GameLayer::overPause() {
     Audio::sharedAudio()->pauseAllAudio(true);
     Audio::sharedAudio()->playBackgourndMusic("Sound/GameBG2.mp3");
+    // A fight decided while the game was held up stays stopped.
+    if (fightDecided()) return;
     timerRunning = true;
     schedule("EnemyAttack", [this](float) { EnemyAttack(); }, GameData::shareGameData()->enemydata.speed);
 }

@@ -54,7 +54,9 @@ void PauseLayer::resumeCallback() {
     if (battle) battle->overPause();
     scheduleOnce("resumed", [this, battle](float) {
         GameData::shareGameData()->g_noPopup = true;
-        if (battle) battle->setKeypadEnabled(true);
+        // A fight decided while the game was paused has its outcome screen
+        // open below, which owns the Back key from now on.
+        if (battle && !battle->fightDecided()) battle->setKeypadEnabled(true);
         removeFromParent();
     }, 0.1f);
 }

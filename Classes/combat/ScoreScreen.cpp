@@ -90,7 +90,10 @@ void ScoreScreen::addReward(int amount, bool badge) {
     const float w = Director::getInstance()->getWinSize().width;
     reward_ = amount;
     auto label = LabelAtlas::create("0", "jieshu/fonts_jiesdasuz.png", 47, 60, '0');
-    label->setPosition(w / 2 + 180, 350);
+    // Right-aligned inside the panel's frame, so that a reward of five digits
+    // (235 units) fits between the diamond badge and the edge.
+    label->setAnchorPoint({1, 0.5f});
+    label->setPosition(panel_->getContentSize().width - 30, 350);
     panel_->addChild(label.get());
     rewardLabel_ = label.get();
     auto icon = Sprite::create("jieshu/zuans.png");

@@ -32,6 +32,7 @@ public:
     int shownReward() const { return shownReward_; }
     glen::Sprite* panel() const { return panel_; }
     glen::Menu* buttons() const { return menu_; }
+    glen::LabelAtlas* rewardLabel() const { return rewardLabel_; }
 
 protected:
     struct Look {

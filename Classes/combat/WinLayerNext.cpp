@@ -21,7 +21,8 @@ bool WinLayerNext::init() {
     ScoreUpload::recordNormalScore(data->g_score);
 
     int amount = drawAreaReward(data->g_area);
-    doubled_ = useCharge(profile::DOUBLECOIN);
+    // A charge doubles a reward; a win that earned nothing keeps it.
+    doubled_ = amount >= 1 && useCharge(profile::DOUBLECOIN);
     if (doubled_) amount *= 2;
     store.setInt(profile::MYDIAMOND, store.getInt(profile::MYDIAMOND, 0) + amount);
     store.setInt(profile::MYEXP, store.getInt(profile::MYEXP, 0) + (useCharge(profile::DOUBLEEXP) ? 2 : 1));

@@ -23,7 +23,8 @@ bool WinLayerNext_wjms::init() {
     ScoreUpload::recordEndlessResult(data->g_myScore);
 
     int amount = drawAreaReward(data->g_area) * data->g_killCount;
-    doubled_ = useCharge(profile::DOUBLECOIN);
+    // A charge doubles a reward; a run that earned nothing keeps it.
+    doubled_ = amount >= 1 && useCharge(profile::DOUBLECOIN);
     if (doubled_) amount *= 2;
     store.setInt(profile::MYDIAMOND, store.getInt(profile::MYDIAMOND, 0) + amount);
 

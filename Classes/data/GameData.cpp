@@ -56,13 +56,13 @@ void GameData::readWplJson(int n) {
     RecordCodec::decode(RecordFiles::readValue(itemFile(), RecordFiles::itemKey(n)), itemdata);
 }
 
-void GameData::writePet(int n, const PetRecord& pet) {
-    RecordFiles::writeValue(petFile(), RecordFiles::petKey(n), RecordCodec::encode(pet));
+bool GameData::writePet(int n, const PetRecord& pet) {
+    return RecordFiles::writeValue(petFile(), RecordFiles::petKey(n), RecordCodec::encode(pet));
 }
 
 void GameData::resetPetJson(int n) { writePet(n, petdata); }
 
-void GameData::saveDefault(int n) { writePet(n, enemydata); }
+bool GameData::saveDefault(int n) { return writePet(n, enemydata); }
 
 void GameData::resetItemJson(int n, int delta) {
     ItemRecord item = itemdata;
@@ -121,7 +121,10 @@ void GameData::randEnemyData() {
     enemydata.hp += draw(s.hp);
     enemydata.ap += draw(s.attack);
     enemydata.mp += draw(s.attack);
-    enemydata.skills1 = draw(6) + 1;
+    // The first skill is always one that hurts (near hit, far hit or one of
+    // the two magics): a level-1 enemy uses nothing else, and one whose only
+    // skill healed or guarded could never hurt the pet.
+    enemydata.skills1 = draw(4) + 1;
     switch (enemydata.type) {
     case 1:
         enemydata.skills2 = 0;

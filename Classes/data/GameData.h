@@ -18,7 +18,7 @@ public:
     void readEnemyJson();              // resource enemydata.xml "pet<g_enemyId>" -> enemydata
     void readWplJson(int n);           // writable itemdata.xml "item<n>" -> itemdata
     void resetPetJson(int n);          // petdata -> pet n
-    void saveDefault(int n);           // enemydata (without speed) -> pet n
+    bool saveDefault(int n);           // enemydata (without speed) -> pet n; false when not written
     void resetItemJson(int n, int delta); // itemdata with amount + delta -> item n
     void revisePetdataINT(int n, Pet_Data which, int value);
     void revisePetdata(int n, Pet_Data which, std::string text);
@@ -68,5 +68,5 @@ public:
 
 private:
     GameData() = default;
-    void writePet(int n, const PetRecord& pet);
+    bool writePet(int n, const PetRecord& pet);
 };

@@ -343,10 +343,12 @@ void LevelScene::menuPlayCallback(MenuItem* areaButton) {
 void LevelScene::ptmsPlayCallback() { addChild(SearchScene::create().get(), 999); }
 
 void LevelScene::wjmsPlayCallback() {
-    auto battle = screens::battleScene();
-    if (!battle) return;
+    // The battle layer reads the mode, the enemy and the capture odds when it
+    // is built: they are set first.
     GameData::shareGameData()->g_wjms = true;
     findEnemyPet();
+    auto battle = screens::battleScene();
+    if (!battle) return;
     screens::replaceWithFade(battle.get());
 }
 

@@ -77,8 +77,8 @@ GonggaoLayer::~GonggaoLayer() {
     }
 }
 
-void GonggaoLayer::parseXML(const std::string& text) {
-    entries_.clear();
+std::vector<std::string> GonggaoLayer::readEntries(const std::string& text) {
+    std::vector<std::string> entries;
     glen::log("%s", HttpUtils::excerpt(text).c_str());
     tinyxml2::XMLDocument doc;
     if (doc.Parse(text.data(), text.size()) != tinyxml2::XML_SUCCESS) {
@@ -87,7 +87,7 @@ void GonggaoLayer::parseXML(const std::string& text) {
         size_t total = 0;
         for (const tinyxml2::XMLElement* e = root->FirstChildElement(); e; e = e->NextSiblingElement()) {
             ++total;
-            if (entries_.size() >= kMaxEntries) continue;
+            if (entries.size() >= kMaxEntries) continue;
             const tinyxml2::XMLElement* first = e->FirstChildElement();
             const char* raw = first ? first->GetText() : nullptr;
             bool cut = false;
@@ -97,13 +97,18 @@ void GonggaoLayer::parseXML(const std::string& text) {
                           kMaxEntryCharacters, std::string(raw).size());
             }
             glen::log("%s = %s", first ? first->Name() : "", entry.c_str());
-            entries_.push_back(std::move(entry));
+            entries.push_back(std::move(entry));
         }
-        if (total > entries_.size())
-            glen::log("bulletin: showing the first %zu of %zu entries", entries_.size(), total);
+        if (total > entries.size())
+            glen::log("bulletin: showing the first %zu of %zu entries", entries.size(), total);
     } else {
         glen::log("bulletin: the text has no root element; no entries");
     }
+    return entries;
+}
+
+void GonggaoLayer::parseXML(const std::string& text) {
+    entries_ = readEntries(text);
     if (table_) table_->reloadData();
 }
 

@@ -25,6 +25,8 @@ public:
     ~GonggaoLayer() override;
 
     void parseXML(const std::string& text);
+    // The entries of a bulletin text, capped as shown (kMaxEntries, kMaxEntryCharacters); none when it is not XML.
+    static std::vector<std::string> readEntries(const std::string& text);
     void resumeCallback() { closePopup(); }
 
     const std::vector<std::string>& entries() const { return entries_; }

@@ -6,6 +6,7 @@
 
 #include "core/Log.h"
 #include "director/Director.h"
+#include "online/HttpUtils.h"
 #include "scene/LabelTTF.h"
 #include "scene/Sprite.h"
 
@@ -44,20 +45,18 @@ RanklistLayer::~RanklistLayer() {
     }
 }
 
-void RanklistLayer::parseXML(const std::string& text) {
-    rows_.clear();
-    ownRank_.clear();
-    ownBest_.clear();
-    glen::log("%s", text.c_str());
+RanklistLayer::TopList RanklistLayer::readTopList(const std::string& text) {
+    TopList list;
+    glen::log("%s", HttpUtils::excerpt(text).c_str());
     tinyxml2::XMLDocument doc;
     if (doc.Parse(text.data(), text.size()) != tinyxml2::XML_SUCCESS) {
         glen::log("leaderboard: the answer is not XML (%s)", doc.ErrorStr());
     } else if (const tinyxml2::XMLElement* root = doc.FirstChildElement()) {
-        if (const tinyxml2::XMLAttribute* first = root->FirstAttribute()) ownRank_ = first->Value();
-        if (const char* best = root->Attribute("myscore")) ownBest_ = best;
+        if (const tinyxml2::XMLAttribute* first = root->FirstAttribute()) list.ownRank = first->Value();
+        if (const char* best = root->Attribute("myscore")) list.ownBest = best;
         size_t dropped = 0;
         for (const tinyxml2::XMLElement* row = root->FirstChildElement(); row; row = row->NextSiblingElement()) {
-            if (rows_.size() >= kMaxRows) {
+            if (list.rows.size() >= kMaxRows) {
                 ++dropped;
                 continue;
             }
@@ -65,10 +64,18 @@ void RanklistLayer::parseXML(const std::string& text) {
             const tinyxml2::XMLElement* name = number ? number->NextSiblingElement() : nullptr;
             const tinyxml2::XMLElement* value = name ? name->NextSiblingElement() : nullptr;
             const char* nameText = name ? name->GetText() : nullptr;
-            rows_.push_back(RankBean::create(integerText(number), nameText ? nameText : "", integerText(value)));
+            list.rows.push_back(RankBean::create(integerText(number), nameText ? nameText : "", integerText(value)));
         }
-        if (dropped) glen::log("leaderboard: showing %zu rows, %zu more dropped", rows_.size(), dropped);
+        if (dropped) glen::log("leaderboard: showing %zu rows, %zu more dropped", list.rows.size(), dropped);
     }
+    return list;
+}
+
+void RanklistLayer::parseXML(const std::string& text) {
+    TopList list = readTopList(text);
+    rows_ = std::move(list.rows);
+    ownRank_ = std::move(list.ownRank);
+    ownBest_ = std::move(list.ownBest);
     if (table_) table_->reloadData();
 }
 

@@ -23,8 +23,16 @@ public:
     bool init() override;
     ~RanklistLayer() override;
 
+    // What a GetTop result text holds: the rows (at most kMaxRows) and the
+    // player's own rank and best. Text that is not XML gives no rows.
+    struct TopList {
+        std::vector<glen::Ptr<RankBean>> rows;
+        std::string ownRank, ownBest;
+    };
+    static TopList readTopList(const std::string& text);
+
     // Fills the rows and the player's own rank and best from a GetTop result
-    // text, then reloads the table. Text that is not XML gives no rows.
+    // text, then reloads the table.
     void parseXML(const std::string& text);
 
     const std::vector<glen::Ptr<RankBean>>& rows() const { return rows_; }

@@ -1,5 +1,11 @@
-// Straight-line moves of a node's position. Both interpolate from the position
-// the node has when the action starts, so the end position is exact.
+// Straight-line moves of a node's position.
+//
+// MoveBy is relative: every step adds the part of the offset that the step
+// covers, so two moves running on one node at once (a spawn of an upward and a
+// sideways move, or a move started while another is under way) add up, and a
+// move that runs alone still ends exactly on start + offset. MoveTo is
+// absolute: it interpolates from the position the node has when the action
+// starts and ends exactly on its destination.
 #pragma once
 
 #include "actions/ActionInterval.h"
@@ -20,8 +26,13 @@ public:
 protected:
     MoveBy(double duration, Vec2 offset) : ActionInterval(duration), offset_(offset) {}
     Vec2 offset_;
-    // Captured at start; the last frame lands on end_ exactly.
+    // Captured at start. For a relative move base_ is the start position plus
+    // everything other movers have added since; lastSet_ is the position this
+    // move put the node at on its previous step.
     Vec2 start_, delta_, end_;
+    double baseX_ = 0, baseY_ = 0;
+    Vec2 lastSet_;
+    bool relative_ = true;
 };
 
 // Moves to an absolute position (in the parent's space). It has no reverse:
@@ -35,7 +46,7 @@ public:
     Ptr<Action> reverse() const override { return {}; }
 
 private:
-    MoveTo(double duration, Vec2 position) : MoveBy(duration, {}), destination_(position) {}
+    MoveTo(double duration, Vec2 position) : MoveBy(duration, {}), destination_(position) { relative_ = false; }
     Vec2 destination_;
 };
 

@@ -4,6 +4,7 @@
 
 #include "core/Log.h"
 #include "render/TextureCache.h"
+#include "render/SpriteSheet.h"
 #include "resources/Plist.h"
 
 namespace glen {
@@ -20,19 +21,11 @@ void SpriteFrameCache::reset() { frameCache.reset(); }
 
 bool SpriteFrameCache::addSpriteFramesWithFile(const std::string& sheet) {
     if (sheets_.count(sheet)) return true;
-    const PlistValue::Dictionary root = Plist::readFile(sheet);
-    auto tex = root.find("texture");
-    auto frames = root.find("frames");
-    if (tex == root.end() || frames == root.end() || frames->second.asDictionary().empty()) {
-        log("sprite sheet %s has no texture or no frames", sheet.c_str());
-        return false;
-    }
-    Texture* texture = TextureCache::instance().addImage(tex->second.asString());
+    const auto description = SpriteSheet::fromDictionary(Plist::readFile(sheet), sheet);
+    if (!description) return false;
+    Texture* texture = TextureCache::instance().addImage(description->texture);
     if (!texture) return false;
-    for (const auto& [name, f] : frames->second.asDictionary()) {
-        Rect r(float(f["x"].asInt()), float(f["y"].asInt()), float(f["w"].asInt()), float(f["h"].asInt()));
-        frames_[name] = SpriteFrame::create(texture, r, name);
-    }
+    for (const auto& [name, rect] : description->frames) frames_[name] = SpriteFrame::create(texture, rect, name);
     sheets_.insert(sheet);
     return true;
 }

@@ -127,7 +127,7 @@ ParticleSystemConfig ParticleSystemConfig::fromDictionary(const PlistValue::Dict
                                                           std::string_view origin) {
     C config;
     for (const auto& [name, value] : description) {
-        auto key = std::find_if(std::begin(kKeys), std::end(kKeys), [&](const Key& k) { return name == k.name; });
+        auto key = std::find_if(std::begin(kKeys), std::end(kKeys), [&name = name](const Key& k) { return name == k.name; });
         if (key == std::end(kKeys)) {
             log("particle description %.*s: unknown key \"%s\" ignored", int(origin.size()), origin.data(),
                 name.c_str());

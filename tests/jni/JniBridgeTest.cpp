@@ -11,6 +11,7 @@
 
 #include "JniHostBridge.h"
 #include "core/Log.h"
+#include "core/Utf8.h"
 #include "director/Director.h"
 #include "notify/NotificationCenter.h"
 #include "shell/MenuGameScene.h"
@@ -52,8 +53,15 @@ jmethodID JNICALL getMethodID(JNIEnv*, jclass, const char* name, const char* sig
     java->methods[id] = std::string(name) + " " + sig;
     return id;
 }
-jstring JNICALL newStringUTF(JNIEnv*, const char* utf) {
-    java->strings.emplace_back(utf);
+// The bridge hands its texts over as UTF-16; kept here as UTF-8 to compare.
+jstring JNICALL newString(JNIEnv*, const jchar* units, jsize length) {
+    std::string utf8;
+    for (jsize i = 0; i < length; ++i) {
+        char32_t cp = units[i];
+        if (cp >= 0xD800 && cp < 0xDC00 && i + 1 < length) cp = 0x10000 + ((cp - 0xD800) << 10) + (units[++i] - 0xDC00);
+        glen::utf8::append(utf8, cp);
+    }
+    java->strings.push_back(utf8);
     return reinterpret_cast<jstring>(static_cast<intptr_t>(java->strings.size()));
 }
 void JNICALL callVoidMethodV(JNIEnv*, jobject obj, jmethodID id, va_list args) {
@@ -78,7 +86,7 @@ JNINativeInterface_ table() {
     t.GetStaticMethodID = getStaticMethodID;
     t.CallStaticObjectMethodV = callStaticObjectMethodV;
     t.GetMethodID = getMethodID;
-    t.NewStringUTF = newStringUTF;
+    t.NewString = newString;
     t.CallVoidMethodV = callVoidMethodV;
     t.ExceptionCheck = exceptionCheck;
     t.ExceptionClear = exceptionClear;
@@ -119,12 +127,12 @@ protected:
 TEST_F(JniBridgeTest, EachCallFindsItsMethodBySignatureAndLogs) {
     bridge.showDialog("正在登录...");
     bridge.hideDialog();
-    bridge.makeTextFun("hello");
+    bridge.makeTextFun("hello 🐉");
     bridge.authSinaWeibo(1);
     bridge.authWeChat(2);
     bridge.shareOnWechatMoments();
     const std::vector<std::string> expected{
-        "showDialog (Ljava/lang/String;)V 正在登录...", "hideDialog ()V",   "makeTextFun (Ljava/lang/String;)V hello",
+        "showDialog (Ljava/lang/String;)V 正在登录...", "hideDialog ()V",   "makeTextFun (Ljava/lang/String;)V hello 🐉",
         "authSinaWeibo (I)V 1",                       "authWeChat (I)V 2", "shareOnWechatMoments ()V"};
     EXPECT_EQ(fake.calls, expected);
     ASSERT_EQ(logs.size(), 12u);

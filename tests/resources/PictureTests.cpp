@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 
@@ -131,4 +132,55 @@ TEST(LoadList, ListsEveryPictureOnceAndTheTwoAtlasesTwice) {
   std::set<std::string> listed;
   for (auto& [name, n] : seen) listed.insert(name);
   EXPECT_EQ(listed, std::set<std::string>(pictures.begin(), pictures.end()));
+}
+
+// Labels put the characters before '0' to use as marks: the level font's "-./"
+// reads "LV." before the level ("-." alone beside a boss's skull), the hero
+// panel's "-." marks experience. Those cells hold letters, reaching into the
+// top of the cell, where a hyphen or a full stop never would.
+TEST(Pictures, DigitAtlasMarksAreLettersNotPunctuation) {
+  struct Case { const char* name; int cell; };
+  const Case cases[] = {{"fonts_dengji.png", 17}, {"config/renwushuzi.png", 18}};
+  for (const Case& c : cases) {
+    SurfacePtr s = loadRgba(c.name);
+    ASSERT_TRUE(s) << c.name;
+    for (int cellIndex = 0; cellIndex < 2; ++cellIndex) {
+      int topInk = 0;
+      for (int y = 0; y < s->h / 3; ++y)
+        for (int x = cellIndex * c.cell; x < (cellIndex + 1) * c.cell; ++x) topInk += at(s.get(), x, y).a > 128;
+      EXPECT_GT(topInk, 4) << c.name << " cell " << cellIndex << " draws punctuation";
+    }
+  }
+}
+
+// The battle's tutorial pages say what the moment they open at is about:
+// page 1 at the start of play (select, then tap again to clear), page 2 after
+// the first clear or a hero skill that fills the pet buttons (what clearing
+// charged), page 3 after the first automatic release, page 4 once play goes on
+// after that (the capture button), page 5 when a hero button is pressed,
+// page 6 at the next free tap (the countdown).
+TEST(Pictures, TutorialPagesMatchTheirMoment) {
+  std::ifstream table(std::string(RESGEN_DATA_DIR) + "/pictures.tsv");
+  ASSERT_TRUE(table);
+  std::string line, captions;
+  while (std::getline(table, line))
+    if (line.rfind("config/Newbie_guide_", 0) == 0) captions = line.substr(line.rfind('\t') + 1);
+  ASSERT_FALSE(captions.empty());
+  std::vector<std::string> page;
+  for (size_t from = 0;;) {
+    const size_t bar = captions.find('|', from);
+    page.push_back(captions.substr(from, bar == std::string::npos ? std::string::npos : bar - from));
+    if (bar == std::string::npos) break;
+    from = bar + 1;
+  }
+  ASSERT_GE(page.size(), 6u);
+  auto says = [](const std::string& text, const char* word) { return text.find(word) != std::string::npos; };
+  EXPECT_TRUE(says(page[0], "选中") && says(page[0], "再点")) << page[0];
+  EXPECT_TRUE(says(page[1], "充能")) << page[1];
+  EXPECT_FALSE(says(page[1], "再点")) << page[1];
+  EXPECT_TRUE(says(page[2], "自动释放")) << page[2];
+  EXPECT_TRUE(says(page[3], "捕捉")) << page[3];
+  EXPECT_TRUE(says(page[4], "英雄")) << page[4];
+  EXPECT_FALSE(says(page[4], "捕捉")) << page[4];
+  EXPECT_TRUE(says(page[5], "倒计时")) << page[5];
 }

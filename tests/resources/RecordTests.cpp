@@ -78,6 +78,9 @@ TEST(Records, EnemiesCoverEveryPickAndGrowStrongerByArea) {
     EXPECT_TRUE(type >= 1 && type <= 4) << n;
     EXPECT_GT(e[n]["speed"].asDouble(), 0.5) << n;
     EXPECT_GT(e[n]["hp"].asInt(), 0) << n;
+    // Every enemy can hurt: a level-1 enemy attacks only with its first skill.
+    EXPECT_GE(e[n]["skills1"].asInt(), 1) << n;
+    EXPECT_LE(e[n]["skills1"].asInt(), 4) << n;
   }
   // The weakest enemy of each area is stronger than the strongest of the one before.
   auto areaRange = [&](int area, const char* member, bool wantMax) {

@@ -1,6 +1,7 @@
 #include "PicturePainter.h"
 
 #include <cmath>
+#include <cstdio>
 #include <map>
 
 #include "CreaturePainter.h"
@@ -117,14 +118,28 @@ void itemIcon(Canvas& c, const PictureSpec& p) {
   }
 }
 
+// A digit atlas: one cell per character of the label's character set, in its
+// order. A caption "chars = drawn" names what each cell shows where that is not
+// the character itself: labels use the characters before '0' as marks ("-./"
+// reads "LV." on the level font), which must not come out as punctuation.
 void digits(Canvas& c, const PictureSpec& p) {
-  size_t n = 0;
-  for (unsigned char ch : p.caption) n += (ch & 0xc0) != 0x80;
+  std::string chars = p.caption, drawn = p.caption;
+  const size_t eq = p.caption.find(" = ");
+  if (eq != std::string::npos) {
+    chars = p.caption.substr(0, eq);
+    drawn = p.caption.substr(eq + 3);
+  }
+  if (drawn.size() != chars.size()) {
+    std::fprintf(stderr, "resgen: %s: %zu cells drawn for %zu characters\n", p.name.c_str(), drawn.size(), chars.size());
+    drawn = chars;
+  }
+  size_t n = chars.size();
+  if (n == 0) return;
   float cell = float(p.width) / float(n), H = float(p.height);
   Rgba fill = colourOr(p, 0xffffff);
   bool dark = fill.r + fill.g + fill.b < 1.2f;
   for (size_t i = 0; i < n; ++i) {
-    std::string ch(1, p.caption[i]);
+    std::string ch(1, drawn[i]);
     Canvas glyph(int(cell), p.height);
     caption(glyph, ch, cell / 2, H / 2, cell - 2, int(H * 0.86f), fill, dark ? Rgba{1, 1, 1, 0.8f} : kOutline, std::max(1, int(H / 14)));
     c.draw(glyph, int(std::lround(i * cell)), 0);

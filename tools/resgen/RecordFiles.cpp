@@ -114,6 +114,10 @@ bool buildRecords(const std::string& dataDir, RecordSet& out, std::string& error
     std::istringstream sk(c[8]);
     int k[3] = {0, 0, 0};
     sk >> k[0] >> k[1] >> k[2];
+    if (k[0] < 1 || k[0] > 4) {
+      error = "creature " + c[0] + ": the first skill must be a damaging one (1..4), it is the only one a level-1 enemy uses";
+      return false;
+    }
     // More skill slots with a higher grade, as the battle gives them.
     v["skills1"] = k[0];
     v["skills2"] = grade >= 2 ? k[1] : 0;

@@ -119,11 +119,11 @@ TrailmarkOperations::Outcome TrailmarkOperations::call(const SoapRequest& reques
         throw clientFault("unknown method " + request.method());
     for (const auto& [name, value] : request.fields()) {
         const bool known = std::any_of(operation->fields.begin(), operation->fields.end(),
-                                       [&](const auto& field) { return field.name == name; });
+                                       [&name = name](const auto& field) { return field.name == name; });
         if (!known)
             throw clientFault("unexpected element " + name + " in " + request.method());
         if (std::count_if(request.fields().begin(), request.fields().end(),
-                          [&](const auto& f) { return f.first == name; }) > 1)
+                          [&name = name](const auto& f) { return f.first == name; }) > 1)
             throw clientFault("element " + name + " appears more than once");
     }
     for (const auto& field : operation->fields) {

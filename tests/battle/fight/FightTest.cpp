@@ -9,6 +9,7 @@
 #include "data/GameData.h"
 #include "data/ProfileKeys.h"
 #include "director/Director.h"
+#include "input/TouchDispatcher.h"
 #include "scene/LabelAtlas.h"
 #include "storage/KeyValueStore.h"
 #include "support/BattleFixture.h"
@@ -391,3 +392,34 @@ TEST_F(Fight, TheFirstBattleAlwaysMeetsTheScriptedEnemy) {
 }
 
 } // namespace
+
+// A finger on a ready pet button while its automatic release fires: the
+// release restarts the charge, and lifting the finger shows no ready halo.
+TEST_F(Fight, APetButtonReleasedUnderTheFingerShowsNoHaloAfterwards) {
+    startBattle();
+    struct Case {
+        int slot;
+        bool releaseWhileHeld;
+    };
+    for (const Case c : {Case{1, true}, Case{2, false}}) {
+        SCOPED_TRACE(testing::Message() << "slot " << c.slot << (c.releaseWhileHeld ? " released while held" : " held"));
+        MenuSkillItem* item = battle().petSkillButton(c.slot);
+        const int skill = battle().petSlotSkill(c.slot);
+        item->skillClickCallBack();
+        item->setCDTime(skill, skill == 6 ? 2 : skill, 6, 6);
+        frames(2);
+        ASSERT_TRUE(item->isEnabled());
+        const glen::Size s = item->getContentSize();
+        const glen::Vec2 at = item->convertToWorldSpace({s.width / 2, s.height / 2});
+        auto& touches = glen::Director::getInstance()->getTouchDispatcher();
+        touches.touchBegan(1, at);
+        frames(1);
+        EXPECT_FALSE(item->doneSprite->isVisible());
+        if (c.releaseWhileHeld) c.slot == 1 ? battle().getAutoplay1() : battle().getAutoplay2();
+        frames(1);
+        touches.touchEnded(1, {at.x, at.y + 300}); // lifted off the button: no press
+        frames(1);
+        EXPECT_EQ(item->doneSprite->isVisible(), !c.releaseWhileHeld);
+        EXPECT_EQ(item->maskSprite->isVisible(), c.releaseWhileHeld);
+    }
+}

@@ -57,7 +57,7 @@ TEST_F(RandEnemy, DrawsInTheStatedOrder) {
         int hp = 100 + static_cast<int>(lrand48() % r.h);
         int ap = 10 + static_cast<int>(lrand48() % r.a);
         int mp = 20 + static_cast<int>(lrand48() % r.a);
-        int s1 = static_cast<int>(lrand48() % 6) + 1;
+        int s1 = static_cast<int>(lrand48() % 4) + 1;
         int s2 = 0, s3 = 0;
         if (r.type >= 2) do s2 = static_cast<int>(lrand48() % 6) + 1; while (s2 == s1);
         if (r.type >= 3) do s3 = static_cast<int>(lrand48() % 6) + 1; while (s3 == s1 || s3 == s2);
@@ -79,8 +79,10 @@ TEST_F(RandEnemy, SkillCountsFollowTheGrade) {
         d->enemydata.skills2 = d->enemydata.skills3 = 9;
         d->randEnemyData();
         const auto& e = d->enemydata;
+        // Every enemy can hurt: the first skill, the only one of a level-1
+        // enemy, is a hit or a magic, never the heal (5) or the guard (6).
         ASSERT_GE(e.skills1, 1);
-        ASSERT_LE(e.skills1, 6);
+        ASSERT_LE(e.skills1, 4);
         if (type == 1) {
             ASSERT_EQ(e.skills2, 0);
             ASSERT_EQ(e.skills3, 0);

@@ -38,6 +38,37 @@ TEST_F(CompositionTest, MoveByAndItsReverseMakeASmallBounce) {
     EXPECT_EQ(node->numberOfRunningActions(), 0u);
 }
 
+TEST_F(CompositionTest, RelativeMovesRunningTogetherOnOneNodeAddUp) {
+    // A knock-out flies off with an upward and a sideways move in one spawn;
+    // a second move started while the first is under way adds to it as well.
+    node->setPosition(520, 915);
+    node->runAction(Spawn::create(MoveBy::create(0.5, {0, 200}), MoveBy::create(0.5, {200, 0})));
+    step(15);
+    EXPECT_NEAR(node->getPosition().x, 620, 0.01);
+    EXPECT_NEAR(node->getPosition().y, 1015, 0.01);
+    step(15);
+    EXPECT_EQ(node->getPosition(), Vec2(720, 1115));
+
+    node->setPosition(120, 915);
+    node->runAction(MoveBy::create(0.5, {220, 0}));
+    step(10);
+    node->runAction(MoveBy::create(0.2, {0, -40}));
+    node->runAction(Sequence::create(Delay::create(0.1), MoveBy::create(0.3, {-220, 40})));
+    step(60);
+    EXPECT_EQ(node->numberOfRunningActions(), 0u);
+    EXPECT_NEAR(node->getPosition().x, 120, 0.001);
+    EXPECT_NEAR(node->getPosition().y, 915, 0.001);
+}
+
+TEST_F(CompositionTest, MoveToStaysAbsoluteWhileARelativeMoveRuns) {
+    node->setPosition(0, 0);
+    node->runAction(MoveTo::create(0.2, {100, 0}));
+    node->runAction(MoveBy::create(0.1, {0, 30}));
+    step(20);
+    // The absolute move owns the final position of its own axis pair.
+    EXPECT_EQ(node->getPosition(), Vec2(100, 0));
+}
+
 struct ReverseCase {
     std::string name;
     std::function<Ptr<Action>()> make;

@@ -1,6 +1,8 @@
 #include "support/GameScreenFixture.h"
 
+#include "board/GameLayer.h"
 #include "board/GameMain.h"
+#include "board/MenuSkillItem.h"
 #include "data/GameData.h"
 #include "data/ProfileKeys.h"
 #include "director/Director.h"
@@ -158,7 +160,13 @@ TEST_F(LevelSceneTest, EndlessModeGoesStraightIntoBattleWithAnEnemyOfTheArea) {
     store().setInt(profile::HEROLV, 1);
     store().setBool(profile::first_yun1, true);
     store().setBool(profile::ISCATCH, true);
+    // A returning player: the scripted first battle is behind them.
+    store().setInt(profile::STARTNUM, 3);
     data()->g_area = 2;
+    // What an earlier normal battle left behind: its mode, enemy and odds.
+    data()->g_wjms = false;
+    data()->g_enemyId = 0;
+    data()->g_catchRate = 1;
     LevelScene* map = openMap();
     wait(0.5);
     tapNode(map->getEndlessModeButton());
@@ -170,7 +178,18 @@ TEST_F(LevelSceneTest, EndlessModeGoesStraightIntoBattleWithAnEnemyOfTheArea) {
     wait(1.2);
     auto* running = glen::Director::getInstance()->getRunningScene();
     ASSERT_NE(running, nullptr);
-    EXPECT_NE(childOf<GameMain>(running), nullptr);
+    auto* main = childOf<GameMain>(running);
+    ASSERT_NE(main, nullptr);
+    // The battle was built for the endless run with the enemy just drawn: its
+    // level is the area's, and the capture button shows the odds of this run.
+    GameLayer* battle = main->battleLayer();
+    ASSERT_NE(battle, nullptr);
+    EXPECT_EQ(data()->enemydata.level, 2);
+    ASSERT_NE(battle->catchItem, nullptr);
+    bool guaranteedIcon = false;
+    for (const auto& c : battle->catchItem->getChildren())
+        guaranteedIcon = guaranteedIcon || c->textureName().find("catch_s_100.png") != std::string::npos;
+    EXPECT_TRUE(guaranteedIcon);
 }
 
 TEST_F(LevelSceneTest, NextPlayReopensTheSearchWithoutTheTutorial) {

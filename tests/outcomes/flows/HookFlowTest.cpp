@@ -3,6 +3,7 @@
 // button, the hero buttons, a clear), never by calling a screen directly.
 #include "support/BattleFixture.h"
 
+#include <filesystem>
 #include <string>
 
 #include "board/MenuSkillItem.h"
@@ -17,6 +18,7 @@
 #include "combat/role.h"
 #include "data/GameData.h"
 #include "data/ProfileKeys.h"
+#include "data/RecordFiles.h"
 #include "director/Director.h"
 #include "map/HelpLayer.h"
 #include "storage/KeyValueStore.h"
@@ -159,6 +161,28 @@ TEST_F(HookFlowTest, TheCaptureButtonOpensTheCaptureScreenWhoseCollectLeadsToThe
     auto* score = child<WinLayerNext>(battle());
     ASSERT_NE(score, nullptr);
     EXPECT_EQ(score->getZOrder(), 99);
+}
+
+// A capture whose pet record cannot be written (here the pet file's name is
+// taken by a folder, which defeats the rename even for root) keeps the pet
+// count: a count that names a missing pet would break every later pet number.
+TEST_F(HookFlowTest, ACaptureWhoseRecordCannotBeWrittenKeepsThePetCount) {
+    for (bool endless : {false, true}) {
+        SCOPED_TRACE(endless ? "endless" : "normal");
+        startBattle(1, endless);
+        untilPlay();
+        data()->g_catchRate = 100;
+        store().setInt(profile::MYZOBEAN, 10000);
+        const int petNum = store().getInt(profile::PETNUM, 0);
+        const std::filesystem::path pets = RecordFiles::writablePath(RecordFiles::kPetFile);
+        std::filesystem::rename(pets, pets.string() + ".kept");
+        std::filesystem::create_directory(pets);
+        host().tap(centreOf(battle()->catchItem));
+        host().advance(3.0);
+        EXPECT_EQ(store().getInt(profile::PETNUM, 0), petNum);
+        std::filesystem::remove(pets);
+        std::filesystem::rename(pets.string() + ".kept", pets);
+    }
 }
 
 TEST_F(HookFlowTest, AnEndlessCaptureBringsTheNextEnemyAndCountsItTwice) {

@@ -9,6 +9,8 @@
 #include "widgets/MenuScaleItem.h"
 #include "combat/WinLayer.h"
 #include "combat/WinLayerNext.h"
+#include "combat/WinLayerNext_wjms.h"
+#include "scene/LabelAtlas.h"
 #include "data/GameData.h"
 #include "data/ProfileKeys.h"
 #include "director/Director.h"
@@ -163,4 +165,48 @@ TEST_F(ResultsTest, CaptureStoresTheEnemyAsANewPetAndBackCollectsLikeTheButton) 
     auto* score = child<WinLayerNext>(battle());
     ASSERT_NE(score, nullptr);
     EXPECT_EQ(store().getInt(profile::MYDIAMOND, 0), diamonds + score->reward());
+}
+
+TEST_F(ResultsTest, TheRewardLabelKeepsFiveDigitsInsideThePanel) {
+    startBattle(3, true);
+    auto* data = GameData::shareGameData();
+    store().setInt(profile::DOUBLECOIN, 5);
+    for (int kills : {1, 70}) {
+        SCOPED_TRACE(testing::Message() << kills << " enemies beaten");
+        data->g_killCount = kills;
+        auto score = WinLayerNext_wjms::create();
+        ASSERT_TRUE(score);
+        battle()->addChild(score.get(), 99);
+        host().advance(3.0);
+        ASSERT_EQ(score->shownReward(), score->reward());
+        if (kills == 70) {
+            EXPECT_GE(score->reward(), 10000);
+        }
+        Sprite* panel = score->panel();
+        LabelAtlas* label = score->rewardLabel();
+        ASSERT_NE(label, nullptr);
+        const Size ls = label->getContentSize(), ps = panel->getContentSize();
+        const Vec2 labelLow = label->convertToWorldSpace({0, 0}), labelHigh = label->convertToWorldSpace({ls.width, ls.height});
+        const Vec2 panelLow = panel->convertToWorldSpace({0, 0}), panelHigh = panel->convertToWorldSpace({ps.width, ps.height});
+        EXPECT_GE(labelLow.x, panelLow.x);
+        EXPECT_LE(labelHigh.x, panelHigh.x);
+        EXPECT_LE(labelHigh.x, 640);
+        score->removeFromParent();
+    }
+}
+
+TEST_F(ResultsTest, ARunWithoutRewardKeepsItsDoubleCoinCharge) {
+    startBattle(1, true);
+    store().setInt(profile::DOUBLECOIN, 2);
+    GameData::shareGameData()->g_killCount = 0;
+    auto none = WinLayerNext_wjms::create();
+    ASSERT_TRUE(none);
+    EXPECT_EQ(none->reward(), 0);
+    EXPECT_FALSE(none->doubled());
+    EXPECT_EQ(store().getInt(profile::DOUBLECOIN, 0), 2);
+    GameData::shareGameData()->g_killCount = 1;
+    auto some = WinLayerNext_wjms::create();
+    ASSERT_TRUE(some);
+    EXPECT_TRUE(some->doubled());
+    EXPECT_EQ(store().getInt(profile::DOUBLECOIN, 0), 1);
 }

@@ -3,6 +3,7 @@
 #include "support/BattleFixture.h"
 
 #include "combat/BattleTutorial.h"
+#include "combat/PauseLayer.h"
 #include "data/ProfileKeys.h"
 #include "director/Director.h"
 #include "map/HelpLayer.h"
@@ -151,4 +152,48 @@ TEST_F(HelpLayerDrawing, AFullScreenHoleAtTheCentreDarkensNothingAndAnyTapCloses
     for (Vec2 p : {Vec2{5, 5}, Vec2{320, 568}, Vec2{635, 1130}}) EXPECT_EQ(red(p.x, p.y), 255) << p.x << "," << p.y;
     host().tap({600, 40});
     EXPECT_EQ(help->getParent(), nullptr);
+}
+
+TEST_F(TutorialTest, BackWhileAPageHoldsTheGameOpensNothingAndThePageStillCloses) {
+    startBattle(1, false, true);
+    // The pet walks in and play starts: page 1 holds the game.
+    host().advance(2.7);
+    ASSERT_NE(child<HelpLayer>(battle()), nullptr);
+    ASSERT_TRUE(Director::getInstance()->isPaused());
+    host().backKey();
+    host().stepFrames(2);
+    EXPECT_EQ(child<PauseLayer>(battle()), nullptr);
+    closePage();
+    EXPECT_EQ(child<HelpLayer>(battle()), nullptr);
+    EXPECT_FALSE(Director::getInstance()->isPaused());
+    // With the page gone, Back pauses and resume closes the pause screen.
+    host().backKey();
+    host().stepFrames(1);
+    auto* pause = child<PauseLayer>(battle());
+    ASSERT_NE(pause, nullptr);
+    pause->resumeCallback();
+    host().advance(0.3);
+    EXPECT_EQ(child<PauseLayer>(battle()), nullptr);
+}
+
+TEST_F(TutorialTest, APageDueWhileThePauseScreenIsOpenWaitsForItToClose) {
+    startBattle(1, false);
+    untilPlay();
+    store().setBool(profile::Newbie_guide[1], false);
+    host().backKey();
+    host().stepFrames(1);
+    auto* pause = child<PauseLayer>(battle());
+    ASSERT_NE(pause, nullptr);
+    // The end of a clear asks for page 2 while the game is paused.
+    battle()->scheduleOnce("addNewbie2", [this](float) { battle()->addNewbie2(); }, 0.7f);
+    host().advance(1.5);
+    EXPECT_EQ(child<HelpLayer>(battle()), nullptr);
+    EXPECT_FALSE(Director::getInstance()->isPaused());
+    pause->resumeCallback();
+    host().advance(0.6);
+    EXPECT_EQ(child<PauseLayer>(battle()), nullptr);
+    ASSERT_NE(child<HelpLayer>(battle()), nullptr);
+    EXPECT_EQ(pagesShown(battle(), 2), 1);
+    closePage();
+    EXPECT_FALSE(Director::getInstance()->isPaused());
 }
