@@ -266,7 +266,7 @@ double threadCpuSeconds() {
 void BM_FullBoardClearWorstFrame(benchmark::State& state) {
     const fs::path dir = bench::prepareBattleData("marbleglen-bench-full-clear", 1000000, 1000000);
     double worstOfAll = 0, worstWallOfAll = 0, frames = 0, over = 0;
-    double worstQuads = 0, worstRotated = 0, worstRotatedPixels = 0;
+    double worstQuads = 0, worstCalls = 0, worstRotated = 0, worstRotatedPixels = 0;
     int worstFrame = -1;
     {
         glen::WallClock::pin(1700000000);
@@ -300,6 +300,7 @@ void BM_FullBoardClearWorstFrame(benchmark::State& state) {
                 if (s > worst) {
                     worst = s, worstFrame = frame;
                     worstQuads = double(renderer->quadsThisFrame());
+                    worstCalls = double(renderer->callsThisFrame());
                     worstRotated = double(renderer->rotatedQuadsThisFrame());
                     worstRotatedPixels = renderer->rotatedPixelsThisFrame();
                 }
@@ -324,6 +325,7 @@ void BM_FullBoardClearWorstFrame(benchmark::State& state) {
     state.counters["worst_wall_ms"] = worstWallOfAll * 1e3;
     // What the last worst frame drew: quads, those not upright, and their pixels.
     state.counters["worst_quads"] = worstQuads;
+    state.counters["worst_calls"] = worstCalls; // SDL_RenderGeometry calls: one a run of texture and blending
     state.counters["worst_rotated"] = worstRotated;
     state.counters["worst_rotated_px"] = worstRotatedPixels;
     state.counters["worst_at"] = worstFrame; // 0 to 3: the taps' frames; then the frames after them

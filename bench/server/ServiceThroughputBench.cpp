@@ -10,6 +10,7 @@
 #include "security/PasswordHasher.h"
 #include "security/SessionTokens.h"
 #include "store/SqliteStore.h"
+#include "support/RatioLine.h"
 
 #include <curl/curl.h>
 #include <sqlite3.h>
@@ -262,6 +263,15 @@ int main(int argc, char** argv)
         print("login (Argon2id interactive)", login, nullptr);
         std::printf("login is bounded by the hash: 4 at once, about 0.1 s and 64 MiB each\n");
     }
+    auto ratioOf = [&](const Result& r) {
+        // A run with failures does not count as reaching any ratio.
+        return std::vector<double>{r.failures || baseline.requestsPerSecond <= 0
+                                       ? 0.0
+                                       : r.requestsPerSecond / baseline.requestsPerSecond};
+    };
+    if (wanted("top")) bench::printRatio("GetTop req/s", "fixed string req/s", ratioOf(top), goalRatio, bench::Goal::AtLeast);
+    if (wanted("update"))
+        bench::printRatio("UpdateUserInfo req/s", "fixed string req/s", ratioOf(update), goalRatio, bench::Goal::AtLeast);
     curl_global_cleanup();
     return 0;
 }

@@ -1,10 +1,6 @@
 // Console output as usual, plus the ratio of each benchmark to a named
 // baseline measured in the same run, so figures compare like with like on
-// whatever machine runs them. Every bench ends with its ratios in one format,
-// printed by printRatio:
-//
-//   ratio <measured> / <baseline> = <median> (min <a>, max <b>, n <runs>; goal: at most <g>) met
-//
+// whatever machine runs them, each printed by printRatio (RatioLine.h).
 // With repetitions (--benchmark_repetitions=N or ->Repetitions(N)) the i-th
 // run of the measured benchmark is divided by the i-th run of its baseline,
 // and the line gives the median of those ratios with their spread: on a
@@ -12,6 +8,8 @@
 #pragma once
 
 #include <benchmark/benchmark.h>
+
+#include "support/RatioLine.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -22,25 +20,6 @@
 #include <vector>
 
 namespace bench {
-
-enum class Goal { AtMost, AtLeast };
-
-// Prints one ratio line; `ratios` holds one value a run (at least one).
-inline void printRatio(const std::string& measured, const std::string& baseline, std::vector<double> ratios,
-                       double goal, Goal kind = Goal::AtMost) {
-    if (ratios.empty()) {
-        std::printf("ratio %s / %s = none (no runs to compare)\n", measured.c_str(), baseline.c_str());
-        return;
-    }
-    std::sort(ratios.begin(), ratios.end());
-    const size_t n = ratios.size();
-    const double median = n % 2 ? ratios[n / 2] : (ratios[n / 2 - 1] + ratios[n / 2]) / 2;
-    const bool met = kind == Goal::AtMost ? median <= goal : median >= goal;
-    std::printf("ratio %s / %s = %.3f (min %.3f, max %.3f, n %zu; goal: at %s %.2f) %s\n", measured.c_str(),
-                baseline.c_str(), median, ratios.front(), ratios.back(), n,
-                kind == Goal::AtMost ? "most" : "least", goal, met ? "met" : "NOT MET");
-    std::fflush(stdout);
-}
 
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
