@@ -8,8 +8,9 @@ packages=(
   build-essential cmake ninja-build pkg-config git python3
   libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev libsdl2-mixer-dev
   libcurl4-openssl-dev libsqlite3-dev libtinyxml2-dev libjsoncpp-dev
-  libsodium-dev libcpp-httplib-dev libssl-dev
+  libsodium-dev libcpp-httplib-dev libssl-dev libmicrohttpd-dev
   libgtest-dev libgmock-dev libbenchmark-dev
+  iproute2
   libmp3lame-dev libvorbis-dev libogg-dev
   fonts-droid-fallback
   fonts-wqy-microhei

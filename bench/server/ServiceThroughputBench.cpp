@@ -1,7 +1,9 @@
 // Requests per second and 99th-percentile latency of GetTop and UpdateUserInfo
 // with 32 concurrent keep-alive clients, against the same HTTP stack answering
-// a fixed string in the same run; and login's rate, which the password hash
-// bounds, at the real (interactive) cost.
+// a fixed string in the same run; login's rate, which the password hash
+// bounds, at the real (interactive) cost; and signed-in map entries (eight
+// calls at once) at a rising rate while 1,000 kept-open connections stay
+// connected, with the latency of an entry from its scheduled start.
 #include "common/Clock.h"
 #include "common/Logger.h"
 #include "http/ServiceHttpServer.h"
@@ -13,8 +15,12 @@
 #include "support/RatioLine.h"
 
 #include <curl/curl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <sqlite3.h>
-#include <httplib.h>
 
 #include <algorithm>
 #include <atomic>
@@ -138,8 +144,8 @@ struct Service {
     int port = 0;
 };
 
-// The goal: each service call at least half as fast as the bare stack.
-constexpr double goalRatio = 0.5;
+// The goal: each service call at least 0.7 times as fast as the bare stack.
+constexpr double goalRatio = 0.7;
 
 void print(const char* name, const Result& r, const Result* baseline)
 {
@@ -152,12 +158,200 @@ void print(const char* name, const Result& r, const Result* baseline)
     std::printf("\n");
 }
 
+// Keep-alive connections like the game's that make a call every few seconds
+// (inside the service's idle time-out) and are otherwise silent, spread over a
+// few loopback addresses as players behind different carriers would be.
+class IdleCrowd {
+public:
+    IdleCrowd(int port, int connections) : port_(port)
+    {
+        const std::string body = envelope("GetDraw", "");
+        request_ = "POST /Service/TrailmarkService HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: text/xml; "
+                   "charset=utf-8\r\nSOAPAction: " + ns + "GetDraw\r\nContent-Length: " +
+                   std::to_string(body.size()) + "\r\n\r\n" + body;
+        for (int i = 0; i < connections; ++i) {
+            const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            sockaddr_in local{};
+            local.sin_family = AF_INET;
+            local.sin_addr.s_addr = htonl(0x7F000100u + 1 + static_cast<unsigned>(i % 8));  // 127.0.1.1 to .8
+            sockaddr_in remote{};
+            remote.sin_family = AF_INET;
+            remote.sin_port = htons(static_cast<std::uint16_t>(port_));
+            remote.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0 ||
+                ::connect(fd, reinterpret_cast<sockaddr*>(&remote), sizeof remote) != 0) {
+                if (fd >= 0)
+                    ::close(fd);
+                ++failures_;
+                continue;
+            }
+            fds_.push_back(fd);
+        }
+        thread_ = std::thread([this] { run(); });
+    }
+    ~IdleCrowd()
+    {
+        stop_ = true;
+        thread_.join();
+        for (int fd : fds_)
+            ::close(fd);
+    }
+    std::size_t open() const { return fds_.size() - static_cast<std::size_t>(closed_.load()); }
+    long failures() const { return failures_; }
+
+private:
+    void run()
+    {
+        // Each connection calls once every 3 s, the calls spread evenly over that time.
+        const auto start = Steady::now();
+        std::vector<Steady::time_point> next(fds_.size());
+        std::vector<bool> dead(fds_.size(), false);
+        for (std::size_t i = 0; i < fds_.size(); ++i)
+            next[i] = start + std::chrono::milliseconds(3000 * static_cast<long>(i) / static_cast<long>(fds_.size()));
+        std::vector<pollfd> polls(fds_.size());
+        char buffer[16384];
+        while (!stop_) {
+            const auto now = Steady::now();
+            for (std::size_t i = 0; i < fds_.size(); ++i) {
+                if (!dead[i] && now >= next[i]) {
+                    if (::send(fds_[i], request_.data(), request_.size(), MSG_NOSIGNAL) !=
+                        static_cast<ssize_t>(request_.size())) {
+                        dead[i] = true;
+                        ++closed_;
+                    }
+                    next[i] += std::chrono::seconds(3);
+                }
+                polls[i] = {dead[i] ? -1 : fds_[i], POLLIN, 0};
+            }
+            if (::poll(polls.data(), polls.size(), 5) <= 0)
+                continue;
+            for (std::size_t i = 0; i < fds_.size(); ++i) {
+                if (!(polls[i].revents & (POLLIN | POLLHUP | POLLERR)))
+                    continue;
+                if (::recv(fds_[i], buffer, sizeof buffer, MSG_DONTWAIT) <= 0) {
+                    dead[i] = true;
+                    ++closed_;
+                }
+            }
+        }
+    }
+
+    int port_;
+    std::string request_;
+    std::vector<int> fds_;
+    std::atomic<bool> stop_ = false;
+    std::atomic<int> closed_ = 0;
+    long failures_ = 0;
+    std::thread thread_;
+};
+
+struct EntryResult {
+    double rate = 0;
+    double achieved = 0;
+    double p50Ms = 0, p99Ms = 0;
+    long failures = 0;
+};
+
+// Map entries at a fixed rate, each the eight requests a signed-in player's
+// map sends at once, on eight kept-open connections. An entry's latency runs
+// from its scheduled start, so a service that falls behind shows it.
+EntryResult mapEntries(int port, double rate, double seconds, const std::vector<std::string>& sessionFields)
+{
+    constexpr int workers = 16;
+    const std::string url = "http://127.0.0.1:" + std::to_string(port) + "/Service/TrailmarkService?wsdl";
+    const std::vector<std::pair<std::string, std::string>> calls = {
+        {"GetUserInfo", ""}, {"GetBackpack", ""}, {"GetAllPetData", ""}, {"GetBulletin", "<type>1</type>"},
+        {"GetBulletin", "<type>2</type>"}, {"GetBulletin", "<type>3</type>"}, {"GetDraw", ""},
+        {"GetTop", "<type>myscore</type>"},
+    };
+    const long total = static_cast<long>(rate * seconds);
+    std::atomic<long> nextEntry = 0;
+    std::atomic<long> failures = 0;
+    std::vector<std::vector<double>> latencies(workers);
+    const auto start = Steady::now() + std::chrono::milliseconds(50);
+    std::vector<std::thread> threads;
+    for (int w = 0; w < workers; ++w) {
+        threads.emplace_back([&, w] {
+            CURLM* multi = curl_multi_init();
+            std::vector<CURL*> easy;
+            std::vector<curl_slist*> headers;
+            std::vector<std::string> bodies(calls.size());
+            for (std::size_t i = 0; i < calls.size(); ++i) {
+                CURL* handle = curl_easy_init();
+                curl_slist* h = curl_slist_append(nullptr, "Content-Type: text/xml; charset=utf-8");
+                h = curl_slist_append(h, ("SOAPAction: " + ns + calls[i].first).c_str());
+                h = curl_slist_append(h, "Expect:");
+                curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
+                curl_easy_setopt(handle, CURLOPT_HTTPHEADER, h);
+                curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, discard);
+                curl_easy_setopt(handle, CURLOPT_TIMEOUT, 30L);
+                curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
+                easy.push_back(handle);
+                headers.push_back(h);
+            }
+            for (;;) {
+                const long entry = nextEntry++;
+                if (entry >= total)
+                    break;
+                const auto due = start + std::chrono::microseconds(static_cast<long>(1e6 * static_cast<double>(entry) / rate));
+                std::this_thread::sleep_until(due);
+                const auto& fields = sessionFields[static_cast<std::size_t>(entry) % sessionFields.size()];
+                const auto split = fields.find('\x1f');
+                for (std::size_t i = 0; i < calls.size(); ++i) {
+                    // GetDraw takes no fields; the others are the signed-in player's.
+                    bodies[i] = calls[i].first == "GetDraw"
+                                    ? envelope("GetDraw", "")
+                                    : envelope(calls[i].first, fields.substr(0, split) + calls[i].second + "<token>" +
+                                                                   fields.substr(split + 1) + "</token>");
+                    curl_easy_setopt(easy[i], CURLOPT_POSTFIELDS, bodies[i].data());
+                    curl_easy_setopt(easy[i], CURLOPT_POSTFIELDSIZE, static_cast<long>(bodies[i].size()));
+                    curl_multi_add_handle(multi, easy[i]);
+                }
+                int running = 0;
+                do {
+                    curl_multi_perform(multi, &running);
+                    if (running)
+                        curl_multi_poll(multi, nullptr, 0, 100, nullptr);
+                } while (running);
+                for (CURL* handle : easy) {
+                    long status = 0;
+                    curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
+                    failures += status != 200;
+                    curl_multi_remove_handle(multi, handle);
+                }
+                latencies[w].push_back(std::chrono::duration<double, std::milli>(Steady::now() - due).count());
+            }
+            for (std::size_t i = 0; i < easy.size(); ++i) {
+                curl_easy_cleanup(easy[i]);
+                curl_slist_free_all(headers[i]);
+            }
+            curl_multi_cleanup(multi);
+        });
+    }
+    for (auto& t : threads)
+        t.join();
+    const double elapsed = std::chrono::duration<double>(Steady::now() - start).count();
+    std::vector<double> all;
+    for (auto& l : latencies)
+        all.insert(all.end(), l.begin(), l.end());
+    std::sort(all.begin(), all.end());
+    EntryResult result;
+    result.rate = rate;
+    result.achieved = static_cast<double>(all.size()) / elapsed;
+    if (!all.empty()) {
+        result.p50Ms = all[all.size() / 2];
+        result.p99Ms = all[std::min(all.size() - 1, all.size() * 99 / 100)];
+    }
+    result.failures = failures;
+    return result;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     const double seconds = argc > 1 ? std::atof(argv[1]) : 3.0;
-    // An optional second argument runs one scenario alone (top, update or login), for profiling.
+    // An optional second argument runs one scenario alone (top, update, login or idle), for profiling.
     const std::string only = argc > 2 ? argv[2] : "";
     auto wanted = [&](const char* scenario) { return only.empty() || only == scenario; };
     curl_global_init(CURL_GLOBAL_DEFAULT);
@@ -166,19 +360,28 @@ int main(int argc, char** argv)
     std::filesystem::create_directories(folder);
 
     // The ceiling: the same HTTP stack and settings answering a fixed envelope.
-    httplib::Server bare;
-    bare.new_task_queue = [] { return new httplib::ThreadPool(64); };
-    bare.set_tcp_nodelay(true);
-    bare.set_keep_alive_max_count(10000);
-    bare.set_payload_max_length(1 << 20);
+    Logger quiet{Logger::Level::Quiet};
     const std::string fixed = envelope("GetDrawResponse", "<GetDrawResult>{\"0\":{\"probability\":1}}</GetDrawResult>");
-    bare.Post(ServiceHttpServer::servicePath, [&](const httplib::Request&, httplib::Response& res) {
-        res.set_content(fixed, "text/xml; charset=utf-8");
-    });
-    const int barePort = bare.bind_to_any_port("127.0.0.1");
-    std::thread bareThread([&] { bare.listen_after_bind(); });
+    // The fixed answer never waits, as the service's reads: answered where it is read.
+    HttpServer bare(
+        Service::httpOptions(),
+        [&](const HttpServer::Request&) { return HttpServer::Reply{200, "text/xml; charset=utf-8", fixed}; }, quiet,
+        [](const HttpServer::Request&) { return false; });
+    const int barePort = bare.bind();
+    std::thread bareThread([&] { bare.serve(); });
 
+    // Raise the open-file limit for the crowd of connections below.
+    rlimit files{};
+    if (getrlimit(RLIMIT_NOFILE, &files) == 0) {
+        files.rlim_cur = files.rlim_max;
+        setrlimit(RLIMIT_NOFILE, &files);
+    }
     Result baseline, top, update, login;
+    std::uintmax_t walPeak = 0;
+    constexpr int idleConnections = 1000;
+    std::vector<EntryResult> entries;
+    std::size_t idleOpenAtEnd = 0;
+    long idleFailures = 0;
     {
         Service service(folder / "bench.db", PasswordHasher::Cost::minimum());
         // 20,000 ranked players, written in one transaction straight into the file.
@@ -194,7 +397,10 @@ int main(int argc, char** argv)
                                "best_score, score_seq, best_kill, kill_seq) VALUES (?1, ?1, 'x', ?1, 0, ?2, ?3, ?4, ?3)",
                                -1, &insert, nullptr);
             for (int i = 0; i < 20000; ++i) {
-                const auto email = "p" + std::to_string(i) + "@bench.com";
+                // Built in steps: GCC 12 warns falsely (-Wrestrict) about "p" + std::to_string(i).
+                std::string email = "p";
+                email += std::to_string(i);
+                email += "@bench.com";
                 sqlite3_bind_text(insert, 1, email.c_str(), -1, SQLITE_TRANSIENT);
                 sqlite3_bind_int(insert, 2, std::uniform_int_distribution<int>(1, 1'000'000)(generator));
                 sqlite3_bind_int(insert, 3, i + 1);
@@ -225,6 +431,18 @@ int main(int argc, char** argv)
         const auto warm = hammer(barePort, "GetDraw", 0.3, [&](int, long) { return envelope("GetDraw", ""); });
         (void)warm;
         baseline = hammer(barePort, "GetTop", seconds, [&](int c, long) { return topBodies[c]; });
+        // The write-ahead log's largest size while the service is loaded.
+        std::atomic<bool> sampling = true;
+        std::thread walSampler([&] {
+            const auto wal = service.store.path() + "-wal";
+            while (sampling) {
+                std::error_code error;
+                const auto size = std::filesystem::file_size(wal, error);
+                if (!error)
+                    walPeak = std::max<std::uintmax_t>(walPeak, size);
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+        });
         if (wanted("top"))
             top = hammer(service.port, "GetTop", seconds, [&](int c, long) { return topBodies[c]; });
         if (wanted("update"))
@@ -236,6 +454,16 @@ int main(int argc, char** argv)
                                           "</MYSCORE><DOUBLECOIN>0</DOUBLECOIN><MYKILL>1</MYKILL>"
                                           "<DOUBLEEXP>0</DOUBLEEXP><LOTTERYNUM>1</LOTTERYNUM>"));
         });
+        if (wanted("idle")) {
+            IdleCrowd crowd(service.port, idleConnections);
+            std::this_thread::sleep_for(std::chrono::milliseconds(3200));  // every idle connection has called once
+            for (const double rate : {50.0, 100.0, 200.0, 400.0, 800.0})
+                entries.push_back(mapEntries(service.port, rate, seconds, sessions));
+            idleOpenAtEnd = crowd.open();
+            idleFailures = crowd.failures();
+        }
+        sampling = false;
+        walSampler.join();
     }
     if (wanted("login")) {
         Service service(folder / "login.db", PasswordHasher::Cost::interactive());
@@ -262,6 +490,22 @@ int main(int argc, char** argv)
     if (wanted("login")) {
         print("login (Argon2id interactive)", login, nullptr);
         std::printf("login is bounded by the hash: 4 at once, about 0.1 s and 64 MiB each\n");
+    }
+    std::printf("write-ahead log peak %.1f MiB during the scenarios above (restarted past %.0f MiB)\n",
+                static_cast<double>(walPeak) / (1 << 20),
+                static_cast<double>(SqliteStore::Options{}.walRestartBytes) / (1 << 20));
+    if (wanted("idle")) {
+        std::printf("%d idle keep-alive connections (one call each every 3 s, 8 addresses): %zu still open at the "
+                    "end, %ld could not connect\n", idleConnections, idleOpenAtEnd, idleFailures);
+        for (const auto& e : entries) {
+            std::printf("map entries %5.0f/s (8 calls each)  achieved %6.1f/s   p50 %7.2f ms   p99 %7.2f ms   "
+                        "failures %ld",
+                        e.rate, e.achieved, e.p50Ms, e.p99Ms, e.failures);
+            if (e.rate == 200.0)
+                std::printf("   (goal: 200/s with p99 <= 50 ms: %s)",
+                            e.p99Ms <= 50 && e.failures == 0 && e.achieved >= 190 ? "met" : "NOT MET");
+            std::printf("\n");
+        }
     }
     auto ratioOf = [&](const Result& r) {
         // A run with failures does not count as reaching any ratio.

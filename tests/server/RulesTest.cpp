@@ -67,30 +67,60 @@ TEST(LoginThrottleTest, PausesGrowThenLockAndAreForgotten)
     ManualClock clock;
     LoginThrottle throttle(clock, LoginThrottle::accountPolicy(), LoginThrottle::addressPolicy());
     const auto policy = LoginThrottle::accountPolicy();
+    const std::string from = "10.0.0.1";
     for (int i = 0; i < policy.freeFailures; ++i) {
-        EXPECT_EQ(throttle.waitBeforeAttempt("a@x.com", "10.0.0.1"), 0);
-        throttle.recordFailure("a@x.com", "10.0.0.1");
+        EXPECT_EQ(throttle.waitBeforeAttempt("a@x.com", from), 0);
+        throttle.recordFailure("a@x.com", from);
     }
-    EXPECT_EQ(throttle.waitBeforeAttempt("a@x.com", "10.0.0.1"), 0);
-    throttle.recordFailure("a@x.com", "10.0.0.1");
-    EXPECT_EQ(throttle.waitBeforeAttempt("a@x.com", "10.0.0.2"), policy.firstPauseMs);
+    EXPECT_EQ(throttle.waitBeforeAttempt("a@x.com", from), 0);
+    throttle.recordFailure("a@x.com", from);
+    EXPECT_EQ(throttle.waitBeforeAttempt("a@x.com", from), policy.firstPauseMs);
     clock.advance(std::chrono::milliseconds(policy.firstPauseMs));
-    EXPECT_EQ(throttle.waitBeforeAttempt("a@x.com", "10.0.0.2"), 0);
-    throttle.recordFailure("a@x.com", "10.0.0.2");
-    EXPECT_EQ(throttle.waitBeforeAttempt("a@x.com", "10.0.0.3"), 2 * policy.firstPauseMs);  // doubled
+    EXPECT_EQ(throttle.waitBeforeAttempt("a@x.com", from), 0);
+    throttle.recordFailure("a@x.com", from);
+    EXPECT_EQ(throttle.waitBeforeAttempt("a@x.com", from), 2 * policy.firstPauseMs);  // doubled
 
     // Keep failing until the lock-out.
     for (int failures = policy.freeFailures + 2; failures < policy.lockAfterFailures; ++failures) {
         clock.advance(std::chrono::milliseconds(policy.maxPauseMs));
-        throttle.recordFailure("a@x.com", "10.0.0.3");
+        throttle.recordFailure("a@x.com", from);
     }
-    EXPECT_EQ(throttle.waitBeforeAttempt("a@x.com", "10.0.0.4"), policy.lockMs);
-    EXPECT_EQ(throttle.waitBeforeAttempt("other@x.com", "10.0.0.4"), 0);  // other accounts are not affected
+    EXPECT_EQ(throttle.waitBeforeAttempt("a@x.com", from), policy.lockMs);
+    EXPECT_EQ(throttle.waitBeforeAttempt("other@x.com", from), 0);  // other accounts are not affected
+    EXPECT_EQ(throttle.waitBeforeAttempt("a@x.com", "10.0.0.2"), 0);  // nor the account from elsewhere
 
     clock.advance(std::chrono::milliseconds(policy.lockMs + policy.forgetAfterMs + 1));
-    EXPECT_EQ(throttle.waitBeforeAttempt("a@x.com", "10.0.0.4"), 0);
-    throttle.recordFailure("a@x.com", "10.0.0.4");
-    EXPECT_EQ(throttle.waitBeforeAttempt("a@x.com", "10.0.0.4"), 0);  // counting starts again
+    EXPECT_EQ(throttle.waitBeforeAttempt("a@x.com", from), 0);
+    throttle.recordFailure("a@x.com", from);
+    EXPECT_EQ(throttle.waitBeforeAttempt("a@x.com", from), 0);  // counting starts again
+}
+
+TEST(LoginThrottleTest, StrangersGuessingNeverLockTheOwnerOut)
+{
+    ManualClock clock;
+    LoginThrottle throttle(clock, LoginThrottle::accountPolicy(), LoginThrottle::addressPolicy());
+    const auto pair = LoginThrottle::accountPolicy();
+    const auto wide = LoginThrottle::accountWidePolicy();
+    ASSERT_EQ(throttle.waitBeforeAttempt("a@x.com", "10.0.0.1"), 0);
+    throttle.recordSuccess("a@x.com", "10.0.0.1");  // the owner's address
+
+    // One stranger guesses until locked out, renewing the lock again and again.
+    for (int i = 0; i < 3 * pair.lockAfterFailures; ++i) {
+        clock.advance(std::chrono::milliseconds(pair.maxPauseMs));
+        throttle.recordFailure("a@x.com", "10.6.6.6");
+    }
+    EXPECT_GE(throttle.waitBeforeAttempt("a@x.com", "10.6.6.6"), pair.lockMs - pair.maxPauseMs);
+    EXPECT_EQ(throttle.waitBeforeAttempt("a@x.com", "10.0.0.1"), 0);
+    throttle.abandonAttempt("a@x.com", "10.0.0.1");
+
+    // Guesses spread over many addresses slow the account down for everyone
+    // but the owner's address, and never lock it.
+    for (int i = 0; i < 100; ++i)
+        throttle.recordFailure("a@x.com", "10.7." + std::to_string(i / 100) + "." + std::to_string(i % 100));
+    const auto wait = throttle.waitBeforeAttempt("a@x.com", "10.8.0.1");
+    EXPECT_GT(wait, 0);
+    EXPECT_LE(wait, wide.maxPauseMs);
+    EXPECT_EQ(throttle.waitBeforeAttempt("a@x.com", "10.0.0.1"), 0);
 }
 
 TEST(LoginThrottleTest, OneAddressTryingManyAccountsIsSlowedToo)
@@ -110,9 +140,9 @@ TEST(LoginThrottleTest, SuccessClearsTheAccountsCount)
     LoginThrottle throttle(clock, LoginThrottle::accountPolicy(), LoginThrottle::addressPolicy());
     for (int i = 0; i < 3; ++i)
         throttle.recordFailure("a@x.com", "10.0.0.1");
-    throttle.recordSuccess("a@x.com");
+    throttle.recordSuccess("a@x.com", "10.0.0.1");
     throttle.recordFailure("a@x.com", "10.0.0.1");
-    EXPECT_EQ(throttle.waitBeforeAttempt("a@x.com", "10.0.0.7"), 0);
+    EXPECT_EQ(throttle.waitBeforeAttempt("a@x.com", "10.0.0.1"), 0);
 }
 
 TEST(LoginThrottleTest, AttemptsStillBeingCheckedCountAsFailures)
@@ -120,21 +150,22 @@ TEST(LoginThrottleTest, AttemptsStillBeingCheckedCountAsFailures)
     ManualClock clock;
     LoginThrottle throttle(clock, LoginThrottle::accountPolicy(), LoginThrottle::addressPolicy());
     const auto policy = LoginThrottle::accountPolicy();
+    const std::string from = "10.0.0.9";
     // Guesses sent at once: only as many go ahead as could fail before a pause.
     for (int i = 0; i <= policy.freeFailures; ++i)
-        EXPECT_EQ(throttle.waitBeforeAttempt("a@x.com", "10.0.0." + std::to_string(i)), 0) << i;
-    EXPECT_EQ(throttle.waitBeforeAttempt("a@x.com", "10.0.0.9"), policy.firstPauseMs);
-    EXPECT_EQ(throttle.waitBeforeAttempt("b@x.com", "10.0.0.9"), 0);  // other accounts are not affected
+        EXPECT_EQ(throttle.waitBeforeAttempt("a@x.com", from), 0) << i;
+    EXPECT_EQ(throttle.waitBeforeAttempt("a@x.com", from), policy.firstPauseMs);
+    EXPECT_EQ(throttle.waitBeforeAttempt("b@x.com", from), 0);  // other accounts are not affected
     // An attempt whose check broke down frees its place.
-    throttle.abandonAttempt("a@x.com");
-    EXPECT_EQ(throttle.waitBeforeAttempt("a@x.com", "10.0.0.9"), 0);
+    throttle.abandonAttempt("a@x.com", from);
+    EXPECT_EQ(throttle.waitBeforeAttempt("a@x.com", from), 0);
     for (int i = 0; i <= policy.freeFailures; ++i)
-        throttle.recordFailure("a@x.com", "10.0.0.9");
-    EXPECT_EQ(throttle.waitBeforeAttempt("a@x.com", "10.0.0.9"), policy.firstPauseMs);
+        throttle.recordFailure("a@x.com", from);
+    EXPECT_EQ(throttle.waitBeforeAttempt("a@x.com", from), policy.firstPauseMs);
     // Once the pause is over, one attempt at a time.
     clock.advance(std::chrono::milliseconds(policy.firstPauseMs));
-    EXPECT_EQ(throttle.waitBeforeAttempt("a@x.com", "10.0.0.9"), 0);
-    EXPECT_GT(throttle.waitBeforeAttempt("a@x.com", "10.0.0.9"), 0);
-    throttle.recordSuccess("a@x.com");
-    EXPECT_EQ(throttle.waitBeforeAttempt("a@x.com", "10.0.0.9"), 0);
+    EXPECT_EQ(throttle.waitBeforeAttempt("a@x.com", from), 0);
+    EXPECT_GT(throttle.waitBeforeAttempt("a@x.com", from), 0);
+    throttle.recordSuccess("a@x.com", from);
+    EXPECT_EQ(throttle.waitBeforeAttempt("a@x.com", from), 0);
 }

@@ -221,3 +221,57 @@ TEST_F(StoreTest, ChangesByAnotherProcessShowWithinASecondOrSo)
 }
 
 } // namespace
+
+// Readers that always hold a snapshot keep a passive checkpoint from ever
+// rewinding the log; the writer's restart past the limit keeps it bounded.
+TEST_F(StoreTest, TheWriteAheadLogStaysBoundedUnderConstantReadersAndWriters)
+{
+    options.walRestartBytes = 1 << 20;
+    SqliteStore store(options);
+    std::vector<GameStore::AccountId> ids;
+    for (int i = 0; i < 8; ++i)
+        ids.push_back(*store.createEmailAccount("w" + std::to_string(i) + "@x.com", "w" + std::to_string(i) + "@x.com", "h", 0));
+    const std::string wal = options.path + "-wal";
+    std::atomic<bool> done = false;
+    std::atomic<std::int64_t> written = 0;
+    std::vector<std::thread> threads;
+    for (int r = 0; r < 4; ++r) {
+        threads.emplace_back([&, r] {
+            for (int i = 0; !done && i < 1'000'000; ++i) {
+                (void)store.record(ids[static_cast<std::size_t>((r + i) % 8)], GameStore::RecordKind::Pets);
+                (void)store.topRows(GameStore::Board::Score, 50);
+            }
+        });
+    }
+    for (int w = 0; w < 8; ++w) {
+        threads.emplace_back([&, w] {
+            // Distinct text each time: every write adds its pages to the log.
+            for (int i = 0; !done && i < 100'000; ++i) {
+                const std::string text = "<plist>" + std::string(16 * 1024, static_cast<char>('a' + (i % 26))) +
+                                         std::to_string(i) + "</plist>";
+                store.storeRecord(ids[static_cast<std::size_t>(w)], GameStore::RecordKind::Pets, text, i);
+                written += static_cast<std::int64_t>(text.size());
+            }
+        });
+    }
+    std::uintmax_t peak = 0;
+    // Bounded by the amount written, not by time, so a slow or loaded machine
+    // (the sanitizer build on two cores) still writes enough; the minute is
+    // only a backstop.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < end && written < (8 << 20)) {
+        std::error_code error;
+        const auto size = std::filesystem::file_size(wal, error);
+        if (!error)
+            peak = std::max(peak, size);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    done = true;
+    for (auto& t : threads)
+        t.join();
+    std::printf("WAL peak %.1f MiB after %.1f MiB of records written (restart at 1 MiB)\n",
+                static_cast<double>(peak) / (1 << 20), static_cast<double>(written) / (1 << 20));
+    // Enough was written that an unbounded log would be far past the bound.
+    ASSERT_GT(written.load(), 6 << 20);
+    EXPECT_LT(peak, 3u << 20);
+}

@@ -35,7 +35,14 @@ std::string ServiceOptions::help()
            "  --hash-cost interactive|min  Argon2id cost for passwords (default interactive;\n"
            "                            min is for tests only)\n"
            "  --max-hashes N            password hashes computed at once (default 4, 64 MiB each)\n"
-           "  --threads N               request threads (default 64)\n"
+           "  --threads N               threads hashing passwords for login and Register (default\n"
+           "                            64); connections and other calls are served by a few\n"
+           "                            event threads and hold none\n"
+           "  --max-connections N       open connections in all (default 10000)\n"
+           "  --max-connections-per-address N  open connections from one client address (default\n"
+           "                            256; 0: no limit, for instances behind a proxy)\n"
+           "  --public-url URL          the service's address in the WSDL, such as\n"
+           "                            https://game.example.com (default: the listening address)\n"
            "  --sync normal|full        normal (default): commits survive a crash of the service;\n"
            "                            full: they also survive a power cut (one disk flush each)\n"
            "  --quiet                   log errors only\n";
@@ -77,6 +84,17 @@ ServiceOptions ServiceOptions::parse(const std::vector<std::string>& arguments)
             options.maxConcurrentHashes = positiveNumber(argument, value());
         else if (argument == "--threads")
             options.http.threads = positiveNumber(argument, value());
+        else if (argument == "--max-connections")
+            options.http.maxConnections = positiveNumber(argument, value());
+        else if (argument == "--max-connections-per-address") {
+            const auto& text = value();
+            options.http.maxConnectionsPerAddress = text == "0" ? 0 : positiveNumber(argument, text);
+        } else if (argument == "--public-url") {
+            options.http.publicUrl = value();
+            if (!options.http.publicUrl.starts_with("http://") && !options.http.publicUrl.starts_with("https://"))
+                throw std::invalid_argument("--public-url needs an http:// or https:// address, got \"" +
+                                            options.http.publicUrl + "\"");
+        }
         else if (argument == "--sync") {
             const auto& mode = value();
             if (mode != "normal" && mode != "full")

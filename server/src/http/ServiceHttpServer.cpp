@@ -4,8 +4,6 @@
 #include "soap/WsdlDocument.h"
 #include "store/SqliteConnection.h"
 
-#include <httplib.h>
-
 #include <chrono>
 #include <cstdio>
 #include <stdexcept>
@@ -13,10 +11,6 @@
 namespace trailmark {
 
 namespace {
-
-// Set by the route handlers so the library's access logger only reports what
-// they did not (refusals the library makes itself, such as an oversized body).
-thread_local bool requestLogged = false;
 
 constexpr const char* xmlContentType = "text/xml; charset=utf-8";
 
@@ -36,56 +30,33 @@ std::string unquote(std::string value)
     return value;
 }
 
-bool safeHostHeader(const std::string& host)
-{
-    if (host.empty() || host.size() > 255)
-        return false;
-    for (char c : host) {
-        const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
-                        c == '-' || c == ':' || c == '[' || c == ']';
-        if (!ok)
-            return false;
-    }
-    return true;
-}
-
 } // namespace
 
 ServiceHttpServer::ServiceHttpServer(TrailmarkOperations& operations, Logger& logger, Options options)
-    : operations_(operations), logger_(logger), options_(std::move(options))
+    : operations_(operations), logger_(logger), options_(std::move(options)),
+      http_(
+          options_, [this](const HttpServer::Request& request) { return answer(request); }, logger,
+          [this](const HttpServer::Request& request) { return mayWait(request); })
 {
-    if (usesTls()) {
-        auto secure = std::make_unique<httplib::SSLServer>(options_.tlsCertificate.c_str(), options_.tlsKey.c_str());
-        if (!secure->is_valid())
-            throw std::runtime_error("cannot load the TLS certificate " + options_.tlsCertificate + " or key " +
-                                     options_.tlsKey);
-        server_ = std::move(secure);
-    } else {
-        server_ = std::make_unique<httplib::Server>();
-    }
-    const int threads = std::max(2, options_.threads);
-    server_->new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<size_t>(threads)); };
-    server_->set_tcp_nodelay(true);
-    server_->set_payload_max_length(options_.maxRequestBytes);
-    server_->set_keep_alive_max_count(options_.keepAliveRequests);
-    server_->set_keep_alive_timeout(options_.keepAliveSeconds);
-    server_->set_read_timeout(options_.ioTimeoutSeconds, 0);
-    server_->set_write_timeout(options_.ioTimeoutSeconds, 0);
+}
 
-    server_->Post(servicePath, [this](const httplib::Request& req, httplib::Response& res) { handlePost(req, res); });
-    server_->Get(servicePath, [this](const httplib::Request& req, httplib::Response& res) { handleGet(req, res); });
-    server_->set_exception_handler([this](const httplib::Request&, httplib::Response& res, std::exception_ptr) {
-        logger_.error("unexpected failure while answering a request");
-        res.status = 500;
-        res.set_content(SoapResponse::fault(SoapFault::Kind::Server, "internal error"), xmlContentType);
-    });
-    server_->set_logger([this](const httplib::Request& req, const httplib::Response& res) {
-        if (requestLogged) {
-            requestLogged = false;
-            return;
-        }
-        logger_.info(req.remote_addr + " " + req.method + " " + req.path + " -> HTTP " + std::to_string(res.status));
-    });
+bool ServiceHttpServer::mayWait(const HttpServer::Request& request) const
+{
+    // A password hash takes a tenth of a second and may queue for a slot:
+    // login and Register go to the workers. Everything else, reads and writes
+    // alike, is answered on the event thread that read it; a write waits there
+    // for one group commit, well under a millisecond with --sync normal, which
+    // costs less than handing the call to a worker and back. A call is refused
+    // before it runs unless its SOAPAction names its own method, so a false
+    // SOAPAction cannot bring a hash onto an event thread.
+    if (request.method != "POST")
+        return false;
+    const auto* action = request.header("soapaction");
+    if (!action)
+        return false;
+    const auto& serviceNamespace = operations_.settings().serviceNamespace;
+    const std::string named = unquote(*action);
+    return named == serviceNamespace + "login" || named == serviceNamespace + "Register";
 }
 
 ServiceHttpServer::~ServiceHttpServer() = default;
@@ -115,55 +86,58 @@ void ServiceHttpServer::parseListen(const std::string& listen, std::string& host
 
 int ServiceHttpServer::bind()
 {
-    if (options_.port == 0) {
-        boundPort_ = server_->bind_to_any_port(options_.host);
-        if (boundPort_ <= 0)
-            throw std::runtime_error("cannot listen on " + options_.host);
-    } else {
-        if (!server_->bind_to_port(options_.host, options_.port))
-            throw std::runtime_error("cannot listen on " + options_.host + ":" + std::to_string(options_.port) +
-                                     " (address in use or not permitted)");
-        boundPort_ = options_.port;
-    }
+    boundPort_ = http_.bind();
     return boundPort_;
 }
 
 void ServiceHttpServer::serve()
 {
-    server_->listen_after_bind();
+    http_.serve();
 }
 
 void ServiceHttpServer::stop()
 {
-    server_->stop();
+    http_.stop();
 }
 
-std::string ServiceHttpServer::endpointUrl(const httplib::Request& request) const
+std::string ServiceHttpServer::endpointUrl() const
 {
-    std::string host = request.get_header_value("Host");
-    if (!safeHostHeader(host))
-        host = (options_.host.find(':') != std::string::npos ? "[" + options_.host + "]" : options_.host) + ":" +
-               std::to_string(boundPort_);
-    return std::string(usesTls() ? "https://" : "http://") + host + servicePath;
-}
-
-void ServiceHttpServer::handleGet(const httplib::Request& request, httplib::Response& response)
-{
-    requestLogged = true;
-    if (!request.has_param("wsdl")) {
-        response.status = 404;
-        response.set_content("Send SOAP 1.1 calls by POST; the description is at ?wsdl\n", "text/plain");
-        logger_.info(request.remote_addr + " GET without ?wsdl -> 404");
-        return;
+    if (!options_.publicUrl.empty()) {
+        std::string base = options_.publicUrl;
+        while (!base.empty() && base.back() == '/')
+            base.pop_back();
+        return base + servicePath;
     }
-    response.set_content(WsdlDocument::build(operations_.settings().serviceNamespace, endpointUrl(request)),
-                         xmlContentType);
-    logger_.info(request.remote_addr + " GET wsdl -> 200");
+    const std::string host = options_.host.find(':') != std::string::npos ? "[" + options_.host + "]" : options_.host;
+    return std::string(usesTls() ? "https://" : "http://") + host + ":" + std::to_string(boundPort_) + servicePath;
 }
 
-void ServiceHttpServer::handlePost(const httplib::Request& request, httplib::Response& response)
+HttpServer::Reply ServiceHttpServer::answer(const HttpServer::Request& request)
 {
-    requestLogged = true;
+    if (request.path != servicePath) {
+        logger_.info(request.remoteAddress + " " + request.method + " " + request.path + " -> 404");
+        return {404, "text/plain", "Not Found\n"};
+    }
+    if (request.method == "POST")
+        return handlePost(request);
+    if (request.method == "GET")
+        return handleGet(request);
+    logger_.info(request.remoteAddress + " " + request.method + " " + request.path + " -> 405");
+    return {405, "text/plain", "Method Not Allowed\n"};
+}
+
+HttpServer::Reply ServiceHttpServer::handleGet(const HttpServer::Request& request)
+{
+    if (!request.query.contains("wsdl")) {
+        logger_.info(request.remoteAddress + " GET without ?wsdl -> 404");
+        return {404, "text/plain", "Send SOAP 1.1 calls by POST; the description is at ?wsdl\n"};
+    }
+    logger_.info(request.remoteAddress + " GET wsdl -> 200");
+    return {200, xmlContentType, WsdlDocument::build(operations_.settings().serviceNamespace, endpointUrl())};
+}
+
+HttpServer::Reply ServiceHttpServer::handlePost(const HttpServer::Request& request)
+{
     const auto start = std::chrono::steady_clock::now();
     std::string method = "?";
     try {
@@ -172,24 +146,22 @@ void ServiceHttpServer::handlePost(const httplib::Request& request, httplib::Res
         const auto& serviceNamespace = operations_.settings().serviceNamespace;
         if (call.methodNamespace() != serviceNamespace)
             throw clientFault("the method element is not in the namespace " + serviceNamespace);
-        if (!request.has_header("SOAPAction"))
+        const auto* action = request.header("soapaction");
+        if (!action)
             throw clientFault("missing SOAPAction header");
-        if (unquote(request.get_header_value("SOAPAction")) != serviceNamespace + call.method())
+        if (unquote(*action) != serviceNamespace + call.method())
             throw clientFault("the SOAPAction header does not name " + serviceNamespace + call.method());
-        const auto outcome = operations_.call(call, {request.remote_addr});
-        response.set_content(SoapResponse::result(call.method(), serviceNamespace, outcome.resultText),
-                             xmlContentType);
-        logger_.info(request.remote_addr + " " + method + " " + outcome.summary + " " + elapsedText(start));
+        const auto outcome = operations_.call(call, {request.remoteAddress});
+        logger_.info(request.remoteAddress + " " + method + " " + outcome.summary + " " + elapsedText(start));
+        return {200, xmlContentType, SoapResponse::result(call.method(), serviceNamespace, outcome.resultText)};
     } catch (const SoapFault& fault) {
-        response.status = 500;
-        response.set_content(SoapResponse::fault(fault.kind(), fault.what()), xmlContentType);
-        logger_.info(request.remote_addr + " " + method + " fault: " + fault.what() + " " + elapsedText(start));
+        logger_.info(request.remoteAddress + " " + method + " fault: " + fault.what() + " " + elapsedText(start));
+        return {500, xmlContentType, SoapResponse::fault(fault.kind(), fault.what())};
     } catch (const std::exception& error) {
         // Storage trouble and the like: the caller learns only that it failed.
-        response.status = 500;
-        response.set_content(SoapResponse::fault(SoapFault::Kind::Server, "the service could not complete the call"),
-                             xmlContentType);
-        logger_.error(request.remote_addr + " " + method + " failed: " + error.what() + " " + elapsedText(start));
+        logger_.error(request.remoteAddress + " " + method + " failed: " + error.what() + " " + elapsedText(start));
+        return {500, xmlContentType,
+                SoapResponse::fault(SoapFault::Kind::Server, "the service could not complete the call")};
     }
 }
 

@@ -1,5 +1,7 @@
 #include "ops/RecordText.h"
 
+#include "soap/XmlGuard.h"
+
 #include <tinyxml2.h>
 
 #include <cstdint>
@@ -75,6 +77,8 @@ bool RecordText::isStorableDocument(const std::string& text)
         if (c < 0x20 && c != '\t' && c != '\n' && c != '\r')
             return false;
     }
+    if (!XmlGuard::refusal(text).empty())
+        return false;
     // tinyxml2 skips a document type declaration without acting on it, so a
     // record file's property-list DOCTYPE is harmless here.
     tinyxml2::XMLDocument document;

@@ -12,6 +12,7 @@
 #include <charconv>
 #include <ctime>
 #include <limits>
+#include <vector>
 
 namespace trailmark {
 
@@ -41,6 +42,14 @@ TrailmarkOperations::Outcome status(int value, const std::string& summary)
 {
     Json::Value answer;
     answer["status"] = value;
+    return {compactJson(answer), summary};
+}
+
+TrailmarkOperations::Outcome retryLater(std::int64_t waitMs, const std::string& summary)
+{
+    Json::Value answer;
+    answer["status"] = 0;
+    answer["retryAfter"] = static_cast<Json::Int64>((waitMs + 999) / 1000);
     return {compactJson(answer), summary};
 }
 
@@ -75,23 +84,58 @@ std::size_t codePoints(const std::string& text)
         std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
 }
 
+// The code points of text already checked to be UTF-8.
+std::vector<char32_t> decodeUtf8(const std::string& text)
+{
+    std::vector<char32_t> points;
+    for (std::size_t i = 0; i < text.size();) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        const int length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+        char32_t point = length == 1 ? lead : lead & (0xFF >> (length + 1));
+        for (int k = 1; k < length && i + static_cast<std::size_t>(k) < text.size(); ++k)
+            point = (point << 6) | (static_cast<unsigned char>(text[i + static_cast<std::size_t>(k)]) & 0x3F);
+        points.push_back(point);
+        i += static_cast<std::size_t>(length);
+    }
+    return points;
+}
+
+// Marks that reorder the text around them: a name holding one can show as
+// another player's, or turn the rows after it on the leaderboard around.
+bool isDirectionControl(char32_t c)
+{
+    return c == 0x061C || c == 0x200E || c == 0x200F || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
+}
+
+// Characters that show as nothing or as a blank: a name made only of them is no name.
+bool isBlank(char32_t c)
+{
+    return c == 0x20 || c == 0xA0 || c == 0xAD || c == 0x034F || c == 0x115F || c == 0x1160 || c == 0x180E ||
+           (c >= 0x2000 && c <= 0x200D) || c == 0x202F || c == 0x205F || (c >= 0x2060 && c <= 0x2064) ||
+           c == 0x3000 || c == 0x3164 || c == 0xFEFF || c == 0xFFA0;
+}
+
 bool acceptableNickname(const std::string& name)
 {
     if (name.empty() || !RecordText::isValidUtf8(name) || codePoints(name) > 16)
         return false;
-    if (std::all_of(name.begin(), name.end(), [](char c) { return c == ' '; }))
+    if (std::any_of(name.begin(), name.end(), [](char c) {
+            const auto u = static_cast<unsigned char>(c);
+            return u < 0x20 || u == 0x7f;
+        }))
         return false;
-    return std::none_of(name.begin(), name.end(), [](char c) {
-        const auto u = static_cast<unsigned char>(c);
-        return u < 0x20 || u == 0x7f;
-    });
+    const auto points = decodeUtf8(name);
+    if (std::any_of(points.begin(), points.end(), [](char32_t c) { return (c >= 0x80 && c < 0xA0) || isDirectionControl(c); }))
+        return false;
+    return !std::all_of(points.begin(), points.end(), isBlank);
 }
 
 } // namespace
 
 TrailmarkOperations::TrailmarkOperations(GameStore& store, PasswordHasher& hasher, LoginThrottle& throttle,
                                          const Clock& clock, Settings settings)
-    : store_(store), hasher_(hasher), throttle_(throttle), clock_(clock), settings_(std::move(settings))
+    : store_(store), hasher_(hasher), throttle_(throttle), clock_(clock), settings_(std::move(settings)),
+      registerBudget_(clock, settings_.registrationsBurst, settings_.registrationIntervalMs)
 {
     handlers_ = {
         {"Register", &TrailmarkOperations::registerAccount},
@@ -171,18 +215,20 @@ TrailmarkOperations::Outcome TrailmarkOperations::signedIn(GameStore::AccountId 
     return {compactJson(answer), "signed in (" + how + ") id " + std::to_string(id)};
 }
 
-TrailmarkOperations::Outcome TrailmarkOperations::registerAccount(const SoapRequest& request, const Caller&)
+TrailmarkOperations::Outcome TrailmarkOperations::registerAccount(const SoapRequest& request, const Caller& caller)
 {
     const auto& email = request.require("email");
     const auto& password = request.require("password");
-    if (email.size() > 254 || !EmailRule::isLegal(email))
+    if (email.size() > EmailRule::maxLength || !EmailRule::isLegal(email))
         return status(0, "refused: illegal e-mail");
     if (password.empty() || password.size() > 128)
         return status(0, "refused: password empty or too long");
     const auto key = EmailRule::canonicalKey(email);
     if (store_.findEmailAccount(key))
         return status(0, "refused: account exists");
-    const auto hash = hasher_.hash(password);
+    if (const auto wait = registerBudget_.take(caller.address); wait > 0)
+        return retryLater(wait, "refused: too many registrations from this address");
+    const auto hash = hasher_.hash(password, PasswordHasher::Priority::Ordinary);
     if (hash.empty())
         throw SoapFault(SoapFault::Kind::Server, "the password could not be hashed");
     const auto id = store_.createEmailAccount(email, key, hash, clock_.nowMillis());
@@ -195,31 +241,35 @@ TrailmarkOperations::Outcome TrailmarkOperations::login(const SoapRequest& reque
 {
     const auto& email = request.require("email");
     const auto& password = request.require("password");
+    // Nothing this long can sign in: refused before it is kept anywhere, the
+    // throttle's keys included.
+    if (email.size() > EmailRule::maxLength || password.empty() || password.size() > 128)
+        return status(0, "refused: e-mail or password over its length");
     const auto key = EmailRule::canonicalKey(email);
-    if (const auto wait = throttle_.waitBeforeAttempt(key, caller.address); wait > 0) {
-        Json::Value answer;
-        answer["status"] = 0;
-        answer["retryAfter"] = static_cast<Json::Int64>((wait + 999) / 1000);
-        return {compactJson(answer), "refused: too many failed logins"};
-    }
+    if (const auto wait = throttle_.waitBeforeAttempt(key, caller.address); wait > 0)
+        return retryLater(wait, "refused: too many failed logins");
     std::optional<GameStore::Credentials> account;
     bool verified = false;
     try {
         account = EmailRule::isLegal(email) ? store_.findEmailAccount(key) : std::nullopt;
-        if (account)
-            verified = hasher_.verify(account->passwordHash, password);
-        else
+        if (account) {
+            // A player who has signed in before hashes in the slots kept for returning players.
+            const auto priority = store_.sessionDigests(account->id).empty() ? PasswordHasher::Priority::Ordinary
+                                                                              : PasswordHasher::Priority::Returning;
+            verified = hasher_.verify(account->passwordHash, password, priority);
+        } else {
             hasher_.verifyAgainstDecoy(password);
+        }
     } catch (...) {
         // The check itself failed (storage trouble): it counts neither way.
-        throttle_.abandonAttempt(key);
+        throttle_.abandonAttempt(key, caller.address);
         throw;
     }
     if (!verified) {
         throttle_.recordFailure(key, caller.address);
         return status(0, "refused: wrong e-mail or password");
     }
-    throttle_.recordSuccess(key);
+    throttle_.recordSuccess(key, caller.address);
     if (hasher_.needsRehash(account->passwordHash)) {
         if (auto fresh = hasher_.hash(password); !fresh.empty())
             store_.replacePasswordHash(account->id, fresh);

@@ -3,6 +3,7 @@
 #include "common/Clock.h"
 #include "security/LoginThrottle.h"
 #include "security/PasswordHasher.h"
+#include "security/RegisterBudget.h"
 #include "soap/SoapRequest.h"
 #include "store/GameStore.h"
 
@@ -27,6 +28,9 @@ public:
         bool allowUnverifiedOauth = false;
         int sessionsPerAccount = 8;
         int boardRows = 50;
+        // New accounts per client address: a burst, then one each interval.
+        int registrationsBurst = 100;
+        std::int64_t registrationIntervalMs = 10'000;
     };
     struct Caller {
         std::string address;
@@ -89,6 +93,7 @@ private:
     LoginThrottle& throttle_;
     const Clock& clock_;
     Settings settings_;
+    RegisterBudget registerBudget_;
     std::unordered_map<std::string, Handler> handlers_;
     std::atomic<std::uint64_t> boardGeneration_{0};
     std::mutex boardMutex_;

@@ -1,6 +1,7 @@
 #include "security/LoginThrottle.h"
 
 #include <algorithm>
+#include <limits>
 #include <vector>
 
 namespace trailmark {
@@ -14,6 +15,12 @@ LoginThrottle::Policy LoginThrottle::addressPolicy()
 {
     // Many players can share one address (mobile carriers' NAT): be more lenient.
     return {10, 500, 10'000, 50, 15 * 60'000, 15 * 60'000};
+}
+
+LoginThrottle::Policy LoginThrottle::accountWidePolicy()
+{
+    // Never a lock-out: strangers must not be able to keep the owner out.
+    return {20, 1000, 10'000, std::numeric_limits<int>::max(), 0, 15 * 60'000};
 }
 
 LoginThrottle::LoginThrottle(const Clock& clock, Policy perAccount, Policy perAddress, std::size_t maxEntries)
@@ -38,8 +45,12 @@ std::int64_t LoginThrottle::waitBeforeAttempt(const std::string& accountKey, con
 {
     std::lock_guard lock(mutex_);
     const auto now = clock_.nowMillis();
-    const std::string key = "a:" + accountKey;
-    const auto wait = std::max(waitFor(key, account_, now), waitFor("n:" + address, address_, now));
+    const std::string key = pairKey(accountKey, address);
+    auto wait = std::max(waitFor(key, account_, now), waitFor("n:" + address, address_, now));
+    const auto known = knownAddresses_.find(key);
+    const bool ownersAddress = known != knownAddresses_.end() && now - known->second <= rememberAddressMs;
+    if (!ownersAddress)
+        wait = std::max(wait, waitFor("a:" + accountKey, accountWide_, now));
     if (wait > 0)
         return wait;
     Entry& entry = entries_[key];
@@ -62,10 +73,16 @@ void LoginThrottle::endCheck(const std::string& key)
         entries_.erase(it);
 }
 
-void LoginThrottle::abandonAttempt(const std::string& accountKey)
+void LoginThrottle::abandonAttempt(const std::string& accountKey, const std::string& address)
 {
     std::lock_guard lock(mutex_);
-    endCheck("a:" + accountKey);
+    endCheck(pairKey(accountKey, address));
+}
+
+std::size_t LoginThrottle::entries()
+{
+    std::lock_guard lock(mutex_);
+    return entries_.size() + knownAddresses_.size();
 }
 
 void LoginThrottle::fail(const std::string& key, const Policy& policy, std::int64_t now)
@@ -92,14 +109,19 @@ void LoginThrottle::recordFailure(const std::string& accountKey, const std::stri
     std::lock_guard lock(mutex_);
     const auto now = clock_.nowMillis();
     pruneIfFull(now);
-    fail("a:" + accountKey, account_, now);
+    fail(pairKey(accountKey, address), account_, now);
+    fail("a:" + accountKey, accountWide_, now);
     fail("n:" + address, address_, now);
 }
 
-void LoginThrottle::recordSuccess(const std::string& accountKey)
+void LoginThrottle::recordSuccess(const std::string& accountKey, const std::string& address)
 {
     std::lock_guard lock(mutex_);
-    const auto it = entries_.find("a:" + accountKey);
+    const auto now = clock_.nowMillis();
+    const std::string key = pairKey(accountKey, address);
+    pruneKnownIfFull(now);
+    knownAddresses_[key] = now;
+    const auto it = entries_.find(key);
     if (it == entries_.end())
         return;
     // The count starts again; other attempts still being checked stay counted.
@@ -110,11 +132,28 @@ void LoginThrottle::recordSuccess(const std::string& accountKey)
         it->second = Entry{0, 0, 0, others};
 }
 
+void LoginThrottle::pruneKnownIfFull(std::int64_t now)
+{
+    if (knownAddresses_.size() < maxEntries_)
+        return;
+    std::erase_if(knownAddresses_, [&](const auto& item) { return now - item.second > rememberAddressMs; });
+    if (knownAddresses_.size() < maxEntries_)
+        return;
+    std::vector<std::int64_t> times;
+    times.reserve(knownAddresses_.size());
+    for (const auto& item : knownAddresses_)
+        times.push_back(item.second);
+    auto middle = times.begin() + static_cast<std::ptrdiff_t>(times.size() / 2);
+    std::nth_element(times.begin(), middle, times.end());
+    const auto cutoff = *middle;
+    std::erase_if(knownAddresses_, [&](const auto& item) { return item.second < cutoff; });
+}
+
 void LoginThrottle::pruneIfFull(std::int64_t now)
 {
     if (entries_.size() < maxEntries_)
         return;
-    const auto forget = std::max(account_.forgetAfterMs, address_.forgetAfterMs);
+    const auto forget = std::max({account_.forgetAfterMs, address_.forgetAfterMs, accountWide_.forgetAfterMs});
     std::erase_if(entries_, [&](const auto& item) {
         return item.second.beingChecked == 0 && now >= item.second.nextAllowedMs &&
                now - item.second.lastFailureMs > forget;

@@ -7,20 +7,6 @@
 
 namespace trailmark {
 
-namespace {
-// Releases the slot however the hashing call leaves.
-class SlotGuard {
-public:
-    explicit SlotGuard(std::counting_semaphore<1024>& slots) : slots_(slots) { slots_.acquire(); }
-    ~SlotGuard() { slots_.release(); }
-    SlotGuard(const SlotGuard&) = delete;
-    SlotGuard& operator=(const SlotGuard&) = delete;
-
-private:
-    std::counting_semaphore<1024>& slots_;
-};
-} // namespace
-
 PasswordHasher::Cost PasswordHasher::Cost::interactive()
 {
     return {crypto_pwhash_OPSLIMIT_INTERACTIVE, crypto_pwhash_MEMLIMIT_INTERACTIVE};
@@ -31,8 +17,14 @@ PasswordHasher::Cost PasswordHasher::Cost::minimum()
     return {crypto_pwhash_OPSLIMIT_MIN, crypto_pwhash_MEMLIMIT_MIN};
 }
 
+PasswordHasher::Slot::~Slot()
+{
+    if (owner_)
+        owner_->release();
+}
+
 PasswordHasher::PasswordHasher(Cost cost, int maxConcurrent)
-    : cost_(cost), slots_(std::clamp(maxConcurrent, 1, 1024))
+    : cost_(cost), slots_(std::clamp(maxConcurrent, 1, 1024)), reserved_(slots_ / 2)
 {
     if (sodium_init() < 0)
         throw std::runtime_error("libsodium could not be initialised");
@@ -43,20 +35,57 @@ PasswordHasher::PasswordHasher(Cost cost, int maxConcurrent)
         throw std::runtime_error("not enough memory for the password hash cost");
 }
 
-std::string PasswordHasher::hash(const std::string& password)
+bool PasswordHasher::mayTake(Priority priority) const
+{
+    if (priority == Priority::Returning)
+        return inUse_ < slots_;
+    return inUse_ < slots_ - reserved_ && returningWaiting_ == 0;
+}
+
+PasswordHasher::Slot PasswordHasher::slot(Priority priority)
+{
+    std::unique_lock lock(mutex_);
+    if (priority == Priority::Returning)
+        ++returningWaiting_;
+    freed_.wait(lock, [&] { return mayTake(priority); });
+    if (priority == Priority::Returning)
+        --returningWaiting_;
+    ++inUse_;
+    return Slot(this);
+}
+
+std::optional<PasswordHasher::Slot> PasswordHasher::trySlot(Priority priority)
+{
+    std::lock_guard lock(mutex_);
+    if (!mayTake(priority))
+        return std::nullopt;
+    ++inUse_;
+    return Slot(this);
+}
+
+void PasswordHasher::release()
+{
+    {
+        std::lock_guard lock(mutex_);
+        --inUse_;
+    }
+    freed_.notify_all();
+}
+
+std::string PasswordHasher::hash(const std::string& password, Priority priority)
 {
     char out[crypto_pwhash_STRBYTES];
-    SlotGuard slot(slots_);
+    const Slot held = slot(priority);
     if (crypto_pwhash_str(out, password.data(), password.size(), cost_.opsLimit, cost_.memLimit) != 0)
         return {};
     return std::string(out);
 }
 
-bool PasswordHasher::verify(const std::string& storedHash, const std::string& password)
+bool PasswordHasher::verify(const std::string& storedHash, const std::string& password, Priority priority)
 {
     if (storedHash.empty())
         return false;
-    SlotGuard slot(slots_);
+    const Slot held = slot(priority);
     return crypto_pwhash_str_verify(storedHash.c_str(), password.data(), password.size()) == 0;
 }
 

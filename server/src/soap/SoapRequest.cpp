@@ -1,5 +1,7 @@
 #include "soap/SoapRequest.h"
 
+#include "soap/XmlGuard.h"
+
 #include <tinyxml2.h>
 
 #include <algorithm>
@@ -67,6 +69,13 @@ SoapRequest SoapRequest::parse(std::string_view body)
 {
     if (containsDeclaration(body))
         throw clientFault("document type declarations are not accepted");
+    if (const auto refusal = XmlGuard::refusal(body); !refusal.empty())
+        throw clientFault(refusal);
+    std::string mended;
+    if (XmlGuard::hasNulReference(body)) {
+        mended = XmlGuard::withoutNulReferences(body);
+        body = mended;
+    }
     tinyxml2::XMLDocument document(true, tinyxml2::PRESERVE_WHITESPACE);
     if (document.Parse(body.data(), body.size()) != tinyxml2::XML_SUCCESS)
         throw clientFault(std::string("malformed XML: ") + document.ErrorName());

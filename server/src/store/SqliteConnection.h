@@ -66,6 +66,7 @@ public:
     SqliteConnection& operator=(const SqliteConnection&) = delete;
 
     void exec(const std::string& sql);
+    sqlite3* handle() const { return db_; }
     Query query(const char* sql);
     std::int64_t lastInsertId() const;
     int changes() const;

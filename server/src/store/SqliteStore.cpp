@@ -146,11 +146,19 @@ SqliteStore::Lease::~Lease()
 }
 
 SqliteStore::SqliteStore(const Options& options)
-    : path_(options.path), busyTimeoutMs_(options.busyTimeoutMs), flushEveryCommit_(options.flushEveryCommit)
+    : path_(options.path), busyTimeoutMs_(options.busyTimeoutMs), flushEveryCommit_(options.flushEveryCommit),
+      walRestartBytes_(std::max<std::int64_t>(64 * 1024, options.walRestartBytes))
 {
     writer_ = openConnection();
     migrate(*writer_);
     writer_->exec("PRAGMA wal_autocheckpoint = 0");
+    writer_->exec("PRAGMA journal_size_limit = " + std::to_string(walRestartBytes_));
+    {
+        auto pageSize = writer_->query("PRAGMA page_size");
+        if (pageSize.step())
+            pageSize_ = std::max<std::int64_t>(512, pageSize.integer(0));
+    }
+    sqlite3_wal_hook(writer_->handle(), &SqliteStore::onWalCommit, this);
     checkpointer_ = openConnection();
     for (int i = 0; i < std::max(1, options.connections); ++i)
         idle_.push_back(openConnection());
@@ -199,6 +207,26 @@ void SqliteStore::checkpointLoop()
         }
         lock.lock();
     }
+}
+
+int SqliteStore::onWalCommit(void* store, sqlite3*, const char*, int frames)
+{
+    static_cast<SqliteStore*>(store)->walFrames_ = frames;
+    return SQLITE_OK;
+}
+
+void SqliteStore::restartLogIfLarge()
+{
+    if (static_cast<std::int64_t>(walFrames_) * pageSize_ <= walRestartBytes_)
+        return;
+    int logFrames = 0;
+    int copied = 0;
+    const int result =
+        sqlite3_wal_checkpoint_v2(writer_->handle(), nullptr, SQLITE_CHECKPOINT_RESTART, &logFrames, &copied);
+    // Busy (a reader slower than the busy time-out, or the passive checkpoint
+    // at work): the log stays as it is and the next commit tries again.
+    if (result == SQLITE_OK)
+        walFrames_ = 0;
 }
 
 void SqliteStore::submit(WriteJob& job)
@@ -286,6 +314,7 @@ void SqliteStore::writeLoop()
                 }
             }
             writer_->query("COMMIT").run();
+            restartLogIfLarge();
             bool wantCheckpoint = false;
             {
                 std::lock_guard lock(queueMutex_);

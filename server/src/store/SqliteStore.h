@@ -33,6 +33,10 @@ public:
         // the last commits may be lost if the machine loses power. FULL also
         // survives that, at the price of one disk flush per commit.
         bool flushEveryCommit = false;
+        // Past this size the writer restarts the write-ahead log after a
+        // commit. Passive checkpoints alone cannot: while readers always hold
+        // a snapshot the log is never rewound and grows without bound.
+        std::int64_t walRestartBytes = 32 << 20;
     };
 
     explicit SqliteStore(const Options& options);
@@ -138,6 +142,12 @@ private:
     // connection, so the writer (and every request waiting on its commit)
     // never stalls on the checkpoint's disk flushes.
     void checkpointLoop();
+    // On the writer's thread, when the log has passed walRestartBytes: copies
+    // it all back and makes the next commit write from its start again (and
+    // cut the file to the limit). Readers that start meanwhile read the
+    // database file, so constant reading cannot starve it.
+    void restartLogIfLarge();
+    static int onWalCommit(void* store, sqlite3* db, const char* name, int frames);
     BoardIndex& boardIndex(Board board) { return boards_[board == Board::Score ? 0 : 1]; }
     std::vector<BoardIndex::Entry> loadBoard(Board board);
 
@@ -160,6 +170,9 @@ private:
     std::int64_t writerDataVersion_ = -1;
     std::unique_ptr<SqliteConnection> checkpointer_;
     std::uint64_t commitsSinceCheckpoint_ = 0;  // guarded by queueMutex_
+    std::int64_t walRestartBytes_;
+    std::int64_t pageSize_ = 4096;
+    int walFrames_ = 0;  // the log's length after the last commit (writer thread only)
     std::condition_variable checkpointWanted_;
     std::thread checkpointThread_;
     SessionDigestCache sessions_;

@@ -9,15 +9,14 @@ RunningService::RunningService(const std::filesystem::path& databaseFile, Setup 
     SqliteStore::Options storeOptions;
     storeOptions.path = databaseFile.string();
     store_ = std::make_unique<SqliteStore>(storeOptions);
-    hasher_ = std::make_unique<PasswordHasher>(setup.cost, 4);
+    hasher_ = std::make_unique<PasswordHasher>(setup.cost, setup.maxHashes);
     throttle_ = std::make_unique<LoginThrottle>(clock, LoginThrottle::accountPolicy(), LoginThrottle::addressPolicy());
     TrailmarkOperations::Settings settings;
     settings.allowUnverifiedOauth = setup.allowOauth;
     settings.serviceNamespace = setup.serviceNamespace;
+    settings.registrationsBurst = setup.registrationsBurst;
     operations_ = std::make_unique<TrailmarkOperations>(*store_, *hasher_, *throttle_, clock, settings);
-    ServiceHttpServer::Options httpOptions;
-    httpOptions.port = 0;
-    httpOptions.threads = 48;
+    ServiceHttpServer::Options httpOptions = setup.http;
     httpOptions.tlsCertificate = setup.tlsCertificate;
     httpOptions.tlsKey = setup.tlsKey;
     server_ = std::make_unique<ServiceHttpServer>(*operations_, logger_, httpOptions);

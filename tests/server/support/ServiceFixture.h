@@ -30,6 +30,18 @@ public:
         PasswordHasher::Cost cost = PasswordHasher::Cost::minimum();
         std::string serviceNamespace = "http://trailmark.marbleglen.local/";
         std::string tlsCertificate, tlsKey;  // PEM files: serve HTTPS
+        // Tests register many accounts from one address; the budget has its own test.
+        int registrationsBurst = 1000;
+        int maxHashes = 4;
+        // HTTP limits, shortened where a test needs them to pass in a moment.
+        ServiceHttpServer::Options http = defaultHttp();
+        static ServiceHttpServer::Options defaultHttp()
+        {
+            ServiceHttpServer::Options o;
+            o.port = 0;
+            o.threads = 48;
+            return o;
+        }
     };
 
     RunningService(const std::filesystem::path& databaseFile, Setup setup);
@@ -38,6 +50,9 @@ public:
     int port() const { return port_; }
     std::vector<std::string> logLines();
     SqliteStore& store() { return *store_; }
+    LoginThrottle& throttle() { return *throttle_; }
+    PasswordHasher& hasher() { return *hasher_; }
+    ServiceHttpServer& server() { return *server_; }
 
     ManualClock clock;
 

@@ -123,6 +123,8 @@ SoapTestClient::Answer SoapTestClient::perform()
     curl_easy_setopt(curl_, CURLOPT_TIMEOUT, 20L);
     if (!trustedCertificate_.empty())
         curl_easy_setopt(curl_, CURLOPT_CAINFO, trustedCertificate_.c_str());
+    if (!sourceAddress_.empty())
+        curl_easy_setopt(curl_, CURLOPT_INTERFACE, sourceAddress_.c_str());
     const CURLcode code = curl_easy_perform(curl_);
     if (code != CURLE_OK)
         throw std::runtime_error(std::string("transfer failed: ") + curl_easy_strerror(code));

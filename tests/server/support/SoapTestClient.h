@@ -38,6 +38,8 @@ public:
     Answer post(const std::string& body, const std::string& soapAction);
     Answer get(const std::string& pathAndQuery);
     const std::string& serviceNamespace() const { return namespace_; }
+    // Calls from this loopback address (127.0.0.2 and so on) instead of 127.0.0.1.
+    void sendFrom(std::string address) { sourceAddress_ = std::move(address); }
 
 private:
     Answer perform();
@@ -45,6 +47,7 @@ private:
     std::string base_;
     std::string namespace_;
     std::string trustedCertificate_;
+    std::string sourceAddress_;
     CURL* curl_;
 };
 

@@ -1,0 +1,138 @@
+#pragma once
+
+#include "common/Logger.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <unordered_map>
+#include <vector>
+
+struct MHD_Daemon;
+struct MHD_Connection;
+
+namespace trailmark {
+
+// An event-driven HTTP/1.1 server (libmicrohttpd on epoll) that hands every
+// complete request to a pool of worker threads. Idle and half-sent connections
+// cost a socket and a few kilobytes, never a thread, so keep-alive clients and
+// slow senders cannot take the workers away from other callers. Each request
+// must arrive within a deadline for its header and one for its body, however
+// slowly it trickles in; bodies are capped whatever their framing; connections
+// are limited in all and per client address.
+class HttpServer {
+public:
+    struct Options {
+        std::string host = "127.0.0.1";
+        int port = 8080;  // 0 picks a free port
+        std::string tlsCertificate, tlsKey;  // PEM files: serve HTTPS
+        int threads = 64;                    // workers running the handler
+        int eventThreads = 0;                // 0: one per processor, at most 8
+        std::size_t maxRequestBytes = 1 << 20;
+        int keepAliveSeconds = 5;            // silence after which a connection is closed
+        // A request's header must be complete this long after the connection is
+        // ready for it (idle time counts: a slow first byte cannot be told from
+        // a pause), and its body this long after the header.
+        int headerSeconds = 5;
+        int bodySeconds = 10;
+        int maxConnections = 10000;
+        int maxConnectionsPerAddress = 256;  // 0: no limit (behind a proxy)
+    };
+
+    struct Request {
+        std::string method;
+        std::string path;
+        std::string remoteAddress;
+        std::map<std::string, std::string> headers;  // names in lower case
+        std::map<std::string, std::string> query;
+        std::string body;
+        const std::string* header(const std::string& lowerCaseName) const;
+    };
+    struct Reply {
+        int status = 200;
+        std::string contentType = "text/plain";
+        std::string body;
+    };
+    using Handler = std::function<Reply(const Request&)>;
+    // Whether answering a request may wait long (for a password hash): those
+    // go to the workers; the rest are answered on the event thread that read
+    // them, sparing two thread hand-offs. Without one, every request may.
+    using MayWait = std::function<bool(const Request&)>;
+
+    HttpServer(Options options, Handler handler, Logger& logger, MayWait mayWait = {});
+    ~HttpServer();
+    HttpServer(const HttpServer&) = delete;
+    HttpServer& operator=(const HttpServer&) = delete;
+
+    // Binds and listens with the system's largest backlog, and starts serving
+    // in the background; returns the port (useful with port 0). Throws on failure.
+    int bind();
+    // Blocks until stop() is called.
+    void serve();
+    void stop();
+    bool usesTls() const { return !options_.tlsCertificate.empty(); }
+    const Options& options() const { return options_; }
+    int listenBacklog() const { return backlog_; }
+
+    // Connections open right now (for tests and the operator's view).
+    std::size_t openConnections();
+
+    // The state of one request while it is read, answered and sent (libmicrohttpd's per-request pointer).
+    struct Exchange;
+
+private:
+    using Clock = std::chrono::steady_clock;
+    struct Tracked {
+        int fd = -1;  // a duplicate: shutting it down ends the connection, and it is never reused meanwhile
+        Clock::time_point deadline = Clock::time_point::max();
+    };
+
+    friend struct HttpServerCallbacks;
+
+    // libmicrohttpd's answer: true to go on with the connection, false to close it.
+    bool answerRequest(MHD_Connection* connection, const char* url, const char* method, const char* uploadData,
+                       std::size_t* uploadSize, void** exchange);
+    bool queueReply(MHD_Connection* connection, const Reply& reply);
+    void refuseBodyMidway(MHD_Connection* connection);
+    void armDeadline(MHD_Connection* connection, Clock::duration after);
+    void disarmDeadline(MHD_Connection* connection);
+    void reapLoop();
+    void workLoop();
+    Reply run(const Request& request);
+    void startDaemon();
+
+    Options options_;
+    Handler handler_;
+    Logger& logger_;
+    MayWait mayWait_;
+    std::string certificatePem_, keyPem_;
+    int listenFd_ = -1;
+    int boundPort_ = 0;
+    int backlog_ = 0;
+    MHD_Daemon* daemon_ = nullptr;
+
+    std::mutex trackMutex_;
+    std::unordered_map<MHD_Connection*, Tracked> tracked_;
+
+    std::mutex workMutex_;
+    std::condition_variable workReady_;
+    std::condition_variable reaperWake_;
+    std::deque<Exchange*> work_;
+    std::size_t busyWorkers_ = 0;
+    bool stopping_ = false;
+    std::vector<std::thread> workers_;
+    std::thread reaper_;
+
+    std::mutex stateMutex_;
+    std::condition_variable stateChanged_;
+    bool stopRequested_ = false;
+};
+
+} // namespace trailmark
