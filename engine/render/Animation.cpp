@@ -24,6 +24,33 @@ Ptr<Animation> Animation::createWithFrameNames(const std::vector<std::string>& n
     return create(std::move(frames), delay);
 }
 
+namespace {
+// The side of the square every turn of the picture fits in: twice the
+// distance from its centre to the farthest pixel that shows, so a round
+// picture keeps its own size and a long one gets room to turn.
+int turningCell(SDL_Surface* picture) {
+    SDL_Surface* rgba = SDL_ConvertSurfaceFormat(picture, SDL_PIXELFORMAT_RGBA32, 0);
+    if (!rgba) return int(std::ceil(std::hypot(float(picture->w), float(picture->h))));
+    const float cx = float(rgba->w) / 2, cy = float(rgba->h) / 2;
+    float farthest = 0;
+    SDL_LockSurface(rgba);
+    for (int y = 0; y < rgba->h; ++y) {
+        const auto* row = reinterpret_cast<const uint8_t*>(rgba->pixels) + y * rgba->pitch;
+        for (int x = 0; x < rgba->w; ++x)
+            if (row[x * 4 + 3] != 0) {
+                // The pixel's far corner from the centre.
+                const float dx = std::max(std::abs(float(x) - cx), std::abs(float(x + 1) - cx));
+                const float dy = std::max(std::abs(float(y) - cy), std::abs(float(y + 1) - cy));
+                farthest = std::max(farthest, dx * dx + dy * dy);
+            }
+    }
+    SDL_UnlockSurface(rgba);
+    SDL_FreeSurface(rgba);
+    // One pixel of margin for the filling's rounding; never smaller than the picture.
+    return std::max({int(std::ceil(2 * std::sqrt(farthest))) + 2, picture->w, picture->h});
+}
+} // namespace
+
 Ptr<Animation> Animation::createTurning(const std::string& file, int steps, float secondsPerTurn) {
     steps = std::max(1, steps);
     const int columns = int(std::ceil(std::sqrt(double(steps))));
@@ -33,7 +60,7 @@ Ptr<Animation> Animation::createTurning(const std::string& file, int steps, floa
     if (!sheet) {
         SDL_Surface* picture = TextureCache::decode(file);
         if (!picture) return nullptr;
-        const int cell = int(std::ceil(std::hypot(float(picture->w), float(picture->h))));
+        const int cell = turningCell(picture);
         const int rows = (steps + columns - 1) / columns;
         SDL_Surface* out = SDL_CreateRGBSurfaceWithFormat(0, cell * columns, cell * rows, 32, SDL_PIXELFORMAT_RGBA32);
         SDL_Renderer* r = out ? SDL_CreateSoftwareRenderer(out) : nullptr;

@@ -16,9 +16,9 @@ public:
     // A picture turning clockwise at a steady rate, as `steps` frames turned
     // once here (one texture for every caller): drawn upright, each frame is a
     // plain copy, where a sprite turned every frame is filled triangle by
-    // triangle by the software renderer. Each frame is the picture's diagonal
-    // square, centred where the picture's centre is. None when the picture
-    // cannot be read.
+    // triangle by the software renderer. Each frame is a square wide enough
+    // for every turn of what the picture shows, centred where the picture's
+    // centre is. None when the picture cannot be read.
     static Ptr<Animation> createTurning(const std::string& file, int steps, float secondsPerTurn);
 
     const std::vector<Ptr<SpriteFrame>>& frames() const { return frames_; }
