@@ -20,6 +20,8 @@
 #include <cmath>
 #include <ctime>
 #include <filesystem>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "board/GameLayer.h"
@@ -59,7 +61,7 @@ struct QuadShape {
 
 uint8_t toByte(float v) { return uint8_t(std::clamp(v, 0.f, 1.f) * 255 + 0.5f); }
 
-// Filled by the busy frame's run, replayed by the raw baseline.
+// Collected once from a battle of its own, replayed by the raw baseline.
 struct BusyFrame {
     double quads = 0;
     std::vector<QuadShape> shapes;
@@ -109,41 +111,71 @@ void placeTwelveGroup(GameLayer& layer) {
         }
 }
 
-void BM_BusyBattleFrame(benchmark::State& state) {
-    // Fighters that outlast every iteration: the battle stays on for each frame measured.
-    const fs::path dir = bench::prepareBattleData("marbleglen-bench-busy-frame", 1000000, 1000000);
-    {
+// A battle whose fighters outlast every iteration, stepped to the frame
+// measured: the battle stays on for each frame.
+struct BusyBattle {
+    BusyBattle() {
         glen::WallClock::pin(1700000000);
-        glen::HeadlessHost host(true);
+        host = std::make_unique<glen::HeadlessHost>(true);
         auto* data = GameData::shareGameData();
         data->g_area = 1, data->g_enemyId = 3, data->g_wjms = false, data->g_catchRate = 1;
-        auto scene = GameMain::scene();
-        GameLayer* layer = dynamic_cast<GameMain*>(scene->getChildren().front().get())->battleLayer();
+        scene = GameMain::scene();
+        layer = dynamic_cast<GameMain*>(scene->getChildren().front().get())->battleLayer();
         glen::Director::getInstance()->runWithScene(scene.get());
+        host->advance(2.6);
+    }
+    ~BusyBattle() {
+        scene.reset();
+        host.reset();
+    }
+    // Up to the frame before the measured one.
+    void toMeasuredFrame() {
+        for (int wait = 0; !layer->canTouch && wait < 600; ++wait) host->step();
+        placeTwelveGroup(*layer);
+        const glen::Vec2 at = layer->cellCentre(0, 0);
+        host->tap(at);
+        host->tap(at);
+        for (int i = 1; i < kFramesIntoClear; ++i) host->step();
+    }
+    std::unique_ptr<glen::HeadlessHost> host;
+    glen::Ptr<glen::Scene> scene;
+    GameLayer* layer = nullptr;
+};
+
+// The measured frame's shapes, for the raw baseline, from a battle of its own.
+void collectBusyShapes() {
+    if (!busy.shapes.empty()) return;
+    const fs::path dir = bench::prepareBattleData("marbleglen-bench-busy-shapes", 1000000, 1000000);
+    {
+        BusyBattle battle;
+        battle.toMeasuredFrame();
+        battle.host->step();
+        busy.quads = double(glen::Director::getInstance()->getRenderer()->quadsThisFrame());
+        collectShapes(battle.scene.get(), busy.shapes);
+    }
+    glen::setLogSink({});
+    fs::remove_all(dir);
+}
+
+void BM_BusyBattleFrame(benchmark::State& state) {
+    const fs::path dir = bench::prepareBattleData("marbleglen-bench-busy-frame", 1000000, 1000000);
+    {
+        BusyBattle battle;
         glen::Renderer* renderer = glen::Director::getInstance()->getRenderer();
-        host.advance(2.6);
         double quads = 0, rotated = 0;
         for (auto _ : state) {
             state.PauseTiming();
-            for (int wait = 0; !layer->canTouch && wait < 600; ++wait) host.step();
-            placeTwelveGroup(*layer);
-            const glen::Vec2 at = layer->cellCentre(0, 0);
-            host.tap(at);
-            host.tap(at);
-            for (int i = 1; i < kFramesIntoClear; ++i) host.step();
+            battle.toMeasuredFrame();
             state.ResumeTiming();
-            host.step();
+            battle.host->step();
             state.PauseTiming();
             quads += double(renderer->quadsThisFrame());
             rotated += double(renderer->rotatedQuadsThisFrame());
-            if (busy.shapes.empty()) collectShapes(scene.get(), busy.shapes);
             state.ResumeTiming();
         }
-        busy.quads = quads / double(state.iterations());
-        state.counters["quads"] = busy.quads;
+        state.counters["quads"] = quads / double(state.iterations());
         state.counters["rotated"] = rotated / double(state.iterations());
-        state.counters["fighting"] = layer->fightActive ? 1 : 0;
-        scene.reset();
+        state.counters["fighting"] = battle.layer->fightActive ? 1 : 0;
     }
     glen::setLogSink({});
     fs::remove_all(dir);
@@ -168,10 +200,7 @@ SDL_Surface* makePicture(int w, int h, Blending kind) {
 }
 
 void BM_RawQuadsOfBusyFrame(benchmark::State& state) {
-    if (busy.shapes.empty()) {
-        state.SkipWithError("run together with BM_BusyBattleFrame, which measures the frame's quads");
-        return;
-    }
+    collectBusyShapes();
     constexpr int kW = 640, kH = 1136;
     // The frame's own shapes, as many as it submitted, grouped by blending.
     std::vector<QuadShape> shapes = busy.shapes;
@@ -345,8 +374,15 @@ BENCHMARK(BM_FullBoardClearWorstFrame)->Unit(benchmark::kMillisecond)->UseManual
 int main(int argc, char** argv) {
     setenv("SDL_VIDEODRIVER", "dummy", 0);
     setenv("SDL_AUDIODRIVER", "dummy", 0);
-    benchmark::Initialize(&argc, argv);
-    bench::RatioReporter reporter({{"BM_BusyBattleFrame", "BM_RawQuadsOfBusyFrame", 1.3}});
+    // Repetitions of the frame and of its baseline take turns, so each pair
+    // of runs the ratio divides met the same load on a shared machine.
+    std::vector<char*> args(argv, argv + argc);
+    std::string interleave = "--benchmark_enable_random_interleaving=true";
+    args.insert(args.begin() + 1, interleave.data());
+    int count = int(args.size());
+    benchmark::Initialize(&count, args.data());
+    bench::RatioReporter reporter({{"BM_BusyBattleFrame", "BM_RawQuadsOfBusyFrame", 1.3},
+                                   {"BM_BusyBattleFrame", "BM_RawQuadsOfBusyFrame", 1.3, true}});
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     // Against the frame budget of the software renderer: 10 ms.

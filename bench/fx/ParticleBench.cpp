@@ -136,17 +136,23 @@ void BM_EmptyHostFrame(benchmark::State& state) {
     for (auto _ : state) host.step();
 }
 
+// Five repetitions, taking turns: the ratio is the median of five pairs that met the same load.
 BENCHMARK(BM_EmptyHostFrame)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_RawParticleQuads)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_RawParticleCopies)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_ParticleSystemFrame)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RawParticleQuads)->Unit(benchmark::kMicrosecond)->Repetitions(5);
+BENCHMARK(BM_RawParticleCopies)->Unit(benchmark::kMicrosecond)->Repetitions(5);
+BENCHMARK(BM_ParticleSystemFrame)->Unit(benchmark::kMicrosecond)->Repetitions(5);
 
 } // namespace
 
 int main(int argc, char** argv) {
     setenv("SDL_VIDEODRIVER", "dummy", 0);
-    benchmark::Initialize(&argc, argv);
-    bench::RatioReporter reporter({{"BM_ParticleSystemFrame", std::vector<std::string>{"BM_RawParticleQuads", "BM_RawParticleCopies"}, 1.3}});
+    std::vector<char*> args(argv, argv + argc);
+    std::string interleave = "--benchmark_enable_random_interleaving=true";
+    args.insert(args.begin() + 1, interleave.data());
+    int count = int(args.size());
+    benchmark::Initialize(&count, args.data());
+    bench::RatioReporter reporter({{"BM_ParticleSystemFrame", std::vector<std::string>{"BM_RawParticleQuads", "BM_RawParticleCopies"}, 1.3},
+                                   {"BM_ParticleSystemFrame", std::vector<std::string>{"BM_RawParticleQuads", "BM_RawParticleCopies"}, 1.3, true}});
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;

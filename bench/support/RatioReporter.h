@@ -26,40 +26,48 @@ public:
     // A benchmark (by function name, e.g. "BM_EngineFrame") against its
     // baseline (an argument, if any, follows a slash: "BM_ReadPet/100"); with several baselines each run is compared with the fastest
     // of them, so the ratio is against the best raw way measured.
+    // With `cpu`, the ratio is of processor time: for a single-threaded
+    // benchmark on a shared machine, its own cost without the time others'
+    // work held the core.
     struct Ratio {
         std::string measured;
         std::vector<std::string> baselines;
         double goal;
-        Ratio(std::string m, std::string b, double g) : measured(std::move(m)), baselines{std::move(b)}, goal(g) {}
-        Ratio(std::string m, std::vector<std::string> b, double g)
-            : measured(std::move(m)), baselines(std::move(b)), goal(g) {}
+        bool cpu = false;
+        Ratio(std::string m, std::string b, double g, bool c = false)
+            : measured(std::move(m)), baselines{std::move(b)}, goal(g), cpu(c) {}
+        Ratio(std::string m, std::vector<std::string> b, double g, bool c = false)
+            : measured(std::move(m)), baselines(std::move(b)), goal(g), cpu(c) {}
     };
     explicit RatioReporter(std::vector<Ratio> ratios) : ratios_(std::move(ratios)) {}
 
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const auto& r : runs)
-            if (!r.error_occurred && r.run_type == Run::RT_Iteration)
+            if (!r.error_occurred && r.run_type == Run::RT_Iteration) {
                 times_[key(r)].push_back(r.GetAdjustedRealTime());
+                cpuTimes_[key(r)].push_back(r.GetAdjustedCPUTime());
+            }
     }
 
     void Finalize() override {
         ConsoleReporter::Finalize();
         for (const auto& r : ratios_) {
-            auto m = times_.find(r.measured);
-            if (m == times_.end()) continue;
+            auto& times = r.cpu ? cpuTimes_ : times_;
+            auto m = times.find(r.measured);
+            if (m == times.end()) continue;
             std::vector<double> ratios;
             for (size_t i = 0; i < m->second.size(); ++i) {
                 double best = std::numeric_limits<double>::infinity();
                 for (const auto& name : r.baselines)
-                    if (auto b = times_.find(name); b != times_.end() && i < b->second.size() && b->second[i] > 0)
+                    if (auto b = times.find(name); b != times.end() && i < b->second.size() && b->second[i] > 0)
                         best = std::min(best, b->second[i]);
                 if (best < std::numeric_limits<double>::infinity()) ratios.push_back(m->second[i] / best);
             }
             std::string baseline;
             for (const auto& name : r.baselines) baseline += (baseline.empty() ? "" : " | ") + name;
             if (r.baselines.size() > 1) baseline = "best of (" + baseline + ")";
-            printRatio(r.measured, baseline, ratios, r.goal);
+            printRatio(r.measured + (r.cpu ? " (cpu)" : ""), baseline, ratios, r.goal);
         }
     }
 
@@ -72,7 +80,7 @@ private:
     }
 
     std::vector<Ratio> ratios_;
-    std::map<std::string, std::vector<double>> times_;
+    std::map<std::string, std::vector<double>> times_, cpuTimes_;
 };
 
 } // namespace bench
