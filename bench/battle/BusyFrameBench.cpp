@@ -209,7 +209,7 @@ void BM_RawQuadsOfBusyFrame(benchmark::State& state) {
     std::stable_sort(shapes.begin(), shapes.end(),
                      [](const QuadShape& a, const QuadShape& b) { return a.blending < b.blending; });
 
-    SDL_Surface* target = SDL_CreateRGBSurfaceWithFormat(0, kW, kH, 32, SDL_PIXELFORMAT_RGBA32);
+    SDL_Surface* target = SDL_CreateRGBSurfaceWithFormat(0, kW, kH, 32, SDL_PIXELFORMAT_ARGB8888);
     SDL_Renderer* r = SDL_CreateSoftwareRenderer(target);
     struct Kind {
         Blending blending;

@@ -27,7 +27,7 @@ struct RawScene {
     struct Point {
         float x, y, vx, vy, age;
     };
-    SDL_Surface* target = SDL_CreateRGBSurfaceWithFormat(0, 640, 1136, 32, SDL_PIXELFORMAT_RGBA32);
+    SDL_Surface* target = SDL_CreateRGBSurfaceWithFormat(0, 640, 1136, 32, SDL_PIXELFORMAT_ARGB8888);
     SDL_Renderer* r = SDL_CreateSoftwareRenderer(target);
     SDL_Texture* tex = nullptr;
     std::vector<Point> points = std::vector<Point>(kParticles);
