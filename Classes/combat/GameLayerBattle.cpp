@@ -20,7 +20,8 @@
 #include "scene/ParticleSystem.h"
 #include "scene/ProgressTimer.h"
 #include "shell/Audio.h"
-#include "shell/NotOpenYet.h"
+#include "store/ShopLayer.h"
+#include "store/StoreScreens.h"
 #include "storage/KeyValueStore.h"
 #include "ui/Menu.h"
 #include "combat/BattleScreens.h"
@@ -360,6 +361,10 @@ void GameLayer::onTouch() {
     removeChildByTag(kTouchBlockerTag);
     newbieStartHook();
     canTouch = true;
+    // A shop opened during the entrance holds the fight until it closes; its
+    // close starts the enemy's timer (overPause).
+    for (const auto& child : getChildren())
+        if (auto* shop = dynamic_cast<ShopLayer*>(child.get()); shop && !shop->isClosing()) return;
     schedule("EnemyAttack", [this](float) { EnemyAttack(); }, GameData::shareGameData()->enemydata.speed);
 }
 
@@ -719,12 +724,9 @@ void GameLayer::addPauseLayer() {
     BattleScreens::addPauseLayer(*this);
 }
 bool GameLayer::addBattleShop() {
-    // The shop is a screen of its own that is not part of the game yet. The
-    // player is told so, and since nothing covers the board the fight is not
-    // held up: the countdown and the enemy's timer go on untouched.
-    logEvent("battle shop not open");
-    notOpenYet::tell("the battle shop", notOpenYet::kShop);
-    return false;
+    // The battle's shop resumes the fight (overPause) when it closes.
+    logEvent("battle shop");
+    return storeScreens::openShop(this, storeScreens::kShopBattle, 999);
 }
 void GameLayer::addNewbie2() { BattleTutorial::addNewbie2(*this); }
 void GameLayer::addNewbie3() { BattleTutorial::addNewbie3(*this); }

@@ -9,7 +9,7 @@
 #include "data/GameData.h"
 #include "director/Director.h"
 #include "director/TransitionFade.h"
-#include "shell/NotOpenYet.h"
+#include "store/StoreScreens.h"
 #include "ui/Menu.h"
 
 #include "map/LevelScene.h"
@@ -62,13 +62,7 @@ void openLeaderboard(Node* on, int type) {
     if (auto board = RankingLayer::create(type)) on->addChild(board.get(), kLeaderboardZ);
 }
 
-// The shop is a screen of its own that is not part of the game yet; until it
-// is, the player is told so and nothing changes.
-
-void openShop(Node* on, int mode, int z) {
-    (void)on, (void)mode, (void)z;
-    notOpenYet::tell("the shop", notOpenYet::kShop);
-}
+void openShop(Node* on, int mode, int z) { storeScreens::openShop(on, mode, z); }
 
 void enableBackKey(Node* node) {
     if (auto* layer = dynamic_cast<Layer*>(node)) layer->setKeypadEnabled(true);

@@ -28,6 +28,13 @@ inline constexpr const char* PET2 = "PET2";
 inline constexpr const char* PET3 = "PET3";
 inline constexpr const char* PET4 = "PET4";
 inline constexpr const char* WHEEL_CELL = "第几格";     // int, 0: wheel cell of the last draw
+// The wheel's prize from its draw until it is collected, so that closing the
+// game in between loses neither the ticket nor the prize: the drawn cell + 1
+// (0 = nothing pending), and a pet prize's grade (1-3) and tier (1-3) once the
+// card has shown them (0 = not rolled yet).
+inline constexpr const char* WHEEL_PENDING = "WHEELPENDING"; // int, 0
+inline constexpr const char* WHEEL_GRADE = "WHEELGRADE";     // int, 0
+inline constexpr const char* WHEEL_TIER = "WHEELTIER";       // int, 0
 
 // Account and start-up
 inline constexpr const char* userID = "userID";               // string, ""

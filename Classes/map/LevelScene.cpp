@@ -17,9 +17,9 @@
 #include "online/MapEntrySync.h"
 #include "online/RanklevelLayer.h"
 #include "shell/Audio.h"
-#include "shell/NotOpenYet.h"
 #include "squad/ConfigScene.h"
 #include "storage/KeyValueStore.h"
+#include "store/StoreScreens.h"
 #include "ui/MenuItemSprite.h"
 
 
@@ -68,7 +68,8 @@ const char* LevelScene::areaName(int area) { return area >= 1 && area <= 3 ? kAr
 void LevelScene::sendEntryRequests() {
     MapEntrySync::Hooks hooks;
     hooks.giftOffered = [this] {
-        if (giftGlow) giftGlow->setVisible(true);
+        // A pack already claimed in this launch is not offered again.
+        if (giftGlow) giftGlow->setVisible(storeScreens::dropClaimedOffers());
     };
     hooks.showBulletin = [this] { scheduleOnce("oneGonggao", [this](float) { oneGonggao(); }, 0); };
     MapEntrySync::send(this, std::move(hooks));
@@ -388,11 +389,10 @@ void LevelScene::NewbieCallback() {
     store().setBool(profile::Newbie_guide[6], true);
 }
 
-// The screens behind these buttons are built by later work; until they are
-// part of the game the buttons stay on the map and say so when pressed.
-void LevelScene::topCallback1(Node*) { notOpenYet::tell("the shop", notOpenYet::kShop); }
-void LevelScene::topCallback2(Node*) { notOpenYet::tell("the shop", notOpenYet::kShop); }
-void LevelScene::topCallback3(Node*) { notOpenYet::tell("the shop", notOpenYet::kShop); }
+// The top bar opens the plain shop over whichever layer carries the bar.
+void LevelScene::topCallback1(Node* owner) { storeScreens::openShop(owner, storeScreens::kShopPlain, 999); }
+void LevelScene::topCallback2(Node* owner) { storeScreens::openShop(owner, storeScreens::kShopPlain, 999); }
+void LevelScene::topCallback3(Node* owner) { storeScreens::openShop(owner, storeScreens::kShopPlain, 999); }
 void LevelScene::menuMenuCallback1() { openSquad(1); }
 void LevelScene::menuMenuCallback2() { openSquad(2); }
 void LevelScene::menuMenuCallback3() { openSquad(3); }
@@ -401,8 +401,8 @@ void LevelScene::openSquad(int tab) {
     GameData::shareGameData()->g_configTab = tab;
     screens::replaceWithFade(ConfigScene::scene().get());
 }
-void LevelScene::libaoCallback() { notOpenYet::tell("the gift packs", "礼包暂未开放"); }
-void LevelScene::VIPCallback() { notOpenYet::tell("the VIP cards", "VIP卡暂未开放"); }
+void LevelScene::libaoCallback() { storeScreens::openGiftPanel(this); }
+void LevelScene::VIPCallback() { storeScreens::openVipCards(this); }
 
 void LevelScene::menuMenuCallback4() {
     GameData::shareGameData()->g_configTab = 4;

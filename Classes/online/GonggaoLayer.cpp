@@ -7,6 +7,7 @@
 #include "online/HttpUtils.h"
 #include "director/Director.h"
 #include "scene/LabelTTF.h"
+#include "store/StoreScreens.h"
 #include "widgets/MenuScaleItem.h"
 
 using namespace glen;
@@ -151,7 +152,8 @@ void GonggaoLayer::popupDidClose() {
     GameData* data = GameData::shareGameData();
     if (!data->g_showBulletin) return;
     // The launch-time showing ends here: later visits to the map in this
-    // launch do not open the board again.
+    // launch do not open the board again. The gift packs follow it.
     data->g_showBulletin = false;
     glen::log("bulletin: the launch-time showing is closed");
+    storeScreens::openGiftPanel(getParent(), kGiftPanelZ);
 }

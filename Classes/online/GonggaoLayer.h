@@ -16,6 +16,8 @@ class GonggaoLayer : public PopupLayer, public glen::TableViewDataSource, public
 public:
     static constexpr float kCellWidth = 545, kCellHeight = 100;
     static constexpr int kLabelTag = 123;
+    // The gift panel that follows the launch-time board, over the board's parent.
+    static constexpr int kGiftPanelZ = 9999;
     static constexpr size_t kMaxEntries = 1000;
     // Code points of one entry; a cell shows about four lines of 21.
     static constexpr size_t kMaxEntryCharacters = 400;

@@ -9,6 +9,7 @@
 #include "shell/LaunchOptions.h"
 #include "shell/MenuGameScene.h"
 #include "storage/KeyValueStore.h"
+#include "store/StoreScreens.h"
 
 namespace {
 
@@ -24,6 +25,13 @@ void chooseEnemy(int area) {
 glen::Ptr<glen::Scene> LaunchOptions::firstScene() const {
     // The game opens on its title; --start battle opens a battle directly.
     if (start == Start::Title) return MenuGameScene::scene();
+    if (start == Start::Wheel) {
+        // The wheel as the item bag opens it, on a prepared installation, with
+        // the weights fetched from the service as the map does on entry.
+        MenuGameScene::firstRunSetUp();
+        storeScreens::fetchWheelWeights();
+        return storeScreens::wheelScene();
+    }
     // A battle needs what the title's first press prepares: the starting
     // profile, the record files and pet 0.
     MenuGameScene::firstRunSetUp();

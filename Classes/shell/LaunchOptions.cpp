@@ -19,7 +19,7 @@ bool parseInt(std::string_view text, int& out) {
 
 std::string LaunchOptions::usage() {
     return "usage: marbleglen [--headless] [--script FILE] [--output DIR] [--data-dir DIR] [--resources DIR]\n"
-           "                  [--start battle [--area N] [--endless]] [--clock SECONDS]\n";
+           "                  [--start battle [--area N] [--endless] | --start wheel] [--clock SECONDS]\n";
 }
 
 std::string LaunchOptions::defaultDataDir() {
@@ -54,8 +54,9 @@ std::optional<LaunchOptions> LaunchOptions::parse(int argc, const char* const* a
             if (!value(o.resourceDir)) return fail("--resources needs a directory");
         } else if (arg == "--start") {
             std::string what;
-            if (!value(what) || what != "battle") return fail("--start takes \"battle\"");
-            o.start = Start::Battle;
+            if (!value(what) || (what != "battle" && what != "wheel"))
+                return fail("--start takes \"battle\" or \"wheel\"");
+            o.start = what == "battle" ? Start::Battle : Start::Wheel;
         } else if (arg == "--area") {
             std::string n;
             if (!value(n) || !parseInt(n, o.area) || o.area < 1 || o.area > 3)

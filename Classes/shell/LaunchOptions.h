@@ -1,6 +1,6 @@
 // How the program was asked to start: which host, which data directory, and
-// which first scene (the title, or a battle opened directly for playing and
-// testing one).
+// which first scene (the title, or a battle or the lucky wheel opened directly
+// for playing and testing one).
 #pragma once
 
 #include <optional>
@@ -10,7 +10,7 @@
 #include "scene/Scene.h"
 
 struct LaunchOptions {
-    enum class Start { Title, Battle };
+    enum class Start { Title, Battle, Wheel };
 
     bool headless = false;
     std::string script;      // automation script (headless or window)

@@ -2,7 +2,7 @@
 
 #include "map/LevelScene.h"
 #include "map/ScreenLinks.h"
-#include "shell/NotOpenYet.h"
+#include "store/StoreScreens.h"
 
 namespace squadlinks {
 
@@ -16,6 +16,6 @@ void openShop(glen::Node* screen, int button) {
     }
 }
 
-void openLuckyWheel() { notOpenYet::tell("the lucky wheel", "幸运转盘暂未开放"); }
+void openLuckyWheel() { storeScreens::openWheel(); }
 
 } // namespace squadlinks

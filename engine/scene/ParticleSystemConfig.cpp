@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <iterator>
+#include <limits>
 #include <string>
 #include <variant>
 
@@ -52,8 +54,13 @@ const Key kKeys[] = {
     {"additive", &C::additive},
 };
 
+// A number an emitter can use: infinities, NaN and reals beyond a float's
+// range (which become infinite when narrowed) read as the wrong type.
 bool isNumber(const PlistValue& v) {
-    return v.type() == PlistValue::Type::Integer || v.type() == PlistValue::Type::Real;
+    if (v.type() == PlistValue::Type::Integer) return true;
+    if (v.type() != PlistValue::Type::Real) return false;
+    const double d = v.asReal();
+    return std::isfinite(d) && std::fabs(d) <= std::numeric_limits<float>::max();
 }
 
 // Reads `n` numbers from an array value; false when it is not such an array.
@@ -127,7 +134,8 @@ ParticleSystemConfig ParticleSystemConfig::fromDictionary(const PlistValue::Dict
                                                           std::string_view origin) {
     C config;
     for (const auto& [name, value] : description) {
-        auto key = std::find_if(std::begin(kKeys), std::end(kKeys), [&name = name](const Key& k) { return name == k.name; });
+        auto key = std::find_if(std::begin(kKeys), std::end(kKeys),
+                                [&name = name](const Key& k) { return name == k.name; });
         if (key == std::end(kKeys)) {
             log("particle description %.*s: unknown key \"%s\" ignored", int(origin.size()), origin.data(),
                 name.c_str());

@@ -31,6 +31,10 @@ TEST(LaunchOptions, ReadsEveryOption) {
     EXPECT_EQ(plain->start, LaunchOptions::Start::Title);
     EXPECT_FALSE(plain->pinnedClock);
     EXPECT_EQ(plain->dataDir, LaunchOptions::defaultDataDir());
+
+    auto wheel = parse({"--start", "wheel"});
+    ASSERT_TRUE(wheel);
+    EXPECT_EQ(wheel->start, LaunchOptions::Start::Wheel);
 }
 
 TEST(LaunchOptions, RefusesWhatItCannotUse) {

@@ -8,6 +8,7 @@
 #include "board/MenuSkillItem.h"
 #include "data/GameData.h"
 #include "data/ProfileKeys.h"
+#include "store/ShopLayer.h"
 #include "director/Director.h"
 #include "director/TransitionFade.h"
 #include "scene/ProgressTimer.h"
@@ -224,7 +225,12 @@ TEST_F(Board, ClearBlocksTheSkillBarButNotTheTopOfTheScreen) {
     EXPECT_EQ(logged("hero skill 6"), 0);
     EXPECT_TRUE(battle().heroSkillItem1->isEnabled());
     host_->tap(shopShortcut);
-    EXPECT_EQ(logged("battle shop not open"), 1);
+    EXPECT_EQ(logged("battle shop"), 1);
+    ShopLayer* shop = nullptr;
+    for (auto& c : battle().getChildren())
+        if (auto* s = dynamic_cast<ShopLayer*>(c.get())) shop = s;
+    ASSERT_NE(shop, nullptr);
+    shop->resumeCallback();
     seconds(1.0);
     ASSERT_TRUE(battle().canTouch);
     host_->tap(heroButton);

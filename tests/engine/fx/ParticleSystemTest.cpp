@@ -2,6 +2,9 @@
 // colours as drawn, determinism and the space particles live in.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 #include <SDL.h>
 
 #include <algorithm>
@@ -114,6 +117,23 @@ TEST_F(ParticleSystemTest, DescriptionKeysAreRead) {
     EXPECT_FLOAT_EQ(system->getEmissionRate(), 20);
     EXPECT_TRUE(logged("\"rate\" should be a real"));
     EXPECT_TRUE(logged("unknown key \"sizeStrat\""));
+}
+
+// Numbers an emitter cannot use (a real too large for a float, infinity, NaN)
+// keep the default like any value of the wrong type.
+TEST_F(ParticleSystemTest, NumbersBeyondAFloatKeepTheirDefaults) {
+    PlistValue::Dictionary d;
+    d["rate"] = 1e39;
+    d["speed"] = std::numeric_limits<double>::infinity();
+    d["life"] = std::nan("");
+    d["capacity"] = std::numeric_limits<double>::quiet_NaN();
+    d["gravity"] = PlistValue::Array{1.0, -1e300};
+    const auto c = ParticleSystemConfig::fromDictionary(d, "test");
+    EXPECT_FLOAT_EQ(c.emissionRate(), 100); // capacity 100 / life 1: both defaults
+    EXPECT_FLOAT_EQ(c.speed, 100);
+    EXPECT_EQ(c.gravity, Vec2());
+    EXPECT_TRUE(logged("\"rate\" should be a real"));
+    EXPECT_TRUE(logged("\"capacity\" should be an integer"));
 }
 
 TEST_F(ParticleSystemTest, AMissingOrDamagedDescriptionGivesAnEmptySystem) {

@@ -344,31 +344,3 @@ TEST_F(LevelSceneTest, HeroPetAndBagButtonsOpenTheSquadScreenOnTheirPanel) {
     }
 }
 
-TEST_F(LevelSceneTest, ButtonsOfScreensNotYetOpenSayItAndChangeNothing) {
-    store().setBool(profile::Newbie_guide[6], true);
-    auto recording = std::make_unique<RecordingHostBridge>();
-    RecordingHostBridge* bridge = recording.get();
-    HostBridge::install(std::move(recording));
-    LevelScene* map = openMap();
-    wait(1); // the buttons have settled
-    glen::Scene* running = glen::Director::getInstance()->getRunningScene();
-    const size_t children = map->getChildren().size();
-    struct Case {
-        const char* picture;
-        const char* toast;
-    };
-    for (Case c : {Case{"level_libao.png", "礼包暂未开放"}, Case{"level_diamond.png", "商店暂未开放"},
-                   Case{"level_zodou.png", "商店暂未开放"}, Case{"level_shop.png", "商店暂未开放"},
-                   Case{"vip_huangguan2.png", "VIP卡暂未开放"}}) {
-        bridge->clear();
-        glen::MenuItem* button = buttonShowing(map, c.picture);
-        ASSERT_NE(button, nullptr) << c.picture;
-        tapNode(button);
-        wait(1.2); // long enough for any scene change to have happened
-        EXPECT_EQ(bridge->lastToast(), c.toast) << c.picture;
-        EXPECT_EQ(glen::Director::getInstance()->getRunningScene(), running) << c.picture;
-        EXPECT_EQ(map->getChildren().size(), children) << c.picture;
-        EXPECT_TRUE(data()->g_noPopup) << c.picture;
-    }
-    HostBridge::install(nullptr);
-}

@@ -8,6 +8,7 @@
 #include "map/LevelScene.h"
 #include "map/ScreenLinks.h"
 #include "online/GonggaoLayer.h"
+#include "store/LibaoLayer.h"
 #include "ui/MenuItem.h"
 
 namespace {
@@ -75,6 +76,14 @@ TEST_F(BulletinScreens, LaunchTimeBoardShowsOncePerLaunchAndTheMapButtonOpensItA
     closeBoard(board);
     EXPECT_EQ(childOf<GonggaoLayer>(map), nullptr);
     EXPECT_FALSE(hub()->g_showBulletin);
+    // The gift packs follow the launch-time board, over the map.
+    auto* gifts = childOf<LibaoLayer>(map);
+    ASSERT_NE(gifts, nullptr);
+    EXPECT_EQ(gifts->getZOrder(), 9999);
+    EXPECT_FALSE(hub()->g_noPopup);
+    gifts->resumeCallback();
+    wait(0.5);
+    EXPECT_EQ(childOf<LibaoLayer>(map), nullptr);
     EXPECT_TRUE(hub()->g_noPopup);
 
     // Back on the map after a battle: the bulletin arrives again, no board.
@@ -95,6 +104,7 @@ TEST_F(BulletinScreens, LaunchTimeBoardShowsOncePerLaunchAndTheMapButtonOpensItA
     EXPECT_EQ(board->entries(), bulletinTexts());
     closeBoard(board);
     EXPECT_EQ(childOf<GonggaoLayer>(map), nullptr);
+    EXPECT_EQ(childOf<LibaoLayer>(map), nullptr);
     back();
     EXPECT_NE(childOf<ExitLayer>(map), nullptr);
 }

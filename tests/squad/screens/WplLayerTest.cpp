@@ -6,6 +6,7 @@
 #include "scene/LabelTTF.h"
 #include "squad/ConfigScene.h"
 #include "squad/WplLayer.h"
+#include "store/Turntable.h"
 
 namespace {
 bool hasTip(glen::Node* layer, const std::string& text) {
@@ -151,14 +152,20 @@ TEST_F(WplLayerTest, TheTicketIsNotSpentByTheBagAndTheGridShowsEveryItem) {
     EXPECT_EQ(bag->getGrid()->getContentOffset().y, bag->getGrid()->minContainerOffset().y);
     for (int n = 1; n <= WplLayer::kItems; ++n) ASSERT_NE(bag->getCell(n), nullptr) << n;
     EXPECT_GT(bag->getCell(1)->getPositionY(), bag->getCell(25)->getPositionY());
-    const Snapshot before = snapshot();
-    glen::Node* screen = running();
-    tapButton(bag->getUseButton());
-    wait(1.2);
-    EXPECT_TRUE(snapshot() == before);
-    EXPECT_EQ(running(), screen);
     select(bag, 24);
     EXPECT_FALSE(bag->getUseButton()->isEnabled());
     EXPECT_EQ(bag->getInfoLabel()->getString(), "说明24");
     EXPECT_EQ(bag->getSelectionFrame()->getPosition(), bag->getCell(24)->getPosition() + glen::Vec2(67, -67));
+    // The ticket opens the lucky wheel, which spends it there, not here.
+    select(bag, 1);
+    const Snapshot before = snapshot();
+    glen::Node* screen = running();
+    tapButton(bag->getUseButton());
+    wait(1.2);
+    // The files are untouched; the wheel only draws its four pets on opening.
+    const Snapshot after = snapshot();
+    EXPECT_EQ(after.items, before.items);
+    EXPECT_EQ(after.pets, before.pets);
+    EXPECT_NE(running(), screen);
+    EXPECT_NE(findIn<Turntable>(running()), nullptr);
 }

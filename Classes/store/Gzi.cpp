@@ -1,0 +1,97 @@
+#include "store/Gzi.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+
+#include "data/ProfileKeys.h"
+#include "scene/LabelAtlas.h"
+#include "scene/LabelTTF.h"
+#include "storage/KeyValueStore.h"
+
+using namespace glen;
+
+namespace {
+struct Look {
+    const char* picture; // none for pet cells
+    const char* caption;
+    float captionX;
+};
+const Look kLooks[8] = {
+    {"jiangli/zaichouyici.png", nullptr, 0}, {nullptr, nullptr, 0},
+    {"jiangli/zuans1.png", "x1K", 45},       {nullptr, nullptr, 0},
+    {"jiangli/zuodou.png", "x1", 35},        {nullptr, nullptr, 0},
+    {"jiangli/zuans2.png", "x5K", 36},       {nullptr, nullptr, 0},
+};
+} // namespace
+
+Gzi::Gzi(Sprite* parent, Zp_BoxData* box, int knownGrade, int knownTier) {
+    auto& profileStore = KeyValueStore::shared();
+    petNumbers = {profileStore.getInt(profile::PET1, 0), profileStore.getInt(profile::PET2, 0),
+                  profileStore.getInt(profile::PET3, 0), profileStore.getInt(profile::PET4, 0)};
+    if (!parent || !box) return;
+    index = std::clamp(box->index, 0, 7);
+    const bool onCard = parent->getTag() == kPrizeCardTag;
+    const bool pet = isPetCell(index);
+
+    // 1-2. Frame; a pet on the prize card takes its grade's colour.
+    std::string framePicture = box->highlighted ? "fangkuai1.png" : "fangkuai0.png";
+    if (onCard && pet) {
+        if (knownGrade >= 1 && knownGrade <= 3) {
+            grade = knownGrade;
+        } else {
+            const long r = lrand48() % 100;
+            grade = r < 80 ? 1 : r < 95 ? 2 : 3;
+        }
+        framePicture = "fangkuai" + std::to_string(grade + 1) + ".png";
+    }
+    auto f = Sprite::create(framePicture);
+    if (!f) return;
+    frame = f.get();
+    f->setPosition(box->position);
+    const float fw = float(int(f->getContentSize().width)), fh = float(int(f->getContentSize().height));
+
+    // 4. The tier on the prize card.
+    int picture = pet ? petNumbers[petSlot(index)] : 0;
+    if (onCard) {
+        if (knownGrade == 0) (void)lrand48(); // the draw that goes with a fresh card
+        tier = knownTier >= 1 && knownTier <= 3 ? knownTier
+                                                : std::min(profileStore.getInt(profile::HEROLV, 0) + 1, 3);
+        if (pet) {
+            if (auto badge = Sprite::create("config/dengjilv.png")) {
+                badge->setPosition(fw / 2 - 10, 20);
+                f->addChild(badge.get(), 5);
+            }
+            auto level = LabelAtlas::create(std::to_string(tier), "config/fonts_LV.png", 19, 19, '0');
+            level->setAnchorPoint({0, 0.5f});
+            level->setPosition(fw - 35, 20);
+            f->addChild(level.get(), 5);
+            picture += 9 * (tier - 1);
+        }
+    }
+
+    // 5. Content picture and caption.
+    const Look& look = kLooks[index];
+    auto content = pet ? Sprite::create("pet" + std::to_string(picture) + ".png") : Sprite::create(look.picture);
+    if (content) {
+        content->setPosition(fw / 2, fh / 2);
+        if (pet) content->setScale(0.8f);
+        f->addChild(content.get(), 4);
+        if (look.caption) {
+            auto caption = LabelTTF::create(look.caption, "bb1519.ttf", 30, {130, 0}, TextAlignment::Right);
+            caption->setColor({255, 255, 255});
+            caption->enableOutline({255, 86, 69, 255}, 2);
+            caption->setPosition(look.captionX, 5);
+            content->addChild(caption.get(), 3);
+        }
+    }
+
+    // 6. Into the parent, tagged with the cell number.
+    f->setTag(index);
+    parent->addChild(f.get(), 3);
+}
+
+int Gzi::prizeEnemy() const {
+    if (!isPetCell(index)) return -1;
+    return petNumbers[petSlot(index)] + 36 * (tier - 1) + 9 * grade;
+}
