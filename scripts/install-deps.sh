@@ -14,6 +14,8 @@ packages=(
   libmp3lame-dev libvorbis-dev libogg-dev
   fonts-droid-fallback
   fonts-wqy-microhei
+  python3-fonttools
+  clang-format
   default-jdk-headless
   clang libclang-rt-14-dev
 )

@@ -9,7 +9,7 @@ cd "$(dirname "$0")/.."
 jobs=$(nproc)
 run_suite() {
   local dir=$1; shift
-  cmake -S . -B "$dir" -G Ninja -DMARBLEGLEN_BENCH=OFF "$@"
+  cmake -S . -B "$dir" -G Ninja -DMARBLEGLEN_BENCH=OFF -DMARBLEGLEN_WERROR=ON "$@"
   cmake --build "$dir" -j "$jobs"
   ctest --test-dir "$dir" --output-on-failure -j "$jobs" --timeout 300
 }

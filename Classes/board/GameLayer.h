@@ -160,7 +160,10 @@ public:
 
     // --- Observation ---------------------------------------------------------
     // Every game event worth replaying (clears, attacks, hit points, sounds),
-    // with the director's frame number; tests and the automation read it.
+    // with the director's frame number; tests and the automation read it. The
+    // event and sound logs keep the latest kObservationLimit entries, so an
+    // endless run does not grow them without end; the listener hears every event.
+    static constexpr size_t kObservationLimit = 20000;
     struct Event {
         uint64_t frame;
         std::string text;
@@ -242,6 +245,8 @@ public:
     void logEvent(std::string text);
 
 protected:
+    template <typename T, typename... Args>
+    friend glen::Ptr<T> glen::makePtr(Args&&... args);
     GameLayer();
 
 private:

@@ -397,7 +397,7 @@ void GameLayer::isCantouchFunc() {
 Ptr<Animation> GameLayer::animationWithSingleFrames(const std::string& prefix, int count, float delay) {
     std::vector<std::string> names;
     for (int i = 1; i <= count; ++i) {
-        char number[8];
+        char number[16];
         std::snprintf(number, sizeof number, "%04d", i);
         names.push_back(prefix + number + ".png");
     }

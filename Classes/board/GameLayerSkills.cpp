@@ -168,7 +168,7 @@ void GameLayer::setHeroSkillItem(int id, MenuSkillItem* button) {
         auto flyer = Sprite::create();
         flyer->setPosition(at);
         addChild(flyer.get(), 30);
-        addParticle(flyer, "feijidaodan01.plist", Color4F{1, 1, 1, 1}, 0);
+        addParticle(flyer.get(), "feijidaodan01.plist", Color4F{1, 1, 1, 1}, 0);
         flyer->runAction(Sequence::create(
             MoveTo::create(0.4, {120, Director::getInstance()->getWinSize().height - 30}), RemoveSelf::create()));
         logEvent("hero skill " + std::to_string(id) + " paid " + std::to_string(myPric[id]) + " diamonds");

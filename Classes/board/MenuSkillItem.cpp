@@ -16,7 +16,7 @@ Ptr<MenuSkillItem> MenuSkillItem::create(const std::string& mask, const std::str
         glen::log("The MenuItem BackGround don't be null");
         return {};
     }
-    auto item = Ptr<MenuSkillItem>::adopt(new MenuSkillItem());
+    auto item = makePtr<MenuSkillItem>();
     if (!item->MenuItem::init(std::move(callback))) return {};
     item->target_ = target;
     item->pressedScale = flag ? 0.93f : 1.1f;

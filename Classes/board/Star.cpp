@@ -1,7 +1,7 @@
 #include "board/Star.h"
 
 glen::Ptr<Star> Star::createWithTexture(glen::Texture* texture, const glen::Rect& rect) {
-    auto star = glen::Ptr<Star>::adopt(new Star());
+    auto star = glen::makePtr<Star>();
     if (!texture || !star->initWithTexture(texture, rect)) return {};
     return star;
 }

@@ -13,11 +13,12 @@
 #include "scene/Sprite.h"
 #include "storage/KeyValueStore.h"
 #include "ui/Menu.h"
+#include "widgets/PictureButton.h"
 
 using namespace glen;
 
 Ptr<CatchLayer> CatchLayer::create() {
-    auto layer = Ptr<CatchLayer>::adopt(new CatchLayer());
+    auto layer = makePtr<CatchLayer>();
     if (!layer->init()) return {};
     return layer;
 }
@@ -63,7 +64,7 @@ bool CatchLayer::init() {
     caption->setPosition(0, -50);
     box->addChild(caption.get());
     Menu* menu = outcome::addMenu(box.get(), 0, -165);
-    auto collect = outcome::scalingButton("jieshu/shouc.png", [this] { collectCallback(); });
+    auto collect = widgets::pictureButton("jieshu/shouc.png", [this] { collectCallback(); });
     if (!collect) return false;
     collect->setPosition(0, -200);
     menu->addItem(collect.get());

@@ -71,7 +71,7 @@ GameLayer::GameLayer() {
 GameLayer::~GameLayer() = default;
 
 Ptr<GameLayer> GameLayer::create() {
-    auto layer = Ptr<GameLayer>::adopt(new GameLayer());
+    auto layer = makePtr<GameLayer>();
     if (!layer->init()) return {};
     return layer;
 }
@@ -312,7 +312,7 @@ void GameLayer::initAttackData() {
     auto* data = GameData::shareGameData();
     data->readPetJson(store().getInt(profile::PETTYPE, 0));
     data->readEnemyJson();
-    srand48(long(WallClock::now()));
+    srand48(long(wallClock().seconds()));
     if (store().getInt(profile::STARTNUM, 0) == 0) {
         // The scripted first battle always meets the same enemy.
         data->g_enemyId = 28;
@@ -687,14 +687,26 @@ void GameLayer::update(float) {
 
 // --- Observation --------------------------------------------------------------------
 
+namespace {
+// Drops the oldest quarter once a log is over the limit: each entry is moved a
+// bounded number of times, and the latest entries stay.
+template <typename T>
+void bound(std::vector<T>& log) {
+    if (log.size() > GameLayer::kObservationLimit)
+        log.erase(log.begin(), log.begin() + std::ptrdiff_t(GameLayer::kObservationLimit / 4));
+}
+} // namespace
+
 void GameLayer::playSound(const std::string& path) {
     sounds_.push_back(path);
+    bound(sounds_);
     Audio::sharedAudio()->playEffect(path.c_str());
 }
 
 void GameLayer::logEvent(std::string text) {
     events_.push_back({Director::getInstance()->frameCount(), std::move(text)});
     if (listener_) listener_(events_.back());
+    bound(events_);
 }
 
 // --- Result screens, prompts, the endless run and the tutorial pages ----------------

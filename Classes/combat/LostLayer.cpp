@@ -11,7 +11,7 @@
 using namespace glen;
 
 Ptr<LostLayer> LostLayer::create() {
-    auto layer = Ptr<LostLayer>::adopt(new LostLayer());
+    auto layer = makePtr<LostLayer>();
     if (!layer->init()) return {};
     return layer;
 }

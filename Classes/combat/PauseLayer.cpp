@@ -10,11 +10,12 @@
 #include "storage/KeyValueStore.h"
 #include "ui/Menu.h"
 #include "ui/MenuItemToggle.h"
+#include "widgets/PictureButton.h"
 
 using namespace glen;
 
 Ptr<PauseLayer> PauseLayer::create() {
-    auto layer = Ptr<PauseLayer>::adopt(new PauseLayer());
+    auto layer = makePtr<PauseLayer>();
     if (!layer->init()) return {};
     return layer;
 }
@@ -28,10 +29,10 @@ bool PauseLayer::init() {
     const float w = win.width, h = win.height;
 
     Menu* menu = outcome::addMenu(this, 10, -16000);
-    auto resume = outcome::scalingButton("jieshu/jixu.png", [this] { resumeCallback(); });
-    auto flee = outcome::scalingButton("jieshu/taopao.png", [this] { fleeCallback(); });
-    auto on = outcome::scalingButton("musicBtnNormal.png", {});
-    auto off = outcome::scalingButton("musicBtnSelected.png", {});
+    auto resume = widgets::pictureButton("jieshu/jixu.png", [this] { resumeCallback(); });
+    auto flee = widgets::pictureButton("jieshu/taopao.png", [this] { fleeCallback(); });
+    auto on = widgets::pictureButton("musicBtnNormal.png", std::function<void()>{});
+    auto off = widgets::pictureButton("musicBtnSelected.png", std::function<void()>{});
     if (!resume || !flee || !on || !off) return false;
     resume->setPosition(w / 2, h / 2 + 200);
     flee->setPosition(w / 2, h / 2 - 100);

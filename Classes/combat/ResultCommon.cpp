@@ -21,17 +21,6 @@ using namespace glen;
 
 namespace outcome {
 
-Ptr<MenuScaleItem> scalingButton(const std::string& picture, std::function<void()> onPress) {
-    auto face = Sprite::create(picture);
-    if (!face) {
-        glen::log("button picture %s is missing", picture.c_str());
-        return {};
-    }
-    return MenuScaleItem::create(face.get(), nullptr, [fn = std::move(onPress)](MenuItem*) {
-        if (fn) fn();
-    }, true);
-}
-
 Ptr<Action> bounce(const std::vector<float>& scales, double step) {
     std::vector<Ptr<Action>> steps;
     for (float s : scales) steps.push_back(ScaleTo::create(step, s));

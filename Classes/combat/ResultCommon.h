@@ -20,10 +20,6 @@ class MenuScaleItem;
 namespace outcome {
 
 
-// The screens' picture button: the game's scaling item with the 0.95 press
-// scale; none when the picture is missing.
-glen::Ptr<MenuScaleItem> scalingButton(const std::string& picture, std::function<void()> onPress);
-
 // Scale to each value in turn, `step` seconds each.
 glen::Ptr<glen::Action> bounce(const std::vector<float>& scales, double step = 0.1);
 

@@ -14,6 +14,7 @@
 #include "scene/Sprite.h"
 #include "storage/KeyValueStore.h"
 #include "ui/Menu.h"
+#include "widgets/PictureButton.h"
 
 using namespace glen;
 
@@ -57,7 +58,7 @@ bool ScoreScreen::initScreen(const Look& look, int score, int best) {
 
     menu_ = outcome::addMenu(panel_, 20, -165);
     auto add = [&](const char* picture, float x, std::function<void()> fn) {
-        auto item = outcome::scalingButton(picture, std::move(fn));
+        auto item = widgets::pictureButton(picture, std::move(fn));
         if (!item) return static_cast<MenuScaleItem*>(nullptr);
         item->setPosition(x, 80);
         menu_->addItem(item.get());
@@ -113,7 +114,7 @@ void ScoreScreen::addReward(int amount, bool badge) {
 void ScoreScreen::addShareButton(std::function<void()> onPress) {
     const float w = Director::getInstance()->getWinSize().width;
     Menu* menu = outcome::addMenu(panel_, 20, -165);
-    if (auto item = outcome::scalingButton("jieshu/win_fenxiang.png", std::move(onPress))) {
+    if (auto item = widgets::pictureButton("jieshu/win_fenxiang.png", std::move(onPress))) {
         item->setPosition(w / 2 - 30, 220);
         menu->addItem(item.get());
     }

@@ -17,11 +17,12 @@
 #include "ui/Menu.h"
 
 #include "widgets/overTurnSprite.h"
+#include "widgets/PictureButton.h"
 
 using namespace glen;
 
 Ptr<WinLayer> WinLayer::create() {
-    auto layer = Ptr<WinLayer>::adopt(new WinLayer());
+    auto layer = makePtr<WinLayer>();
     if (!layer->init()) return {};
     return layer;
 }
@@ -66,7 +67,7 @@ bool WinLayer::init() {
     caption_ = caption.get();
 
     Menu* menu = outcome::addMenu(this, 20, -165);
-    auto collect = outcome::scalingButton("jieshu/shouc.png", [this] { resumeCallback(); });
+    auto collect = widgets::pictureButton("jieshu/shouc.png", [this] { resumeCallback(); });
     if (!collect) return false;
     collect->setPosition(w / 2, h / 2 - 200);
     collect->setVisible(false);

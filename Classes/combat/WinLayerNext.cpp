@@ -10,7 +10,7 @@
 using namespace glen;
 
 Ptr<WinLayerNext> WinLayerNext::create() {
-    auto layer = Ptr<WinLayerNext>::adopt(new WinLayerNext());
+    auto layer = makePtr<WinLayerNext>();
     if (!layer->init()) return {};
     return layer;
 }

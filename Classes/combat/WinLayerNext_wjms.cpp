@@ -11,7 +11,7 @@
 using namespace glen;
 
 Ptr<WinLayerNext_wjms> WinLayerNext_wjms::create() {
-    auto layer = Ptr<WinLayerNext_wjms>::adopt(new WinLayerNext_wjms());
+    auto layer = makePtr<WinLayerNext_wjms>();
     if (!layer->init()) return {};
     return layer;
 }

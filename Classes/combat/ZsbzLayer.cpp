@@ -17,11 +17,12 @@
 #include "scene/Sprite.h"
 #include "storage/KeyValueStore.h"
 #include "ui/Menu.h"
+#include "widgets/PictureButton.h"
 
 using namespace glen;
 
 Ptr<ZsbzLayer> ZsbzLayer::create(int type, bool centred) {
-    auto layer = Ptr<ZsbzLayer>::adopt(new ZsbzLayer());
+    auto layer = makePtr<ZsbzLayer>();
     if (!layer->initPrompt(type, centred)) return {};
     return layer;
 }
@@ -65,8 +66,8 @@ bool ZsbzLayer::initPrompt(int type, bool isCentred) {
     }
 
     Menu* menu = outcome::addMenu(panel.get(), 20, -310);
-    auto confirm = outcome::scalingButton("jieshu/shouc.png", [this] { confirmCallback(); });
-    auto cancel = outcome::scalingButton("jieshu/shouc_quxiao.png", [this] { cancelCallback(); });
+    auto confirm = widgets::pictureButton("jieshu/shouc.png", [this] { confirmCallback(); });
+    auto cancel = widgets::pictureButton("jieshu/shouc_quxiao.png", [this] { cancelCallback(); });
     if (!confirm || !cancel) return false;
     confirm->setPosition(w / 2 - 155, h / 2 - 460);
     cancel->setPosition(w / 2 + 110, h / 2 - 460);

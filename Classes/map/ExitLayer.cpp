@@ -5,6 +5,7 @@
 #include "map/ScreenLinks.h"
 #include "scene/LabelTTF.h"
 #include "ui/Menu.h"
+#include "widgets/PictureButton.h"
 
 using namespace glen;
 
@@ -31,8 +32,8 @@ bool ExitLayer::init() {
         label->setPosition(W / 2 - 60, H / 2 - 300);
         panel_->addChild(label.get(), 100);
     }
-    auto confirm = screens::pressButton("jieshu/shouc.png", [this](MenuItem*) { menuCloseCallback(); });
-    auto cancel = screens::pressButton("jieshu/shouc_quxiao.png", [this](MenuItem*) { resumeCallback(); });
+    auto confirm = widgets::pictureButton("jieshu/shouc.png", [this](MenuItem*) { menuCloseCallback(); });
+    auto cancel = widgets::pictureButton("jieshu/shouc_quxiao.png", [this](MenuItem*) { resumeCallback(); });
     if (!confirm || !cancel) return false;
     confirm->setPosition(W / 2 - 155, H / 2 - 460);
     cancel->setPosition(W / 2 + 110, H / 2 - 460);

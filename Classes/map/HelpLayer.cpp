@@ -8,7 +8,7 @@ using namespace glen;
 
 Ptr<HelpLayer> HelpLayer::create(int x, int y, const std::string& stencil, int extraWidth, int extraHeight,
                                  bool swallows, bool inverted) {
-    auto layer = Ptr<HelpLayer>::adopt(new HelpLayer());
+    auto layer = makePtr<HelpLayer>();
     if (!layer->initHelp(x, y, stencil, extraWidth, extraHeight, swallows, inverted)) return {};
     return layer;
 }

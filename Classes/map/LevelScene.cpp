@@ -21,6 +21,7 @@
 #include "storage/KeyValueStore.h"
 #include "store/StoreScreens.h"
 #include "ui/MenuItemSprite.h"
+#include "widgets/PictureButton.h"
 
 
 using namespace glen;
@@ -84,7 +85,8 @@ bool LevelScene::init() {
     const Size win = Director::getInstance()->getVisibleSize();
     const float W = win.width, H = win.height;
 
-    // 1. State.
+    // Entering the map ends any battle: no popup is open, the Back key is ours
+    // and the last run's score and mode are cleared.
     data->g_noPopup = true;
     setKeypadEnabled(true);
     data->g_score = 0;
@@ -96,9 +98,9 @@ bool LevelScene::init() {
         bg->setPosition(W / 2, H / 2);
         addChild(bg.get(), 0);
     }
-    vipButton = screens::pressButton("vip_huangguan1.png", [this](MenuItem*) { VIPCallback(); });
+    vipButton = widgets::pictureButton("vip_huangguan1.png", [this](MenuItem*) { VIPCallback(); });
     if (!vipButton) return false;
-    vipCrown = screens::buttonFace(vipButton.get());
+    vipCrown = Ptr<Sprite>(screens::buttonFace(vipButton.get()));
     crownPicture = "vip_huangguan1.png";
     vipButton->setAnchorPoint({0, 1});
     vipButton->setPosition(20, H - 60);
@@ -108,10 +110,10 @@ bool LevelScene::init() {
     }
 
     const int heroLevel = store().getInt(profile::HEROLV, 0);
-    // 4. Clouds over the locked areas.
+    // Areas the hero's level has not opened yet stay under clouds.
     buildLockClouds(heroLevel);
 
-    // 5. Sky strips.
+    // Two sky strips drift across the map, so it never looks frozen.
     cloudStrip2 = Sprite::create("cloud2.png");
     cloudStrip1 = Sprite::create("cloud1.png");
     cloudStrip2->setPosition(540, H / 2);
@@ -123,7 +125,7 @@ bool LevelScene::init() {
         addChild(low.get(), 10);
     }
 
-    // 6. Highlight of the chosen area.
+    // The chosen area glows; hidden until the player picks one.
     areaHighlight = Sprite::create("level1_d.png");
     areaHighlight->setPosition(W / 2 - 110, H / 2 - 180);
     areaHighlight->setScale(0.8f);
@@ -136,7 +138,7 @@ bool LevelScene::init() {
     // 9-11. Mode buttons, top bar and main menu.
     buildMenus();
 
-    // 12. Area plaque.
+    // The plaque naming the chosen area unfolds from zero height when one is picked.
     areaPlaque = Sprite::create("levelhuidi.png");
     areaPlaque->setPosition(W / 2, 240);
     areaPlaque->setAnchorPoint({0.5f, 0.7f});
@@ -148,18 +150,19 @@ bool LevelScene::init() {
     areaNameLabel->setPosition(255, 123);
     areaPlaque->addChild(areaNameLabel.get());
 
-    // 13. Frame updates and music.
+    // The drifting sky and the counters move every frame; the map has its own music.
     scheduleUpdate();
     Audio::sharedAudio()->playBackgourndMusic("Sound/GameBG.mp3");
     glen::log("gamedata->g_nextPlay %d", data->g_nextPlay ? 1 : 0);
 
-    // 14. Keep the remembered area within the open ones.
+    // The remembered area may lie beyond the open ones (the hub outlives a
+    // profile change): fall back to the last open area.
     if (data->g_area > heroLevel + 1) data->g_area = heroLevel + 1;
 
-    // 15. Straight back into the search after a won battle.
+    // After a won battle "continue" means the next fight: the search opens at once.
     if (data->g_nextPlay) addChild(SearchScene::create().get(), 999);
 
-    // 16. The remembered area.
+    // The player comes back to the area last chosen, with its mode buttons usable.
     if (data->g_area >= 1 && data->g_area <= 3) {
         modeMenu->setEnabled(true);
         showAreaChosen(data->g_area);
@@ -254,9 +257,9 @@ void LevelScene::buildMenus() {
     const Size win = Director::getInstance()->getVisibleSize();
     const float W = win.width, H = win.height;
 
-    // 9. Mode buttons, transparent and disabled until an area is chosen.
-    normalModeButton = screens::pressButton("level_ptms.png", [this](MenuItem*) { ptmsPlayCallback(); });
-    endlessModeButton = screens::pressButton("level_wjms.png", [this](MenuItem*) { wjmsPlayCallback(); });
+    // The mode buttons mean nothing without an area: transparent and disabled until one is chosen.
+    normalModeButton = widgets::pictureButton("level_ptms.png", [this](MenuItem*) { ptmsPlayCallback(); });
+    endlessModeButton = widgets::pictureButton("level_wjms.png", [this](MenuItem*) { wjmsPlayCallback(); });
     normalModeButton->setPosition(W / 2 - 110, 170);
     endlessModeButton->setPosition(W / 2 + 110, 170);
     for (auto* b : {normalModeButton.get(), endlessModeButton.get()}) b->runAction(FadeOut::create(0.01));
@@ -264,12 +267,12 @@ void LevelScene::buildMenus() {
     modeMenu->setEnabled(false);
     addChild(modeMenu.get(), 999);
 
-    // 10. Top bar.
-    auto diamonds = screens::pressButton("level_diamond.png", [this](MenuItem*) { topCallback1(this); }, true);
+    // The top bar: each balance leads to the shop, where it is topped up.
+    auto diamonds = widgets::pictureButton("level_diamond.png", [this](MenuItem*) { topCallback1(this); }, true);
     diamonds->setPosition(135, H - 33);
-    auto zobeans = screens::pressButton("level_zodou.png", [this](MenuItem*) { topCallback2(this); }, true);
+    auto zobeans = widgets::pictureButton("level_zodou.png", [this](MenuItem*) { topCallback2(this); }, true);
     zobeans->setPosition(W - 265, H - 33);
-    auto shop = screens::pressButton("level_shop.png", [this](MenuItem*) { topCallback3(this); });
+    auto shop = widgets::pictureButton("level_shop.png", [this](MenuItem*) { topCallback3(this); });
     shop->setPosition(W - 80, H - 38);
     shownDiamonds = store().getInt(profile::MYDIAMOND, 0);
     shownZobeans = store().getInt(profile::MYZOBEAN, 0);
@@ -281,7 +284,7 @@ void LevelScene::buildMenus() {
         button->addChild(label, 990);
     }
 
-    // 11. Main menu.
+    // The main menu, one table of entries so each button is placed and wired in one line.
     struct Entry {
         const char* picture;
         float x, y;
@@ -299,7 +302,7 @@ void LevelScene::buildMenus() {
     auto menu = Menu::create();
     for (const Entry& e : entries) {
         auto handler = e.handler;
-        auto item = screens::pressButton(e.picture, [this, handler](MenuItem*) { (this->*handler)(); });
+        auto item = widgets::pictureButton(e.picture, [this, handler](MenuItem*) { (this->*handler)(); });
         item->setPosition(e.x, e.y);
         menu->addItem(item.get());
         if (handler == &LevelScene::libaoCallback) {
@@ -310,7 +313,8 @@ void LevelScene::buildMenus() {
             item->addChild(giftGlow.get(), -10);
         }
     }
-    for (auto* item : {diamonds.get(), zobeans.get(), shop.get(), vipButton.get()}) menu->addItem(item);
+    for (MenuItem* item : std::initializer_list<MenuItem*>{diamonds.get(), zobeans.get(), shop.get(), vipButton.get()})
+        menu->addItem(item);
     addChild(menu.get(), 999);
 }
 
@@ -362,7 +366,8 @@ void LevelScene::findEnemyPet() {
 void LevelScene::startMapTutorial() {
     if (tutorialMenu) return; // already showing
     const Size win = Director::getInstance()->getVisibleSize();
-    // Step 7: an invisible button over the whole screen under a hint that lets the tap through.
+    // The first hint must not block the map: an invisible button over the whole
+    // screen catches the tap and moves the tutorial on.
     auto cover = MenuItem::create([this](MenuItem*) { NewbieCallback(); });
     cover->setContentSize(win);
     cover->setAnchorPoint({0.5f, 0.5f});
@@ -376,7 +381,7 @@ void LevelScene::startMapTutorial() {
 }
 
 void LevelScene::NewbieCallback() {
-    // Step 8: the second hint, which keeps its tap to itself.
+    // The second hint keeps its tap to itself, so the player reads it before going on.
     if (tutorialMenu) {
         Ptr<Menu> keep = tutorialMenu;
         tutorialMenu = nullptr;

@@ -22,13 +22,6 @@ void replaceWithFade(glen::Scene* next) {
     glen::Director::getInstance()->replaceScene(fade.get());
 }
 
-glen::Ptr<glen::MenuItem> pressButton(const std::string& picture, glen::MenuItem::Callback callback, bool plain) {
-    auto face = glen::Sprite::create(picture);
-    if (!face) return {};
-    if (plain) return MenuScale::create(face.get(), nullptr, std::move(callback), true);
-    return MenuScaleItem::create(face.get(), nullptr, std::move(callback), true);
-}
-
 glen::Sprite* buttonFace(glen::MenuItem* button) {
     auto* b = dynamic_cast<MenuScale*>(button);
     return b ? b->face : nullptr;

@@ -1,6 +1,6 @@
 // The few places where the map, the search and the title reach screens and
-// widgets that live elsewhere: the battle scene, the scene change, the game's
-// buttons and the particle systems, each in one place.
+// widgets that live elsewhere: the battle scene, the scene change, the face of
+// the game's buttons and the particle systems, each in one place.
 #pragma once
 
 #include <string>
@@ -10,6 +10,7 @@
 #include "scene/Scene.h"
 #include "scene/Sprite.h"
 #include "ui/MenuItem.h"
+#include "widgets/PictureButton.h"
 
 namespace screens {
 
@@ -19,11 +20,12 @@ glen::Ptr<glen::Scene> battleScene();
 // Replaces the running scene through the game's 1-second fade; none does nothing.
 void replaceWithFade(glen::Scene* next);
 
-// The game's picture button with the 0.95 press scale: a MenuScaleItem (press,
-// jelly wobble, click), or with `plain` a MenuScale (press and click only).
-glen::Ptr<glen::MenuItem> pressButton(const std::string& picture, glen::MenuItem::Callback callback,
-                                      bool plain = false);
-// The picture of a button made by pressButton.
+// The game's picture button (widgets::pictureButton), as the screens take it.
+inline glen::Ptr<glen::MenuItem> pressButton(const std::string& picture, glen::MenuItem::Callback callback,
+                                             bool plain = false) {
+    return widgets::pictureButton(picture, std::move(callback), plain);
+}
+// The picture of a button made by widgets::pictureButton.
 glen::Sprite* buttonFace(glen::MenuItem* button);
 
 // A particle system from a description file; one that cannot be read gives a

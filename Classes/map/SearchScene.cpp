@@ -11,6 +11,7 @@
 #include "map/ScreenLinks.h"
 #include "shell/Audio.h"
 #include "storage/KeyValueStore.h"
+#include "widgets/PictureButton.h"
 
 using namespace glen;
 
@@ -87,7 +88,7 @@ void SearchScene::addPetData() {
 
     findEnemyPet();
 
-    srand48(static_cast<long>(WallClock::now()));
+    srand48(static_cast<long>(wallClock().seconds()));
     char cry[64];
     std::snprintf(cry, sizeof cry, "Sound/pet_voice_%d.mp3", static_cast<int>(lrand48() % 8));
     Audio::sharedAudio()->playEffect(cry);
@@ -109,8 +110,8 @@ void SearchScene::addPetData() {
     std::snprintf(level, sizeof level, "猎物等级: LV %d", enemy.level);
     levelLabel->setString(level);
 
-    auto go = screens::pressButton("searchgo.png", [this](MenuItem*) { menuMainCallback(); });
-    auto run = screens::pressButton("searchrun.png", [this](MenuItem*) { resumeCallback(); });
+    auto go = widgets::pictureButton("searchgo.png", [this](MenuItem*) { menuMainCallback(); });
+    auto run = widgets::pictureButton("searchrun.png", [this](MenuItem*) { resumeCallback(); });
     go->setPosition(W / 2 + 160, 140);
     run->setPosition(W / 2 - 160, 140);
     mainMenu = Menu::create({go.get(), run.get()});
@@ -123,8 +124,8 @@ void SearchScene::addPetData() {
     captureGlow->setPosition(advanced ? W / 2 + 100 : W / 2 - 100, 320);
     addChild(captureGlow.get(), 0);
 
-    auto normal = screens::pressButton("config/ji7.png", [this](MenuItem* b) { buzuoCallBack(b); });
-    auto strong = screens::pressButton("config/ji8.png", [this](MenuItem* b) { buzuoCallBack(b); });
+    auto normal = widgets::pictureButton("config/ji7.png", [this](MenuItem* b) { buzuoCallBack(b); });
+    auto strong = widgets::pictureButton("config/ji8.png", [this](MenuItem* b) { buzuoCallBack(b); });
     normal->setTag(kNormalCaptureTag);
     normal->setPosition(W / 2 - 100, 320);
     strong->setPosition(W / 2 + 100, 320);

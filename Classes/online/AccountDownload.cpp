@@ -23,7 +23,7 @@ bool AccountDownload::start() {
     userInfoDone_ = itemsDone_ = petsDone_ = false;
     failed_ = false;
     ++round_;
-    ownerWhileInFlight_ = owner_;
+    ownerWhileInFlight_ = glen::Ptr<Ref>(owner_);
     HttpUtils::showDialog(ServiceOperations::kMsgReadingUserData);
     const std::string body = ServiceOperations::accountBody();
     auto* http = HttpUtils::getInstance();

@@ -10,7 +10,7 @@ void MapEntrySync::send(glen::Ref* owner, Hooks hooks) {
 }
 
 bool MapEntrySync::init(glen::Ref* owner, Hooks hooks) {
-    owner_ = owner;
+    owner_ = glen::Ptr<Ref>(owner);
     hooks_ = std::move(hooks);
     return true;
 }

@@ -13,7 +13,7 @@ bool AppDelegate::applicationDidFinishLaunching() {
     director->setAnimationInterval(1.0 / 60);
     glen::Ptr<glen::Scene> first = firstScene_ ? firstScene_() : glen::Scene::create();
     if (!first) return false;
-    director->runWithScene(first);
+    director->runWithScene(first.get());
     return true;
 }
 

@@ -82,7 +82,7 @@ DesktopHostBridge::~DesktopHostBridge() { glen::TreeDump::setExtra({}); }
 
 glen::Node* DesktopHostBridge::overlay() {
     glen::Director* director = glen::Director::getInstance();
-    if (!director->getOverlay()) director->setOverlay(glen::Node::create());
+    if (!director->getOverlay()) director->setOverlay(glen::Node::create().get());
     return director->getOverlay();
 }
 

@@ -37,7 +37,7 @@ glen::Ptr<glen::Scene> LaunchOptions::firstScene() const {
     MenuGameScene::firstRunSetUp();
     // Seeded after the set-up, so the enemy drawn does not depend on whether
     // this start was the installation's first.
-    srand48(long(glen::WallClock::now()));
+    srand48(long(glen::wallClock().seconds()));
     glen::SpriteFrameCache::instance().addSpriteFramesWithFile("GameAtlas_EN.plist");
     auto* data = GameData::shareGameData();
     data->g_score = 0;

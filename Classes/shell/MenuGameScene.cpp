@@ -20,6 +20,7 @@
 #include "resources/FileUtils.h"
 #include "shell/Audio.h"
 #include "storage/KeyValueStore.h"
+#include "widgets/PictureButton.h"
 
 using namespace glen;
 
@@ -210,7 +211,7 @@ void MenuGameScene::showPlayButton() {
     cap->setPosition(135, 120);
     body->addChild(cap.get(), 200);
 
-    auto play = screens::pressButton("playBtnkai0.png", [this](MenuItem*) { menuCwlCallback(); });
+    auto play = widgets::pictureButton("playBtnkai0.png", [this](MenuItem*) { menuCwlCallback(); });
     play->setPosition(w / 2 + 10, h / 2 - 255);
     play->setScale(0);
     play->runAction(Sequence::create(

@@ -208,7 +208,7 @@ void Turntable::runPlay() {
     stepTimes_.clear();
 
     // 3-4. The draw and the length of the run.
-    srand48(long(WallClock::now()));
+    srand48(long(wallClock().seconds()));
     const long a = lrand48() % total;
     const int k = cellFor(oddsBounds, a);
     targetSteps = k + 1 + lapOffset + kRunSteps;

@@ -14,7 +14,7 @@ bool MenuScale::checkFace(Sprite* sprite) {
 
 Ptr<MenuScale> MenuScale::create(Sprite* sprite, Node* target, Callback handler, bool flag) {
     if (!checkFace(sprite)) return {};
-    auto item = Ptr<MenuScale>::adopt(new MenuScale());
+    auto item = makePtr<MenuScale>();
     if (!item->initWithFace(sprite, std::move(handler), flag)) return {};
     return item;
 }

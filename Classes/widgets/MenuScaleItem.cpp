@@ -7,7 +7,7 @@ using namespace glen;
 
 Ptr<MenuScaleItem> MenuScaleItem::create(Sprite* sprite, Node* target, Callback handler, bool flag) {
     if (!checkFace(sprite)) return {};
-    auto item = Ptr<MenuScaleItem>::adopt(new MenuScaleItem());
+    auto item = makePtr<MenuScaleItem>();
     if (!item->initWithFace(sprite, std::move(handler), flag)) return {};
     return item;
 }

@@ -12,7 +12,7 @@ constexpr int kDimFadeTag = 0x9091;
 using namespace glen;
 
 Ptr<PopupLayer> PopupLayer::create(const Options& options) {
-    auto layer = Ptr<PopupLayer>::adopt(new PopupLayer());
+    auto layer = makePtr<PopupLayer>();
     if (!layer->initPopup(options)) return {};
     return layer;
 }
@@ -34,7 +34,7 @@ Menu* PopupLayer::addMenu(const std::vector<MenuItem*>& items, int zOrder) {
     menu->setHandlerPriority(options_.menuPriority);
     for (MenuItem* item : items) menu->addItem(item);
     addChild(menu, zOrder);
-    return menu;
+    return menu.get();
 }
 
 void PopupLayer::onEnter() {

@@ -16,14 +16,14 @@ Toast showToast(Node* layer, const std::string& text) {
     background->setPosition(at);
     layer->addChild(background, 200);
     background->runAction(fadeAway());
-    toast.background = background;
+    toast.background = background.get();
 
     if (auto label = LabelTTF::create(text, "Arial", 32)) {
         label->setColor(Color3B::black());
         label->setPosition(at);
         layer->addChild(label, 290);
         label->runAction(fadeAway());
-        toast.label = label;
+        toast.label = label.get();
     }
     return toast;
 }

@@ -18,8 +18,8 @@ bool overTurnSprite::init(const std::string& front, const std::string& back, flo
     backSprite->setPosition(0, 0);
     addChild(frontSprite, 0, kFrontTag);
     addChild(backSprite, 0, kBackTag);
-    front_ = frontSprite;
-    back_ = backSprite;
+    front_ = frontSprite.get();
+    back_ = backSprite.get();
 
     const double half = duration / 2.0;
     openBack = Sequence::create(OrbitCamera::create(half, 1, 0, 0, 90, 0, 0), Hide::create(), Delay::create(half));

@@ -28,6 +28,7 @@
 #include "resources/FileUtils.h"
 #include "scene/Scene.h"
 #include "storage/KeyValueStore.h"
+#include "director/Engine.h"
 
 namespace fs = std::filesystem;
 using FightEnd = GameLayer::FightEnd;
@@ -56,7 +57,7 @@ Location largestGroup(GameLayer& layer) {
 }
 
 Result play(int area, int seed, bool greedy) {
-    glen::WallClock::pin(1700000000 + seed);
+    glen::Engine::current().setClock(std::make_unique<glen::PinnedClock>(1700000000 + seed));
     glen::HeadlessHost host(false);
     auto* data = GameData::shareGameData();
     srand48(seed);
@@ -111,6 +112,7 @@ double percentile(std::vector<double> v, double p) {
 int main(int argc, char** argv) {
     const int battles = argc > 1 ? std::max(1, std::atoi(argv[1])) : 60;
     const int firstSeed = argc > 2 ? std::atoi(argv[2]) : 1;
+    glen::Engine engine;
     const fs::path dir = fs::temp_directory_path() / ("marbleglen-balance-" + std::to_string(firstSeed));
     fs::remove_all(dir);
     fs::create_directories(dir);

@@ -18,6 +18,7 @@
 #include <chrono>
 #include <ctime>
 #include <filesystem>
+#include <memory>
 
 #include "board/GameLayer.h"
 #include "board/GameMain.h"
@@ -28,6 +29,7 @@
 #include "data/ProfileKeys.h"
 #include "desktop/HeadlessHost.h"
 #include "director/Director.h"
+#include "director/Engine.h"
 #include "resources/FileUtils.h"
 #include "resources/Plist.h"
 #include "render/TextureCache.h"
@@ -71,7 +73,7 @@ double durableWriteSeconds(glen::KeyValueStore& store) {
 
 // One battle from the entrance to a knock-out; returns the simulated seconds.
 double playBattle(glen::HeadlessHost& host) {
-    glen::WallClock::pin(1700000000);
+    glen::Engine::current().setClock(std::make_unique<glen::PinnedClock>(1700000000));
     auto* data = GameData::shareGameData();
     data->g_area = 1, data->g_enemyId = 3, data->g_wjms = false, data->g_catchRate = 1;
     auto scene = GameMain::scene();
@@ -165,6 +167,7 @@ BENCHMARK(BM_WholeBattleColdCaches)->Unit(benchmark::kMillisecond)->UseManualTim
 int main(int argc, char** argv) {
     setenv("SDL_VIDEODRIVER", "dummy", 0);
     setenv("SDL_AUDIODRIVER", "dummy", 0);
+    glen::Engine engine;
     benchmark::Initialize(&argc, argv);
     // Below 1 by the share of a cold battle's time that goes to decoding.
     bench::RatioReporter reporter({{"BM_WholeBattleSimulated", "BM_WholeBattleColdCaches", 1.0}});

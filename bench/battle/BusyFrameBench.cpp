@@ -31,6 +31,7 @@
 #include "data/GameData.h"
 #include "desktop/HeadlessHost.h"
 #include "director/Director.h"
+#include "director/Engine.h"
 #include "render/Renderer.h"
 #include "scene/ParticleSystem.h"
 #include "scene/Scene.h"
@@ -115,7 +116,7 @@ void placeTwelveGroup(GameLayer& layer) {
 // measured: the battle stays on for each frame.
 struct BusyBattle {
     BusyBattle() {
-        glen::WallClock::pin(1700000000);
+        glen::Engine::current().setClock(std::make_unique<glen::PinnedClock>(1700000000));
         host = std::make_unique<glen::HeadlessHost>(true);
         auto* data = GameData::shareGameData();
         data->g_area = 1, data->g_enemyId = 3, data->g_wjms = false, data->g_catchRate = 1;
@@ -298,7 +299,7 @@ void BM_FullBoardClearWorstFrame(benchmark::State& state) {
     double worstQuads = 0, worstCalls = 0, worstRotated = 0, worstRotatedPixels = 0;
     int worstFrame = -1;
     {
-        glen::WallClock::pin(1700000000);
+        glen::Engine::current().setClock(std::make_unique<glen::PinnedClock>(1700000000));
         glen::HeadlessHost host(true);
         auto* data = GameData::shareGameData();
         data->g_area = 1, data->g_enemyId = 3, data->g_wjms = false, data->g_catchRate = 1;
@@ -374,6 +375,7 @@ BENCHMARK(BM_FullBoardClearWorstFrame)->Unit(benchmark::kMillisecond)->UseManual
 int main(int argc, char** argv) {
     setenv("SDL_VIDEODRIVER", "dummy", 0);
     setenv("SDL_AUDIODRIVER", "dummy", 0);
+    glen::Engine engine;
     // Repetitions of the frame and of its baseline take turns, so each pair
     // of runs the ratio divides met the same load on a shared machine.
     std::vector<char*> args(argv, argv + argc);

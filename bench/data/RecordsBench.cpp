@@ -13,6 +13,7 @@
 #include "resources/FileUtils.h"
 #include "resources/Plist.h"
 #include "storage/KeyValueStore.h"
+#include "director/Engine.h"
 
 #include <benchmark/benchmark.h>
 
@@ -140,6 +141,7 @@ int main(int argc, char** argv) {
         ratios.push_back({"BM_RemovePet" + arg, "BM_RemovePetOneByOne" + arg, 0.5});
     }
     bench::RatioReporter reporter(std::move(ratios));
+    glen::Engine engine;
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();

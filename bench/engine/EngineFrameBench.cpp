@@ -15,6 +15,7 @@
 #include "scene/Scene.h"
 #include "scene/Sprite.h"
 #include "support/RatioReporter.h"
+#include "director/Engine.h"
 
 namespace {
 
@@ -88,7 +89,7 @@ void BM_EngineFrame(benchmark::State& state) {
                                                            glen::MoveBy::create(0.5, {-20, 0})))));
             scene->addChild(s);
         }
-        glen::Director::getInstance()->runWithScene(scene);
+        glen::Director::getInstance()->runWithScene(scene.get());
         for (auto _ : state) host.step();
     }
 }
@@ -100,6 +101,7 @@ BENCHMARK(BM_EngineFrame)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv) {
     setenv("SDL_VIDEODRIVER", "dummy", 0);
+    glen::Engine engine;
     benchmark::Initialize(&argc, argv);
     bench::RatioReporter reporter({{"BM_EngineFrame", "BM_RawQuads", 1.3}});
     benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -14,8 +14,10 @@
 #include "desktop/HeadlessHost.h"
 #include "director/Director.h"
 #include "scene/ParticleSystem.h"
+#include "scene/ParticleSystemConfig.h"
 #include "scene/Scene.h"
 #include "support/RatioReporter.h"
+#include "director/Engine.h"
 
 namespace {
 
@@ -123,7 +125,7 @@ void BM_ParticleSystemFrame(benchmark::State& state) {
     auto system = glen::ParticleSystem::createWithConfig(c);
     system->setPosition(320, 568);
     scene->addChild(system);
-    glen::Director::getInstance()->runWithScene(scene);
+    glen::Director::getInstance()->runWithScene(scene.get());
     for (int i = 0; i < 90; ++i) host.step(); // to the steady population
     for (auto _ : state) host.step();
     state.counters["particles"] = double(system->particleCount());
@@ -132,7 +134,7 @@ void BM_ParticleSystemFrame(benchmark::State& state) {
 // The host's own cost of a frame with nothing in it, for reading the ratio.
 void BM_EmptyHostFrame(benchmark::State& state) {
     glen::HeadlessHost host(true); // every frame drawn: drawing is what is measured
-    glen::Director::getInstance()->runWithScene(glen::Scene::create());
+    glen::Director::getInstance()->runWithScene(glen::Scene::create().get());
     for (auto _ : state) host.step();
 }
 
@@ -146,6 +148,7 @@ BENCHMARK(BM_ParticleSystemFrame)->Unit(benchmark::kMicrosecond)->Repetitions(5)
 
 int main(int argc, char** argv) {
     setenv("SDL_VIDEODRIVER", "dummy", 0);
+    glen::Engine engine;
     std::vector<char*> args(argv, argv + argc);
     std::string interleave = "--benchmark_enable_random_interleaving=true";
     args.insert(args.begin() + 1, interleave.data());

@@ -24,6 +24,7 @@
 #include "net/HttpClient.h"
 #include "resources/FileUtils.h"
 #include "storage/KeyValueStore.h"
+#include "director/Engine.h"
 
 #include <benchmark/benchmark.h>
 
@@ -93,6 +94,7 @@ BENCHMARK(BM_MapEntryWarmConnectionPerCall)->Unit(benchmark::kMillisecond)->UseR
 } // namespace
 
 int main(int argc, char** argv) {
+    glen::Engine engine;
     benchmark::Initialize(&argc, argv);
     bench::RatioReporter reporter({
         {"BM_MapEntryColdOneConnection", "BM_MapEntryColdConnectionPerCall", 2.0},

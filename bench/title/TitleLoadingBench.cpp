@@ -24,6 +24,7 @@
 #include "resources/FileUtils.h"
 #include "shell/MenuGameScene.h"
 #include "support/RatioReporter.h"
+#include "director/Engine.h"
 
 namespace {
 
@@ -115,6 +116,7 @@ int main(int argc, char** argv) {
     std::filesystem::create_directories(dataDir);
     std::printf("decode threads: %u\n", threads);
     bench::RatioReporter reporter({{"BM_TitleLoadToPlayButton", "BM_PlainDecodeSameFiles", 1.2}});
+    glen::Engine engine;
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();

@@ -33,6 +33,7 @@
 #include "desktop/HeadlessHost.h"
 #include "desktop/MemoryTuning.h"
 #include "director/Director.h"
+#include "director/Engine.h"
 #include "render/Texture.h"
 #include "render/TextureCache.h"
 #include "resources/FileUtils.h"
@@ -60,6 +61,7 @@ struct Measurement {
 // One load of the title to its play button, in this (fresh) process.
 Measurement measureTitle(const std::filesystem::path& dataDir) {
     Measurement m;
+    glen::Engine engine;
     glen::setLogSink([](const std::string&) {});
     auto& files = glen::FileUtils::instance();
     files.setSearchPaths({MARBLEGLEN_RESOURCE_DIR});

@@ -8,22 +8,23 @@
 #include <vector>
 
 #include "actions/Action.h"
+#include "scene/ActionRunner.h"
 
 namespace glen {
 
 class Node;
 
-class ActionManager {
+class ActionManager final : public ActionRunner {
 public:
-    void addAction(Action* action, Node* target, bool paused);
-    void removeAction(Action* action);
-    void removeAllActionsFromTarget(const Node* target);
-    void removeActionByTag(int tag, const Node* target);
-    Action* getActionByTag(int tag, const Node* target) const;
-    size_t numberOfRunningActionsInTarget(const Node* target) const;
+    void addAction(Action* action, Node* target, bool paused) override;
+    void removeAction(Action* action) override;
+    void removeAllActionsFromTarget(const Node* target) override;
+    void removeActionByTag(int tag, const Node* target) override;
+    Action* getActionByTag(int tag, const Node* target) const override;
+    size_t numberOfRunningActionsInTarget(const Node* target) const override;
 
-    void pauseTarget(const Node* target) { paused_.insert(target); }
-    void resumeTarget(const Node* target) { paused_.erase(target); }
+    void pauseTarget(const Node* target) override { paused_.insert(target); }
+    void resumeTarget(const Node* target) override { paused_.erase(target); }
 
     void update(float dt);
 

@@ -9,7 +9,7 @@ namespace glen {
 
 Ptr<Animate> Animate::create(Ptr<Animation> animation) {
     if (!animation) return {};
-    return Ptr<Animate>::adopt(new Animate(std::move(animation)));
+    return makePtr<Animate>(std::move(animation));
 }
 
 void Animate::startWithTarget(Node* target) {

@@ -26,6 +26,8 @@ public:
     Animation* animation() const { return animation_.get(); }
 
 private:
+    template <typename T, typename... Args>
+    friend Ptr<T> makePtr(Args&&... args);
     explicit Animate(Ptr<Animation> animation)
         : ActionInterval(animation->duration()), animation_(std::move(animation)) {}
     Ptr<Animation> animation_;

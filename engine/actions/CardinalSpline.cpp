@@ -9,7 +9,7 @@ namespace glen {
 
 Ptr<CardinalSplineTo> CardinalSplineTo::create(double duration, std::vector<Vec2> points, float tension) {
     if (points.empty()) return {};
-    return Ptr<CardinalSplineTo>::adopt(new CardinalSplineTo(duration, std::move(points), tension));
+    return makePtr<CardinalSplineTo>(duration, std::move(points), tension);
 }
 
 void CardinalSplineTo::startWithTarget(Node* target) {
@@ -53,7 +53,7 @@ Ptr<Action> CardinalSplineTo::reverse() const {
 
 Ptr<CardinalSplineBy> CardinalSplineBy::create(double duration, std::vector<Vec2> points, float tension) {
     if (points.empty()) return {};
-    return Ptr<CardinalSplineBy>::adopt(new CardinalSplineBy(duration, std::move(points), tension));
+    return makePtr<CardinalSplineBy>(duration, std::move(points), tension);
 }
 
 void CardinalSplineBy::startWithTarget(Node* target) {

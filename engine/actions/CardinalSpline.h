@@ -31,6 +31,8 @@ public:
     Vec2 pointAt(double progress) const;
 
 protected:
+    template <typename T, typename... Args>
+    friend Ptr<T> makePtr(Args&&... args);
     CardinalSplineTo(double duration, std::vector<Vec2> points, float tension)
         : ActionInterval(duration), points_(std::move(points)), tension_(tension) {}
     std::vector<Vec2> points_;
@@ -51,6 +53,8 @@ public:
     Ptr<Action> reverse() const override;
 
 private:
+    template <typename T, typename... Args>
+    friend Ptr<T> makePtr(Args&&... args);
     CardinalSplineBy(double duration, std::vector<Vec2> points, float tension)
         : CardinalSplineTo(duration, std::move(points), tension) {}
 };

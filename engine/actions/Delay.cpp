@@ -2,6 +2,6 @@
 
 namespace glen {
 
-Ptr<Delay> Delay::create(double duration) { return Ptr<Delay>::adopt(new Delay(duration)); }
+Ptr<Delay> Delay::create(double duration) { return makePtr<Delay>(duration); }
 
 } // namespace glen

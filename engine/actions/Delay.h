@@ -14,6 +14,8 @@ public:
     Ptr<Action> reverse() const override { return create(duration_); }
 
 private:
+    template <typename T, typename... Args>
+    friend Ptr<T> makePtr(Args&&... args);
     explicit Delay(double duration) : ActionInterval(duration) {}
 };
 

@@ -62,7 +62,7 @@ Ease::Ease(Ptr<ActionInterval> action, EaseCurve curve)
 
 Ptr<Ease> Ease::create(Ptr<ActionInterval> action, EaseCurve curve) {
     if (!action || action->duration() < 0 || !curve) return {};
-    return Ptr<Ease>::adopt(new Ease(std::move(action), std::move(curve)));
+    return makePtr<Ease>(std::move(action), std::move(curve));
 }
 
 void Ease::startWithTarget(Node* target) {

@@ -50,6 +50,8 @@ public:
     ActionInterval* inner() const { return inner_.get(); }
 
 private:
+    template <typename T, typename... Args>
+    friend Ptr<T> makePtr(Args&&... args);
     Ease(Ptr<ActionInterval> action, EaseCurve curve);
     Ptr<ActionInterval> inner_;
     EaseCurve curve_;

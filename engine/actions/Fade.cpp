@@ -8,7 +8,7 @@
 namespace glen {
 
 Ptr<FadeTo> FadeTo::create(double duration, uint8_t opacity) {
-    return Ptr<FadeTo>::adopt(new FadeTo(duration, opacity));
+    return makePtr<FadeTo>(duration, opacity);
 }
 
 void FadeTo::startWithTarget(Node* target) {
@@ -25,11 +25,11 @@ void FadeTo::applyProgress(double t) {
 
 Ptr<Action> FadeTo::clone() const { return create(duration_, end_); }
 
-Ptr<FadeIn> FadeIn::create(double duration) { return Ptr<FadeIn>::adopt(new FadeIn(duration)); }
+Ptr<FadeIn> FadeIn::create(double duration) { return makePtr<FadeIn>(duration); }
 Ptr<Action> FadeIn::clone() const { return create(duration_); }
 Ptr<Action> FadeIn::reverse() const { return FadeOut::create(duration_); }
 
-Ptr<FadeOut> FadeOut::create(double duration) { return Ptr<FadeOut>::adopt(new FadeOut(duration)); }
+Ptr<FadeOut> FadeOut::create(double duration) { return makePtr<FadeOut>(duration); }
 Ptr<Action> FadeOut::clone() const { return create(duration_); }
 Ptr<Action> FadeOut::reverse() const { return FadeIn::create(duration_); }
 

@@ -16,6 +16,8 @@ public:
     Ptr<Action> clone() const override;
 
 protected:
+    template <typename T, typename... Args>
+    friend Ptr<T> makePtr(Args&&... args);
     FadeTo(double duration, uint8_t opacity) : ActionInterval(duration), end_(opacity) {}
     uint8_t end_;
     uint8_t start_ = 255;
@@ -29,6 +31,8 @@ public:
     Ptr<Action> reverse() const override;
 
 private:
+    template <typename T, typename... Args>
+    friend Ptr<T> makePtr(Args&&... args);
     explicit FadeIn(double duration) : FadeTo(duration, 255) {}
 };
 
@@ -40,6 +44,8 @@ public:
     Ptr<Action> reverse() const override;
 
 private:
+    template <typename T, typename... Args>
+    friend Ptr<T> makePtr(Args&&... args);
     explicit FadeOut(double duration) : FadeTo(duration, 0) {}
 };
 

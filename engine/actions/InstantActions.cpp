@@ -5,13 +5,13 @@
 namespace glen {
 
 Ptr<CallFunc> CallFunc::create(std::function<void()> fn) {
-    auto a = Ptr<CallFunc>::adopt(new CallFunc());
+    auto a = makePtr<CallFunc>();
     a->plain_ = std::move(fn);
     return a;
 }
 
 Ptr<CallFunc> CallFunc::create(std::function<void(Node*)> fn) {
-    auto a = Ptr<CallFunc>::adopt(new CallFunc());
+    auto a = makePtr<CallFunc>();
     a->withNode_ = std::move(fn);
     return a;
 }
@@ -30,27 +30,27 @@ void CallFunc::execute() {
 }
 
 Ptr<Action> CallFunc::clone() const {
-    auto a = Ptr<CallFunc>::adopt(new CallFunc());
+    auto a = makePtr<CallFunc>();
     a->plain_ = plain_;
     a->withNode_ = withNode_;
     return a;
 }
 
-Ptr<Show> Show::create() { return Ptr<Show>::adopt(new Show()); }
+Ptr<Show> Show::create() { return makePtr<Show>(); }
 Ptr<Action> Show::reverse() const { return Hide::create(); }
 void Show::execute() { target_->setVisible(true); }
 
-Ptr<Hide> Hide::create() { return Ptr<Hide>::adopt(new Hide()); }
+Ptr<Hide> Hide::create() { return makePtr<Hide>(); }
 void Hide::execute() { target_->setVisible(false); }
 
-Ptr<RemoveSelf> RemoveSelf::create(bool cleanup) { return Ptr<RemoveSelf>::adopt(new RemoveSelf(cleanup)); }
+Ptr<RemoveSelf> RemoveSelf::create(bool cleanup) { return makePtr<RemoveSelf>(cleanup); }
 
 void RemoveSelf::execute() {
     Ptr<Node> node(target_);
     node->removeFromParent(cleanup_);
 }
 
-Ptr<StopAllActions> StopAllActions::create() { return Ptr<StopAllActions>::adopt(new StopAllActions()); }
+Ptr<StopAllActions> StopAllActions::create() { return makePtr<StopAllActions>(); }
 void StopAllActions::execute() { Ptr<Node>(target_)->stopAllActions(); }
 
 } // namespace glen

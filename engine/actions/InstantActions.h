@@ -22,6 +22,8 @@ protected:
     void execute() override;
 
 private:
+    template <typename T, typename... Args>
+    friend Ptr<T> makePtr(Args&&... args);
     CallFunc() = default;
     std::function<void()> plain_;
     std::function<void(Node*)> withNode_;
@@ -37,6 +39,8 @@ protected:
     void execute() override;
 
 private:
+    template <typename T, typename... Args>
+    friend Ptr<T> makePtr(Args&&... args);
     Show() = default;
 };
 
@@ -50,6 +54,8 @@ protected:
     void execute() override;
 
 private:
+    template <typename T, typename... Args>
+    friend Ptr<T> makePtr(Args&&... args);
     Hide() = default;
 };
 
@@ -64,6 +70,8 @@ protected:
     void execute() override;
 
 private:
+    template <typename T, typename... Args>
+    friend Ptr<T> makePtr(Args&&... args);
     explicit RemoveSelf(bool cleanup) : cleanup_(cleanup) {}
     bool cleanup_;
 };
@@ -78,6 +86,8 @@ protected:
     void execute() override;
 
 private:
+    template <typename T, typename... Args>
+    friend Ptr<T> makePtr(Args&&... args);
     StopAllActions() = default;
 };
 

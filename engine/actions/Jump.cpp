@@ -7,7 +7,7 @@
 namespace glen {
 
 Ptr<JumpBy> JumpBy::create(double duration, Vec2 offset, float height, int jumps) {
-    return Ptr<JumpBy>::adopt(new JumpBy(duration, offset, height, jumps));
+    return makePtr<JumpBy>(duration, offset, height, jumps);
 }
 
 void JumpBy::startWithTarget(Node* target) {
@@ -34,7 +34,7 @@ Ptr<Action> JumpBy::clone() const { return create(duration_, offset_, height_, j
 Ptr<Action> JumpBy::reverse() const { return create(duration_, -offset_, height_, jumps_); }
 
 Ptr<JumpTo> JumpTo::create(double duration, Vec2 position, float height, int jumps) {
-    return Ptr<JumpTo>::adopt(new JumpTo(duration, position, height, jumps));
+    return makePtr<JumpTo>(duration, position, height, jumps);
 }
 
 void JumpTo::startWithTarget(Node* target) {

@@ -18,6 +18,8 @@ public:
     Ptr<Action> reverse() const override;
 
 protected:
+    template <typename T, typename... Args>
+    friend Ptr<T> makePtr(Args&&... args);
     JumpBy(double duration, Vec2 offset, float height, int jumps)
         : ActionInterval(duration), offset_(offset), height_(height), jumps_(jumps < 1 ? 1 : jumps) {}
     Vec2 offset_;
@@ -35,6 +37,8 @@ public:
     Ptr<Action> reverse() const override { return {}; }
 
 private:
+    template <typename T, typename... Args>
+    friend Ptr<T> makePtr(Args&&... args);
     JumpTo(double duration, Vec2 position, float height, int jumps)
         : JumpBy(duration, {}, height, jumps), destination_(position) {}
     Vec2 destination_;

@@ -5,7 +5,7 @@
 namespace glen {
 
 Ptr<MoveBy> MoveBy::create(double duration, Vec2 offset) {
-    return Ptr<MoveBy>::adopt(new MoveBy(duration, offset));
+    return makePtr<MoveBy>(duration, offset);
 }
 
 void MoveBy::startWithTarget(Node* target) {
@@ -43,7 +43,7 @@ Ptr<Action> MoveBy::clone() const { return create(duration_, offset_); }
 Ptr<Action> MoveBy::reverse() const { return create(duration_, -offset_); }
 
 Ptr<MoveTo> MoveTo::create(double duration, Vec2 position) {
-    return Ptr<MoveTo>::adopt(new MoveTo(duration, position));
+    return makePtr<MoveTo>(duration, position);
 }
 
 void MoveTo::startWithTarget(Node* target) {

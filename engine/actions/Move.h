@@ -24,6 +24,8 @@ public:
     Ptr<Action> reverse() const override;
 
 protected:
+    template <typename T, typename... Args>
+    friend Ptr<T> makePtr(Args&&... args);
     MoveBy(double duration, Vec2 offset) : ActionInterval(duration), offset_(offset) {}
     Vec2 offset_;
     // Captured at start. For a relative move base_ is the start position plus
@@ -46,6 +48,8 @@ public:
     Ptr<Action> reverse() const override { return {}; }
 
 private:
+    template <typename T, typename... Args>
+    friend Ptr<T> makePtr(Args&&... args);
     MoveTo(double duration, Vec2 position) : MoveBy(duration, {}), destination_(position) { relative_ = false; }
     Vec2 destination_;
 };

@@ -5,7 +5,7 @@
 namespace glen {
 
 Ptr<ProgressFromTo> ProgressFromTo::create(double duration, float fromPercent, float toPercent) {
-    return Ptr<ProgressFromTo>::adopt(new ProgressFromTo(duration, fromPercent, toPercent));
+    return makePtr<ProgressFromTo>(duration, fromPercent, toPercent);
 }
 
 void ProgressFromTo::applyProgress(double t) {

@@ -15,6 +15,8 @@ public:
     Ptr<Action> reverse() const override;
 
 private:
+    template <typename T, typename... Args>
+    friend Ptr<T> makePtr(Args&&... args);
     ProgressFromTo(double duration, float from, float to) : ActionInterval(duration), from_(from), to_(to) {}
     float from_, to_;
 };

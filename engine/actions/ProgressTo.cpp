@@ -5,7 +5,7 @@
 namespace glen {
 
 Ptr<ProgressTo> ProgressTo::create(double duration, float percent) {
-    return Ptr<ProgressTo>::adopt(new ProgressTo(duration, percent));
+    return makePtr<ProgressTo>(duration, percent);
 }
 
 void ProgressTo::startWithTarget(Node* target) {

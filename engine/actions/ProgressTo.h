@@ -19,6 +19,8 @@ public:
     float targetPercentage() const { return to_; }
 
 private:
+    template <typename T, typename... Args>
+    friend Ptr<T> makePtr(Args&&... args);
     ProgressTo(double duration, float percent) : ActionInterval(duration), to_(percent) {}
     float to_;
     float from_ = 0;

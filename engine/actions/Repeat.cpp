@@ -11,7 +11,7 @@ Repeat::Repeat(Ptr<Action> action, unsigned times) : ActionInterval(0), inner_(s
 
 Ptr<Repeat> Repeat::create(Ptr<Action> action, unsigned times) {
     if (!action) return {};
-    return Ptr<Repeat>::adopt(new Repeat(std::move(action), times));
+    return makePtr<Repeat>(std::move(action), times);
 }
 
 void Repeat::startWithTarget(Node* target) {
@@ -87,7 +87,7 @@ Ptr<Action> Repeat::reverse() const {
 
 Ptr<RepeatForever> RepeatForever::create(Ptr<Action> action) {
     if (!action) return {};
-    return Ptr<RepeatForever>::adopt(new RepeatForever(std::move(action)));
+    return makePtr<RepeatForever>(std::move(action));
 }
 
 void RepeatForever::startWithTarget(Node* target) {

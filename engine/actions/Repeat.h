@@ -25,6 +25,8 @@ public:
     unsigned runsCompleted() const { return runs_; }
 
 private:
+    template <typename T, typename... Args>
+    friend Ptr<T> makePtr(Args&&... args);
     Repeat(Ptr<Action> action, unsigned times);
     void startRun();
     void finishRun();
@@ -51,6 +53,8 @@ public:
     Ptr<Action> reverse() const override;
 
 private:
+    template <typename T, typename... Args>
+    friend Ptr<T> makePtr(Args&&... args);
     explicit RepeatForever(Ptr<Action> action) : inner_(std::move(action)) {}
     Ptr<Action> inner_;
     bool running_ = false;

@@ -7,7 +7,7 @@
 namespace glen {
 
 Ptr<RotateBy> RotateBy::create(double duration, float degrees) {
-    return Ptr<RotateBy>::adopt(new RotateBy(duration, degrees));
+    return makePtr<RotateBy>(duration, degrees);
 }
 
 void RotateBy::startWithTarget(Node* target) {
@@ -25,7 +25,7 @@ Ptr<Action> RotateBy::clone() const { return create(duration_, degrees_); }
 Ptr<Action> RotateBy::reverse() const { return create(duration_, -degrees_); }
 
 Ptr<RotateTo> RotateTo::create(double duration, float degrees) {
-    return Ptr<RotateTo>::adopt(new RotateTo(duration, degrees));
+    return makePtr<RotateTo>(duration, degrees);
 }
 
 void RotateTo::startWithTarget(Node* target) {

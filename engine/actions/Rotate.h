@@ -15,6 +15,8 @@ public:
     Ptr<Action> reverse() const override;
 
 protected:
+    template <typename T, typename... Args>
+    friend Ptr<T> makePtr(Args&&... args);
     RotateBy(double duration, float degrees) : ActionInterval(duration), degrees_(degrees) {}
     float degrees_;
     float start_ = 0, end_ = 0;
@@ -33,6 +35,8 @@ public:
     Ptr<Action> reverse() const override { return {}; }
 
 private:
+    template <typename T, typename... Args>
+    friend Ptr<T> makePtr(Args&&... args);
     RotateTo(double duration, float degrees) : RotateBy(duration, degrees) {}
 };
 

@@ -5,7 +5,7 @@
 namespace glen {
 
 Ptr<ScaleTo> ScaleTo::create(double duration, float scaleX, float scaleY) {
-    return Ptr<ScaleTo>::adopt(new ScaleTo(duration, scaleX, scaleY));
+    return makePtr<ScaleTo>(duration, scaleX, scaleY);
 }
 
 void ScaleTo::startWithTarget(Node* target) {
@@ -30,7 +30,7 @@ void ScaleTo::applyProgress(double t) {
 Ptr<Action> ScaleTo::clone() const { return create(duration_, x_, y_); }
 
 Ptr<ScaleBy> ScaleBy::create(double duration, float factorX, float factorY) {
-    return Ptr<ScaleBy>::adopt(new ScaleBy(duration, factorX, factorY));
+    return makePtr<ScaleBy>(duration, factorX, factorY);
 }
 
 void ScaleBy::startWithTarget(Node* target) {

@@ -16,6 +16,8 @@ public:
     Ptr<Action> clone() const override;
 
 protected:
+    template <typename T, typename... Args>
+    friend Ptr<T> makePtr(Args&&... args);
     ScaleTo(double duration, float x, float y) : ActionInterval(duration), x_(x), y_(y) {}
     // The end scale, or for ScaleBy the factors.
     float x_, y_;
@@ -33,6 +35,8 @@ public:
     Ptr<Action> reverse() const override;
 
 private:
+    template <typename T, typename... Args>
+    friend Ptr<T> makePtr(Args&&... args);
     ScaleBy(double duration, float x, float y) : ScaleTo(duration, x, y) {}
 };
 

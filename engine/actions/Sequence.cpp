@@ -32,7 +32,7 @@ Ptr<Sequence> Sequence::create(std::vector<Ptr<Action>> steps) {
             return {};
         }
     }
-    return Ptr<Sequence>::adopt(new Sequence(std::move(steps)));
+    return makePtr<Sequence>(std::move(steps));
 }
 
 void Sequence::startWithTarget(Node* target) {

@@ -35,6 +35,8 @@ public:
     size_t stepCount() const { return steps_.size(); }
 
 private:
+    template <typename T, typename... Args>
+    friend Ptr<T> makePtr(Args&&... args);
     explicit Sequence(std::vector<Ptr<Action>> steps);
     void startStep(size_t i);
     double stepEnd(size_t i) const { return starts_[i] + steps_[i]->duration(); }

@@ -26,7 +26,7 @@ Ptr<Spawn> Spawn::create(std::vector<Ptr<Action>> actions) {
             return {};
         }
     }
-    return Ptr<Spawn>::adopt(new Spawn(std::move(actions)));
+    return makePtr<Spawn>(std::move(actions));
 }
 
 void Spawn::startWithTarget(Node* target) {

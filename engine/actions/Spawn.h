@@ -27,6 +27,8 @@ public:
     Ptr<Action> reverse() const override;
 
 private:
+    template <typename T, typename... Args>
+    friend Ptr<T> makePtr(Args&&... args);
     explicit Spawn(std::vector<Ptr<Action>> actions);
     std::vector<Ptr<Action>> actions_;
     std::vector<char> finished_;

@@ -1,32 +1,21 @@
 #include "core/Clock.h"
 
-#include <atomic>
 #include <chrono>
 
-namespace glen {
-namespace {
-std::atomic<bool> pinned{false};
-std::atomic<int64_t> pinnedSeconds{0};
-} // namespace
+#include "core/EngineContext.h"
 
-int64_t WallClock::now() {
-    if (pinned) return pinnedSeconds;
+namespace glen {
+
+int64_t SystemClock::seconds() const {
     return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
         .count();
 }
 
-int64_t WallClock::nowMillis() {
-    if (pinned) return pinnedSeconds * 1000;
-    return std::chrono::duration_cast<std::chrono::milliseconds>(
-               std::chrono::system_clock::now().time_since_epoch())
+int64_t SystemClock::millis() const {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
         .count();
 }
 
-void WallClock::pin(int64_t seconds) {
-    pinnedSeconds = seconds;
-    pinned = true;
-}
-
-void WallClock::unpin() { pinned = false; }
+WallClock& wallClock() { return EngineContext::current().clock(); }
 
 } // namespace glen

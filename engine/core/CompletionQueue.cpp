@@ -3,12 +3,11 @@
 #include <algorithm>
 #include <vector>
 
+#include "core/EngineContext.h"
+
 namespace glen {
 
-CompletionQueue& CompletionQueue::instance() {
-    static CompletionQueue queue;
-    return queue;
-}
+CompletionQueue& CompletionQueue::instance() { return *EngineContext::current().completions; }
 
 uint64_t CompletionQueue::begin() {
     std::lock_guard lock(mutex_);

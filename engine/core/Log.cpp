@@ -1,9 +1,12 @@
 #include "core/Log.h"
 
+#include <cassert>
 #include <cstdarg>
 #include <cstdio>
 #include <mutex>
 #include <vector>
+
+#include "core/EngineContext.h"
 
 namespace glen {
 namespace {
@@ -28,6 +31,19 @@ void log(const char* format, ...) {
     } else {
         std::fprintf(stderr, "%s\n", line.c_str());
     }
+}
+
+void misuse(const char* name, const char* format, ...) {
+    EngineContext* engine = EngineContext::peek();
+    if (!engine || engine->firstMisuse(name)) {
+        va_list args;
+        va_start(args, format);
+        char detail[256];
+        std::vsnprintf(detail, sizeof detail, format, args);
+        va_end(args);
+        log("misuse: %s: %s", name, detail);
+    }
+    assert(!"engine API misuse (see the log line above)");
 }
 
 void setLogSink(std::function<void(const std::string&)> sink) {

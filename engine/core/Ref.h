@@ -27,13 +27,14 @@ private:
 
 // Shared-ownership pointer for Ref-derived objects. Adopting a raw pointer with
 // Ptr<T>::adopt takes over the creator's reference; constructing from a raw
-// pointer adds one.
+// pointer adds one, and is spelled out (Ptr<T>(p)) so that taking a share is
+// never an accident. The raw pointer comes back only through get().
 template <typename T>
 class Ptr {
 public:
     Ptr() = default;
     Ptr(std::nullptr_t) {}
-    Ptr(T* p) : p_(p) {
+    explicit Ptr(T* p) : p_(p) {
         if (p_) p_->retain();
     }
     Ptr(const Ptr& o) : Ptr(o.p_) {}
@@ -64,7 +65,13 @@ public:
     T* operator->() const { return p_; }
     T& operator*() const { return *p_; }
     explicit operator bool() const { return p_ != nullptr; }
-    operator T*() const { return p_; }
+
+    template <typename U>
+    bool operator==(const Ptr<U>& o) const {
+        return p_ == o.get();
+    }
+    bool operator==(const T* p) const { return p_ == p; }
+    bool operator==(std::nullptr_t) const { return p_ == nullptr; }
 
 private:
     T* p_ = nullptr;

@@ -3,57 +3,31 @@
 #include <algorithm>
 
 #include "actions/ActionManager.h"
-#include "director/Scheduler.h"
+#include "core/EngineContext.h"
+#include "core/Scheduler.h"
 #include "input/KeyDispatcher.h"
 #include "input/TouchDispatcher.h"
 #include "render/Renderer.h"
 #include "scene/Scene.h"
 
 namespace glen {
-namespace {
-Director* instance = nullptr;
-} // namespace
 
-void ScreenFit::update() {
-    if (design.width <= 0 || design.height <= 0 || frame.width <= 0 || frame.height <= 0) {
-        scale = 1;
-        offset = {};
-        return;
-    }
-    scale = std::min(frame.width / design.width, frame.height / design.height);
-    offset = {(frame.width - design.width * scale) / 2, (frame.height - design.height * scale) / 2};
+Director* Director::getInstance() { return EngineContext::current().director; }
+
+Director* Director::peek() {
+    EngineContext* engine = EngineContext::peek();
+    return engine ? engine->director : nullptr;
 }
 
-Vec2 ScreenFit::pixelToDesign(Vec2 pixel) const {
-    return {(pixel.x - offset.x) / scale, design.height - (pixel.y - offset.y) / scale};
-}
-
-Vec2 ScreenFit::designToPixel(Vec2 d) const {
-    return {offset.x + d.x * scale, offset.y + (design.height - d.y) * scale};
-}
-
-Director* Director::getInstance() {
-    if (!instance) instance = new Director();
-    return instance;
-}
-
-Director* Director::peek() { return instance; }
-
-void Director::reset() {
-    if (!instance) return;
-    Director* d = instance;
-    d->next_.reset();
-    d->setOverlay(nullptr);
-    if (d->running_) {
-        Ptr<Scene> old = std::move(d->running_);
+void Director::shutdown() {
+    next_.reset();
+    setOverlay(nullptr);
+    if (running_) {
+        Ptr<Scene> old = std::move(running_);
         old->onExitTransitionDidStart();
         old->onExit();
         old->cleanup();
     }
-    // Nodes destroyed from here on still reach the services through the
-    // instance, so keep it until the scene graph is gone.
-    instance = nullptr;
-    delete d;
 }
 
 Director::Director()
@@ -61,20 +35,40 @@ Director::Director()
       touches_(std::make_unique<TouchDispatcher>()), keys_(std::make_unique<KeyDispatcher>()) {
     scheduler_->setSystemUpdate([this](float dt) { actions_->update(dt); });
     fit_.update();
+    EngineContext& engine = EngineContext::current();
+    engine.scheduler = scheduler_.get();
+    engine.actions = actions_.get();
+    engine.touches = touches_.get();
+    engine.keys = keys_.get();
+    engine.screenFit = &fit_;
 }
 
-Director::~Director() = default;
+Director::~Director() {
+    if (EngineContext* engine = EngineContext::peek(); engine && engine->scheduler == scheduler_.get()) {
+        engine->scheduler = nullptr;
+        engine->actions = nullptr;
+        engine->touches = nullptr;
+        engine->keys = nullptr;
+        engine->screenFit = nullptr;
+        engine->renderer = nullptr;
+    }
+}
+
+void Director::setRenderer(Renderer* renderer) {
+    renderer_ = renderer;
+    EngineContext::current().renderer = renderer;
+}
 
 void Director::runWithScene(Scene* scene) {
     if (running_) {
         replaceScene(scene);
         return;
     }
-    next_ = scene;
+    next_ = Ptr<Scene>(scene);
     swapScene();
 }
 
-void Director::replaceScene(Scene* scene) { next_ = scene; }
+void Director::replaceScene(Scene* scene) { next_ = Ptr<Scene>(scene); }
 
 void Director::swapScene() {
     Ptr<Scene> incoming = std::move(next_);
@@ -97,7 +91,7 @@ void Director::setOverlay(Node* overlay) {
         overlay_->onExit();
         overlay_->cleanup();
     }
-    overlay_ = overlay;
+    overlay_ = Ptr<Node>(overlay);
     if (overlay_) overlay_->onEnter();
 }
 
@@ -116,7 +110,7 @@ void Director::setDesignResolution(Size design) {
 void Director::finishTransition(Scene* transition, Scene* incoming) {
     if (running_.get() != transition) return;
     Ptr<Scene> keep = std::move(running_);
-    running_ = incoming;
+    running_ = Ptr<Scene>(incoming);
     keep->onExit();
     keep->cleanup();
 }

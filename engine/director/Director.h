@@ -8,6 +8,7 @@
 
 #include "core/Geometry.h"
 #include "core/Ref.h"
+#include "render/ScreenFit.h"
 
 namespace glen {
 
@@ -19,26 +20,13 @@ class Scene;
 class Scheduler;
 class TouchDispatcher;
 
-// How the design area maps to the window: show-all scales it uniformly to fit
-// inside the window, centred, with bars where the aspect ratios differ.
-struct ScreenFit {
-    Size frame{640, 1136};   // window size in pixels
-    Size design{640, 1136};  // design resolution in units
-    float scale = 1;
-    Vec2 offset;             // pixels from the window's top-left to the design area
-    void update();
-    // Window pixel (origin top-left) -> design units (origin bottom-left).
-    Vec2 pixelToDesign(Vec2 pixel) const;
-    Vec2 designToPixel(Vec2 design) const;
-};
-
 class Director {
 public:
+    // The current engine's director.
     static Director* getInstance();
-    // The director if one exists (never creates one: for destructors at shutdown).
+    // The director if an engine exists (for destructors that may run at shutdown).
     static Director* peek();
-    // Tears down the scenes and services (tests run many directors in one process).
-    static void reset();
+    ~Director();
 
     Scheduler& getScheduler() { return *scheduler_; }
     ActionManager& getActionManager() { return *actions_; }
@@ -84,7 +72,7 @@ public:
     Node* getOverlay() const { return overlay_.get(); }
 
     // The drawing surface; the host attaches it. Without one frames update but do not draw.
-    void setRenderer(Renderer* renderer) { renderer_ = renderer; }
+    void setRenderer(Renderer* renderer);
     Renderer* getRenderer() const { return renderer_; }
 
     // One frame: swap in a pending scene, advance time by dt unless paused, draw
@@ -100,8 +88,11 @@ public:
     double elapsed() const { return elapsed_; }
 
 private:
+    friend class Engine;
     Director();
-    ~Director();
+    // Ends the running scene and drops the pending one and the overlay, while
+    // the director is still reachable from the nodes being destroyed.
+    void shutdown();
     void swapScene();
 
     std::unique_ptr<Scheduler> scheduler_;

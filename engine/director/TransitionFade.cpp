@@ -13,16 +13,16 @@ constexpr double kEpsilon = 1e-6;
 
 Ptr<TransitionFade> TransitionFade::create(float duration, Scene* incoming, Color3B color) {
     if (!incoming) return {};
-    auto t = Ptr<TransitionFade>::adopt(new TransitionFade());
+    auto t = makePtr<TransitionFade>();
     if (!t->init()) return {};
-    t->in_ = incoming;
+    t->in_ = Ptr<Scene>(incoming);
     t->color_ = color;
     t->duration_ = std::max(0.0f, duration);
     return t;
 }
 
 bool TransitionFade::adoptsOutgoingScene(Scene* outgoing) {
-    out_ = outgoing;
+    out_ = Ptr<Scene>(outgoing);
     return true;
 }
 

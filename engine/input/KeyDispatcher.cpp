@@ -3,33 +3,32 @@
 #include <algorithm>
 
 #include "core/Ref.h"
-#include "scene/Node.h"
 
 namespace glen {
 
-void KeyDispatcher::addBackListener(Node* owner, std::function<void()> onBack) {
+void KeyDispatcher::addBackListener(Ref* owner, bool (*running)(const Ref*), std::function<void()> onBack) {
     removeBackListener(owner);
-    back_.push_back({owner, std::move(onBack)});
+    back_.push_back({owner, running, std::move(onBack)});
 }
 
-void KeyDispatcher::removeBackListener(const Node* owner) {
+void KeyDispatcher::removeBackListener(const Ref* owner) {
     back_.erase(std::remove_if(back_.begin(), back_.end(), [&](const Listener& l) { return l.owner == owner; }),
                 back_.end());
 }
 
-bool KeyDispatcher::hasBackListener(const Node* owner) const {
+bool KeyDispatcher::hasBackListener(const Ref* owner) const {
     return std::any_of(back_.begin(), back_.end(), [&](const Listener& l) { return l.owner == owner; });
 }
 
 void KeyDispatcher::backPressed() {
     // Listeners switch each other on and off while they run: deliver to those
     // registered when the key came, if they are still registered.
-    std::vector<const Node*> owners;
+    std::vector<const Ref*> owners;
     for (auto& l : back_) owners.push_back(l.owner);
-    for (const Node* owner : owners) {
+    for (const Ref* owner : owners) {
         auto it = std::find_if(back_.begin(), back_.end(), [&](const Listener& l) { return l.owner == owner; });
-        if (it == back_.end() || !it->owner->isRunning()) continue;
-        Ptr<Node> keep(it->owner);
+        if (it == back_.end() || !it->running(it->owner)) continue;
+        Ptr<Ref> keep(it->owner);
         auto fn = it->onBack;
         fn();
     }

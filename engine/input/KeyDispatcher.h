@@ -8,7 +8,7 @@
 
 namespace glen {
 
-class Node;
+class Ref;
 
 // What a focused text field receives from the keyboard.
 class TextInputSink {
@@ -23,9 +23,16 @@ public:
 
 class KeyDispatcher {
 public:
-    void addBackListener(Node* owner, std::function<void()> onBack);
-    void removeBackListener(const Node* owner);
-    bool hasBackListener(const Node* owner) const;
+    // The owner is a node: it hears the key only while it is running. The
+    // dispatcher sits below the node tree, so it asks through `running`.
+    template <typename Owner>
+    void addBackListener(Owner* owner, std::function<void()> onBack) {
+        addBackListener(owner, [](const Ref* o) { return static_cast<const Owner*>(o)->isRunning(); },
+                        std::move(onBack));
+    }
+    void addBackListener(Ref* owner, bool (*running)(const Ref*), std::function<void()> onBack);
+    void removeBackListener(const Ref* owner);
+    bool hasBackListener(const Ref* owner) const;
     // Host: the Back key (Escape on the desktop) was released.
     void backPressed();
 
@@ -42,7 +49,8 @@ public:
 
 private:
     struct Listener {
-        Node* owner;
+        Ref* owner;
+        bool (*running)(const Ref*);
         std::function<void()> onBack;
     };
     std::vector<Listener> back_;

@@ -2,13 +2,13 @@
 
 #include <algorithm>
 
-#include "scene/Node.h"
+#include "core/Ref.h"
 
 namespace glen {
 
-int TouchDispatcher::addHandler(Node* owner, int priority, bool swallows, TouchHandler handler) {
+int TouchDispatcher::addHandler(Ref* owner, bool active, int priority, bool swallows, TouchHandler handler) {
     const int id = nextId_++;
-    entries_.push_back({id, owner, priority, swallows, nextOrder_++, owner && owner->isRunning(), false,
+    entries_.push_back({id, owner, priority, swallows, nextOrder_++, active, false,
                         std::move(handler)});
     return id;
 }
@@ -24,7 +24,7 @@ void TouchDispatcher::removeHandler(int id) {
                    entries_.end());
 }
 
-void TouchDispatcher::removeHandlersOf(const Node* owner) {
+void TouchDispatcher::removeHandlersOf(const Ref* owner) {
     entries_.erase(
         std::remove_if(entries_.begin(), entries_.end(), [&](const Entry& e) { return e.owner == owner; }),
         entries_.end());
@@ -34,12 +34,12 @@ void TouchDispatcher::setPriority(int id, int priority) {
     if (Entry* e = find(id)) e->priority = priority;
 }
 
-void TouchDispatcher::setHandlersActive(const Node* owner, bool active) {
+void TouchDispatcher::setHandlersActive(const Ref* owner, bool active) {
     for (auto& e : entries_)
         if (e.owner == owner) e.active = active;
 }
 
-bool TouchDispatcher::hasHandlers(const Node* owner) const {
+bool TouchDispatcher::hasHandlers(const Ref* owner) const {
     return std::any_of(entries_.begin(), entries_.end(), [&](const Entry& e) { return e.owner == owner; });
 }
 
@@ -74,7 +74,7 @@ void TouchDispatcher::touchBegan(int touchId, Vec2 location) {
     for (int id : serviceOrder()) {
         Entry* e = find(id);
         if (!e || !e->active || !e->handler.began) continue;
-        Ptr<Node> keep(e->owner);
+        Ptr<Ref> keep(e->owner);
         const bool swallows = e->swallows;
         auto began = e->handler.began;
         if (began(touch)) {
@@ -91,7 +91,7 @@ void TouchDispatcher::wheelScrolled(Vec2 location, float lines) {
     for (int id : serviceOrder()) {
         Entry* e = find(id);
         if (!e || !e->active || !e->handler.wheel) continue;
-        Ptr<Node> keep(e->owner);
+        Ptr<Ref> keep(e->owner);
         auto wheel = e->handler.wheel;
         if (wheel(location, lines)) break;
     }
@@ -107,7 +107,7 @@ void TouchDispatcher::touchMoved(int touchId, Vec2 location) {
     for (int id : claimed) {
         Entry* e = find(id);
         if (!e || !e->handler.moved) continue;
-        Ptr<Node> keep(e->owner);
+        Ptr<Ref> keep(e->owner);
         auto moved = e->handler.moved;
         moved(touch);
     }
@@ -126,7 +126,7 @@ void TouchDispatcher::finish(int touchId, Vec2 location, bool cancelled) {
         if (!e) continue;
         auto fn = cancelled ? e->handler.cancelled : e->handler.ended;
         if (!fn) continue;
-        Ptr<Node> keep(e->owner);
+        Ptr<Ref> keep(e->owner);
         fn(touch);
     }
 }

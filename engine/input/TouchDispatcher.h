@@ -14,7 +14,7 @@
 
 namespace glen {
 
-class Node;
+class Ref;
 
 struct TouchHandler {
     std::function<bool(const Touch&)> began; // true claims the touch
@@ -32,12 +32,17 @@ public:
     static constexpr int kMenuPriority = -128;
 
     // Adds a handler; a node may own several (each with its own id).
-    int addHandler(Node* owner, int priority, bool swallows, TouchHandler handler);
+    // The owner is a node; its handlers start active when it is running.
+    template <typename Owner>
+    int addHandler(Owner* owner, int priority, bool swallows, TouchHandler handler) {
+        return addHandler(owner, owner && owner->isRunning(), priority, swallows, std::move(handler));
+    }
+    int addHandler(Ref* owner, bool active, int priority, bool swallows, TouchHandler handler);
     void removeHandler(int id);
-    void removeHandlersOf(const Node* owner);
+    void removeHandlersOf(const Ref* owner);
     void setPriority(int id, int priority);
-    void setHandlersActive(const Node* owner, bool active);
-    bool hasHandlers(const Node* owner) const;
+    void setHandlersActive(const Ref* owner, bool active);
+    bool hasHandlers(const Ref* owner) const;
 
     // Input from the host, in design units.
     void touchBegan(int touchId, Vec2 location);
@@ -59,7 +64,7 @@ public:
 private:
     struct Entry {
         int id;
-        Node* owner;
+        Ref* owner;
         int priority;
         bool swallows;
         uint64_t order;

@@ -1,5 +1,6 @@
 #include "media/SoundEngine.h"
 
+#include "core/EngineContext.h"
 #include "core/Log.h"
 #include "resources/FileUtils.h"
 
@@ -14,10 +15,7 @@ constexpr int kInitialChannels = 16;
 constexpr int kMaxChannels = 256;
 } // namespace
 
-SoundEngine& SoundEngine::shared() {
-    static SoundEngine engine;
-    return engine;
-}
+SoundEngine& SoundEngine::shared() { return *EngineContext::current().sound; }
 
 SoundEngine::~SoundEngine() { shutdown(); }
 
@@ -61,42 +59,33 @@ void SoundEngine::reportOnce(const std::string& path, const char* what, const ch
     if (reported_.insert(path).second) glen::log("SoundEngine: cannot load %s %s (%s); it stays silent", what, path.c_str(), detail);
 }
 
-_Mix_Music* SoundEngine::music(std::string_view path) {
+template <typename Handle>
+Handle* SoundEngine::load(std::map<std::string, Handle*, std::less<>>& cache, std::string_view path, const char* what,
+                          Handle* (*open)(const char* file)) {
     if (!ensureOpen() || path.empty()) return nullptr;
-    if (auto it = musics_.find(path); it != musics_.end()) return it->second;
+    if (auto it = cache.find(path); it != cache.end()) return it->second;
     std::string name(path);
     if (reported_.count(name)) return nullptr;
     std::string full = FileUtils::instance().fullPathForFilename(name);
     if (full.empty()) {
-        reportOnce(name, "music", "file not found");
+        reportOnce(name, what, "file not found");
         return nullptr;
     }
-    Mix_Music* m = Mix_LoadMUS(full.c_str());
-    if (!m) {
-        reportOnce(name, "music", Mix_GetError());
+    Handle* h = open(full.c_str());
+    if (!h) {
+        reportOnce(name, what, Mix_GetError());
         return nullptr;
     }
-    musics_.emplace(name, m);
-    return m;
+    cache.emplace(name, h);
+    return h;
+}
+
+_Mix_Music* SoundEngine::music(std::string_view path) {
+    return load<_Mix_Music>(musics_, path, "music", [](const char* file) { return Mix_LoadMUS(file); });
 }
 
 Mix_Chunk* SoundEngine::effect(std::string_view path) {
-    if (!ensureOpen() || path.empty()) return nullptr;
-    if (auto it = effects_.find(path); it != effects_.end()) return it->second;
-    std::string name(path);
-    if (reported_.count(name)) return nullptr;
-    std::string full = FileUtils::instance().fullPathForFilename(name);
-    if (full.empty()) {
-        reportOnce(name, "effect", "file not found");
-        return nullptr;
-    }
-    Mix_Chunk* c = Mix_LoadWAV(full.c_str());
-    if (!c) {
-        reportOnce(name, "effect", Mix_GetError());
-        return nullptr;
-    }
-    effects_.emplace(name, c);
-    return c;
+    return load<Mix_Chunk>(effects_, path, "effect", [](const char* file) { return Mix_LoadWAV(file); });
 }
 
 bool SoundEngine::preloadMusic(std::string_view path) { return music(path) != nullptr; }

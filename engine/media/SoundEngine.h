@@ -55,8 +55,14 @@ public:
     ~SoundEngine();
 
 private:
+    friend class Engine;
     SoundEngine() = default;
     bool ensureOpen();
+    // Music and effects load the same way: once per path, found through the
+    // search paths, a failure reported once and then remembered.
+    template <typename Handle>
+    Handle* load(std::map<std::string, Handle*, std::less<>>& cache, std::string_view path, const char* what,
+                 Handle* (*open)(const char* file));
     _Mix_Music* music(std::string_view path);
     Mix_Chunk* effect(std::string_view path);
     void reportOnce(const std::string& path, const char* what, const char* detail);

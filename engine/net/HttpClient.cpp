@@ -1,6 +1,7 @@
 #include "net/HttpClient.h"
 
 #include "core/CompletionQueue.h"
+#include "core/EngineContext.h"
 #include "core/Log.h"
 
 #include <curl/curl.h>
@@ -85,10 +86,7 @@ int watchStall(void* user, curl_off_t, curl_off_t down, curl_off_t, curl_off_t u
 }
 } // namespace
 
-HttpClient& HttpClient::instance() {
-    static HttpClient client;
-    return client;
-}
+HttpClient& HttpClient::instance() { return *EngineContext::current().http; }
 
 void* HttpClient::newMulti(long connectionsPerHost) {
     CURLM* multi = curl_multi_init();
@@ -98,8 +96,6 @@ void* HttpClient::newMulti(long connectionsPerHost) {
 }
 
 HttpClient::HttpClient() {
-    // Constructed first, so destroyed after the worker has stopped.
-    CompletionQueue::instance();
     curl_global_init(CURL_GLOBAL_DEFAULT);
     multi_ = newMulti(connectionsPerHost_.load());
     worker_ = std::thread([this] { run(); });

@@ -64,6 +64,7 @@ public:
     struct Job; // worker-side state of one transfer
 
 private:
+    friend class Engine;
     HttpClient();
     struct Result;
     void run();

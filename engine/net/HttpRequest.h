@@ -19,7 +19,7 @@ public:
     enum class Method { Get, Post, Put, Delete };
     using Callback = std::function<void(HttpClient& client, HttpResponse& response)>;
 
-    static Ptr<HttpRequest> create() { return Ptr<HttpRequest>::adopt(new HttpRequest()); }
+    static Ptr<HttpRequest> create() { return makePtr<HttpRequest>(); }
 
     void setMethod(Method m) { method_ = m; }
     Method method() const { return method_; }
@@ -42,7 +42,7 @@ public:
     // callback (may be empty: the answer is then dropped unseen) runs on the
     // main thread.
     void setResponseCallback(Ref* target, Callback callback) {
-        target_ = target;
+        target_ = Ptr<Ref>(target);
         callback_ = std::move(callback);
     }
     Ref* target() const { return target_.get(); }
@@ -54,6 +54,8 @@ public:
     }
 
 private:
+    template <typename T, typename... Args>
+    friend Ptr<T> makePtr(Args&&... args);
     HttpRequest() = default;
     Method method_ = Method::Get;
     std::string url_;

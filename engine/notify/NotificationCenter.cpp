@@ -2,12 +2,11 @@
 
 #include <algorithm>
 
+#include "core/EngineContext.h"
+
 namespace glen {
 
-NotificationCenter& NotificationCenter::shared() {
-    static NotificationCenter center;
-    return center;
-}
+NotificationCenter& NotificationCenter::shared() { return *EngineContext::current().notifications; }
 
 void NotificationCenter::addObserver(const void* target, std::string name, Handler handler, const Ref* sender) {
     if (!handler || hasObserver(target, name)) return;

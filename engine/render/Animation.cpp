@@ -11,7 +11,7 @@
 namespace glen {
 
 Ptr<Animation> Animation::create(std::vector<Ptr<SpriteFrame>> frames, float delay) {
-    auto a = Ptr<Animation>::adopt(new Animation());
+    auto a = makePtr<Animation>();
     a->frames_ = std::move(frames);
     a->delay_ = delay;
     return a;

@@ -10,7 +10,7 @@
 
 #include "core/Color.h"
 #include "core/Geometry.h"
-#include "director/Director.h"
+#include "render/ScreenFit.h"
 
 namespace glen {
 

@@ -2,22 +2,15 @@
 
 #include <memory>
 
+#include "core/EngineContext.h"
 #include "core/Log.h"
 #include "render/TextureCache.h"
 #include "render/SpriteSheet.h"
 #include "resources/Plist.h"
 
 namespace glen {
-namespace {
-std::unique_ptr<SpriteFrameCache> frameCache;
-}
 
-SpriteFrameCache& SpriteFrameCache::instance() {
-    if (!frameCache) frameCache = std::make_unique<SpriteFrameCache>();
-    return *frameCache;
-}
-
-void SpriteFrameCache::reset() { frameCache.reset(); }
+SpriteFrameCache& SpriteFrameCache::instance() { return *EngineContext::current().spriteFrames; }
 
 bool SpriteFrameCache::addSpriteFramesWithFile(const std::string& sheet) {
     if (sheets_.count(sheet)) return true;
@@ -31,7 +24,7 @@ bool SpriteFrameCache::addSpriteFramesWithFile(const std::string& sheet) {
 }
 
 void SpriteFrameCache::addSpriteFrame(SpriteFrame* frame, const std::string& name) {
-    if (frame) frames_[name] = frame;
+    if (frame) frames_[name] = Ptr<SpriteFrame>(frame);
 }
 
 SpriteFrame* SpriteFrameCache::spriteFrameByName(const std::string& name) const {

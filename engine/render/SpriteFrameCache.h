@@ -12,8 +12,8 @@ namespace glen {
 
 class SpriteFrameCache {
 public:
+    // The current engine's cache.
     static SpriteFrameCache& instance();
-    static void reset();
 
     // Loads a sheet once; false (logged) when the sheet or its texture is unusable.
     bool addSpriteFramesWithFile(const std::string& sheet);

@@ -3,7 +3,7 @@
 #include <SDL.h>
 
 #include "core/Log.h"
-#include "director/Director.h"
+#include "core/EngineContext.h"
 #include "render/Renderer.h"
 
 namespace glen {
@@ -24,7 +24,7 @@ bool allOpaque(SDL_Surface* s) {
 } // namespace
 
 Ptr<Texture> Texture::createFromSurface(SDL_Surface* surface, const std::string& name) {
-    auto tex = Ptr<Texture>::adopt(new Texture());
+    auto tex = makePtr<Texture>();
     tex->name_ = name;
     if (!tex->replaceWithSurface(surface)) return {};
     return tex;
@@ -35,7 +35,7 @@ Texture::~Texture() {
 }
 
 bool Texture::replaceWithSurface(SDL_Surface* surface) {
-    Renderer* renderer = Director::getInstance()->getRenderer();
+    Renderer* renderer = EngineContext::current().renderer;
     if (!surface || !renderer) return false;
     SDL_Texture* made = SDL_CreateTextureFromSurface(renderer->sdl(), surface);
     if (!made) {

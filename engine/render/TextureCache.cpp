@@ -7,13 +7,19 @@
 #include <thread>
 
 #include "core/CompletionQueue.h"
+#include "core/EngineContext.h"
 #include "core/Log.h"
 #include "core/WorkerPool.h"
 #include "resources/FileUtils.h"
 
 namespace glen {
 namespace {
-std::unique_ptr<TextureCache> cacheInstance;
+// The cache of the engine that is running when a completion is delivered
+// (the surface may have been replaced since the request).
+TextureCache* liveCache() {
+    EngineContext* engine = EngineContext::peek();
+    return engine ? engine->textures : nullptr;
+}
 
 SDL_Surface* makeCheckerSurface() {
     SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 32, 32, 32, SDL_PIXELFORMAT_RGBA32);
@@ -27,12 +33,7 @@ SDL_Surface* makeCheckerSurface() {
 }
 } // namespace
 
-TextureCache& TextureCache::instance() {
-    if (!cacheInstance) cacheInstance.reset(new TextureCache());
-    return *cacheInstance;
-}
-
-void TextureCache::reset() { cacheInstance.reset(); }
+TextureCache& TextureCache::instance() { return *EngineContext::current().textures; }
 
 TextureCache::TextureCache() = default;
 
@@ -94,9 +95,10 @@ void TextureCache::addImageAsync(const std::string& name, std::function<void(Tex
     if (textures_.count(name)) {
         // Already loaded: still answered between frames, like every other request.
         queue.finish(ticket, [name, done] {
-            if (!cacheInstance) return;
-            Texture* t = cacheInstance->textureForKey(name);
-            if (done) done(t ? t : cacheInstance->addImage(name));
+            TextureCache* cache = liveCache();
+            if (!cache) return;
+            Texture* t = cache->textureForKey(name);
+            if (done) done(t ? t : cache->addImage(name));
         });
         return;
     }
@@ -104,16 +106,17 @@ void TextureCache::addImageAsync(const std::string& name, std::function<void(Tex
                        workerCount_ ? workerCount_ : std::max(2u, std::thread::hardware_concurrency()));
     // Reference counts are not atomic: the completion (which may hold Ptrs) is
     // only ever moved on the decode thread, never copied or destroyed there.
-    workers_->post([name, done = std::move(done), ticket]() mutable {
+    workers_->post([name, done = std::move(done), ticket, &queue]() mutable {
         SDL_Surface* s = decode(name);
-        CompletionQueue::instance().finish(ticket, [name, done = std::move(done), s] {
-            if (!cacheInstance) {
+        queue.finish(ticket, [name, done = std::move(done), s] {
+            TextureCache* cache = liveCache();
+            if (!cache) {
                 if (s) SDL_FreeSurface(s);
                 return;
             }
-            Texture* t = s ? cacheInstance->store(name, s, true) : nullptr;
+            Texture* t = s ? cache->store(name, s, true) : nullptr;
             if (s) SDL_FreeSurface(s);
-            if (!t) t = cacheInstance->placeholderFor(name);
+            if (!t) t = cache->placeholderFor(name);
             if (done) done(t);
         });
     });

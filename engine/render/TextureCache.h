@@ -21,9 +21,8 @@ class WorkerPool;
 
 class TextureCache {
 public:
+    // The current engine's cache.
     static TextureCache& instance();
-    // Drops every texture and stops the workers (tests, shutdown).
-    static void reset();
 
     Texture* addImage(const std::string& name);
     void addImageAsync(const std::string& name, std::function<void(Texture*)> done);
@@ -47,6 +46,7 @@ public:
     ~TextureCache();
 
 private:
+    friend class Engine;
     TextureCache();
     Texture* placeholderFor(const std::string& name);
     Texture* store(const std::string& name, SDL_Surface* surface, bool fromFile);

@@ -1,5 +1,6 @@
 #include "resources/FileUtils.h"
 
+#include "core/EngineContext.h"
 #include "core/Log.h"
 
 #include <SDL.h>
@@ -18,10 +19,7 @@ namespace fs = std::filesystem;
 
 namespace glen {
 
-FileUtils& FileUtils::instance() {
-    static FileUtils utils;
-    return utils;
-}
+FileUtils& FileUtils::instance() { return *EngineContext::current().files; }
 
 void FileUtils::setSearchPaths(std::vector<std::string> paths) { searchPaths_ = std::move(paths); }
 

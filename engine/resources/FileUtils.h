@@ -42,6 +42,7 @@ public:
     static bool writeFileAtomically(const std::string& path, std::string_view data);
 
 private:
+    friend class Engine;
     FileUtils() = default;
     static bool ensureDirectory(const std::string& dir);
 

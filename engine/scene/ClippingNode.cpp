@@ -5,7 +5,6 @@
 #include <cmath>
 #include <optional>
 
-#include "director/Director.h"
 #include "render/Renderer.h"
 
 namespace glen {
@@ -50,7 +49,7 @@ bool hasArea(const Rect& r) { return r.size.width > 0 && r.size.height > 0; }
 Ptr<ClippingNode> ClippingNode::create() { return makeRef<ClippingNode>(); }
 
 Ptr<ClippingNode> ClippingNode::create(Node* stencil) {
-    auto node = Ptr<ClippingNode>::adopt(new ClippingNode());
+    auto node = makePtr<ClippingNode>();
     if (!node->init(stencil)) return {};
     return node;
 }
@@ -63,7 +62,7 @@ bool ClippingNode::init(Node* stencil) {
 void ClippingNode::setStencil(Node* stencil) {
     if (stencil_.get() == stencil) return;
     if (stencil_ && running_) stencil_->onExit();
-    stencil_ = stencil;
+    stencil_ = Ptr<Node>(stencil);
     if (stencil_ && running_) stencil_->onEnter();
 }
 

@@ -19,7 +19,7 @@ bool LabelAtlas::init(const std::string& text, const std::string& charMapFile, i
     }
     anchor_ = {0, 0};
     file_ = charMapFile;
-    texture_ = TextureCache::instance().addImage(charMapFile);
+    texture_ = Ptr<Texture>(TextureCache::instance().addImage(charMapFile));
     itemWidth_ = itemWidth;
     itemHeight_ = itemHeight;
     startChar_ = static_cast<unsigned char>(startChar);

@@ -5,28 +5,18 @@
 #include <filesystem>
 #include <memory>
 
+#include "core/EngineContext.h"
 #include "core/Log.h"
 #include "resources/FileUtils.h"
 
 namespace glen {
 namespace {
-std::unique_ptr<LabelFontCache>& slot() {
-    static std::unique_ptr<LabelFontCache> cache;
-    return cache;
-}
-
 bool endsWith(const std::string& s, const std::string& suffix) {
     return s.size() >= suffix.size() && s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 } // namespace
 
-LabelFontCache& LabelFontCache::instance() {
-    auto& c = slot();
-    if (!c) c.reset(new LabelFontCache());
-    return *c;
-}
-
-void LabelFontCache::reset() { slot().reset(); }
+LabelFontCache& LabelFontCache::instance() { return *EngineContext::current().fonts; }
 
 LabelFontCache::LabelFontCache() {
     ready_ = TTF_WasInit() > 0 || TTF_Init() == 0;

@@ -8,8 +8,8 @@
 // /usr/share/fonts/truetype/droid/DroidSansFallbackFull.ttf stands in, which
 // covers Chinese. Each fallback is logged once per name.
 //
-// Fonts are opened once per (file, size) and kept until reset(); SDL_ttf is
-// initialised on first use.
+// Fonts are opened once per (file, size) and kept for the engine's life;
+// SDL_ttf is initialised with the cache.
 #pragma once
 
 #include <map>
@@ -26,9 +26,8 @@ public:
     static constexpr const char* kDefaultFont = "bb1519.ttf";
     static constexpr const char* kSystemFont = "/usr/share/fonts/truetype/droid/DroidSansFallbackFull.ttf";
 
+    // The current engine's cache.
     static LabelFontCache& instance();
-    // Closes every font (tests, shutdown).
-    static void reset();
 
     // The file a font name resolves to, or empty when no font at all is available.
     std::string resolve(const std::string& fontName);
@@ -38,6 +37,7 @@ public:
     ~LabelFontCache();
 
 private:
+    friend class Engine;
     LabelFontCache();
     std::map<std::pair<std::string, int>, TTF_Font*> fonts_;
     std::set<std::string> reported_;

@@ -244,7 +244,7 @@ void LabelTTF::render() {
         }
         y += skip;
     }
-    texture_ = TextureCache::instance().addSurface(textureKey_, canvas);
+    texture_ = Ptr<Texture>(TextureCache::instance().addSurface(textureKey_, canvas));
     SDL_FreeSurface(canvas);
 }
 

@@ -1,25 +1,30 @@
 #include "scene/Layer.h"
 
-#include "director/Director.h"
+#include "core/EngineContext.h"
 #include "input/KeyDispatcher.h"
 #include "input/TouchDispatcher.h"
 #include "render/Renderer.h"
+#include "render/ScreenFit.h"
 
 namespace glen {
+namespace {
+// Layers fill the design area: game code lays out in design units.
+Size designSize() { return EngineContext::current().screenFit->design; }
+} // namespace
 
 Ptr<Layer> Layer::create() { return makeRef<Layer>(); }
 
 bool Layer::init() {
-    setContentSize(Director::getInstance()->getWinSize());
+    setContentSize(designSize());
     return true;
 }
 
 Layer::~Layer() {
-    if (auto* d = Director::peek()) d->getKeyDispatcher().removeBackListener(this);
+    if (EngineContext* engine = EngineContext::peek(); engine && engine->keys) engine->keys->removeBackListener(this);
 }
 
 void Layer::setTouchEnabled(bool on, int priority, bool swallows) {
-    auto& dispatcher = Director::getInstance()->getTouchDispatcher();
+    auto& dispatcher = *EngineContext::current().touches;
     if (touchHandler_) {
         dispatcher.removeHandler(touchHandler_);
         touchHandler_ = 0;
@@ -39,7 +44,7 @@ void Layer::cleanup() {
 }
 
 void Layer::setKeypadEnabled(bool on) {
-    auto& keys = Director::getInstance()->getKeyDispatcher();
+    auto& keys = *EngineContext::current().keys;
     keypad_ = on;
     if (on) {
         keys.addBackListener(this, [this] { keyBackClicked(); });
@@ -49,18 +54,18 @@ void Layer::setKeypadEnabled(bool on) {
 }
 
 Ptr<ColorLayer> ColorLayer::create(Color4B color) {
-    Size s = Director::getInstance()->getWinSize();
+    Size s = designSize();
     return create(color, s.width, s.height);
 }
 
 Ptr<ColorLayer> ColorLayer::create(Color4B color, float width, float height) {
-    auto layer = Ptr<ColorLayer>::adopt(new ColorLayer());
+    auto layer = makePtr<ColorLayer>();
     if (!layer->init(color, width, height)) return {};
     return layer;
 }
 
 bool ColorLayer::init() {
-    Size s = Director::getInstance()->getWinSize();
+    Size s = designSize();
     return init({0, 0, 0, 0}, s.width, s.height);
 }
 

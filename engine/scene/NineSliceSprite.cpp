@@ -19,7 +19,7 @@ Ptr<NineSliceSprite> NineSliceSprite::createWithTexture(Texture* texture, Rect t
 
 bool NineSliceSprite::init(Texture* texture, Rect textureRect, Rect capInsets, std::string name) {
     anchor_ = {0.5f, 0.5f};
-    texture_ = texture;
+    texture_ = Ptr<Texture>(texture);
     rect_ = textureRect;
     name_ = std::move(name);
     setCapInsets(capInsets);

@@ -8,19 +8,21 @@
 #include <memory>
 #include <typeinfo>
 
-#include "actions/ActionManager.h"
-#include "director/Director.h"
-#include "director/Scheduler.h"
+#include "core/EngineContext.h"
+#include "core/Log.h"
+#include "core/Scheduler.h"
 #include "input/TouchDispatcher.h"
 #include "render/Renderer.h"
+#include "scene/ActionRunner.h"
 
 namespace glen {
 namespace {
 uint64_t nextArrival = 1;
 constexpr float kPi = 3.14159265358979323846f;
 
-Scheduler& scheduler() { return Director::getInstance()->getScheduler(); }
-ActionManager& actions() { return Director::getInstance()->getActionManager(); }
+Scheduler& scheduler() { return *EngineContext::current().scheduler; }
+ActionRunner& actions() { return *EngineContext::current().actions; }
+TouchDispatcher& touches() { return *EngineContext::current().touches; }
 } // namespace
 
 Node::Node() = default;
@@ -28,11 +30,15 @@ Node::Node() = default;
 Node::~Node() {
     for (auto& c : children_) c->parent_ = nullptr;
     // A node that dies without clean-up must not leave callbacks pointing at it.
-    auto* director = Director::peek();
-    if (!director) return;
-    director->getScheduler().unscheduleAll(this);
-    director->getActionManager().removeAllActionsFromTarget(this);
-    director->getTouchDispatcher().removeHandlersOf(this);
+    EngineContext* engine = EngineContext::peek();
+    if (!engine || !engine->scheduler) return;
+    // Actions wait for their node to enter the running scene; a node that dies
+    // without ever having entered took them nowhere.
+    if (!everRan_ && engine->actions->numberOfRunningActionsInTarget(this))
+        misuse("runAction-never-running", "%s ran actions but never entered the running scene", typeName().c_str());
+    engine->scheduler->unscheduleAll(this);
+    engine->actions->removeAllActionsFromTarget(this);
+    engine->touches->removeHandlersOf(this);
 }
 
 Ptr<Node> Node::create() { return makeRef<Node>(); }
@@ -78,13 +84,28 @@ uint8_t Node::displayedOpacity() const {
 void Node::addChild(Node* child) { addChild(child, child ? child->zOrder_ : 0); }
 
 void Node::addChild(Node* child, int zOrder, int tag) {
-    if (!child) return;
+    if (!child) {
+        misuse("addChild-null", "a null child for %s", typeName().c_str());
+        return;
+    }
     child->tag_ = tag;
     addChild(child, zOrder);
 }
 
 void Node::addChild(Node* child, int zOrder) {
-    if (!child || child->parent_ || child == this) return;
+    if (!child) {
+        misuse("addChild-null", "a null child for %s", typeName().c_str());
+        return;
+    }
+    if (child == this) {
+        misuse("addChild-self", "%s added to itself", typeName().c_str());
+        return;
+    }
+    if (child->parent_) {
+        misuse("addChild-has-parent", "%s already has the parent %s", child->typeName().c_str(),
+               child->parent_->typeName().c_str());
+        return;
+    }
     insertChild(child, zOrder);
     if (running_) {
         child->onEnter();
@@ -112,7 +133,11 @@ void Node::removeFromParent(bool cleanup) {
 
 void Node::removeChild(Node* child, bool doCleanup) {
     auto it = std::find_if(children_.begin(), children_.end(), [&](auto& c) { return c.get() == child; });
-    if (it == children_.end()) return;
+    if (it == children_.end()) {
+        misuse("removeChild-not-a-child", "%s is not a child of %s", child ? child->typeName().c_str() : "null",
+               typeName().c_str());
+        return;
+    }
     Ptr<Node> keep = *it; // survive until the callbacks are done
     if (running_) {
         child->onExitTransitionDidStart();
@@ -169,9 +194,10 @@ void Node::sortChildrenIfNeeded() {
 
 void Node::onEnter() {
     running_ = true;
+    everRan_ = true;
     scheduler().resumeTarget(this);
     actions().resumeTarget(this);
-    Director::getInstance()->getTouchDispatcher().setHandlersActive(this, true);
+    touches().setHandlersActive(this, true);
     auto copy = children_;
     for (auto& c : copy)
         if (c->parent_ == this) c->onEnter();
@@ -195,7 +221,7 @@ void Node::onExit() {
     transitionFinished_ = false;
     scheduler().pauseTarget(this);
     actions().pauseTarget(this);
-    Director::getInstance()->getTouchDispatcher().setHandlersActive(this, false);
+    touches().setHandlersActive(this, false);
     auto copy = children_;
     for (auto& c : copy)
         if (c->parent_ == this) c->onExit();
@@ -204,7 +230,7 @@ void Node::onExit() {
 void Node::cleanup() {
     stopAllActions();
     unscheduleAllCallbacks();
-    Director::getInstance()->getTouchDispatcher().removeHandlersOf(this);
+    touches().removeHandlersOf(this);
     auto copy = children_;
     for (auto& c : copy) c->cleanup();
 }

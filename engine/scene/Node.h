@@ -81,9 +81,25 @@ public:
     Color3B getColor() const { return color_; }
 
     // --- Tree -------------------------------------------------------------
+    // Adding a null child, the node itself or a node that already has a parent,
+    // and removing a node that is not a child, are misuses (core/Log.h): the
+    // call does nothing and says so.
     void addChild(Node* child);
     void addChild(Node* child, int zOrder);
     void addChild(Node* child, int zOrder, int tag);
+    // The same for a child held in a Ptr (the tree takes its own share).
+    template <typename N>
+    void addChild(const Ptr<N>& child) {
+        addChild(static_cast<Node*>(child.get()));
+    }
+    template <typename N>
+    void addChild(const Ptr<N>& child, int zOrder) {
+        addChild(static_cast<Node*>(child.get()), zOrder);
+    }
+    template <typename N>
+    void addChild(const Ptr<N>& child, int zOrder, int tag) {
+        addChild(static_cast<Node*>(child.get()), zOrder, tag);
+    }
     Node* getChildByTag(int tag) const;
     const std::vector<Ptr<Node>>& getChildren() const { return children_; }
     size_t getChildrenCount() const { return children_.size(); }
@@ -115,7 +131,16 @@ public:
     bool isRunning() const { return running_; }
 
     // --- Actions ----------------------------------------------------------
+    // An action on a node that is not running waits until the node enters the
+    // running scene. A node destroyed without ever having entered, with
+    // actions waiting, is a misuse ("runAction-never-running").
     Action* runAction(Action* action);
+    // The same for an action held in a Ptr (the manager takes its own share).
+    template <typename A>
+    A* runAction(const Ptr<A>& action) {
+        runAction(static_cast<Action*>(action.get()));
+        return action.get();
+    }
     void stopAllActions();
     void stopAction(Action* action);
     void stopActionByTag(int tag);
@@ -180,6 +205,7 @@ protected:
     int tag_ = kInvalidTag;
     void* userData_ = nullptr;
     bool running_ = false;
+    bool everRan_ = false;
     bool transitionFinished_ = false;
 
 private:

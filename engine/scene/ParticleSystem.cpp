@@ -9,6 +9,7 @@
 #include "core/Log.h"
 #include "render/TextureCache.h"
 #include "scene/ParticleSystemCache.h"
+#include "scene/ParticleSystemConfig.h"
 
 namespace glen {
 
@@ -52,21 +53,35 @@ Ptr<ParticleSystem> ParticleSystem::create(const std::string& descriptionFile) {
     return system;
 }
 
+ParticleSystem::ParticleSystem() : config_(std::make_unique<ParticleSystemConfig>()) {}
+ParticleSystem::~ParticleSystem() = default;
+
+void ParticleSystem::setStartColor(Color4F color) { config_->colorStart = color; }
+Color4F ParticleSystem::getStartColor() const { return config_->colorStart; }
+void ParticleSystem::setStartColorVar(Color4F color) { config_->colorStartVar = color; }
+void ParticleSystem::setEndColor(Color4F color) { config_->colorEnd = color; }
+void ParticleSystem::setEndColorVar(Color4F color) { config_->colorEndVar = color; }
+void ParticleSystem::setEmissionRate(float perSecond) { config_->rate = perSecond; }
+float ParticleSystem::getEmissionRate() const { return config_->emissionRate(); }
+void ParticleSystem::setBlendAdditive(bool additive) { config_->additive = additive; }
+bool ParticleSystem::isBlendAdditive() const { return config_->additive; }
+bool ParticleSystem::isFull() const { return particles_.size() >= size_t(config_->capacity); }
+
 Ptr<ParticleSystem> ParticleSystem::createWithConfig(const ParticleSystemConfig& config) {
     return makeRef<ParticleSystem>(config);
 }
 
 bool ParticleSystem::init(const ParticleSystemConfig& config) {
-    config_ = config;
-    config_.capacity = std::clamp(config_.capacity, 0, ParticleSystemConfig::kMaxCapacity);
-    particles_.reserve(size_t(config_.capacity));
+    *config_ = config;
+    config_->capacity = std::clamp(config_->capacity, 0, ParticleSystemConfig::kMaxCapacity);
+    particles_.reserve(size_t(config_->capacity));
     random_.seed(nextDefaultSeed());
     anchor_ = {0.5f, 0.5f};
-    setTexture(config_.texture.empty() ? nullptr : TextureCache::instance().addImage(config_.texture));
+    setTexture(config_->texture.empty() ? nullptr : TextureCache::instance().addImage(config_->texture));
     return true;
 }
 
-void ParticleSystem::setTexture(Texture* texture) { texture_ = texture ? texture : softDot(); }
+void ParticleSystem::setTexture(Texture* texture) { texture_ = Ptr<Texture>(texture ? texture : softDot()); }
 
 Texture* ParticleSystem::softDot() {
     TextureCache& cache = TextureCache::instance();
@@ -117,7 +132,7 @@ float ParticleSystem::vary(float base, float var) {
 }
 
 void ParticleSystem::emit(Vec2 origin) {
-    const ParticleSystemConfig& c = config_;
+    const ParticleSystemConfig& c = *config_;
     Particle& p = particles_.emplace_back();
     p.timeToLive = std::max(0.f, vary(c.life, c.lifeVar));
     p.position = {vary(0, c.spread.x), vary(0, c.spread.y)};
@@ -152,11 +167,11 @@ void ParticleSystem::update(float frameDt) {
     const double dt = frameDt;
     const float fdt = frameDt;
     // Age first, so that a full system refills the places freed this frame.
-    const Vec2 gravityStep = config_.gravity * fdt;
+    const Vec2 gravityStep = config_->gravity * fdt;
     // Radial and tangential pulls need each particle's direction from the
     // emitter (a square root); most descriptions have neither.
-    const bool pulled = config_.radialAccel != 0 || config_.radialAccelVar != 0 || config_.tangentialAccel != 0 ||
-                        config_.tangentialAccelVar != 0;
+    const bool pulled = config_->radialAccel != 0 || config_->radialAccelVar != 0 || config_->tangentialAccel != 0 ||
+                        config_->tangentialAccelVar != 0;
     for (size_t i = 0; i < particles_.size();) {
         Particle& p = particles_[i];
         p.timeToLive -= fdt;
@@ -180,9 +195,9 @@ void ParticleSystem::update(float frameDt) {
     }
 
     if (active_) {
-        const double rate = config_.emissionRate();
+        const double rate = config_->emissionRate();
         // A finite emitter only emits for the part of the frame before its end.
-        const double span = config_.isFinite() ? std::clamp(config_.emitDuration - elapsed_, 0.0, dt) : dt;
+        const double span = config_->isFinite() ? std::clamp(config_->emitDuration - elapsed_, 0.0, dt) : dt;
         elapsed_ += dt;
         if (rate > 0) {
             emitCounter_ += span * rate;
@@ -196,7 +211,7 @@ void ParticleSystem::update(float frameDt) {
             // A full buffer drops what it could not emit rather than bursting later.
             if (isFull()) emitCounter_ = std::min(emitCounter_, 1.0);
         }
-        if (config_.isFinite() && elapsed_ + kEpsilon >= config_.emitDuration) stopSystem();
+        if (config_->isFinite() && elapsed_ + kEpsilon >= config_->emitDuration) stopSystem();
     }
 
     if (autoRemove_ && !active_ && particles_.empty() && parent_) {
@@ -209,7 +224,7 @@ void ParticleSystem::update(float frameDt) {
 void ParticleSystem::draw(Renderer& renderer, const AffineTransform& toWorld, uint8_t opacity) {
     if (particles_.empty() || !texture_) return;
     const Rect whole(0, 0, float(texture_->pixelsWide()), float(texture_->pixelsHigh()));
-    const BlendMode blend = config_.additive ? BlendMode::Additive : BlendMode::Normal;
+    const BlendMode blend = config_->additive ? BlendMode::Additive : BlendMode::Normal;
     const bool free = positionType_ == ParticlePositionType::Free;
     const Vec2 originNow = toWorld.apply({0, 0});
     auto linear = [&](Vec2 v) { return Vec2(toWorld.a * v.x + toWorld.c * v.y, toWorld.b * v.x + toWorld.d * v.y); };

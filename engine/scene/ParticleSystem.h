@@ -18,6 +18,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <random>
 #include <span>
 #include <string>
@@ -26,9 +27,12 @@
 #include "render/Renderer.h"
 #include "render/Texture.h"
 #include "scene/Node.h"
-#include "scene/ParticleSystemConfig.h"
 
 namespace glen {
+
+// The description a system is made from (engine-private: game code makes
+// systems from description files and adjusts them through the setters).
+struct ParticleSystemConfig;
 
 enum class ParticlePositionType { Free, Grouped };
 
@@ -50,21 +54,21 @@ public:
     static Ptr<ParticleSystem> createWithConfig(const ParticleSystemConfig& config);
     bool init(const ParticleSystemConfig& config);
 
-    const ParticleSystemConfig& config() const { return config_; }
+    const ParticleSystemConfig& config() const { return *config_; }
     // The file the system was made from (empty when made from a config).
     const std::string& descriptionFile() const { return file_; }
 
     // Colour of particles emitted from now on. Components may exceed 1 (the
     // game gives some on the 0..255 scale); drawing clamps each to 0..1.
-    void setStartColor(Color4F color) { config_.colorStart = color; }
-    Color4F getStartColor() const { return config_.colorStart; }
-    void setStartColorVar(Color4F color) { config_.colorStartVar = color; }
-    void setEndColor(Color4F color) { config_.colorEnd = color; }
-    void setEndColorVar(Color4F color) { config_.colorEndVar = color; }
-    void setEmissionRate(float perSecond) { config_.rate = perSecond; }
-    float getEmissionRate() const { return config_.emissionRate(); }
-    void setBlendAdditive(bool additive) { config_.additive = additive; }
-    bool isBlendAdditive() const { return config_.additive; }
+    void setStartColor(Color4F color);
+    Color4F getStartColor() const;
+    void setStartColorVar(Color4F color);
+    void setEndColor(Color4F color);
+    void setEndColorVar(Color4F color);
+    void setEmissionRate(float perSecond);
+    float getEmissionRate() const;
+    void setBlendAdditive(bool additive);
+    bool isBlendAdditive() const;
     // None restores the built-in soft dot.
     void setTexture(Texture* texture);
     Texture* getTexture() const { return texture_.get(); }
@@ -85,7 +89,7 @@ public:
     void resetSystem();
     // Whether the emitter is still emitting.
     bool isActive() const { return active_; }
-    bool isFull() const { return particles_.size() >= size_t(config_.capacity); }
+    bool isFull() const;
     size_t particleCount() const { return particles_.size(); }
     // Particles emitted since the start or the last reset.
     size_t emittedCount() const { return emitted_; }
@@ -96,6 +100,9 @@ public:
     void draw(Renderer& renderer, const AffineTransform& toWorld, uint8_t opacity) override;
     std::string textureName() const override;
 
+    ParticleSystem();
+    ~ParticleSystem() override;
+
 private:
     void emit(Vec2 origin);
     // Uniform in [-1, 1).
@@ -104,7 +111,7 @@ private:
     float vary(float base, float var);
     static Texture* softDot();
 
-    ParticleSystemConfig config_;
+    std::unique_ptr<ParticleSystemConfig> config_;
     std::string file_;
     Ptr<Texture> texture_;
     std::vector<Particle> particles_;

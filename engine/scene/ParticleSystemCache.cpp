@@ -1,15 +1,13 @@
 #include "scene/ParticleSystemCache.h"
 
+#include "core/EngineContext.h"
 #include "core/Log.h"
 #include "resources/FileUtils.h"
 #include "resources/Plist.h"
 
 namespace glen {
 
-ParticleSystemCache& ParticleSystemCache::instance() {
-    static ParticleSystemCache cache;
-    return cache;
-}
+ParticleSystemCache& ParticleSystemCache::instance() { return *EngineContext::current().particles; }
 
 const std::optional<ParticleSystemConfig>& ParticleSystemCache::description(const std::string& file) {
     // The same name may mean another file once the search paths change.

@@ -31,6 +31,7 @@ public:
     size_t parseCount() const { return parses_; }
 
 private:
+    friend class Engine;
     ParticleSystemCache() = default;
 
     std::map<std::string, std::optional<ParticleSystemConfig>, std::less<>> descriptions_;

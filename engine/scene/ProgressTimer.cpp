@@ -40,7 +40,7 @@ bool ProgressTimer::init(Sprite* sprite) {
 }
 
 void ProgressTimer::setSprite(Sprite* sprite) {
-    sprite_ = sprite;
+    sprite_ = Ptr<Sprite>(sprite);
     setContentSize(sprite ? sprite->getContentSize() : Size());
 }
 

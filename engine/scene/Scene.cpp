@@ -1,13 +1,14 @@
 #include "scene/Scene.h"
 
-#include "director/Director.h"
+#include "core/EngineContext.h"
+#include "render/ScreenFit.h"
 
 namespace glen {
 
 Ptr<Scene> Scene::create() { return makeRef<Scene>(); }
 
 bool Scene::init() {
-    setContentSize(Director::getInstance()->getWinSize());
+    setContentSize(EngineContext::current().screenFit->design);
     return true;
 }
 

@@ -21,7 +21,7 @@ Ptr<Sprite> Sprite::createWithTexture(Texture* texture) {
 }
 
 Ptr<Sprite> Sprite::createWithTexture(Texture* texture, const Rect& rect) {
-    auto s = Ptr<Sprite>::adopt(new Sprite());
+    auto s = makePtr<Sprite>();
     if (!s->initWithTexture(texture, rect)) return {};
     return s;
 }
@@ -29,7 +29,7 @@ Ptr<Sprite> Sprite::createWithTexture(Texture* texture, const Rect& rect) {
 Ptr<Sprite> Sprite::createWithSpriteFrame(SpriteFrame* frame) {
     if (!frame) return {};
     auto s = createWithTexture(frame->texture(), frame->rect());
-    if (s) s->frame_ = frame;
+    if (s) s->frame_ = Ptr<SpriteFrame>(frame);
     return s;
 }
 
@@ -41,13 +41,13 @@ bool Sprite::init() { return initWithTexture(nullptr, {}); }
 
 bool Sprite::initWithTexture(Texture* texture, const Rect& rect) {
     anchor_ = {0.5f, 0.5f};
-    texture_ = texture;
+    texture_ = Ptr<Texture>(texture);
     setTextureRect(rect);
     return true;
 }
 
 void Sprite::setTexture(Texture* texture) {
-    texture_ = texture;
+    texture_ = Ptr<Texture>(texture);
     frame_.reset();
     if (!texture) return;
     if (rect_.size.width <= 0 || rect_.maxX() > texture->pixelsWide() || rect_.maxY() > texture->pixelsHigh() ||
@@ -57,7 +57,7 @@ void Sprite::setTexture(Texture* texture) {
 
 void Sprite::setTexture(const std::string& file) {
     Texture* t = TextureCache::instance().addImage(file);
-    texture_ = t;
+    texture_ = Ptr<Texture>(t);
     frame_.reset();
     if (t) setTextureRect({0, 0, float(t->pixelsWide()), float(t->pixelsHigh())});
 }
@@ -69,9 +69,9 @@ void Sprite::setTextureRect(const Rect& rect) {
 
 void Sprite::setSpriteFrame(SpriteFrame* frame) {
     if (!frame) return;
-    texture_ = frame->texture();
+    texture_ = Ptr<Texture>(frame->texture());
     setTextureRect(frame->rect());
-    frame_ = frame;
+    frame_ = Ptr<SpriteFrame>(frame);
 }
 
 bool Sprite::setSpriteFrame(const std::string& name) {
@@ -101,8 +101,8 @@ Ptr<SpriteBatch> SpriteBatch::create(const std::string& file) {
 }
 
 Ptr<SpriteBatch> SpriteBatch::createWithTexture(Texture* texture) {
-    auto b = Ptr<SpriteBatch>::adopt(new SpriteBatch());
-    b->texture_ = texture;
+    auto b = makePtr<SpriteBatch>();
+    b->texture_ = Ptr<Texture>(texture);
     return b;
 }
 

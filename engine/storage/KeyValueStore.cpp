@@ -1,5 +1,6 @@
 #include "storage/KeyValueStore.h"
 
+#include "core/EngineContext.h"
 #include "core/Log.h"
 #include "resources/FileUtils.h"
 
@@ -12,16 +13,19 @@ const char* textOf(std::string_view s) { return s.data() ? s.data() : ""; }
 } // namespace
 
 KeyValueStore& KeyValueStore::shared() {
-    static std::unique_ptr<KeyValueStore> store;
+    KeyValueStore& store = *EngineContext::current().store;
     std::string path = FileUtils::instance().writablePath() + kFileName;
-    if (!store || store->path() != path) {
-        store.reset();
-        store = std::make_unique<KeyValueStore>(path);
-    }
-    return *store;
+    if (store.path() != path) store.reopen(std::move(path));
+    return store;
 }
 
-KeyValueStore::KeyValueStore(std::string path) : path_(std::move(path)) {
+KeyValueStore::KeyValueStore(std::string path) { reopen(std::move(path)); }
+
+void KeyValueStore::reopen(std::string path) {
+    close();
+    cache_.clear();
+    writes_ = 0;
+    path_ = std::move(path);
     if (!open()) close();
 }
 

@@ -37,6 +37,10 @@ public:
 
     // A store on any file (created if missing).
     explicit KeyValueStore(std::string path);
+    // A store on no file yet: reads give their defaults until reopen().
+    KeyValueStore() = default;
+    // Closes the file (if any) and opens the one at path, with an empty cache.
+    void reopen(std::string path);
     ~KeyValueStore();
     KeyValueStore(const KeyValueStore&) = delete;
     KeyValueStore& operator=(const KeyValueStore&) = delete;

@@ -27,7 +27,7 @@ Ptr<EditBox> EditBox::create(Size size, const std::string& backgroundFile) {
 
 bool EditBox::init(Size size, NineSliceSprite* background) {
     anchor_ = {0.5f, 0.5f};
-    background_ = background;
+    background_ = Ptr<NineSliceSprite>(background);
     if (background_) {
         background_->setAnchorPoint({0, 0});
         background_->setPosition(0, 0);

@@ -87,7 +87,7 @@ bool Menu::touchBegan(const Touch& touch) {
     MenuItem* item = itemAt(touch.location);
     if (!item) return false;
     tracking_ = true;
-    selected_ = item;
+    selected_ = Ptr<MenuItem>(item);
     Ptr<Menu> keep(this);
     item->selected();
     return true;
@@ -99,7 +99,7 @@ void Menu::touchMoved(const Touch& touch) {
     MenuItem* now = enabled_ ? itemAt(touch.location) : nullptr;
     if (now == selected_.get()) return;
     if (selected_) selected_->unselected();
-    selected_ = now;
+    selected_ = Ptr<MenuItem>(now);
     if (now) now->selected();
 }
 

@@ -8,7 +8,7 @@ Ptr<MenuItemLabel> MenuItemLabel::create(Node* label, Callback callback) {
 
 bool MenuItemLabel::init(Node* label, Callback callback) {
     if (!label || !MenuItem::init(std::move(callback))) return false;
-    label_ = label;
+    label_ = Ptr<Node>(label);
     labelScale_ = label->getScale();
     labelColor_ = label->getColor();
     setContentSize(label->getContentSize());

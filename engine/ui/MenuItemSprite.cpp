@@ -17,7 +17,7 @@ bool MenuItemSprite::init(Node* normal, Node* selected, Node* disabled, Callback
 void MenuItemSprite::replaceImage(Ptr<Node>& slot, Node* image) {
     if (slot.get() == image) return;
     if (slot) removeChild(slot.get(), true);
-    slot = image;
+    slot = Ptr<Node>(image);
     if (!image) return;
     // Pictures fill the item from its corner, whatever anchor they came with.
     image->setAnchorPoint({0, 0});

@@ -27,7 +27,7 @@ float clampf(float v, float lo, float hi) { return std::max(lo, std::min(hi, v))
 } // namespace
 
 Ptr<ScrollView> ScrollView::create(Size viewSize, Node* container) {
-    auto view = Ptr<ScrollView>::adopt(new ScrollView());
+    auto view = makePtr<ScrollView>();
     if (!view->init(viewSize, container)) return {};
     return view;
 }
@@ -58,7 +58,7 @@ void ScrollView::setContainer(Node* container) {
     forgetPressedChild();
     stopScrolling();
     if (container_) container_->removeFromParent();
-    container_ = container;
+    container_ = Ptr<Node>(container);
     // Offsets name the container's bottom-left corner, and zoom scales about it.
     container_->setAnchorPoint({0, 0});
     if (container_->getParent() != this) {
@@ -320,7 +320,7 @@ bool ScrollView::touchBegan(const Touch& touch) {
     samples_.clear();
     samples_.emplace_back(clock_, offsetAtTouch_);
     if (!isScheduled(kStepKey)) schedule(kStepKey, [this](float dt) { step(dt); });
-    pressedChild_ = childAt(touch.location);
+    pressedChild_ = Ptr<Node>(childAt(touch.location));
     if (pressedChild_) childPressed(pressedChild_.get());
     return true;
 }
@@ -384,7 +384,7 @@ void ScrollView::childClicked(Node* child) {
 
 void ScrollView::setScrollBar(Node* bar, float width) {
     if (scrollBar_) scrollBar_->removeFromParent();
-    scrollBar_ = bar;
+    scrollBar_ = Ptr<Node>(bar);
     scrollBarWidth_ = width;
     if (!bar) return;
     if (bar->getParent()) bar->removeFromParent(false);

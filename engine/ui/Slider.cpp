@@ -20,9 +20,9 @@ Ptr<Slider> Slider::create(Sprite* track, Sprite* progress, Sprite* thumb) {
 bool Slider::init(Sprite* track, Sprite* progress, Sprite* thumb) {
     if (!track || !progress || !thumb) return false;
     anchor_ = {0.5f, 0.5f};
-    track_ = track;
-    progress_ = progress;
-    thumb_ = thumb;
+    track_ = Ptr<Sprite>(track);
+    progress_ = Ptr<Sprite>(progress);
+    thumb_ = Ptr<Sprite>(thumb);
     progressRect_ = progress->getTextureRect();
     setContentSize(track->getContentSize());
     track->setAnchorPoint({0.5f, 0.5f});

@@ -27,12 +27,12 @@ Ptr<Switch> Switch::create(Sprite* mask, Sprite* on, Sprite* off, Sprite* thumb,
 bool Switch::init(Sprite* mask, Sprite* on, Sprite* off, Sprite* thumb, Node* onLabel, Node* offLabel) {
     if (!mask || !on || !off || !thumb) return false;
     anchor_ = {0.5f, 0.5f};
-    mask_ = mask;
-    onPicture_ = on;
-    offPicture_ = off;
-    thumb_ = thumb;
-    onLabel_ = onLabel;
-    offLabel_ = offLabel;
+    mask_ = Ptr<Sprite>(mask);
+    onPicture_ = Ptr<Sprite>(on);
+    offPicture_ = Ptr<Sprite>(off);
+    thumb_ = Ptr<Sprite>(thumb);
+    onLabel_ = Ptr<Node>(onLabel);
+    offLabel_ = Ptr<Node>(offLabel);
     setContentSize(mask->getContentSize());
     for (Node* n : {static_cast<Node*>(on), static_cast<Node*>(off), onLabel, offLabel}) {
         if (!n) continue;

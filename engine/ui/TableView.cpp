@@ -7,7 +7,7 @@
 namespace glen {
 
 Ptr<TableView> TableView::create(TableViewDataSource* source, Size viewSize) {
-    auto table = Ptr<TableView>::adopt(new TableView());
+    auto table = makePtr<TableView>();
     if (!table->init(source, viewSize)) return {};
     return table;
 }

@@ -10,6 +10,7 @@
 #include "core/Log.h"
 #include "director/Application.h"
 #include "director/Director.h"
+#include "director/Engine.h"
 #include "render/Renderer.h"
 #include "render/TextureCache.h"
 
@@ -36,9 +37,9 @@ HeadlessHost::HeadlessHost(bool drawEveryFrame) : draw_(drawEveryFrame) {
 }
 
 HeadlessHost::~HeadlessHost() {
-    // Textures belong to this host's renderer: they go before it does.
-    Director::reset();
-    TextureCache::reset();
+    // Textures belong to this host's renderer: they and the scenes that draw
+    // them go before it does.
+    Engine::current().releaseSurface();
     renderer_.reset();
     if (surface_) SDL_FreeSurface(surface_);
 }

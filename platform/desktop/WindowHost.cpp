@@ -9,6 +9,7 @@
 #include "core/Log.h"
 #include "director/Application.h"
 #include "director/Director.h"
+#include "director/Engine.h"
 #include "input/KeyDispatcher.h"
 #include "render/Renderer.h"
 #include "render/TextureCache.h"
@@ -18,8 +19,7 @@ namespace glen {
 WindowHost::WindowHost() = default;
 
 WindowHost::~WindowHost() {
-    Director::reset();
-    TextureCache::reset();
+    Engine::current().releaseSurface();
     renderer_.reset();
     if (window_) SDL_DestroyWindow(window_);
     SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);

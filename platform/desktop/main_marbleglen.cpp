@@ -13,6 +13,7 @@
 #include "desktop/MemoryTuning.h"
 #include "desktop/WindowHost.h"
 #include "director/Director.h"
+#include "director/Engine.h"
 #include "resources/FileUtils.h"
 #include "shell/LaunchOptions.h"
 #include "shell/SurfaceLifecycle.h"
@@ -23,10 +24,17 @@
 
 namespace {
 
+// Absolute, because a path found through the search paths is read again by
+// name: a relative folder would be looked up inside itself.
 std::string resourceDir(const LaunchOptions& o) {
-    if (!o.resourceDir.empty()) return o.resourceDir;
-    if (const char* env = std::getenv("MARBLEGLEN_RESOURCE_DIR"); env && *env) return env;
-    return MARBLEGLEN_DEFAULT_RESOURCES;
+    std::string dir = MARBLEGLEN_DEFAULT_RESOURCES;
+    if (!o.resourceDir.empty())
+        dir = o.resourceDir;
+    else if (const char* env = std::getenv("MARBLEGLEN_RESOURCE_DIR"); env && *env)
+        dir = env;
+    std::error_code error;
+    const auto absolute = std::filesystem::absolute(dir, error);
+    return error ? dir : absolute.lexically_normal().string();
 }
 
 int runScript(glen::Host& host, const LaunchOptions& o) {
@@ -57,7 +65,13 @@ int main(int argc, char** argv) {
     }
     LaunchOptions& options = LaunchOptions::current();
     options = *parsed;
-    if (options.pinnedClock) glen::WallClock::pin(*options.pinnedClock);
+    // The host is the one reader of the real clock; --clock stands it still.
+    std::unique_ptr<glen::WallClock> clock;
+    if (options.pinnedClock)
+        clock = std::make_unique<glen::PinnedClock>(*options.pinnedClock);
+    else
+        clock = std::make_unique<glen::SystemClock>();
+    glen::Engine engine(std::move(clock));
 
     const std::string resources = resourceDir(options);
     if (!std::filesystem::is_directory(resources)) {

@@ -11,17 +11,19 @@
 #include "desktop/WindowHost.h"
 #include "director/Application.h"
 #include "director/Director.h"
+#include "director/Engine.h"
 
 namespace {
 struct SampleApp : glen::Application {
     bool applicationDidFinishLaunching() override {
-        glen::Director::getInstance()->runWithScene(glen::SampleLayer::scene());
+        glen::Director::getInstance()->runWithScene(glen::SampleLayer::scene().get());
         return true;
     }
 };
 } // namespace
 
 int main(int argc, char** argv) {
+    glen::Engine engine(std::make_unique<glen::SystemClock>());
     bool headless = false;
     const char* script = nullptr;
     for (int i = 1; i < argc; ++i) {

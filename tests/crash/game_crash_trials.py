@@ -105,7 +105,7 @@ def main():
     os.makedirs(data)
     script = os.path.join(args.work, "play.txt")
     with open(script, "w") as f:
-        f.write(tap_script(rng, 3600))
+        f.write(tap_script(rng, 20000))  # hours of play: longer than any kill waits
     env = dict(os.environ, SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy")
     env.setdefault("MARBLEGLEN_SERVICE_URL", "http://127.0.0.1:1/Service/TrailmarkService?wsdl")
 

@@ -177,7 +177,6 @@ TEST(JniRenderer, FirstSurfaceRunsTheTitleAndASecondOneRelaunchesNothing) {
     EXPECT_EQ(director->getRunningScene(), first);
     EXPECT_EQ(SurfaceLifecycle::delegate(), app);
     SurfaceLifecycle::shutdown();
-    glen::Director::reset();
 }
 
 TEST_F(JniBridgeTest, LoadReturnsVersionOneFourAndEntryPointsPostTheirNotifications) {

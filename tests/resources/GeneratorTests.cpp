@@ -80,3 +80,60 @@ TEST_F(Generator, UnknownPainterFailsTheRun) {
   EXPECT_NE(run(dir_ / "out", data.string(), "mystery"), 0);
   EXPECT_NE(log().find("no-such-style"), std::string::npos) << log();
 }
+
+namespace {
+// A copy of the tables with every line ending in CRLF, as a checkout on a
+// CRLF platform would have them.
+void copyWithCrlf(const fs::path& from, const fs::path& to) {
+  fs::create_directories(to);
+  for (auto& e : fs::directory_iterator(from)) {
+    std::ifstream in(e.path(), std::ios::binary);
+    std::ofstream out(to / e.path().filename(), std::ios::binary);
+    for (std::string line; std::getline(in, line);) out << line << "\r\n";
+  }
+}
+
+size_t lineCount(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  size_t n = 0;
+  for (std::string line; std::getline(in, line);) ++n;
+  return n;
+}
+}  // namespace
+
+TEST_F(Generator, CrlfTablesGiveTheSameBytesAsTheBuild) {
+  copyWithCrlf(RESGEN_DATA_DIR, dir_ / "crlf");
+  ASSERT_EQ(run(dir_ / "out", (dir_ / "crlf").string(), kSlice), 0) << log();
+  size_t compared = 0;
+  for (auto& e : fs::recursive_directory_iterator(dir_ / "out")) {
+    if (!e.is_regular_file()) continue;
+    fs::path rel = fs::relative(e.path(), dir_ / "out");
+    EXPECT_EQ(readBytes(e.path().string()), readBytes(resourcePath(rel.string()))) << rel << " differs from the build's copy";
+    ++compared;
+  }
+  EXPECT_GE(compared, 12u);
+}
+
+// A bad line at the end of each table, in a CRLF copy: the run fails and names the file and the line.
+TEST_F(Generator, EveryTableNamesItsBadLineWithCrlfEndings) {
+  // The record tables are read only when a record file is asked for.
+  const struct { const char* table; const char* bad; const char* only; } cases[] = {
+      {"pictures.tsv", "broken.png\t10", "StarsAtlas"},     {"sheets.tsv", "broken.plist\tx", "StarsAtlas"},
+      {"particles.txt", "bogusKey 1", "StarsAtlas"},        {"music.txt", "bogusSetting 1", "StarsAtlas"},
+      {"sounds.tsv", "onlyOneField", "StarsAtlas"},         {"items.tsv", "1\t2", "enemydata"},
+      {"pets.tsv", "1", "enemydata"},                       {"creatures.tsv", "1", "enemydata"},
+      {"enemy_strength.tsv", "1", "enemydata"}};
+  for (auto [table, bad, only] : cases) {
+    SCOPED_TRACE(table);
+    fs::path data = dir_ / table;
+    copyWithCrlf(RESGEN_DATA_DIR, data);
+    const size_t badLine = lineCount(data / table) + 1;
+    {
+      std::ofstream out(data / table, std::ios::binary | std::ios::app);
+      out << bad << "\r\n";
+    }
+    EXPECT_NE(run(dir_ / "out", data.string(), only), 0);
+    const std::string where = std::string(table) + ":" + std::to_string(badLine) + ":";
+    EXPECT_NE(log().find(where), std::string::npos) << log();
+  }
+}

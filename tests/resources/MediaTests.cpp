@@ -66,7 +66,7 @@ TEST_F(SoundEngine, MusicLoopsLastHalfAMinute) {
   for (const char* name : {"Sound/GameBG.mp3", "Sound/GameBG2.mp3", "Sound/BeginBG.mp3", "Sound/fight_runtime.wav"}) {
     Mix_Music* m = Mix_LoadMUS(resourcePath(name).c_str());
     ASSERT_TRUE(m) << name << ": " << Mix_GetError();
-    if (std::string(name).find("fight_runtime") == std::string::npos) EXPECT_GE(Mix_MusicDuration(m), 30.0) << name;
+    if (std::string(name).find("fight_runtime") == std::string::npos) { EXPECT_GE(Mix_MusicDuration(m), 30.0) << name; }
     Mix_FreeMusic(m);
   }
 }
@@ -98,6 +98,14 @@ TEST_F(SoundEngine, BreakSoundsRiseInPitch) {
     EXPECT_GT(now, previous) << name;
     previous = now;
   }
+}
+
+TEST(Font, ShippedFontIsOnePlainTrueTypeFace) {
+  const auto bytes = readBytes(resourcePath("bb1519.ttf"));
+  ASSERT_GE(bytes.size(), 12u);
+  // A collection starts with "ttcf"; a single TrueType face with version 1.0 (or "true").
+  const std::string tag(bytes.begin(), bytes.begin() + 4);
+  EXPECT_TRUE(tag == std::string("\0\1\0\0", 4) || tag == "true") << "starts with " << tag;
 }
 
 TEST(Font, ShippedFontRendersChineseLatinAndDigits) {

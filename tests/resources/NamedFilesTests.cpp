@@ -85,8 +85,9 @@ TEST(NamedFiles, EveryNameInTheGameSourcesExistsAndPicturesAreInTheLoadList) {
   for (auto& name : namesInSources()) {
     if (name.find('%') == std::string::npos) {
       EXPECT_TRUE(isFile(name) || frames.count(name)) << name << " is named in the sources but not generated";
-      if (isFile(name) && name.size() > 4 && name.substr(name.size() - 4) == ".png" && !frames.count(name))
+      if (isFile(name) && name.size() > 4 && name.substr(name.size() - 4) == ".png" && !frames.count(name)) {
         EXPECT_TRUE(listed.count(name)) << name << " is taken by name but not in textures.txt";
+      }
       continue;
     }
     std::regex re = patternRegex(name);

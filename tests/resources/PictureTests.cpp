@@ -99,7 +99,7 @@ TEST(Pictures, StoneAtlasCutsHoldExactlyTheStones) {
     for (int x = 0; x < atlas->w; ++x) {
       bool inCut = inside(kFrameCut, x, y);
       for (const Rect& r : kStoneCuts) inCut = inCut || inside(r, x, y);
-      if (!inCut) ASSERT_EQ(at(atlas.get(), x, y).a, 0) << "ink outside the cuts at " << x << "," << y;
+      if (!inCut) { ASSERT_EQ(at(atlas.get(), x, y).a, 0) << "ink outside the cuts at " << x << "," << y; }
     }
   // Each stone fills its cut's centre and the five differ in colour.
   std::vector<SDL_Color> centres;
@@ -125,7 +125,7 @@ TEST(LoadList, ListsEveryPictureOnceAndTheTwoAtlasesTwice) {
   EXPECT_EQ(seen["GameAtlas_EN.png"], 2);
   EXPECT_EQ(seen["StarsAtlas.png"], 2);
   for (auto& [name, n] : seen)
-    if (name != "GameAtlas_EN.png" && name != "StarsAtlas.png") EXPECT_EQ(n, 1) << name;
+    if (name != "GameAtlas_EN.png" && name != "StarsAtlas.png") { EXPECT_EQ(n, 1) << name; }
   EXPECT_EQ(lines.size(), seen.size() + 2);
   // The list and the folder agree: every picture is loaded, and nothing missing is requested.
   auto pictures = allPictures();

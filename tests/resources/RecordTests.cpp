@@ -56,8 +56,8 @@ TEST(Records, ItemsCarryTheTypesTheGameExpects) {
   EXPECT_EQ(items, file("itemdataOriginal.xml"));
   for (int n = 0; n <= 29; ++n) {
     Json::Value it = record(items, "item" + std::to_string(n), kItemMembers);
-    if (n == 1) EXPECT_EQ(it["type"].asInt(), 1);
-    if (n >= 2 && n <= 19) EXPECT_EQ(it["type"].asInt(), n) << "item " << n;
+    if (n == 1) { EXPECT_EQ(it["type"].asInt(), 1); }
+    if (n >= 2 && n <= 19) { EXPECT_EQ(it["type"].asInt(), n) << "item " << n; }
     if (n >= 1) {
       EXPECT_FALSE(it["name"].asString().empty()) << "item " << n;
       EXPECT_FALSE(it["info"].asString().empty()) << "item " << n;

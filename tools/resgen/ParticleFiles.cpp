@@ -1,4 +1,5 @@
 #include "ParticleFiles.h"
+#include "TableReader.h"
 
 #include <fstream>
 #include <set>
@@ -15,20 +16,13 @@ bool loadParticles(const std::string& path, std::vector<ParticleFile>& out, std:
       "colorStartVar", "colorEnd", "colorEndVar", "additive"};
   static const std::set<std::string> pairs{"gravity", "spread"};
   static const std::set<std::string> colours{"colorStart", "colorStartVar", "colorEnd", "colorEndVar"};
-  std::ifstream in(path);
-  if (!in) {
-    error = "cannot read " + path;
-    return false;
-  }
-  std::string line;
-  int n = 0;
+  TableReader table(path);
+  if (!table.open(error)) return false;
   auto fail = [&](const std::string& why) {
-    error = path + ":" + std::to_string(n) + ": " + why;
+    error = table.where(why);
     return false;
   };
-  while (std::getline(in, line)) {
-    ++n;
-    if (line.empty() || line[0] == '#') continue;
+  for (std::string line; table.next(line);) {
     if (line[0] == '[') {
       out.push_back({line.substr(1, line.find(']') - 1), {}});
       continue;

@@ -3,6 +3,9 @@
 #include <cmath>
 #include <cstdio>
 #include <map>
+#include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "CreaturePainter.h"
 #include "Draw.h"
@@ -298,219 +301,387 @@ void hero(Canvas& c, const PictureSpec& p, bool highlighted) {
   drawHero(c, male, level, W / 2, H * 0.45f, std::min(W, H) * 0.95f);
   if (p.style != "portrait" && p.style != "avatar") caption(c, male ? "男英雄" : "女英雄", W / 2, H - 34, W - 30, 30, kWhite, shade(back, -0.7f), 3);
 }
+
+// One painter for each picture style of tools/data/pictures.tsv. A painter
+// draws the picture spec p onto c; s is the style (for painters that serve
+// several styles), W and H the size and col the table's colour or gold.
+using Painter = void (*)(const PictureSpec& p, Canvas& c, const std::string& s, float W, float H, Rgba col);
+
+struct Style {
+  std::vector<const char*> names;
+  Painter paint;
+};
+
+const std::vector<Style> kStyles = {
+    {{"button"}, [](const PictureSpec& p, Canvas& c, const std::string& s, float W, float H, Rgba col) {
+      button(c, p);
+    }},
+    {{"labelbtn"}, [](const PictureSpec& p, Canvas& c, const std::string& s, float W, float H, Rgba col) {
+      labelButton(c, p, false);
+    }},
+    {{"pricebtn"}, [](const PictureSpec& p, Canvas& c, const std::string& s, float W, float H, Rgba col) {
+      labelButton(c, p, true);
+    }},
+    {{"roundbtn"}, [](const PictureSpec& p, Canvas& c, const std::string& s, float W, float H, Rgba col) {
+      roundButton(c, p, false);
+    }},
+    {{"roundbtnpressed"}, [](const PictureSpec& p, Canvas& c, const std::string& s, float W, float H, Rgba col) {
+      roundButton(c, p, true);
+    }},
+    {{"text"}, [](const PictureSpec& p, Canvas& c, const std::string& s, float W, float H, Rgba col) {
+      textPicture(c, p);
+    }},
+    {{"banner"}, [](const PictureSpec& p, Canvas& c, const std::string& s, float W, float H, Rgba col) {
+      banner(c, p);
+    }},
+    {{"panel"}, [](const PictureSpec& p, Canvas& c, const std::string& s, float W, float H, Rgba col) {
+      panel(c, p);
+    }},
+    {{"digits"}, [](const PictureSpec& p, Canvas& c, const std::string& s, float W, float H, Rgba col) {
+      digits(c, p);
+    }},
+    {{"bar"}, [](const PictureSpec& p, Canvas& c, const std::string& s, float W, float H, Rgba col) {
+      bar(c, p, false);
+    }},
+    {{"track"}, [](const PictureSpec& p, Canvas& c, const std::string& s, float W, float H, Rgba col) {
+      bar(c, p, true);
+    }},
+    {{"barframe"}, [](const PictureSpec& p, Canvas& c, const std::string& s, float W, float H, Rgba col) {
+      barFrame(c, p);
+    }},
+    {{"selframe"}, [](const PictureSpec& p, Canvas& c, const std::string& s, float W, float H, Rgba col) {
+      selectionFrame(c, p);
+    }},
+    {{"scene"}, [](const PictureSpec& p, Canvas& c, const std::string& s, float W, float H, Rgba col) {
+      c = paintScene(p.caption, p.index, p.width, p.height);
+    }},
+    {{"island", "islandglow"}, [](const PictureSpec& p, Canvas& c, const std::string& s, float W, float H, Rgba col) {
+      c = paintIsland(p.index, p.width, p.height, s == "islandglow");
+    }},
+    {{"mountains"}, [](const PictureSpec& p, Canvas& c, const std::string& s, float W, float H, Rgba col) {
+      c = paintMountains(p.width, p.height);
+    }},
+    {{"cloudstrip"}, [](const PictureSpec& p, Canvas& c, const std::string& s, float W, float H, Rgba col) {
+      c = paintCloudStrip(p.width, p.height, int(hashName(p.name) & 0xffff));
+    }},
+    {{"cloud"}, [](const PictureSpec& p, Canvas& c, const std::string& s, float W, float H, Rgba col) {
+      cloud(c, W / 2, H / 2, W * 0.95f, H * 0.8f, 0.95f); 
+    }},
+    {{"pet"}, [](const PictureSpec& p, Canvas& c, const std::string& s, float W, float H, Rgba col) {
+      c = paintPet(p.index, p.width, p.height);
+    }},
+    {{"petsame"}, [](const PictureSpec& p, Canvas& c, const std::string& s, float W, float H, Rgba col) {
+      c = paintPetTwin(p.index - 1, p.width, p.height);
+    }},
+    {{"petskill"}, [](const PictureSpec& p, Canvas& c, const std::string& s, float W, float H, Rgba col) {
+      skillIcon(c, p, kPetSkills[std::clamp(p.index, 0, 8)]);
+    }},
+    {{"heroskill"}, [](const PictureSpec& p, Canvas& c, const std::string& s, float W, float H, Rgba col) {
+      skillIcon(c, p, kHeroSkills[std::clamp(p.index, 0, 8)]);
+    }},
+    {{"catchicon"}, [](const PictureSpec& p, Canvas& c, const std::string& s, float W, float H, Rgba col) {
+      glossyCircle(c, W / 2, H / 2, std::min(W, H) / 2 - 3, col, 3);
+      captureBall(c, W / 2, H * 0.42f, W * 0.24f, 0);
+      caption(c, p.caption, W / 2, H * 0.78f, W - 16, int(H * 0.22f), kWhite, kOutline, 2);
+
+    }},
+    {{"item"}, [](const PictureSpec& p, Canvas& c, const std::string& s, float W, float H, Rgba col) {
+      itemIcon(c, p);
+    }},
+    {{"glow"}, [](const PictureSpec& p, Canvas& c, const std::string& s, float W, float H, Rgba col) {
+      glow(c, W / 2, H / 2, std::min(W, H) / 2, col.withAlpha(0.9f), 12);
+    }},
+    {{"halo"}, [](const PictureSpec& p, Canvas& c, const std::string& s, float W, float H, Rgba col) {
+      c.fill([=](float x, float y) { return std::abs(sd::circle(x, y, W / 2, H / 2, W / 2 - 6)) - 3; }, col, 0, 0, W, H);
+      for (int i = 0; i < 4; ++i) sparkle(c, W / 2 + (W / 2 - 6) * std::cos(i * 1.5708f + 0.4f), H / 2 + (H / 2 - 6) * std::sin(i * 1.5708f + 0.4f), 10, kWhite);
+
+    }},
+    {{"mask"}, [](const PictureSpec& p, Canvas& c, const std::string& s, float W, float H, Rgba col) {
+      c.fill([=](float x, float y) { return sd::circle(x, y, W / 2, H / 2, W / 2 - 2); }, Rgba{0.05f, 0.03f, 0.1f, 0.62f}, 0, 0, W, H);
+    }},
+    {{"plate"}, [](const PictureSpec& p, Canvas& c, const std::string& s, float W, float H, Rgba col) {
+      c.fill([=](float x, float y) { return sd::circle(x, y, W / 2, H / 2, W / 2 - 2); }, kWoodDark, 0, 0, W, H);
+      c.fill([=](float x, float y) { return sd::circle(x, y, W / 2, H / 2, W / 2 - 6); }, [=](float, float y) { return shade(kWood, 0.2f - 0.4f * y / H); }, 0, 0, W, H);
+      c.fill([=](float x, float y) { return std::abs(sd::circle(x, y, W / 2, H / 2, W / 2 - 8)) - 1.5f; }, kGold, 0, 0, W, H);
+
+    }},
+    {{"shadow"}, [](const PictureSpec& p, Canvas& c, const std::string& s, float W, float H, Rgba col) {
+      c.fillSoft([=](float x, float y) { return sd::ellipse(x, y, W / 2, H / 2, W / 2 - 14, H / 2 - 8); }, Rgba{0, 0, 0, 0.4f}, 10, 0, 0, W, H);
+    }},
+    {{"star", "starempty"}, [](const PictureSpec& p, Canvas& c, const std::string& s, float W, float H, Rgba col) {
+      star(c, W / 2, H / 2 + 0.5f, std::min(W, H) / 2 - 0.5f, col, s == "star");
+    }},
+    {{"skull"}, [](const PictureSpec& p, Canvas& c, const std::string& s, float W, float H, Rgba col) {
+      c.fill([=](float x, float y) { return std::min(sd::circle(x, y, W / 2, H * 0.42f, W * 0.38f), sd::roundRect(x, y, W * 0.3f, H * 0.5f, W * 0.7f, H * 0.92f, 3)); }, Rgba::hex(0xf4f0e8), 0, 0, W, H);
+      for (float ex : {W * 0.36f, W * 0.64f}) c.fill([=](float x, float y) { return sd::circle(x, y, ex, H * 0.45f, W * 0.11f); }, Rgba::hex(0xc01a1a), 0, 0, W, H);
+
+    }},
+    {{"pausebtn"}, [](const PictureSpec& p, Canvas& c, const std::string& s, float W, float H, Rgba col) {
+      glossyCircle(c, W / 2, H / 2, W / 2 - 4, col, 3);
+      for (float bx : {W * 0.38f, W * 0.62f}) c.fill([=](float x, float y) { return sd::roundRect(x, y, bx - 5, H * 0.3f, bx + 5, H * 0.7f, 3); }, kWhite, 0, 0, W, H);
+
+    }},
+    {{"counter"}, [](const PictureSpec& p, Canvas& c, const std::string& s, float W, float H, Rgba col) {
+      c.fill([=](float x, float y) { return sd::roundRect(x, y, 20, 8, W - 2, H - 6, (H - 14) / 2); }, Rgba{0.05f, 0.03f, 0.1f, 0.65f}, 0, 0, W, H);
+      c.fill([=](float x, float y) { return std::abs(sd::roundRect(x, y, 20, 8, W - 2, H - 6, (H - 14) / 2)) - 1.2f; }, col.withAlpha(0.9f), 0, 0, W, H);
+      if (p.caption == "diamond") gem(c, 24, H / 2, 20, col);
+      else { glossyCircle(c, 24, H / 2, 19, col, 2.5f); caption(c, "豆", 24, H / 2, 30, 20, kWhite, kOutline, 2); }
+      glossyCircle(c, W - 16, H / 2 - 1, 10, Rgba::hex(0x3fb86a), 2);
+      caption(c, "+", W - 16, H / 2 - 2, 20, 18, kWhite, kOutline, 1);
+
+    }},
+    {{"tip"}, [](const PictureSpec& p, Canvas& c, const std::string& s, float W, float H, Rgba col) {
+      c.fill([=](float x, float y) { return sd::roundRect(x, y, 0, 0, W, H, H / 2); }, Rgba{1, 0.97f, 0.88f, 0.92f}, 0, 0, W, H);
+    }},
+    {{"edit"}, [](const PictureSpec& p, Canvas& c, const std::string& s, float W, float H, Rgba col) {
+      c.fill([=](float x, float y) { return sd::roundRect(x, y, 0, 0, W, H, std::min(10.0f, H / 3)); }, Rgba::hex(0x8f4313), 0, 0, W, H);
+      c.fill([=](float x, float y) { return sd::roundRect(x, y, 2.5f, 2.5f, W - 2.5f, H - 2.5f, std::min(8.0f, H / 3 - 2)); }, [=](float, float y) { return Rgba::hex(0xfff0d0).mixed(Rgba::hex(0xfffaf0), y / H); }, 0, 0, W, H);
+
+    }},
+    {{"check", "checked"}, [](const PictureSpec& p, Canvas& c, const std::string& s, float W, float H, Rgba col) {
+      c.fill([=](float x, float y) { return sd::roundRect(x, y, 4, H / 2 - 13, 30, H / 2 + 13, 5); }, Rgba::hex(0x8f4313), 0, 0, W, H);
+      c.fill([=](float x, float y) { return sd::roundRect(x, y, 7, H / 2 - 10, 27, H / 2 + 10, 3); }, Rgba::hex(0xfff6dc), 0, 0, W, H);
+      if (s == "checked") {
+        std::vector<Vec2> tick{{9, H / 2}, {15, H / 2 + 7}, {28, H / 2 - 12}};
+        c.fill([&](float x, float y) { return std::min(sd::segment(x, y, tick[0], tick[1], 2.8f), sd::segment(x, y, tick[1], tick[2], 2.8f)); }, Rgba::hex(0x1fb84a), 0, 0, W, H);
+      }
+      caption(c, p.caption, 36 + (W - 36) / 2, H / 2, W - 40, int(H * 0.55f), Rgba::hex(0x8f4313), Rgba{1, 1, 1, 0.9f}, 1);
+
+    }},
+    {{"plaque"}, [](const PictureSpec& p, Canvas& c, const std::string& s, float W, float H, Rgba col) {
+      woodPanel(c, 0, 0, W, H, Rgba::hex(0x6a3a1a), 10);
+      c.fill([=](float x, float y) { return sd::roundRect(x, y, 20, 20, W - 23, H - 24, 10); }, Rgba{0, 0, 0, 0.25f}, 0, 0, W, H);
+
+    }},
+    {{"menubtn", "sidebtn"}, [](const PictureSpec& p, Canvas& c, const std::string& s, float W, float H, Rgba col) {
+      float r = s == "menubtn" ? 22.0f : 18.0f;
+      glossyRoundRect(c, 3, 3, W - 3, H - 3, r, col, 3);
+      if (s == "menubtn") {
+        drawPet(c, int(hashName(p.name) % 9), W / 2, H * 0.38f, H * 0.5f);
+        caption(c, p.caption, W / 2, H * 0.76f, W - 16, int(H * 0.26f), kWhite, shade(col, -0.7f), 3);
+      } else caption(c, p.caption, W / 2, H / 2 - 2, W - 16, int(H * 0.42f), kWhite, shade(col, -0.7f), 3);
+
+    }},
+    {{"crown"}, [](const PictureSpec& p, Canvas& c, const std::string& s, float W, float H, Rgba col) {
+      std::vector<Vec2> crown{{W * 0.12f, H * 0.78f}, {W * 0.12f, H * 0.25f}, {W * 0.32f, H * 0.5f}, {W * 0.5f, H * 0.12f}, {W * 0.68f, H * 0.5f}, {W * 0.88f, H * 0.25f}, {W * 0.88f, H * 0.78f}};
+      c.fill([&](float x, float y) { return sd::polygon(x, y, crown) - 2.5f; }, shade(col, -0.6f), 0, 0, W, H);
+      c.fill([&](float x, float y) { return sd::polygon(x, y, crown); }, [=](float, float y) { return shade(col, 0.4f - 0.6f * y / H); }, 0, 0, W, H);
+      caption(c, p.caption, W / 2, H * 0.63f, W * 0.7f, int(H * 0.3f), kWhite, shade(col, -0.7f), 2);
+
+    }},
+    {{"magnifier"}, [](const PictureSpec& p, Canvas& c, const std::string& s, float W, float H, Rgba col) {
+      c.fill([=](float x, float y) { return sd::segment(x, y, {W * 0.62f, H * 0.62f}, {W * 0.9f, H * 0.9f}, 9); }, kWoodDark, 0, 0, W, H);
+      c.fill([=](float x, float y) { return sd::circle(x, y, W * 0.42f, H * 0.42f, W * 0.3f); }, Rgba{0.7f, 0.9f, 1, 0.35f}, 0, 0, W, H);
+      c.fill([=](float x, float y) { return std::abs(sd::circle(x, y, W * 0.42f, H * 0.42f, W * 0.3f)) - 6; }, kGold, 0, 0, W, H);
+      sparkle(c, W * 0.32f, H * 0.3f, 14, kWhite);
+
+    }},
+    {{"grass"}, [](const PictureSpec& p, Canvas& c, const std::string& s, float W, float H, Rgba col) {
+      c.fill([=](float x, float y) { return sd::ellipse(x, y, W / 2, H * 0.7f, W / 2 - 4, H * 0.28f); }, Rgba::hex(0x3a8a3a), 0, 0, W, H);
+      Rng rng(3);
+      for (int i = 0; i < 70; ++i) {
+        float x = rng.range(20, W - 20), base = H * 0.72f + rng.range(-10, 14), len = rng.range(20, 50);
+        c.fill([=](float px, float py) { return sd::segment(px, py, {x, base}, {x + (i % 2 ? 6.0f : -6.0f), base - len}, 2.2f); }, Rgba::hex(i % 3 ? 0x5ac85a : 0x7ae06a), x - 10, base - len - 2, x + 10, base + 2);
+      }
+
+    }},
+    {{"shopcard"}, [](const PictureSpec& p, Canvas& c, const std::string& s, float W, float H, Rgba col) {
+      glossyRoundRect(c, 4, 4, W - 4, H - 4, 20, Rgba::hex(0xfff4dc), 3);
+      glow(c, W / 2, H * 0.42f, W * 0.45f, col.withAlpha(0.6f), 10);
+      int count = p.name.find("X5") != std::string::npos ? 3 : p.name.find("X3") != std::string::npos ? 2 : 1;
+      for (int i = 0; i < count; ++i) gem(c, W / 2 + (i - (count - 1) / 2.0f) * 34, H * 0.4f + (i % 2) * 10, 36, col);
+      caption(c, p.caption, W / 2, H - 36, W - 20, 26, Rgba::hex(0x2f7bff), kWhite, 2);
+
+    }},
+    {{"closebtn"}, [](const PictureSpec& p, Canvas& c, const std::string& s, float W, float H, Rgba col) {
+      glossyCircle(c, W / 2, H / 2, W / 2 - 4, col, 3);
+      for (int k = -1; k <= 1; k += 2)
+        c.fill([=](float x, float y) { return sd::segment(x, y, {W * 0.33f, H * (0.5f - k * 0.17f)}, {W * 0.67f, H * (0.5f + k * 0.17f)}, 4.5f); }, kWhite, 0, 0, W, H);
+
+    }},
+    {{"giftbox"}, [](const PictureSpec& p, Canvas& c, const std::string& s, float W, float H, Rgba col) {
+      static const uint32_t cols[3] = {0xff6ad5, 0x3fb86a, 0xff8a1e};
+      Rgba box = Rgba::hex(cols[(p.index - 1) % 3]);
+      glossyRoundRect(c, W * 0.15f, H * 0.38f, W * 0.85f, H * 0.95f, 8, box, 3);
+      glossyRoundRect(c, W * 0.1f, H * 0.28f, W * 0.9f, H * 0.45f, 6, shade(box, 0.1f), 3);
+      c.fill([=](float x, float y) { return sd::roundRect(x, y, W * 0.45f, H * 0.28f, W * 0.55f, H * 0.95f, 2); }, kGold, 0, 0, W, H);
+      for (int k = -1; k <= 1; k += 2) c.fill([=](float x, float y) { return sd::ellipse(x, y, W / 2 + k * W * 0.14f, H * 0.2f, W * 0.14f, H * 0.09f); }, kGold, 0, 0, W, H);
+
+    }},
+    {{"ribbon"}, [](const PictureSpec& p, Canvas& c, const std::string& s, float W, float H, Rgba col) {
+      ribbon(c, 4, 6, W - 4, H - 10, Rgba::hex(0xd8362a), p.caption);
+    }},
+    {{"ribbonsmall"}, [](const PictureSpec& p, Canvas& c, const std::string& s, float W, float H, Rgba col) {
+      ribbon(c, 2, 4, W - 2, H - 8, Rgba::hex(0xd8362a), p.caption);
+    }},
+    {{"card"}, [](const PictureSpec& p, Canvas& c, const std::string& s, float W, float H, Rgba col) {
+      Rgba base = colourOr(p, 0xfff4dc);
+      c.fillSoft([=](float x, float y) { return sd::roundRect(x, y, 3, 5, W - 2, H - 1, 14); }, Rgba{0, 0, 0, 0.3f}, 3, 0, 0, W, H);
+      c.fill([=](float x, float y) { return sd::roundRect(x, y, 1, 1, W - 3, H - 4, 14); }, Rgba::hex(0xc08a4a), 0, 0, W, H);
+      c.fill([=](float x, float y) { return sd::roundRect(x, y, 4, 4, W - 6, H - 7, 11); }, [=](float, float y) { return shade(base, 0.1f - 0.12f * y / H); }, 0, 0, W, H);
+
+    }},
+    {{"vipcard"}, [](const PictureSpec& p, Canvas& c, const std::string& s, float W, float H, Rgba col) {
+      static const uint32_t cols[4] = {0xffd23a, 0x5fd0ff, 0x3fb86a, 0xff6ad5};
+      static const char* names[4] = {"VIP", "钻石", "经验", "捕捉"};
+      Rgba cc = Rgba::hex(cols[(p.index - 1) % 4]);
+      glossyRoundRect(c, 6, 14, W - 6, H - 14, 12, cc, 3);
+      caption(c, names[(p.index - 1) % 4], W / 2, H / 2, W - 24, 34, kWhite, shade(cc, -0.7f), 3);
+
+    }},
+    {{"hero"}, [](const PictureSpec& p, Canvas& c, const std::string& s, float W, float H, Rgba col) {
+      hero(c, p, false);
+    }},
+    {{"heroglow"}, [](const PictureSpec& p, Canvas& c, const std::string& s, float W, float H, Rgba col) {
+      hero(c, p, true);
+    }},
+    {{"portrait", "avatar"}, [](const PictureSpec& p, Canvas& c, const std::string& s, float W, float H, Rgba col) {
+      float r = std::min(W, H) / 2 - 4;
+      Rgba back = p.caption == "男" ? Rgba::hex(0x5fa8ff) : Rgba::hex(0xff8ac8);
+      if (s == "avatar") {
+        glossyCircle(c, W / 2, H / 2, r, back, 3);
+        drawHero(c, p.caption == "男", 1, W / 2, H * 0.52f, W * 0.95f);
+      } else hero(c, p, false);
+
+    }},
+    {{"wheelcell"}, [](const PictureSpec& p, Canvas& c, const std::string& s, float W, float H, Rgba col) {
+      wheelCell(c, p);
+    }},
+    {{"topbar"}, [](const PictureSpec& p, Canvas& c, const std::string& s, float W, float H, Rgba col) {
+      c.fill([=](float x, float y) { return sd::roundRect(x, y, -20, -20, W + 20, H - 6, 20); }, [=](float x, float y) { return shade(kWood, 0.12f * std::sin(y * 0.4f + std::sin(x * 0.02f) * 3) - 0.05f); }, 0, 0, W, H);
+      c.fill([=](float x, float y) { return std::abs(y - (H - 8)) - 2.5f; }, kGold, 0, H - 12, W, H);
+
+    }},
+    {{"tab"}, [](const PictureSpec& p, Canvas& c, const std::string& s, float W, float H, Rgba col) {
+      glossyRoundRect(c, 3, 3, W - 3, H + 12, 16, col, 3);
+      caption(c, p.caption, W / 2, H / 2 + 2, W - 20, int(H * 0.46f), kWhite, shade(col, -0.7f), 3);
+
+    }},
+    {{"badge"}, [](const PictureSpec& p, Canvas& c, const std::string& s, float W, float H, Rgba col) {
+      glossyRoundRect(c, 1, 1, W - 1, H - 1, H / 2 - 1, col, 2);
+      caption(c, p.caption, W / 2, H / 2 - 1, W - 8, int(H * 0.62f), kWhite, shade(col, -0.7f), 2);
+
+    }},
+    {{"iconframe", "cell"}, [](const PictureSpec& p, Canvas& c, const std::string& s, float W, float H, Rgba col) {
+      float r = W * 0.14f;
+      c.fill([=](float x, float y) { return sd::roundRect(x, y, 2, 2, W - 2, H - 2, r); }, Rgba::hex(0x8f4313), 0, 0, W, H);
+      c.fill([=](float x, float y) { return sd::roundRect(x, y, 6, 6, W - 6, H - 6, r - 3); }, [=](float x, float y) { return Rgba::hex(0xfff6dc).mixed(Rgba::hex(0xe8c890), std::hypot(x - W / 2, y - H / 2) / W * 1.4f); }, 0, 0, W, H);
+      if (s == "iconframe") for (int i = 0; i < 4; ++i) glossyCircle(c, (i % 2) ? W - 10 : 10, (i / 2) ? H - 10 : 10, 5, kGold, 1.5f);
+
+    }},
+    {{"inset"}, [](const PictureSpec& p, Canvas& c, const std::string& s, float W, float H, Rgba col) {
+      inset(c, 2, 2, W - 2, H - 2, std::min(18.0f, std::min(W, H) / 4));
+    }},
+    {{"scrollbar"}, [](const PictureSpec& p, Canvas& c, const std::string& s, float W, float H, Rgba col) {
+      c.fill([=](float x, float y) { return sd::roundRect(x, y, 1, 1, W - 1, H - 1, W / 2 - 1); }, [=](float x, float) { return Rgba::hex(0xffb020).mixed(Rgba::hex(0xc06a10), x / W); }, 0, 0, W, H);
+    }},
+    {{"arrow"}, [](const PictureSpec& p, Canvas& c, const std::string& s, float W, float H, Rgba col) {
+      std::vector<Vec2> a{{W * 0.05f, H * 0.32f}, {W * 0.55f, H * 0.32f}, {W * 0.55f, H * 0.08f}, {W * 0.95f, H * 0.5f}, {W * 0.55f, H * 0.92f}, {W * 0.55f, H * 0.68f}, {W * 0.05f, H * 0.68f}};
+      c.fill([&](float x, float y) { return sd::polygon(x, y, a) - 3; }, shade(col, -0.6f), 0, 0, W, H);
+      c.fill([&](float x, float y) { return sd::polygon(x, y, a); }, [=](float, float y) { return shade(col, 0.35f - 0.5f * y / H); }, 0, 0, W, H);
+
+    }},
+    {{"guide"}, [](const PictureSpec& p, Canvas& c, const std::string& s, float W, float H, Rgba col) {
+      guide(c, p);
+    }},
+    {{"gem"}, [](const PictureSpec& p, Canvas& c, const std::string& s, float W, float H, Rgba col) {
+      gem(c, W / 2, H / 2, std::min(W, H) / 2 - 3, col);
+    }},
+    {{"cardback"}, [](const PictureSpec& p, Canvas& c, const std::string& s, float W, float H, Rgba col) {
+      glossyRoundRect(c, 4, 4, W - 4, H - 4, 16, Rgba::hex(p.name.find("pai_b") != std::string::npos ? 0x8a2ae0 : 0x2f7bff), 4);
+      for (int i = 0; i < 5; ++i) {
+        auto d = sd::regular(W / 2, 30.0f + i * (H - 60) / 4, 12, 4, 0);
+        c.fill([&](float x, float y) { return sd::polygon(x, y, d); }, Rgba{1, 1, 1, 0.25f}, 0, 0, W, H);
+      }
+      glossyCircle(c, W / 2, H / 2, W * 0.26f, kGold, 3);
+      caption(c, "?", W / 2, H / 2, W * 0.4f, int(W * 0.3f), kWhite, kOutline, 3);
+
+    }},
+    {{"bigdigit"}, [](const PictureSpec& p, Canvas& c, const std::string& s, float W, float H, Rgba col) {
+      glow(c, W / 2, H / 2, std::min(W, H) / 2, col.withAlpha(0.5f), 10);
+      TextStyle st;
+      st.size = int(H * 0.8f);
+      st.fill = shade(col, 0.5f);
+      st.fillBottom = shade(col, -0.2f);
+      st.gradient = true;
+      st.outline = Rgba::hex(0x6a1a08);
+      st.outlinePx = 6;
+      st.shadow = true;
+      Text::draw(c, p.caption, W / 2, H / 2, st, W);
+
+    }},
+    {{"medal"}, [](const PictureSpec& p, Canvas& c, const std::string& s, float W, float H, Rgba col) {
+      static const uint32_t cols[3] = {0xffd23a, 0xd0d8e8, 0xd08a4a};
+      Rgba m = Rgba::hex(cols[std::clamp(p.index, 1, 3) - 1]);
+      std::vector<Vec2> band{{W * 0.3f, 0}, {W * 0.5f, H * 0.45f}, {W * 0.7f, 0}};
+      c.fill([&](float x, float y) { return sd::polygon(x, y, band); }, Rgba::hex(0xd8362a), 0, 0, W, H);
+      glossyCircle(c, W / 2, H * 0.62f, W * 0.4f, m, 3);
+      caption(c, p.caption, W / 2, H * 0.62f, W * 0.5f, int(W * 0.4f), kWhite, shade(m, -0.7f), 2);
+
+    }},
+    {{"switchon", "switchoff", "switchmask"}, [](const PictureSpec& p, Canvas& c, const std::string& s, float W, float H, Rgba col) {
+      if (s == "switchmask") c.fill([=](float x, float y) { return sd::roundRect(x, y, 0, 0, W, H, H / 2); }, kWhite, 0, 0, W, H);
+      else {
+        Rgba sw = s == "switchon" ? Rgba::hex(0x3fb86a) : Rgba::hex(0x9a9a9a);
+        glossyRoundRect(c, 1, 1, W - 1, H - 1, H / 2 - 1, sw, 2);
+        caption(c, s == "switchon" ? "开" : "关", s == "switchon" ? W * 0.32f : W * 0.68f, H / 2 - 1, W / 2, int(H * 0.5f), kWhite, shade(sw, -0.7f), 2);
+      }
+
+    }},
+    {{"knob"}, [](const PictureSpec& p, Canvas& c, const std::string& s, float W, float H, Rgba col) {
+      glossyCircle(c, W / 2, H / 2, std::min(W, H) / 2 - 3, Rgba::hex(0xfff6dc), 2.5f);
+    }},
+    {{"prize"}, [](const PictureSpec& p, Canvas& c, const std::string& s, float W, float H, Rgba col) {
+      glossyRoundRect(c, 4, 4, W - 4, H - 4, 16, Rgba::hex(0xfff4dc), 3);
+      if (p.caption == "钻石") gem(c, W / 2, H * 0.42f, W * 0.28f, col);
+      else if (p.caption == "豆") { glossyCircle(c, W / 2, H * 0.42f, W * 0.24f, col, 3); caption(c, "豆", W / 2, H * 0.42f, W * 0.4f, int(W * 0.26f), kWhite, kOutline, 2); }
+      else caption(c, "再来", W / 2, H * 0.42f, W - 20, int(W * 0.26f), col, kOutline, 2);
+      caption(c, p.caption, W / 2, H * 0.8f, W - 16, int(H * 0.2f), shade(col, -0.3f), kWhite, 2);
+
+    }},
+    {{"playbody"}, [](const PictureSpec& p, Canvas& c, const std::string& s, float W, float H, Rgba col) {
+      c.fill([=](float x, float y) { return sd::ellipse(x, y, W / 2, H / 2 + 10, W / 2 - 6, H / 2 - 14); }, Rgba{0, 0, 0, 0.35f}, 0, 0, W, H);
+      glossyCircle(c, W / 2, H / 2, std::min(W, H) / 2 - 14, Rgba::hex(0x8b5a2b), 6);
+      c.fill([=](float x, float y) { return std::abs(sd::circle(x, y, W / 2, H / 2, std::min(W, H) / 2 - 26)) - 4; }, kGold, 0, 0, W, H);
+
+    }},
+    {{"playcap"}, [](const PictureSpec& p, Canvas& c, const std::string& s, float W, float H, Rgba col) {
+      c.fill([=](float x, float y) { return std::abs(sd::circle(x, y, W / 2, H / 2, W / 2 - 10)) - 5; }, [=](float x, float y) { return Rgba::hex(0xfff6a0).mixed(Rgba::hex(0xff8a1e), y / H); }, 0, 0, W, H);
+      for (int i = 0; i < 5; ++i) {
+        float a = i * 2 * float(M_PI) / 5 - float(M_PI) / 2;
+        drawStone(c, i, W / 2 + (W / 2 - 10) * std::cos(a) - 16, H / 2 + (H / 2 - 10) * std::sin(a) - 14, 0.32f);
+      }
+
+    }},
+    {{"leaf"}, [](const PictureSpec& p, Canvas& c, const std::string& s, float W, float H, Rgba col) {
+      leaf(c, p);
+    }},
+    {{"stoneatlas"}, [](const PictureSpec& p, Canvas& c, const std::string& s, float W, float H, Rgba col) {
+      c = paintStoneAtlas();
+    }},
+    {{"gradecard", "gradeframe"}, [](const PictureSpec& p, Canvas& c, const std::string& s, float W, float H, Rgba col) {
+      gradeCard(c, p, s == "gradeframe");
+    }},
+    {{"logo"}, [](const PictureSpec& p, Canvas& c, const std::string& s, float W, float H, Rgba col) {
+      logo(c, p);
+    }},
+};
+
+const std::unordered_map<std::string, Painter>& painters() {
+  static const std::unordered_map<std::string, Painter> byName = [] {
+    std::unordered_map<std::string, Painter> m;
+    for (const Style& st : kStyles)
+      for (const char* n : st.names) m.emplace(n, st.paint);
+    return m;
+  }();
+  return byName;
+}
 }  // namespace
 
 bool paintPicture(const PictureSpec& p, Canvas& c) {
-  const std::string& s = p.style;
-  float W = float(p.width), H = float(p.height);
-  Rgba col = colourOr(p, 0xffd23a);
-  if (s == "button") button(c, p);
-  else if (s == "labelbtn") labelButton(c, p, false);
-  else if (s == "pricebtn") labelButton(c, p, true);
-  else if (s == "roundbtn") roundButton(c, p, false);
-  else if (s == "roundbtnpressed") roundButton(c, p, true);
-  else if (s == "text") textPicture(c, p);
-  else if (s == "banner") banner(c, p);
-  else if (s == "panel") panel(c, p);
-  else if (s == "digits") digits(c, p);
-  else if (s == "bar") bar(c, p, false);
-  else if (s == "track") bar(c, p, true);
-  else if (s == "barframe") barFrame(c, p);
-  else if (s == "selframe") selectionFrame(c, p);
-  else if (s == "scene") c = paintScene(p.caption, p.index, p.width, p.height);
-  else if (s == "island" || s == "islandglow") c = paintIsland(p.index, p.width, p.height, s == "islandglow");
-  else if (s == "mountains") c = paintMountains(p.width, p.height);
-  else if (s == "cloudstrip") c = paintCloudStrip(p.width, p.height, int(hashName(p.name) & 0xffff));
-  else if (s == "cloud") { cloud(c, W / 2, H / 2, W * 0.95f, H * 0.8f, 0.95f); }
-  else if (s == "pet") c = paintPet(p.index, p.width, p.height);
-  else if (s == "petsame") c = paintPetTwin(p.index - 1, p.width, p.height);
-  else if (s == "petskill") skillIcon(c, p, kPetSkills[std::clamp(p.index, 0, 8)]);
-  else if (s == "heroskill") skillIcon(c, p, kHeroSkills[std::clamp(p.index, 0, 8)]);
-  else if (s == "catchicon") {
-    glossyCircle(c, W / 2, H / 2, std::min(W, H) / 2 - 3, col, 3);
-    captureBall(c, W / 2, H * 0.42f, W * 0.24f, 0);
-    caption(c, p.caption, W / 2, H * 0.78f, W - 16, int(H * 0.22f), kWhite, kOutline, 2);
-  } else if (s == "item") itemIcon(c, p);
-  else if (s == "glow") glow(c, W / 2, H / 2, std::min(W, H) / 2, col.withAlpha(0.9f), 12);
-  else if (s == "halo") {
-    c.fill([=](float x, float y) { return std::abs(sd::circle(x, y, W / 2, H / 2, W / 2 - 6)) - 3; }, col, 0, 0, W, H);
-    for (int i = 0; i < 4; ++i) sparkle(c, W / 2 + (W / 2 - 6) * std::cos(i * 1.5708f + 0.4f), H / 2 + (H / 2 - 6) * std::sin(i * 1.5708f + 0.4f), 10, kWhite);
-  } else if (s == "mask") c.fill([=](float x, float y) { return sd::circle(x, y, W / 2, H / 2, W / 2 - 2); }, Rgba{0.05f, 0.03f, 0.1f, 0.62f}, 0, 0, W, H);
-  else if (s == "plate") {
-    c.fill([=](float x, float y) { return sd::circle(x, y, W / 2, H / 2, W / 2 - 2); }, kWoodDark, 0, 0, W, H);
-    c.fill([=](float x, float y) { return sd::circle(x, y, W / 2, H / 2, W / 2 - 6); }, [=](float, float y) { return shade(kWood, 0.2f - 0.4f * y / H); }, 0, 0, W, H);
-    c.fill([=](float x, float y) { return std::abs(sd::circle(x, y, W / 2, H / 2, W / 2 - 8)) - 1.5f; }, kGold, 0, 0, W, H);
-  } else if (s == "shadow") c.fillSoft([=](float x, float y) { return sd::ellipse(x, y, W / 2, H / 2, W / 2 - 14, H / 2 - 8); }, Rgba{0, 0, 0, 0.4f}, 10, 0, 0, W, H);
-  else if (s == "star" || s == "starempty") star(c, W / 2, H / 2 + 0.5f, std::min(W, H) / 2 - 0.5f, col, s == "star");
-  else if (s == "skull") {
-    c.fill([=](float x, float y) { return std::min(sd::circle(x, y, W / 2, H * 0.42f, W * 0.38f), sd::roundRect(x, y, W * 0.3f, H * 0.5f, W * 0.7f, H * 0.92f, 3)); }, Rgba::hex(0xf4f0e8), 0, 0, W, H);
-    for (float ex : {W * 0.36f, W * 0.64f}) c.fill([=](float x, float y) { return sd::circle(x, y, ex, H * 0.45f, W * 0.11f); }, Rgba::hex(0xc01a1a), 0, 0, W, H);
-  } else if (s == "pausebtn") {
-    glossyCircle(c, W / 2, H / 2, W / 2 - 4, col, 3);
-    for (float bx : {W * 0.38f, W * 0.62f}) c.fill([=](float x, float y) { return sd::roundRect(x, y, bx - 5, H * 0.3f, bx + 5, H * 0.7f, 3); }, kWhite, 0, 0, W, H);
-  } else if (s == "counter") {
-    c.fill([=](float x, float y) { return sd::roundRect(x, y, 20, 8, W - 2, H - 6, (H - 14) / 2); }, Rgba{0.05f, 0.03f, 0.1f, 0.65f}, 0, 0, W, H);
-    c.fill([=](float x, float y) { return std::abs(sd::roundRect(x, y, 20, 8, W - 2, H - 6, (H - 14) / 2)) - 1.2f; }, col.withAlpha(0.9f), 0, 0, W, H);
-    if (p.caption == "diamond") gem(c, 24, H / 2, 20, col);
-    else { glossyCircle(c, 24, H / 2, 19, col, 2.5f); caption(c, "豆", 24, H / 2, 30, 20, kWhite, kOutline, 2); }
-    glossyCircle(c, W - 16, H / 2 - 1, 10, Rgba::hex(0x3fb86a), 2);
-    caption(c, "+", W - 16, H / 2 - 2, 20, 18, kWhite, kOutline, 1);
-  } else if (s == "tip") c.fill([=](float x, float y) { return sd::roundRect(x, y, 0, 0, W, H, H / 2); }, Rgba{1, 0.97f, 0.88f, 0.92f}, 0, 0, W, H);
-  else if (s == "edit") {
-    c.fill([=](float x, float y) { return sd::roundRect(x, y, 0, 0, W, H, std::min(10.0f, H / 3)); }, Rgba::hex(0x8f4313), 0, 0, W, H);
-    c.fill([=](float x, float y) { return sd::roundRect(x, y, 2.5f, 2.5f, W - 2.5f, H - 2.5f, std::min(8.0f, H / 3 - 2)); }, [=](float, float y) { return Rgba::hex(0xfff0d0).mixed(Rgba::hex(0xfffaf0), y / H); }, 0, 0, W, H);
-  } else if (s == "check" || s == "checked") {
-    c.fill([=](float x, float y) { return sd::roundRect(x, y, 4, H / 2 - 13, 30, H / 2 + 13, 5); }, Rgba::hex(0x8f4313), 0, 0, W, H);
-    c.fill([=](float x, float y) { return sd::roundRect(x, y, 7, H / 2 - 10, 27, H / 2 + 10, 3); }, Rgba::hex(0xfff6dc), 0, 0, W, H);
-    if (s == "checked") {
-      std::vector<Vec2> tick{{9, H / 2}, {15, H / 2 + 7}, {28, H / 2 - 12}};
-      c.fill([&](float x, float y) { return std::min(sd::segment(x, y, tick[0], tick[1], 2.8f), sd::segment(x, y, tick[1], tick[2], 2.8f)); }, Rgba::hex(0x1fb84a), 0, 0, W, H);
-    }
-    caption(c, p.caption, 36 + (W - 36) / 2, H / 2, W - 40, int(H * 0.55f), Rgba::hex(0x8f4313), Rgba{1, 1, 1, 0.9f}, 1);
-  } else if (s == "plaque") {
-    woodPanel(c, 0, 0, W, H, Rgba::hex(0x6a3a1a), 10);
-    c.fill([=](float x, float y) { return sd::roundRect(x, y, 20, 20, W - 23, H - 24, 10); }, Rgba{0, 0, 0, 0.25f}, 0, 0, W, H);
-  } else if (s == "menubtn" || s == "sidebtn") {
-    float r = s == "menubtn" ? 22.0f : 18.0f;
-    glossyRoundRect(c, 3, 3, W - 3, H - 3, r, col, 3);
-    if (s == "menubtn") {
-      drawPet(c, int(hashName(p.name) % 9), W / 2, H * 0.38f, H * 0.5f);
-      caption(c, p.caption, W / 2, H * 0.76f, W - 16, int(H * 0.26f), kWhite, shade(col, -0.7f), 3);
-    } else caption(c, p.caption, W / 2, H / 2 - 2, W - 16, int(H * 0.42f), kWhite, shade(col, -0.7f), 3);
-  } else if (s == "crown") {
-    std::vector<Vec2> crown{{W * 0.12f, H * 0.78f}, {W * 0.12f, H * 0.25f}, {W * 0.32f, H * 0.5f}, {W * 0.5f, H * 0.12f}, {W * 0.68f, H * 0.5f}, {W * 0.88f, H * 0.25f}, {W * 0.88f, H * 0.78f}};
-    c.fill([&](float x, float y) { return sd::polygon(x, y, crown) - 2.5f; }, shade(col, -0.6f), 0, 0, W, H);
-    c.fill([&](float x, float y) { return sd::polygon(x, y, crown); }, [=](float, float y) { return shade(col, 0.4f - 0.6f * y / H); }, 0, 0, W, H);
-    caption(c, p.caption, W / 2, H * 0.63f, W * 0.7f, int(H * 0.3f), kWhite, shade(col, -0.7f), 2);
-  } else if (s == "magnifier") {
-    c.fill([=](float x, float y) { return sd::segment(x, y, {W * 0.62f, H * 0.62f}, {W * 0.9f, H * 0.9f}, 9); }, kWoodDark, 0, 0, W, H);
-    c.fill([=](float x, float y) { return sd::circle(x, y, W * 0.42f, H * 0.42f, W * 0.3f); }, Rgba{0.7f, 0.9f, 1, 0.35f}, 0, 0, W, H);
-    c.fill([=](float x, float y) { return std::abs(sd::circle(x, y, W * 0.42f, H * 0.42f, W * 0.3f)) - 6; }, kGold, 0, 0, W, H);
-    sparkle(c, W * 0.32f, H * 0.3f, 14, kWhite);
-  } else if (s == "grass") {
-    c.fill([=](float x, float y) { return sd::ellipse(x, y, W / 2, H * 0.7f, W / 2 - 4, H * 0.28f); }, Rgba::hex(0x3a8a3a), 0, 0, W, H);
-    Rng rng(3);
-    for (int i = 0; i < 70; ++i) {
-      float x = rng.range(20, W - 20), base = H * 0.72f + rng.range(-10, 14), len = rng.range(20, 50);
-      c.fill([=](float px, float py) { return sd::segment(px, py, {x, base}, {x + (i % 2 ? 6.0f : -6.0f), base - len}, 2.2f); }, Rgba::hex(i % 3 ? 0x5ac85a : 0x7ae06a), x - 10, base - len - 2, x + 10, base + 2);
-    }
-  } else if (s == "shopcard") {
-    glossyRoundRect(c, 4, 4, W - 4, H - 4, 20, Rgba::hex(0xfff4dc), 3);
-    glow(c, W / 2, H * 0.42f, W * 0.45f, col.withAlpha(0.6f), 10);
-    int count = p.name.find("X5") != std::string::npos ? 3 : p.name.find("X3") != std::string::npos ? 2 : 1;
-    for (int i = 0; i < count; ++i) gem(c, W / 2 + (i - (count - 1) / 2.0f) * 34, H * 0.4f + (i % 2) * 10, 36, col);
-    caption(c, p.caption, W / 2, H - 36, W - 20, 26, Rgba::hex(0x2f7bff), kWhite, 2);
-  } else if (s == "closebtn") {
-    glossyCircle(c, W / 2, H / 2, W / 2 - 4, col, 3);
-    for (int k = -1; k <= 1; k += 2)
-      c.fill([=](float x, float y) { return sd::segment(x, y, {W * 0.33f, H * (0.5f - k * 0.17f)}, {W * 0.67f, H * (0.5f + k * 0.17f)}, 4.5f); }, kWhite, 0, 0, W, H);
-  } else if (s == "giftbox") {
-    static const uint32_t cols[3] = {0xff6ad5, 0x3fb86a, 0xff8a1e};
-    Rgba box = Rgba::hex(cols[(p.index - 1) % 3]);
-    glossyRoundRect(c, W * 0.15f, H * 0.38f, W * 0.85f, H * 0.95f, 8, box, 3);
-    glossyRoundRect(c, W * 0.1f, H * 0.28f, W * 0.9f, H * 0.45f, 6, shade(box, 0.1f), 3);
-    c.fill([=](float x, float y) { return sd::roundRect(x, y, W * 0.45f, H * 0.28f, W * 0.55f, H * 0.95f, 2); }, kGold, 0, 0, W, H);
-    for (int k = -1; k <= 1; k += 2) c.fill([=](float x, float y) { return sd::ellipse(x, y, W / 2 + k * W * 0.14f, H * 0.2f, W * 0.14f, H * 0.09f); }, kGold, 0, 0, W, H);
-  } else if (s == "ribbon") ribbon(c, 4, 6, W - 4, H - 10, Rgba::hex(0xd8362a), p.caption);
-  else if (s == "ribbonsmall") ribbon(c, 2, 4, W - 2, H - 8, Rgba::hex(0xd8362a), p.caption);
-  else if (s == "card") {
-    Rgba base = colourOr(p, 0xfff4dc);
-    c.fillSoft([=](float x, float y) { return sd::roundRect(x, y, 3, 5, W - 2, H - 1, 14); }, Rgba{0, 0, 0, 0.3f}, 3, 0, 0, W, H);
-    c.fill([=](float x, float y) { return sd::roundRect(x, y, 1, 1, W - 3, H - 4, 14); }, Rgba::hex(0xc08a4a), 0, 0, W, H);
-    c.fill([=](float x, float y) { return sd::roundRect(x, y, 4, 4, W - 6, H - 7, 11); }, [=](float, float y) { return shade(base, 0.1f - 0.12f * y / H); }, 0, 0, W, H);
-  } else if (s == "vipcard") {
-    static const uint32_t cols[4] = {0xffd23a, 0x5fd0ff, 0x3fb86a, 0xff6ad5};
-    static const char* names[4] = {"VIP", "钻石", "经验", "捕捉"};
-    Rgba cc = Rgba::hex(cols[(p.index - 1) % 4]);
-    glossyRoundRect(c, 6, 14, W - 6, H - 14, 12, cc, 3);
-    caption(c, names[(p.index - 1) % 4], W / 2, H / 2, W - 24, 34, kWhite, shade(cc, -0.7f), 3);
-  } else if (s == "hero") hero(c, p, false);
-  else if (s == "heroglow") hero(c, p, true);
-  else if (s == "portrait" || s == "avatar") {
-    float r = std::min(W, H) / 2 - 4;
-    Rgba back = p.caption == "男" ? Rgba::hex(0x5fa8ff) : Rgba::hex(0xff8ac8);
-    if (s == "avatar") {
-      glossyCircle(c, W / 2, H / 2, r, back, 3);
-      drawHero(c, p.caption == "男", 1, W / 2, H * 0.52f, W * 0.95f);
-    } else hero(c, p, false);
-  } else if (s == "wheelcell") wheelCell(c, p);
-  else if (s == "topbar") {
-    c.fill([=](float x, float y) { return sd::roundRect(x, y, -20, -20, W + 20, H - 6, 20); }, [=](float x, float y) { return shade(kWood, 0.12f * std::sin(y * 0.4f + std::sin(x * 0.02f) * 3) - 0.05f); }, 0, 0, W, H);
-    c.fill([=](float x, float y) { return std::abs(y - (H - 8)) - 2.5f; }, kGold, 0, H - 12, W, H);
-  } else if (s == "tab") {
-    glossyRoundRect(c, 3, 3, W - 3, H + 12, 16, col, 3);
-    caption(c, p.caption, W / 2, H / 2 + 2, W - 20, int(H * 0.46f), kWhite, shade(col, -0.7f), 3);
-  } else if (s == "badge") {
-    glossyRoundRect(c, 1, 1, W - 1, H - 1, H / 2 - 1, col, 2);
-    caption(c, p.caption, W / 2, H / 2 - 1, W - 8, int(H * 0.62f), kWhite, shade(col, -0.7f), 2);
-  } else if (s == "iconframe" || s == "cell") {
-    float r = W * 0.14f;
-    c.fill([=](float x, float y) { return sd::roundRect(x, y, 2, 2, W - 2, H - 2, r); }, Rgba::hex(0x8f4313), 0, 0, W, H);
-    c.fill([=](float x, float y) { return sd::roundRect(x, y, 6, 6, W - 6, H - 6, r - 3); }, [=](float x, float y) { return Rgba::hex(0xfff6dc).mixed(Rgba::hex(0xe8c890), std::hypot(x - W / 2, y - H / 2) / W * 1.4f); }, 0, 0, W, H);
-    if (s == "iconframe") for (int i = 0; i < 4; ++i) glossyCircle(c, (i % 2) ? W - 10 : 10, (i / 2) ? H - 10 : 10, 5, kGold, 1.5f);
-  } else if (s == "inset") inset(c, 2, 2, W - 2, H - 2, std::min(18.0f, std::min(W, H) / 4));
-  else if (s == "scrollbar") c.fill([=](float x, float y) { return sd::roundRect(x, y, 1, 1, W - 1, H - 1, W / 2 - 1); }, [=](float x, float) { return Rgba::hex(0xffb020).mixed(Rgba::hex(0xc06a10), x / W); }, 0, 0, W, H);
-  else if (s == "arrow") {
-    std::vector<Vec2> a{{W * 0.05f, H * 0.32f}, {W * 0.55f, H * 0.32f}, {W * 0.55f, H * 0.08f}, {W * 0.95f, H * 0.5f}, {W * 0.55f, H * 0.92f}, {W * 0.55f, H * 0.68f}, {W * 0.05f, H * 0.68f}};
-    c.fill([&](float x, float y) { return sd::polygon(x, y, a) - 3; }, shade(col, -0.6f), 0, 0, W, H);
-    c.fill([&](float x, float y) { return sd::polygon(x, y, a); }, [=](float, float y) { return shade(col, 0.35f - 0.5f * y / H); }, 0, 0, W, H);
-  } else if (s == "guide") guide(c, p);
-  else if (s == "gem") gem(c, W / 2, H / 2, std::min(W, H) / 2 - 3, col);
-  else if (s == "cardback") {
-    glossyRoundRect(c, 4, 4, W - 4, H - 4, 16, Rgba::hex(p.name.find("pai_b") != std::string::npos ? 0x8a2ae0 : 0x2f7bff), 4);
-    for (int i = 0; i < 5; ++i) {
-      auto d = sd::regular(W / 2, 30.0f + i * (H - 60) / 4, 12, 4, 0);
-      c.fill([&](float x, float y) { return sd::polygon(x, y, d); }, Rgba{1, 1, 1, 0.25f}, 0, 0, W, H);
-    }
-    glossyCircle(c, W / 2, H / 2, W * 0.26f, kGold, 3);
-    caption(c, "?", W / 2, H / 2, W * 0.4f, int(W * 0.3f), kWhite, kOutline, 3);
-  } else if (s == "bigdigit") {
-    glow(c, W / 2, H / 2, std::min(W, H) / 2, col.withAlpha(0.5f), 10);
-    TextStyle st;
-    st.size = int(H * 0.8f);
-    st.fill = shade(col, 0.5f);
-    st.fillBottom = shade(col, -0.2f);
-    st.gradient = true;
-    st.outline = Rgba::hex(0x6a1a08);
-    st.outlinePx = 6;
-    st.shadow = true;
-    Text::draw(c, p.caption, W / 2, H / 2, st, W);
-  } else if (s == "medal") {
-    static const uint32_t cols[3] = {0xffd23a, 0xd0d8e8, 0xd08a4a};
-    Rgba m = Rgba::hex(cols[std::clamp(p.index, 1, 3) - 1]);
-    std::vector<Vec2> band{{W * 0.3f, 0}, {W * 0.5f, H * 0.45f}, {W * 0.7f, 0}};
-    c.fill([&](float x, float y) { return sd::polygon(x, y, band); }, Rgba::hex(0xd8362a), 0, 0, W, H);
-    glossyCircle(c, W / 2, H * 0.62f, W * 0.4f, m, 3);
-    caption(c, p.caption, W / 2, H * 0.62f, W * 0.5f, int(W * 0.4f), kWhite, shade(m, -0.7f), 2);
-  } else if (s == "switchon" || s == "switchoff" || s == "switchmask") {
-    if (s == "switchmask") c.fill([=](float x, float y) { return sd::roundRect(x, y, 0, 0, W, H, H / 2); }, kWhite, 0, 0, W, H);
-    else {
-      Rgba sw = s == "switchon" ? Rgba::hex(0x3fb86a) : Rgba::hex(0x9a9a9a);
-      glossyRoundRect(c, 1, 1, W - 1, H - 1, H / 2 - 1, sw, 2);
-      caption(c, s == "switchon" ? "开" : "关", s == "switchon" ? W * 0.32f : W * 0.68f, H / 2 - 1, W / 2, int(H * 0.5f), kWhite, shade(sw, -0.7f), 2);
-    }
-  } else if (s == "knob") glossyCircle(c, W / 2, H / 2, std::min(W, H) / 2 - 3, Rgba::hex(0xfff6dc), 2.5f);
-  else if (s == "prize") {
-    glossyRoundRect(c, 4, 4, W - 4, H - 4, 16, Rgba::hex(0xfff4dc), 3);
-    if (p.caption == "钻石") gem(c, W / 2, H * 0.42f, W * 0.28f, col);
-    else if (p.caption == "豆") { glossyCircle(c, W / 2, H * 0.42f, W * 0.24f, col, 3); caption(c, "豆", W / 2, H * 0.42f, W * 0.4f, int(W * 0.26f), kWhite, kOutline, 2); }
-    else caption(c, "再来", W / 2, H * 0.42f, W - 20, int(W * 0.26f), col, kOutline, 2);
-    caption(c, p.caption, W / 2, H * 0.8f, W - 16, int(H * 0.2f), shade(col, -0.3f), kWhite, 2);
-  } else if (s == "playbody") {
-    c.fill([=](float x, float y) { return sd::ellipse(x, y, W / 2, H / 2 + 10, W / 2 - 6, H / 2 - 14); }, Rgba{0, 0, 0, 0.35f}, 0, 0, W, H);
-    glossyCircle(c, W / 2, H / 2, std::min(W, H) / 2 - 14, Rgba::hex(0x8b5a2b), 6);
-    c.fill([=](float x, float y) { return std::abs(sd::circle(x, y, W / 2, H / 2, std::min(W, H) / 2 - 26)) - 4; }, kGold, 0, 0, W, H);
-  } else if (s == "playcap") {
-    c.fill([=](float x, float y) { return std::abs(sd::circle(x, y, W / 2, H / 2, W / 2 - 10)) - 5; }, [=](float x, float y) { return Rgba::hex(0xfff6a0).mixed(Rgba::hex(0xff8a1e), y / H); }, 0, 0, W, H);
-    for (int i = 0; i < 5; ++i) {
-      float a = i * 2 * float(M_PI) / 5 - float(M_PI) / 2;
-      drawStone(c, i, W / 2 + (W / 2 - 10) * std::cos(a) - 16, H / 2 + (H / 2 - 10) * std::sin(a) - 14, 0.32f);
-    }
-  } else if (s == "leaf") leaf(c, p);
-  else if (s == "stoneatlas") c = paintStoneAtlas();
-  else if (s == "gradecard" || s == "gradeframe") gradeCard(c, p, s == "gradeframe");
-  else if (s == "logo") logo(c, p);
-  else return false;
+  auto it = painters().find(p.style);
+  if (it == painters().end()) return false;
+  it->second(p, c, p.style, float(p.width), float(p.height), colourOr(p, 0xffd23a));
   return true;
 }
 

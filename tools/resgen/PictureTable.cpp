@@ -1,4 +1,5 @@
 #include "PictureTable.h"
+#include "TableReader.h"
 
 #include <fstream>
 #include <regex>
@@ -25,21 +26,13 @@ std::string replaceAll(std::string s, const std::string& from, const std::string
 }  // namespace
 
 bool loadPictureTable(const std::string& path, std::vector<PictureSpec>& out, std::string& error) {
-  std::ifstream in(path);
-  if (!in) {
-    error = "cannot read " + path;
-    return false;
-  }
+  TableReader table(path);
+  if (!table.open(error)) return false;
   static const std::regex range(R"(\{(\d+)\.\.(\d+)\})");
-  std::string line;
-  int lineNo = 0;
-  while (std::getline(in, line)) {
-    ++lineNo;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line.empty() || line[0] == '#') continue;
+  for (std::string line; table.next(line);) {
     auto f = splitFields(line, '\t');
     if (f.size() != 6) {
-      error = path + ":" + std::to_string(lineNo) + ": expected 6 tab-separated fields";
+      error = table.where("expected 6 tab-separated fields");
       return false;
     }
     PictureSpec base;
@@ -47,11 +40,11 @@ bool loadPictureTable(const std::string& path, std::vector<PictureSpec>& out, st
       base.width = std::stoi(f[1]);
       base.height = std::stoi(f[2]);
     } catch (...) {
-      error = path + ":" + std::to_string(lineNo) + ": bad size";
+      error = table.where("bad size");
       return false;
     }
     if (base.width <= 0 || base.height <= 0 || base.width > 4096 || base.height > 4096) {
-      error = path + ":" + std::to_string(lineNo) + ": size out of range";
+      error = table.where("size out of range");
       return false;
     }
     base.style = f[3];

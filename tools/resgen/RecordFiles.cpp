@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "PictureTable.h"
+#include "TableReader.h"
 
 namespace resgen {
 
@@ -21,28 +22,6 @@ std::string compact(const Json::Value& v) {
   Json::Value arr(Json::arrayValue);
   arr.append(v);
   return Json::writeString(b, arr) + "\n";
-}
-
-bool readRows(const std::string& path, size_t fields, std::vector<std::vector<std::string>>& rows, std::string& error) {
-  std::ifstream in(path);
-  if (!in) {
-    error = "cannot read " + path;
-    return false;
-  }
-  std::string line;
-  int n = 0;
-  while (std::getline(in, line)) {
-    ++n;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line.empty() || line[0] == '#') continue;
-    auto f = splitFields(line, '\t');
-    if (f.size() != fields) {
-      error = path + ":" + std::to_string(n) + ": expected " + std::to_string(fields) + " fields";
-      return false;
-    }
-    rows.push_back(f);
-  }
-  return true;
 }
 
 int toInt(const std::string& s, bool& ok) {
@@ -68,8 +47,8 @@ double toReal(const std::string& s, bool& ok) {
 
 bool buildRecords(const std::string& dataDir, RecordSet& out, std::string& error) {
   std::vector<std::vector<std::string>> items, pets, creatures, strength;
-  if (!readRows(dataDir + "/items.tsv", 5, items, error) || !readRows(dataDir + "/pets.tsv", 12, pets, error) ||
-      !readRows(dataDir + "/creatures.tsv", 9, creatures, error) || !readRows(dataDir + "/enemy_strength.tsv", 7, strength, error))
+  if (!readTabRows(dataDir + "/items.tsv", 5, items, error) || !readTabRows(dataDir + "/pets.tsv", 12, pets, error) ||
+      !readTabRows(dataDir + "/creatures.tsv", 9, creatures, error) || !readTabRows(dataDir + "/enemy_strength.tsv", 7, strength, error))
     return false;
   bool ok = true;
   for (auto& r : items) {

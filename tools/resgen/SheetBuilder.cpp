@@ -5,6 +5,7 @@
 
 #include "EffectPainter.h"
 #include "PictureTable.h"
+#include "TableReader.h"
 
 namespace resgen {
 
@@ -25,32 +26,25 @@ std::vector<std::string> SheetSpec::frameNames() const {
 }
 
 bool loadSheetTable(const std::string& path, std::vector<SheetSpec>& out, std::string& error) {
-  std::ifstream in(path);
-  if (!in) {
-    error = "cannot read " + path;
-    return false;
-  }
-  std::string line;
-  int n = 0;
-  while (std::getline(in, line)) {
-    ++n;
-    if (line.empty() || line[0] == '#') continue;
+  TableReader table(path);
+  if (!table.open(error)) return false;
+  for (std::string line; table.next(line);) {
     auto f = splitFields(line, '\t');
     if (f.size() != 8) {
-      error = path + ":" + std::to_string(n) + ": expected 8 fields";
+      error = table.where("expected 8 tab-separated fields");
       return false;
     }
     FrameRun r;
     try {
       r = {f[2], std::stoi(f[3]), std::stoi(f[4]), std::stoi(f[5]), std::stoi(f[6]), f[7]};
     } catch (...) {
-      error = path + ":" + std::to_string(n) + ": bad number";
+      error = table.where("bad number");
       return false;
     }
     size_t percents = 0;
     for (char ch : r.pattern) percents += ch == '%';
     if (percents > 1 || r.first > r.last || r.width <= 0 || r.height <= 0) {
-      error = path + ":" + std::to_string(n) + ": bad frame run";
+      error = table.where("bad frame run");
       return false;
     }
     if (out.empty() || out.back().plist != f[0]) out.push_back({f[0], f[1], {}});

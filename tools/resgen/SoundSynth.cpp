@@ -1,4 +1,5 @@
 #include "SoundSynth.h"
+#include "TableReader.h"
 
 #include <algorithm>
 #include <cmath>
@@ -191,22 +192,15 @@ Samples synthesizeEffect(const std::string& r, int p) {
 }
 
 bool loadMusic(const std::string& path, std::vector<std::pair<std::string, MusicTrack>>& out, std::string& error) {
-  std::ifstream in(path);
-  if (!in) {
-    error = "cannot read " + path;
-    return false;
-  }
-  std::string line;
-  int lineNo = 0;
-  while (std::getline(in, line)) {
-    ++lineNo;
-    if (line.empty() || line[0] == '#') continue;
+  TableReader table(path);
+  if (!table.open(error)) return false;
+  for (std::string line; table.next(line);) {
     if (line[0] == '[') {
       out.push_back({line.substr(1, line.find(']') - 1), MusicTrack{}});
       continue;
     }
     if (out.empty()) {
-      error = path + ":" + std::to_string(lineNo) + ": setting outside a track";
+      error = table.where("setting outside a track");
       return false;
     }
     MusicTrack& t = out.back().second;
@@ -222,7 +216,7 @@ bool loadMusic(const std::string& path, std::vector<std::pair<std::string, Music
       int len;
       while (ss >> n >> len) t.melody.push_back({n, len});
     } else {
-      error = path + ":" + std::to_string(lineNo) + ": unknown setting " + key;
+      error = table.where("unknown setting " + key);
       return false;
     }
   }

@@ -26,6 +26,7 @@
 #include "SheetBuilder.h"
 #include "SoundSynth.h"
 #include "Text.h"
+#include "TableReader.h"
 
 namespace fs = std::filesystem;
 using namespace resgen;
@@ -114,17 +115,12 @@ int main(int argc, char** argv) {
   struct SoundRow { std::string name, recipe; int param; };
   std::vector<SoundRow> sounds;
   {
-    std::ifstream in(opt.data + "/sounds.tsv");
-    std::string line;
-    while (std::getline(in, line)) {
-      if (line.empty() || line[0] == '#') continue;
-      auto f = splitFields(line, '\t');
-      if (f.size() != 3) {
-        std::fprintf(stderr, "resgen: sounds.tsv: bad line: %s\n", line.c_str());
-        return 1;
-      }
-      sounds.push_back({f[0], f[1], std::atoi(f[2].c_str())});
+    std::vector<std::vector<std::string>> rows;
+    if (!readTabRows(opt.data + "/sounds.tsv", 3, rows, error)) {
+      std::fprintf(stderr, "resgen: %s\n", error.c_str());
+      return 1;
     }
+    for (auto& f : rows) sounds.push_back({f[0], f[1], std::atoi(f[2].c_str())});
     if (sounds.empty()) {
       std::fprintf(stderr, "resgen: no sounds in %s/sounds.tsv\n", opt.data.c_str());
       return 1;

@@ -14,6 +14,7 @@
 #include "resources/Plist.h"
 #include "scene/Scene.h"
 #include "storage/KeyValueStore.h"
+#include "director/Engine.h"
 
 namespace fs = std::filesystem;
 
@@ -69,7 +70,7 @@ void BattleFixture::SetUp() {
     store.setInt(profile::SKILL2, 5);
     store.setInt(profile::SKILL3, 4);
     for (int i = 1; i < 7; ++i) store.setBool(profile::Newbie_guide[i], true);
-    glen::WallClock::pin(1700000000);
+    glen::Engine::current().setClock(std::make_unique<glen::PinnedClock>(1700000000));
     host_ = std::make_unique<glen::HeadlessHost>(false);
     auto* data = GameData::shareGameData();
     data->g_area = 1;
@@ -82,9 +83,7 @@ void BattleFixture::SetUp() {
 
 void BattleFixture::TearDown() {
     battle_ = nullptr;
-    glen::SpriteFrameCache::reset();
     host_.reset();
-    glen::WallClock::unpin();
     std::error_code ec;
     fs::remove_all(dir_, ec);
 }

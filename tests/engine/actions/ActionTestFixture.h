@@ -14,9 +14,8 @@ protected:
     static constexpr double kFrame = 1.0 / 60;
 
     void SetUp() override {
-        glen::Director::reset();
         scene = glen::Scene::create();
-        glen::Director::getInstance()->runWithScene(scene);
+        glen::Director::getInstance()->runWithScene(scene.get());
         node = addNode();
     }
 
@@ -24,7 +23,6 @@ protected:
         // Nodes reach the director when they die: let them go before it does.
         node.reset();
         scene.reset();
-        glen::Director::reset();
     }
 
     glen::Ptr<glen::Node> addNode() {

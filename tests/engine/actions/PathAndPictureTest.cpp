@@ -125,7 +125,7 @@ protected:
         SDL_FreeSurface(picture);
         ASSERT_TRUE(texture_);
         for (int i = 0; i < 4; ++i)
-            frames_.push_back(SpriteFrame::create(texture_, Rect(i * 16.0f, 0, 16, 16), "f" + std::to_string(i)));
+            frames_.push_back(SpriteFrame::create(texture_.get(), Rect(i * 16.0f, 0, 16, 16), "f" + std::to_string(i)));
     }
     void TearDown() override {
         frames_.clear();
@@ -149,11 +149,11 @@ TEST_F(AnimateTest, EachFrameShowsFromItsStartTimeAndTheSpriteRemovesItselfAfter
     for (int frame = 1; frame <= 30 && sprite->getParent(); ++frame) {
         step();
         for (size_t i = 0; i < frames_.size(); ++i)
-            if (shownAt[i] < 0 && sprite->isFrameDisplayed(frames_[i])) shownAt[i] = frame;
+            if (shownAt[i] < 0 && sprite->isFrameDisplayed(frames_[i].get())) shownAt[i] = frame;
     }
     EXPECT_EQ(shownAt, (std::vector<int>{1, 6, 12, 18}));
     EXPECT_EQ(sprite->getParent(), nullptr);
-    EXPECT_TRUE(sprite->isFrameDisplayed(frames_.back()));
+    EXPECT_TRUE(sprite->isFrameDisplayed(frames_.back().get()));
 }
 
 TEST_F(AnimateTest, ReverseAnimationAndEmptyAnimation) {
@@ -162,9 +162,9 @@ TEST_F(AnimateTest, ReverseAnimationAndEmptyAnimation) {
     auto forward = Animate::create(Animation::create(frames_, 0.05f));
     sprite->runAction(forward->reverse());
     step();
-    EXPECT_TRUE(sprite->isFrameDisplayed(frames_.back()));
+    EXPECT_TRUE(sprite->isFrameDisplayed(frames_.back().get()));
     EXPECT_EQ(framesUntilIdle(*sprite), 11);
-    EXPECT_TRUE(sprite->isFrameDisplayed(frames_.front()));
+    EXPECT_TRUE(sprite->isFrameDisplayed(frames_.front().get()));
 
     // No frames: nothing to show, and whatever follows still runs.
     bool after = false;

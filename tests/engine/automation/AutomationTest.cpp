@@ -58,7 +58,7 @@ const Json::Value* findType(const Json::Value& node, const std::string& type) {
 }
 
 TEST_F(SampleAutomation, AScriptTapsTheSceneAndSavesAScreenshotAndADump) {
-    Director::getInstance()->replaceScene(SampleLayer::scene());
+    Director::getInstance()->replaceScene(SampleLayer::scene().get());
     const Vec2 gem = SampleLayer::gemHome(2);
     std::string error;
     auto script = Script::parse("wait 0.2\n"

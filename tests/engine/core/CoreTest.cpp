@@ -65,7 +65,7 @@ TEST_F(SpriteDrawing, NothingIsDrawnInTheLetterboxBars) {
     auto wider = ColorLayer::create({255, 255, 255, 255}, 2000, 2000);
     wider->setPosition(-700, -400);
     scene()->addChild(wider);
-    auto clip = ClippingNode::create(ColorLayer::create({0, 0, 0, 255}, 1200, 200));
+    auto clip = ClippingNode::create(ColorLayer::create({0, 0, 0, 255}, 1200, 200).get());
     clip->setPosition(-300, 100);
     clip->addChild(ColorLayer::create({255, 0, 0, 255}, 1200, 200));
     scene()->addChild(clip);
@@ -148,7 +148,6 @@ TEST(Transforms, WorldAndNodeSpaceRoundTrip) {
     Rect box = child->boundingBox();
     EXPECT_FLOAT_EQ(box.size.width, 10);
     EXPECT_FLOAT_EQ(box.midX(), 10);
-    Director::reset();
 }
 
 TEST(Refs, CreateReturnsNoneWhenInitFails) {

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "director/Director.h"
-#include "director/Scheduler.h"
+#include "core/Scheduler.h"
 #include "support/EngineFixture.h"
 
 namespace glen::test {

@@ -42,13 +42,13 @@ using TransitionTest = EngineFixture;
 TEST_F(TransitionTest, OneSecondFadeCallsTheEntranceFinishedAtTheEnd) {
     auto first = Scene::create();
     first->addChild(Recorder::make("a"));
-    Director::getInstance()->replaceScene(first);
+    Director::getInstance()->replaceScene(first.get());
     frames(1);
     events.clear();
 
     auto second = Scene::create();
     second->addChild(Recorder::make("b"));
-    Director::getInstance()->replaceScene(TransitionFade::create(1.0f, second));
+    Director::getInstance()->replaceScene(TransitionFade::create(1.0f, second.get()).get());
     const uint64_t start = Director::getInstance()->frameCount();
     frames(70);
     // The fade starts with the next frame; the outgoing scene leaves halfway;
@@ -70,7 +70,7 @@ TEST_F(TransitionTest, AFadeReplacedByAnotherTakesBothItsScenesAlong) {
         auto first = Scene::create();
         auto a = Recorder::make("a");
         first->addChild(a);
-        Director::getInstance()->replaceScene(first);
+        Director::getInstance()->replaceScene(first.get());
         frames(1);
         events.clear();
 
@@ -78,12 +78,12 @@ TEST_F(TransitionTest, AFadeReplacedByAnotherTakesBothItsScenesAlong) {
         auto b = Recorder::make("b");
         second->addChild(b);
         b->schedule("tick", [](float) {});
-        Director::getInstance()->replaceScene(TransitionFade::create(1.0f, second));
+        Director::getInstance()->replaceScene(TransitionFade::create(1.0f, second.get()).get());
         frames(secondAfter);
         auto third = Scene::create();
         auto c = Recorder::make("c");
         third->addChild(c);
-        Director::getInstance()->replaceScene(TransitionFade::create(1.0f, third));
+        Director::getInstance()->replaceScene(TransitionFade::create(1.0f, third.get()).get());
         const uint64_t thirdStart = Director::getInstance()->frameCount();
         frames(70);
 
@@ -124,7 +124,7 @@ TEST_F(TransitionTest, TouchesAreHeldWhileAFadeRuns) {
     auto a = makeRef<TapCounter>();
     a->setTouchEnabled(true);
     first->addChild(a);
-    Director::getInstance()->replaceScene(first);
+    Director::getInstance()->replaceScene(first.get());
     frames(1);
     auto& touches = Director::getInstance()->getTouchDispatcher();
     touches.touchBegan(1, {100, 100});
@@ -134,7 +134,7 @@ TEST_F(TransitionTest, TouchesAreHeldWhileAFadeRuns) {
     auto b = makeRef<TapCounter>();
     b->setTouchEnabled(true);
     second->addChild(b);
-    Director::getInstance()->replaceScene(TransitionFade::create(1.0f, second));
+    Director::getInstance()->replaceScene(TransitionFade::create(1.0f, second.get()).get());
     frames(1);
     EXPECT_EQ(a->cancelled, 1);
     touches.touchEnded(1, {100, 100});
@@ -159,7 +159,7 @@ TEST_F(TransitionTest, FadeCoversTheScreenHalfway) {
     auto bg = Sprite::create("white.png");
     bg->setPosition(320, 568);
     lit->addChild(bg);
-    Director::getInstance()->replaceScene(TransitionFade::create(1.0f, lit));
+    Director::getInstance()->replaceScene(TransitionFade::create(1.0f, lit.get()).get());
     frames(1);
     host().renderNow();
     EXPECT_EQ(host().pixelAt({320, 568}) >> 8, 0x000000u); // old (empty) scene, nearly transparent cover

@@ -17,6 +17,7 @@
 #include "core/Log.h"
 #include "resources/FileUtils.h"
 #include "scene/ParticleSystem.h"
+#include "scene/ParticleSystemConfig.h"
 #include "scene/ParticleSystemCache.h"
 #include "support/EngineFixture.h"
 

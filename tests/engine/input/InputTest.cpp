@@ -125,7 +125,7 @@ TEST_F(InputTest, ASceneChangeCancelsTouchesInProgress) {
     log_.clear();
     scene()->addChild(TouchLayer::make("a", 0, true, true));
     host().touchDown({1, 1});
-    Director::getInstance()->replaceScene(Scene::create());
+    Director::getInstance()->replaceScene(Scene::create().get());
     frames(1);
     host().touchUp({1, 1});
     EXPECT_EQ(log_, (std::vector<std::string>{"a began", "a cancelled"}));

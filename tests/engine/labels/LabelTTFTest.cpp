@@ -14,12 +14,7 @@ class LabelTTFTest : public EngineFixture {
 protected:
     void SetUp() override {
         EngineFixture::SetUp();
-        LabelFontCache::reset();
         ASSERT_TRUE(std::filesystem::exists(LabelFontCache::kSystemFont));
-    }
-    void TearDown() override {
-        LabelFontCache::reset();
-        EngineFixture::TearDown();
     }
     // A resource font: the system's Chinese font under another name.
     void installFont(const std::string& name) {

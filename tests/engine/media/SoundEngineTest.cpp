@@ -26,17 +26,9 @@ protected:
         testing_support::writeTestTone(dir / "Sound" / "GameBG.wav", 5.0f);
         testing_support::writeTestTone(dir / "Sound" / "Button.wav", 0.5f);
         std::ofstream(dir / "Sound" / "broken.mp3") << "not audio at all";
-        glen::FileUtils::instance().setSearchPaths({dir.string()});
     }
-    static void TearDownTestSuite() {
-        SoundEngine::shared().shutdown();
-        glen::FileUtils::instance().setSearchPaths({});
-        fs::remove_all(dir);
-    }
-    void TearDown() override {
-        SoundEngine::shared().stopMusic();
-        SoundEngine::shared().stopAllEffects();
-    }
+    static void TearDownTestSuite() { fs::remove_all(dir); }
+    void SetUp() override { glen::FileUtils::instance().setSearchPaths({dir.string()}); }
     static inline fs::path dir;
     SoundEngine& sound = SoundEngine::shared();
 };

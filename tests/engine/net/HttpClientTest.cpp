@@ -161,7 +161,7 @@ TEST_F(HttpClientTest, TheRequestKeepsItsTargetAliveUntilDelivery) {
     bool gone = false;
     Answer answer;
     {
-        auto target = Ptr<Target>::adopt(new Target(&gone));
+        auto target = glen::makePtr<Target>(&gone);
         HttpClient::instance().send(post(url("/soap"), answer, target.get()));
     }
     EXPECT_FALSE(gone);

@@ -25,8 +25,7 @@ void EngineFixture::SetUp() {
 
 void EngineFixture::TearDown() {
     scene_.reset();
-    SpriteFrameCache::reset();
-    host_.reset(); // resets the director and the texture cache
+    host_.reset(); // the scenes, textures and sprite frames go with its surface
     std::error_code ec;
     std::filesystem::remove_all(dir_, ec);
 }

@@ -30,14 +30,12 @@ class EditBoxTest : public EngineFixture {
 protected:
     void SetUp() override {
         EngineFixture::SetUp();
-        LabelFontCache::reset();
         writePicture("edit_bg.9.png", 30, 30, {255, 255, 255, 255});
         box_ = makeBox({320, 600});
     }
     void TearDown() override {
         box_.reset();
         EngineFixture::TearDown();
-        LabelFontCache::reset();
     }
     Ptr<EditBox> makeBox(Vec2 at) {
         auto box = EditBox::create({250, 40}, "edit_bg.9.png");

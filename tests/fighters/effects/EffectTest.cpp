@@ -91,7 +91,7 @@ TEST_F(EffectTest, KindsCarryTheirSheetFramesAndTiming) {
     for (int kind : {-1, 9}) {
         auto e = Effect::create();
         ASSERT_TRUE(e->init(kind));
-        e->addExplode(board, {0, 0}, {100, 100});
+        e->addExplode(board.get(), {0, 0}, {100, 100});
         EXPECT_EQ(board->getChildrenCount(), 0u);
     }
 }
@@ -112,7 +112,7 @@ TEST_F(EffectTest, TravellingEffectTurnsMovesThenPlays) {
     writeSheet("effect3.plist", names);
     auto e = Effect::create();
     e->init(3);
-    e->addExplode(board, {100, 100}, {300, 100});
+    e->addExplode(board.get(), {100, 100}, {300, 100});
     Sprite* s = onlySprite();
     ASSERT_TRUE(s);
     EXPECT_EQ(s->getPosition(), Vec2(100, 100));
@@ -135,7 +135,7 @@ TEST_F(EffectTest, OnTheSpotAndGrowingKinds) {
     writeSheet("effect5.plist", heal);
     auto e = Effect::create();
     e->init(5);
-    e->addExplode(board, {10, 10}, {300, 400});
+    e->addExplode(board.get(), {10, 10}, {300, 400});
     Sprite* s = onlySprite();
     ASSERT_TRUE(s);
     EXPECT_EQ(s->getPosition(), Vec2(300, 400));
@@ -150,7 +150,7 @@ TEST_F(EffectTest, OnTheSpotAndGrowingKinds) {
     writeSheet("effect6.plist", guard);
     auto g = Effect::create();
     g->init(6);
-    g->addExplode(board, {50, 50}, {50, 50});
+    g->addExplode(board.get(), {50, 50}, {50, 50});
     s = onlySprite();
     ASSERT_TRUE(s);
     EXPECT_FLOAT_EQ(s->getScale(), 0);
@@ -186,7 +186,7 @@ TEST_F(EffectTest, CaptureEndingFollowsTheRoll) {
         auto e = Effect::create();
         e->init(0);
         const Vec2 to{520, 915};
-        e->addExplode(board, to, to);
+        e->addExplode(board.get(), to, to);
         // The ball throw, the ball that settles, and the ending: all but the throw hidden.
         ASSERT_EQ(board->getChildrenCount(), 3u);
         auto* ending = dynamic_cast<Sprite*>(board->getChildren()[2].get());

@@ -23,10 +23,7 @@ protected:
         FileUtils::instance().setSearchPaths({MARBLEGLEN_RESOURCE_DIR});
         host = std::make_unique<HeadlessHost>(false);
     }
-    void TearDown() override {
-        SpriteFrameCache::reset();
-        host.reset();
-    }
+    void TearDown() override { host.reset(); }
     static std::string numbered(const char* prefix, int i) {
         char buf[64];
         std::snprintf(buf, sizeof buf, "%s%02d.png", prefix, i);

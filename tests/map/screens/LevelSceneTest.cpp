@@ -77,10 +77,10 @@ TEST_P(MapByHeroLevel, OpensAreasAndPartsCloudsOncePerInstall) {
     const glen::Vec2 a0 = c.cloudsA ? map->lockCloud('A', 0)->getPosition() : glen::Vec2{};
     const glen::Vec2 b0 = c.cloudsB ? map->lockCloud('B', 0)->getPosition() : glen::Vec2{};
     wait(3);
-    if (c.cloudsA) EXPECT_EQ(map->lockCloud('A', 0)->getPosition().x != a0.x, c.partA);
-    if (c.cloudsB) EXPECT_EQ(map->lockCloud('B', 0)->getPosition().x != b0.x, c.partB);
-    if (c.partA) EXPECT_LT(map->lockCloud('A', 0)->getPosition().x, a0.x); // area 2's first cloud goes left
-    if (c.partB) EXPECT_GT(map->lockCloud('B', 0)->getPosition().x, b0.x); // area 3's goes right
+    if (c.cloudsA) { EXPECT_EQ(map->lockCloud('A', 0)->getPosition().x != a0.x, c.partA); }
+    if (c.cloudsB) { EXPECT_EQ(map->lockCloud('B', 0)->getPosition().x != b0.x, c.partB); }
+    if (c.partA) { EXPECT_LT(map->lockCloud('A', 0)->getPosition().x, a0.x); } // area 2's first cloud goes left
+    if (c.partB) { EXPECT_GT(map->lockCloud('B', 0)->getPosition().x, b0.x); } // area 3's goes right
     EXPECT_EQ(store().getBool(profile::first_yun1, false), c.yun1 || c.heroLevel == 1);
     EXPECT_EQ(store().getBool(profile::first_yun2, false), c.yun2 || c.heroLevel >= 2);
 }

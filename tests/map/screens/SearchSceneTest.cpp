@@ -7,6 +7,7 @@
 #include "map/LevelScene.h"
 #include "map/SearchScene.h"
 #include "storage/KeyValueStore.h"
+#include "director/Engine.h"
 
 using glen::KeyValueStore;
 
@@ -118,12 +119,11 @@ TEST_F(SearchSceneTest, TouchesBeneathTheSearchAreSwallowed) {
 }
 
 TEST_F(SearchSceneTest, RevealReseedsFromTheGamesClock) {
-    glen::WallClock::pin(1700000000);
+    glen::Engine::current().setClock(std::make_unique<glen::PinnedClock>(1700000000));
     SearchScene* search = openSearch(1);
     wait(1.6);
     ASSERT_TRUE(search && search->revealed());
     const long afterReveal = lrand48();
-    glen::WallClock::unpin();
     srand48(1700000000);
     lrand48(); // the cry
     EXPECT_EQ(lrand48(), afterReveal);

@@ -6,6 +6,7 @@
 #include "support/ScriptedService.h"
 
 #include "data/GameData.h"
+#include "director/Director.h"
 #include "data/ProfileKeys.h"
 #include "map/ComicScene.h"
 #include "map/LevelScene.h"

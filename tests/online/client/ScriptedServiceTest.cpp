@@ -116,7 +116,7 @@ TEST_F(ScriptedClient, TargetStaysAliveUntilItsAnswerIsDelivered) {
     bool gone = false;
     Seen seen;
     {
-        auto target = glen::Ptr<Target>::adopt(new Target(&gone));
+        auto target = glen::makePtr<Target>(&gone);
         HttpUtils::getInstance()->sendHttpRequest("GetDraw", "", target.get(), recordInto(seen));
     }
     EXPECT_FALSE(gone);
@@ -145,7 +145,7 @@ TEST_F(ScriptedClient, AccountDownloadFinishesWhenAllThreeAnswered) {
     glen::Ptr<AccountDownload> download;
     {
         // The screen is closed while the download is in flight.
-        auto screen = glen::Ptr<Target>::adopt(new Target(&screenGone));
+        auto screen = glen::makePtr<Target>(&screenGone);
         download = AccountDownload::create(screen.get(), {.markReturningPlayer = true}, [&](bool ok) {
             ++finished;
             outcome = ok;
@@ -301,7 +301,7 @@ TEST_F(ScriptedClient, MapEntryWhileSignedInUploadsThenAsksForThePacksInOrder) {
     bool layerGone = false;
     int glow = 0, shown = 0;
     {
-        auto layer = glen::Ptr<Target>::adopt(new Target(&layerGone));
+        auto layer = glen::makePtr<Target>(&layerGone);
         MapEntrySync::send(layer.get(), {.giftOffered = [&] { ++glow; }, .showBulletin = [&] { ++shown; }});
     }
     EXPECT_FALSE(layerGone); // kept for the hooks until the answers are in

@@ -2,7 +2,7 @@
 // countdown, whichever comes first. Each test plays the race with real attacks,
 // taps and the countdown on the frame-stepped host: the second event of the
 // pair lands within a second or two of the first and must change nothing.
-#include "support/BattleFixture.h"
+#include "support/OutcomeFixture.h"
 
 #include <cmath>
 #include <string>
@@ -61,7 +61,7 @@ int scrolls(int heroSkill) {
 
 } // namespace
 
-class DecidedFightTest : public BattleFixture {
+class DecidedFightTest : public OutcomeFixture {
 protected:
     void tapButton(Node* root, const std::string& picture) {
         MenuScale* b = buttonWith(root, picture);

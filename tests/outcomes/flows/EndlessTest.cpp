@@ -1,7 +1,7 @@
 // The endless run: areas and bosses by kill count, compounding boss bonuses,
 // the hand-overs after a win and a capture, the revive prompt and its
 // countdown, and the end of the run.
-#include "support/BattleFixture.h"
+#include "support/OutcomeFixture.h"
 
 #include "board/MenuSkillItem.h"
 #include "combat/EndlessRun.h"
@@ -35,7 +35,7 @@ TEST(EndlessRules, AreasAndBossesFollowTheStartArea) {
     EXPECT_EQ(EndlessRun::grownBonus(1000, 1000), 2100);
 }
 
-class EndlessTest : public BattleFixture {
+class EndlessTest : public OutcomeFixture {
 protected:
     GameData* data() { return GameData::shareGameData(); }
     // One beaten enemy, as the battle rules hand it over.

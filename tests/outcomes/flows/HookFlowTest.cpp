@@ -1,7 +1,7 @@
 // The outcome flows as a player meets them: every screen here is opened by the
 // battle itself (a knock-out by a real attack, the countdown, the capture
 // button, the hero buttons, a clear), never by calling a screen directly.
-#include "support/BattleFixture.h"
+#include "support/OutcomeFixture.h"
 
 #include <filesystem>
 #include <string>
@@ -58,7 +58,7 @@ int count(GameLayer* battle, const std::string& text) {
 
 } // namespace
 
-class HookFlowTest : public BattleFixture {
+class HookFlowTest : public OutcomeFixture {
 protected:
     void tapButton(Node* root, const std::string& picture) {
         MenuScale* b = buttonWith(root, picture);
@@ -355,7 +355,7 @@ TEST_F(HookFlowTest, TheBattlesOwnTriggersOpenEachTutorialPageOnce) {
         EXPECT_TRUE(Director::getInstance()->isPaused());
         host().tap({320, 568});
         host().stepFrames(1);
-        if (resumes) EXPECT_FALSE(Director::getInstance()->isPaused());
+        if (resumes) { EXPECT_FALSE(Director::getInstance()->isPaused()); }
     };
     // Page 1: the start of play.
     battle()->onTouch();

@@ -9,7 +9,7 @@
 // The suite plays a short run (one seed, 300 steps a run). A long one sets
 // MARBLEGLEN_TAP_RUN_SEEDS and MARBLEGLEN_TAP_RUN_STEPS for this filter, as
 // scripts/random_tap_run.sh does.
-#include "support/BattleFixture.h"
+#include "support/OutcomeFixture.h"
 
 #include <algorithm>
 #include <cmath>
@@ -134,7 +134,7 @@ struct Tally {
     }
 };
 
-class RandomTaps : public BattleFixture, public ::testing::WithParamInterface<RunConfig> {};
+class RandomTaps : public OutcomeFixture, public ::testing::WithParamInterface<RunConfig> {};
 
 TEST_P(RandomTaps, NoFreezeNoStuckScreenNoFighterOffItsPlace) {
     const RunConfig cfg = GetParam();

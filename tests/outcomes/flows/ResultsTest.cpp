@@ -1,6 +1,6 @@
 // Win, loss, time-out and capture in normal mode: what each screen grants and
 // stores as it opens, and where its buttons lead.
-#include "support/BattleFixture.h"
+#include "support/OutcomeFixture.h"
 
 #include "combat/BattleScreens.h"
 #include "combat/CatchLayer.h"
@@ -27,7 +27,7 @@ int itemAmount(int id) {
 }
 } // namespace
 
-class ResultsTest : public BattleFixture {};
+class ResultsTest : public OutcomeFixture {};
 
 TEST_F(ResultsTest, NormalWinGrantsTheCardBeforeAPickThenTheScoreScreenGrantsDiamondsAndExperience) {
     startBattle(1, false);
@@ -91,6 +91,7 @@ TEST_F(ResultsTest, DoubleCoinInAreaThreeDoublesTheRewardAndUsesTheCharge) {
     const int exp = store().getInt(profile::MYEXP, 0);
     auto score = WinLayerNext::create();
     ASSERT_TRUE(score);
+    battle()->addChild(score); // its count-up runs on stage, as in the game
     EXPECT_TRUE(score->doubled());
     EXPECT_GE(score->reward(), 200);
     EXPECT_LE(score->reward(), 298);
@@ -201,12 +202,14 @@ TEST_F(ResultsTest, ARunWithoutRewardKeepsItsDoubleCoinCharge) {
     GameData::shareGameData()->g_killCount = 0;
     auto none = WinLayerNext_wjms::create();
     ASSERT_TRUE(none);
+    battle()->addChild(none); // the score screens run on stage, as in the game
     EXPECT_EQ(none->reward(), 0);
     EXPECT_FALSE(none->doubled());
     EXPECT_EQ(store().getInt(profile::DOUBLECOIN, 0), 2);
     GameData::shareGameData()->g_killCount = 1;
     auto some = WinLayerNext_wjms::create();
     ASSERT_TRUE(some);
+    battle()->addChild(some);
     EXPECT_TRUE(some->doubled());
     EXPECT_EQ(store().getInt(profile::DOUBLECOIN, 0), 1);
 }

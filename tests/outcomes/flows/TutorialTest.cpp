@@ -1,6 +1,6 @@
 // The battle tutorial pages: each opens at its trigger once per installation,
 // pauses the director while open, and the overlay closes on a tap in its hole.
-#include "support/BattleFixture.h"
+#include "support/OutcomeFixture.h"
 
 #include "combat/BattleTutorial.h"
 #include "combat/PauseLayer.h"
@@ -23,7 +23,7 @@ int pagesShown(GameLayer* battle, int step) {
 }
 } // namespace
 
-class TutorialTest : public BattleFixture {
+class TutorialTest : public OutcomeFixture {
 protected:
     void closePage() {
         host().tap({320, 568});

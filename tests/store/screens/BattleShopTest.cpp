@@ -2,7 +2,7 @@
 // while the shop is open and resumed when it closes; from the
 // not-enough-diamonds prompt the shop goes on the battle and puts it back in
 // place when it closes.
-#include "support/BattleFixture.h"
+#include "support/OutcomeFixture.h"
 
 #include "combat/ZsbzLayer.h"
 #include "data/GameData.h"
@@ -12,7 +12,7 @@
 
 namespace {
 
-class BattleShopTest : public BattleFixture {};
+class BattleShopTest : public OutcomeFixture {};
 
 TEST_F(BattleShopTest, TheTopBarShopHoldsTheFightUntilItCloses) {
     startBattle(1, false);

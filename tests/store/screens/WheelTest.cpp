@@ -9,6 +9,7 @@
 #include "director/Director.h"
 #include "squad/ConfigScene.h"
 #include "store/Turntable.h"
+#include "director/Engine.h"
 
 namespace {
 
@@ -19,11 +20,10 @@ protected:
     void SetUp() override {
         StoreFixture::SetUp();
         if (IsSkipped()) return;
-        glen::WallClock::pin(1700000100);
+        glen::Engine::current().setClock(std::make_unique<glen::PinnedClock>(1700000100));
     }
     void TearDown() override {
         scene_.reset();
-        glen::WallClock::unpin();
         StoreFixture::TearDown();
     }
     void tickets(int n) {

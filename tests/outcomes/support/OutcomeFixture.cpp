@@ -1,4 +1,4 @@
-#include "support/BattleFixture.h"
+#include "support/OutcomeFixture.h"
 
 #include <random>
 
@@ -10,10 +10,11 @@
 #include "resources/FileUtils.h"
 #include "shell/LaunchOptions.h"
 #include "storage/KeyValueStore.h"
+#include "director/Engine.h"
 
 using namespace glen;
 
-void BattleFixture::SetUp() {
+void OutcomeFixture::SetUp() {
 #ifndef MARBLEGLEN_RESOURCE_DIR
     GTEST_SKIP() << "the resource pack is not part of this build";
 #else
@@ -27,21 +28,20 @@ void BattleFixture::SetUp() {
     scene_ = Scene::create();
     Director::getInstance()->runWithScene(scene_.get());
     FileUtils::instance().setSearchPaths({MARBLEGLEN_RESOURCE_DIR, dir_.string()});
-    WallClock::pin(1700000000);
+    Engine::current().setClock(std::make_unique<PinnedClock>(1700000000));
     auto* data = GameData::shareGameData();
     data->g_noPopup = true;
 #endif
 }
 
-void BattleFixture::TearDown() {
+void OutcomeFixture::TearDown() {
     battle_ = nullptr;
     battleScene_.reset();
-    WallClock::unpin();
     Director::getInstance()->resume();
     EngineFixture::TearDown();
 }
 
-void BattleFixture::startBattle(int area, bool endless, bool firstBattle) {
+void OutcomeFixture::startBattle(int area, bool endless, bool firstBattle) {
     LaunchOptions options;
     options.start = LaunchOptions::Start::Battle;
     options.area = area;

@@ -8,7 +8,7 @@
 #include "board/GameLayer.h"
 #include "scene/Scene.h"
 
-class BattleFixture : public glen::test::EngineFixture {
+class OutcomeFixture : public glen::test::EngineFixture {
 protected:
     void SetUp() override;
     void TearDown() override;

@@ -1,4 +1,4 @@
-#include "director/Scheduler.h"
+#include "core/Scheduler.h"
 
 #include <algorithm>
 

@@ -30,7 +30,7 @@ public:
         Options o;
         o.clearsNoPopup = true;
         if (!initPopup(o)) return false;
-        setPanel(Sprite::create("panel.png"));
+        setPanel(Sprite::create("panel.png").get());
         getPanel()->setPosition(320, 568);
         return true;
     }
@@ -134,7 +134,7 @@ TEST_F(PopupTest, PopupsThatKeepTheFlagLeaveIt) {
 
 TEST_F(PopupTest, ToastFadesOutAndLeavesOlderToastsAlone) {
     writePicture("tipbg.png", 300, 60, {255, 255, 255, 255});
-    Toast first = showToast(screen, "first");
+    Toast first = showToast(screen.get(), "first");
     ASSERT_TRUE(first.background && first.label);
     EXPECT_EQ(first.background->getPosition(), Vec2(320, 1136 - 300));
     EXPECT_EQ(first.label->getPosition(), Vec2(320, 1136 - 300));
@@ -146,7 +146,7 @@ TEST_F(PopupTest, ToastFadesOutAndLeavesOlderToastsAlone) {
     EXPECT_EQ(first.label->getColor(), Color3B::black());
     seconds(1.0);
     EXPECT_NEAR(first.label->getOpacity(), 128, 3);
-    Toast second = showToast(screen, "second");
+    Toast second = showToast(screen.get(), "second");
     EXPECT_EQ(screen->getChildrenCount(), 4u);
     seconds(1.0);
     EXPECT_EQ(screen->getChildrenCount(), 2u); // the first has gone, the second is half faded

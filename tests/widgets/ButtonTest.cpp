@@ -26,7 +26,7 @@ protected:
     template <typename Item>
     Item* place(Ptr<Item> item) {
         item->setPosition(320, 500);
-        menu->addItem(item);
+        menu->addItem(item.get());
         return item.get();
     }
     Ptr<Menu> menu;

@@ -1,0 +1,21 @@
+# marbleglen_check_listed(<folder> <listed sources...>)
+# Stops the configure step when a .cpp in <folder> (not below it) is missing
+# from the list or the list names a file that is not there, so a file added
+# without its CMake line is found at once instead of as an undefined symbol.
+function(marbleglen_check_listed folder)
+  file(GLOB present CONFIGURE_DEPENDS ${folder}/*.cpp)
+  set(listed)
+  foreach(src ${ARGN})
+    get_filename_component(abs ${src} ABSOLUTE BASE_DIR ${folder})
+    list(APPEND listed ${abs})
+    if(NOT EXISTS ${abs})
+      message(FATAL_ERROR "${abs} is listed in CMake but does not exist")
+    endif()
+  endforeach()
+  foreach(src ${present})
+    if(NOT src IN_LIST listed)
+      file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR} ${src})
+      message(FATAL_ERROR "${rel} is not listed in the CMakeLists.txt that builds ${folder}")
+    endif()
+  endforeach()
+endfunction()
