@@ -6,6 +6,17 @@ cd "$(dirname "$0")/.."
 
 ./scripts/install-deps.sh
 
+# A PostgreSQL server of its own for the tests of the shared store, stopped on exit.
+pg_dir=$(mktemp -d "${TMPDIR:-/tmp}/trailmark-test-postgres.XXXXXX")
+trap './scripts/test-postgres.sh stop "$pg_dir"' EXIT
+if MARBLEGLEN_TEST_POSTGRES=$(./scripts/test-postgres.sh start "$pg_dir"); then
+  export MARBLEGLEN_TEST_POSTGRES
+  echo "== PostgreSQL for the tests: $MARBLEGLEN_TEST_POSTGRES"
+else
+  unset MARBLEGLEN_TEST_POSTGRES
+  echo "== PostgreSQL could not be started: the tests that need it are skipped" >&2
+fi
+
 jobs=$(nproc)
 run_suite() {
   local dir=$1; shift

@@ -1,4 +1,5 @@
 #include "admin/AdminCommands.h"
+#include "admin/StoreMigration.h"
 #include "app/ServiceOptions.h"
 #include "common/Clock.h"
 #include "common/Logger.h"
@@ -43,10 +44,16 @@ int serve(const std::vector<std::string>& arguments)
         setrlimit(RLIMIT_NOFILE, &files);
     }
 
-    auto store = StoreFactory::open(options.database, options.flushEveryCommit);
+    StoreFactory::Settings storeSettings;
+    storeSettings.flushEveryCommit = options.flushEveryCommit;
+    storeSettings.connections = options.databaseConnections;
+    auto store = StoreFactory::open(options.database, storeSettings);
     SystemClock clock;
     PasswordHasher hasher(options.hashCost, options.maxConcurrentHashes);
     LoginThrottle throttle(clock, LoginThrottle::accountPolicy(), LoginThrottle::addressPolicy());
+    // Instances that share a database share their throttle state in it too.
+    if (store->sharesThrottleState())
+        throttle.shareThrough(*store);
     TrailmarkOperations operations(*store, hasher, throttle, clock, options.operations);
     ServiceHttpServer server(operations, logger, options.http);
     const int port = server.bind();
@@ -68,8 +75,27 @@ int serve(const std::vector<std::string>& arguments)
     return 0;
 }
 
+int migrate(const std::vector<std::string>& arguments)
+{
+    std::string from, to;
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        if ((arguments[i] == "--from" || arguments[i] == "--to") && i + 1 < arguments.size()) {
+            (arguments[i] == "--from" ? from : to) = arguments[i + 1];
+            ++i;
+            continue;
+        }
+        throw std::invalid_argument("usage: trailmark-service admin migrate --from sqlite:PATH --to postgresql://...");
+    }
+    if (from.empty() || to.empty())
+        throw std::invalid_argument("usage: trailmark-service admin migrate --from sqlite:PATH --to postgresql://...");
+    StoreMigration::run(from, to, std::cout);
+    return 0;
+}
+
 int admin(std::vector<std::string> arguments)
 {
+    if (!arguments.empty() && arguments[0] == "migrate")
+        return migrate({arguments.begin() + 1, arguments.end()});
     std::string database = StoreFactory::defaultLocation();
     if (arguments.size() >= 2 && arguments[0] == "--db") {
         database = arguments[1];

@@ -131,4 +131,55 @@ TEST_F(AdminTest, RestartKeepsAccountsSessionsRecordsAndContent)
     EXPECT_EQ(service().store().bulletin().size(), 1u);
 }
 
+TEST_F(AdminTest, MigrateCopiesEverythingIntoAnEmptyPostgresqlDatabase)
+{
+    SKIP_WITHOUT_STORE(StoreKind::Postgres);
+    const auto me = signUp("moved@example.com");
+    const auto rival = signUp("rival@example.com");
+    client().call("UpdateUserInfo", withSession(rival, el("MYSCORE", "90")));
+    client().call("UpdateUserInfo", withSession(me, el("MYDIAMOND", "4321") + el("MYSCORE", "90")));
+    client().call("UpdateBackpack", withSession(me, "<deviceid></deviceid>" + el("itemdata", "%3Cplist%2F%3E")));
+    client().call("SetNickname", withSession(me, el("nickname", "Moved\\Slash")));
+    const auto pid = client().call("GetBulletin", withSession(me, el("type", "3"))).json()["pid"].asString();
+    client().call("ReceivePrizes", withSession(me, el("pid", pid)));
+    ASSERT_EQ(admin({"weights", "set", "1", "2", "3", "4", "5", "6", "7", "8"}), 0);
+    ASSERT_EQ(admin({"bulletin", "add", "Line one\nline two \\ done"}), 0);
+    client_.reset();
+    service_.reset();
+
+    TestDatabase target(StoreKind::Postgres, folder_);
+    const std::string binary = TRAILMARK_SERVICE_BINARY;
+    const auto report = (folder_ / "migrate.txt").string();
+    const std::string migrate = binary + " admin migrate --from sqlite:" + databaseFile().string() + " --to '" +
+                                target.location() + "' > " + report + " 2>&1";
+    const int status = std::system(migrate.c_str());
+    std::ifstream listed(report);
+    const std::string text((std::istreambuf_iterator<char>(listed)), std::istreambuf_iterator<char>());
+    ASSERT_EQ(status, 0) << text;
+    EXPECT_NE(text.find("accounts\t2 rows in SQLite\t2 in PostgreSQL"), std::string::npos) << text;
+    EXPECT_NE(text.find("sessions\t2 rows in SQLite\t2 in PostgreSQL"), std::string::npos) << text;
+    EXPECT_EQ(text.find("DIFFERENT"), std::string::npos) << text;
+    // A second copy into the now full database is refused and changes nothing.
+    EXPECT_NE(std::system(migrate.c_str()), 0);
+
+    service_ = std::make_unique<RunningService>(target, setup());
+    client_ = newClient();
+    const auto info = client().call("GetUserInfo", withSession(me, "")).json();  // the old token still works
+    EXPECT_EQ(info["MYDIAMOND"].asInt(), 4321);
+    EXPECT_EQ(info["nickname"].asString(), "Moved\\Slash");
+    EXPECT_EQ(client().call("GetBackpack", withSession(me, "")).result(), "<plist/>");
+    EXPECT_EQ(client().call("GetBulletin", withSession(me, el("type", "3"))).result(), "");
+    EXPECT_EQ(client().call("GetDraw", "").json()["7"]["probability"].asInt(), 8);
+    EXPECT_EQ(service().store().bulletin().back().text, "Line one\nline two \\ done");
+    // The tie still goes to who reached 90 first, and new rows continue after the copied ones.
+    EXPECT_EQ(service().store().standing(GameStore::Board::Score, std::stoll(me.id))->rank, 2);
+    client().call("UpdateUserInfo", withSession(me, el("MYSCORE", "91")));
+    EXPECT_EQ(service().store().standing(GameStore::Board::Score, std::stoll(me.id))->rank, 1);
+    const auto newcomer = signUp("new@example.com");
+    EXPECT_GT(std::stoll(newcomer.id), std::stoll(rival.id));
+    EXPECT_EQ(logIn("moved@example.com", "secret1").id, me.id);
+    client_.reset();
+    service_.reset();
+}
+
 } // namespace

@@ -68,9 +68,13 @@ Board readBoard(const std::string& text)
     return board;
 }
 
-class OperationsTest : public ServiceTest {};
+// Every operation means the same on both stores.
+class OperationsTest : public ServiceTest, public ::testing::WithParamInterface<StoreKind> {
+protected:
+    StoreKind storeKind() const override { return GetParam(); }
+};
 
-TEST_F(OperationsTest, RegisterThenLoginAnswersIdNicknameAndToken)
+TEST_P(OperationsTest, RegisterThenLoginAnswersIdNicknameAndToken)
 {
     auto registered = client().call("Register", el("email", "Hero@Example.com") + el("password", "pw12345"));
     EXPECT_EQ(registered.httpStatus, 200);
@@ -105,7 +109,7 @@ TEST_F(OperationsTest, RegisterThenLoginAnswersIdNicknameAndToken)
     }
 }
 
-TEST_F(OperationsTest, OauthLoginCreatesOneAccountPerProviderKey)
+TEST_P(OperationsTest, OauthLoginCreatesOneAccountPerProviderKey)
 {
     const auto fragment = [](const std::string& provider, const std::string& key) {
         return el("getfrom", provider) + el("key", key) + "<username></username><avatar></avatar>";
@@ -121,7 +125,7 @@ TEST_F(OperationsTest, OauthLoginCreatesOneAccountPerProviderKey)
     EXPECT_EQ(client().call("OauthLogin", fragment("wechat", "")).json()["status"].asInt(), 0);
 }
 
-TEST_F(OperationsTest, NewAccountHasZeroCountersAndNoRecordFiles)
+TEST_P(OperationsTest, NewAccountHasZeroCountersAndNoRecordFiles)
 {
     const auto me = signUp("new@example.com");
     const auto info = client().call("GetUserInfo", withSession(me, "")).json();
@@ -133,7 +137,7 @@ TEST_F(OperationsTest, NewAccountHasZeroCountersAndNoRecordFiles)
     EXPECT_EQ(client().call("GetAllPetData", withSession(me, "")).result(), "");
 }
 
-TEST_F(OperationsTest, FullAndShortUpdateUserInfoForms)
+TEST_P(OperationsTest, FullAndShortUpdateUserInfoForms)
 {
     const auto me = signUp("counts@example.com");
     const std::string full = el("MYDIAMOND", "5000") + el("MYZOBEAN", "7") + el("PETNUM", "3") + el("MYEXP", "120") +
@@ -164,7 +168,7 @@ TEST_F(OperationsTest, FullAndShortUpdateUserInfoForms)
     EXPECT_EQ(client().call("GetUserInfo", withSession(me, "")).json()["MYSCORE"].asInt(), 1200);
 }
 
-TEST_F(OperationsTest, RecordFilesComeBackAsTheFileText)
+TEST_P(OperationsTest, RecordFilesComeBackAsTheFileText)
 {
     const auto me = signUp("records@example.com");
     auto up = client().call("UpdatePetData", withSession(me, el("patdata", urlEncode(petFile))));
@@ -180,7 +184,7 @@ TEST_F(OperationsTest, RecordFilesComeBackAsTheFileText)
     EXPECT_EQ(client().call("GetAllPetData", withSession(other, "")).result(), "");
 }
 
-TEST_F(OperationsTest, DailyPackIsOfferedUntilClaimedAndAgainNextDay)
+TEST_P(OperationsTest, DailyPackIsOfferedUntilClaimedAndAgainNextDay)
 {
     const auto me = signUp("gifts@example.com");
     auto offer = client().call("GetBulletin", withSession(me, el("type", "3"))).json();
@@ -209,7 +213,7 @@ TEST_F(OperationsTest, DailyPackIsOfferedUntilClaimedAndAgainNextDay)
     EXPECT_NE(tomorrow["pid"].asString(), pid);
 }
 
-TEST_F(OperationsTest, HolidayPackFromAdminIsClaimedOncePerPid)
+TEST_P(OperationsTest, HolidayPackFromAdminIsClaimedOncePerPid)
 {
     service().store().setGiftPack({1, "spring", {{"21", "2"}, {"1", "3"}}});
     const auto me = signUp("holiday@example.com");
@@ -223,7 +227,7 @@ TEST_F(OperationsTest, HolidayPackFromAdminIsClaimedOncePerPid)
     EXPECT_EQ(client().call("GetBulletin", withSession(me, el("type", "1"))).result(), "");
 }
 
-TEST_F(OperationsTest, BulletinIsAnXmlDocumentOfEntries)
+TEST_P(OperationsTest, BulletinIsAnXmlDocumentOfEntries)
 {
     service().store().addBulletinEntry("Second <news> & \"quotes\"", 0);
     const auto answer = client().call("GetBulletin", "<id></id>" + el("type", "4"));
@@ -237,7 +241,7 @@ TEST_F(OperationsTest, BulletinIsAnXmlDocumentOfEntries)
     EXPECT_EQ(entries[1], "Second <news> & \"quotes\"");
 }
 
-TEST_F(OperationsTest, DrawAnswersEightWeights)
+TEST_P(OperationsTest, DrawAnswersEightWeights)
 {
     const auto answer = client().call("GetDraw", "");
     const auto json = answer.json();
@@ -249,7 +253,7 @@ TEST_F(OperationsTest, DrawAnswersEightWeights)
     EXPECT_GT(total, 0);
 }
 
-TEST_F(OperationsTest, NicknameChangesWhatTheBoardShows)
+TEST_P(OperationsTest, NicknameChangesWhatTheBoardShows)
 {
     const auto me = signUp("nick@example.com");
     EXPECT_EQ(client().call("SetNickname", withSession(me, el("nickname", "\xE5\xB0\x8F\xE7\x81\xAB"))).json()["status"].asInt(), 1);
@@ -274,7 +278,7 @@ TEST_F(OperationsTest, NicknameChangesWhatTheBoardShows)
     EXPECT_EQ(client().call("GetUserInfo", withSession(me, "")).json()["nickname"].asString(), sixteen);
 }
 
-TEST_F(OperationsTest, BoardsRankByBestAndBreakTiesByWhoWasFirst)
+TEST_P(OperationsTest, BoardsRankByBestAndBreakTiesByWhoWasFirst)
 {
     const auto a = signUp("a@example.com");
     const auto b = signUp("b@example.com");
@@ -314,7 +318,7 @@ TEST_F(OperationsTest, BoardsRankByBestAndBreakTiesByWhoWasFirst)
     EXPECT_EQ(anonymous.best, "");
 }
 
-TEST_F(OperationsTest, BoardAndRankChangeAsSoonAsABestRises)
+TEST_P(OperationsTest, BoardAndRankChangeAsSoonAsABestRises)
 {
     const auto a = signUp("first@example.com");
     const auto b = signUp("second@example.com");
@@ -338,7 +342,7 @@ TEST_F(OperationsTest, BoardAndRankChangeAsSoonAsABestRises)
     EXPECT_EQ(passed.rank, "2");
 }
 
-TEST_F(OperationsTest, BoardShowsAtMostFiftyRows)
+TEST_P(OperationsTest, BoardShowsAtMostFiftyRows)
 {
     for (int i = 1; i <= 55; ++i) {
         ASSERT_TRUE(service().store().createEmailAccount("p" + std::to_string(i) + "@x.com",
@@ -355,7 +359,7 @@ TEST_F(OperationsTest, BoardShowsAtMostFiftyRows)
     EXPECT_EQ(board.rows.back().value, 60);
 }
 
-TEST_F(OperationsTest, WsdlDescribesEveryOperation)
+TEST_P(OperationsTest, WsdlDescribesEveryOperation)
 {
     const auto answer = client().get("/Service/TrailmarkService?wsdl");
     EXPECT_EQ(answer.httpStatus, 200);
@@ -376,5 +380,8 @@ TEST_F(OperationsTest, WsdlDescribesEveryOperation)
     EXPECT_NE(body.find("style=\"document\""), std::string::npos);
     EXPECT_NE(body.find("location=\"http://127.0.0.1:"), std::string::npos);
 }
+
+INSTANTIATE_TEST_SUITE_P(Stores, OperationsTest, ::testing::Values(StoreKind::Sqlite, StoreKind::Postgres),
+                         storeKindName);
 
 } // namespace

@@ -303,7 +303,7 @@ void hero(Canvas& c, const PictureSpec& p, bool highlighted) {
 }
 
 // One painter for each picture style of tools/data/pictures.tsv. A painter
-// draws the picture spec p onto c; s is the style (for painters that serve
+// draws the picture description p onto c; s is the style (for painters that serve
 // several styles), W and H the size and col the table's colour or gold.
 using Painter = void (*)(const PictureSpec& p, Canvas& c, const std::string& s, float W, float H, Rgba col);
 

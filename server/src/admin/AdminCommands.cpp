@@ -57,7 +57,7 @@ AdminCommands::AdminCommands(GameStore& store, const Clock& clock, std::ostream&
 
 std::string AdminCommands::help()
 {
-    return "usage: trailmark-service admin [--db sqlite:PATH] COMMAND\n"
+    return "usage: trailmark-service admin [--db sqlite:PATH | --db postgresql://...] COMMAND\n"
            "  bulletin list                      the bulletin entries with their ids\n"
            "  bulletin add TEXT                  add an entry at the end\n"
            "  bulletin remove ID                 remove an entry\n"
@@ -68,7 +68,11 @@ std::string AdminCommands::help()
            "  pack clear daily|holiday|event     stop offering that pack\n"
            "  weights show                       the eight lucky-wheel weights\n"
            "  weights set W0 W1 W2 W3 W4 W5 W6 W7\n"
-           "  accounts list [LIMIT [OFFSET]]     accounts by id (default 50 from 0)\n";
+           "  accounts list [LIMIT [OFFSET]]     accounts by id (default 50 from 0)\n"
+           "usage: trailmark-service admin migrate --from sqlite:PATH --to postgresql://...\n"
+           "                                     copy a whole SQLite database into an empty\n"
+           "                                     PostgreSQL one; commits only if every table's\n"
+           "                                     row count matches\n";
 }
 
 int AdminCommands::usage(const std::string& message)

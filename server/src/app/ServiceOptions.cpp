@@ -27,6 +27,9 @@ std::string ServiceOptions::help()
     return "usage: trailmark-service serve [options]\n"
            "  --listen HOST:PORT        address to serve on (default 127.0.0.1:8080)\n"
            "  --db sqlite:PATH          database file (default " + StoreFactory::defaultLocation() + ")\n"
+           "  --db postgresql://USER@HOST:PORT/DATABASE   a PostgreSQL database that several\n"
+           "                            instances share (a libpq URI; keep the password in PGPASSFILE)\n"
+           "  --db-connections N        PostgreSQL connections per instance (default 16)\n"
            "  --namespace URI           service namespace (default http://trailmark.marbleglen.local/)\n"
            "  --tls-cert FILE --tls-key FILE   serve HTTPS with this PEM certificate and key\n"
            "  --allow-unverified-oauth  accept OauthLogin: the service cannot check the provider key\n"
@@ -64,6 +67,8 @@ ServiceOptions ServiceOptions::parse(const std::vector<std::string>& arguments)
             listen = value();
         else if (argument == "--db")
             options.database = value();
+        else if (argument == "--db-connections")
+            options.databaseConnections = positiveNumber(argument, value());
         else if (argument == "--namespace")
             options.operations.serviceNamespace = value();
         else if (argument == "--tls-cert")

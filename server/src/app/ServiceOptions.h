@@ -18,6 +18,7 @@ struct ServiceOptions {
     int maxConcurrentHashes = 4;
     bool quiet = false;
     bool flushEveryCommit = false;
+    int databaseConnections = 16;
 
     // Throws std::invalid_argument with a message fit for the user.
     static ServiceOptions parse(const std::vector<std::string>& arguments);

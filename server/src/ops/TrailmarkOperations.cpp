@@ -187,9 +187,13 @@ std::optional<GameStore::AccountId> TrailmarkOperations::authorise(const SoapReq
     const std::string& token = fields.back().second;
     if (!SessionTokens::looksLikeToken(token))
         return std::nullopt;
-    if (!SessionTokens::matchesAny(SessionTokens::digestOf(token), store_.sessionDigests(*id)))
-        return std::nullopt;
-    return id;
+    const auto digest = SessionTokens::digestOf(token);
+    if (SessionTokens::matchesAny(digest, store_.sessionDigests(*id)))
+        return id;
+    // The digests remembered here may predate a login just answered by another instance.
+    if (SessionTokens::matchesAny(digest, store_.freshSessionDigests(*id)))
+        return id;
+    return std::nullopt;
 }
 
 GameStore::AccountId TrailmarkOperations::requireAuthorised(const SoapRequest& request)

@@ -28,14 +28,26 @@ LoginThrottle::LoginThrottle(const Clock& clock, Policy perAccount, Policy perAd
 {
 }
 
-std::int64_t LoginThrottle::waitFor(const std::string& key, const Policy& policy, std::int64_t now)
+void LoginThrottle::withEntries(const std::vector<std::string>& keys, const std::function<void(Entries&)>& change)
 {
-    auto it = entries_.find(key);
-    if (it == entries_.end())
+    if (shared_) {
+        shared_->changeThrottleEntries(keys, change);
+        return;
+    }
+    std::lock_guard lock(mutex_);
+    change(entries_);
+}
+
+std::int64_t LoginThrottle::waitFor(Entries& entries, const std::string& key, const Policy& policy, std::int64_t now)
+{
+    auto it = entries.find(key);
+    if (it == entries.end())
         return 0;
     Entry& entry = it->second;
+    if (entry.beingChecked > 0 && now - entry.checkStartedMs > checkExpiresAfterMs)
+        entry.beingChecked = 0;
     if (entry.beingChecked == 0 && now >= entry.nextAllowedMs && now - entry.lastFailureMs > policy.forgetAfterMs) {
-        entries_.erase(it);
+        entries.erase(it);
         return 0;
     }
     return std::max<std::int64_t>(0, entry.nextAllowedMs - now);
@@ -43,53 +55,61 @@ std::int64_t LoginThrottle::waitFor(const std::string& key, const Policy& policy
 
 std::int64_t LoginThrottle::waitBeforeAttempt(const std::string& accountKey, const std::string& address)
 {
-    std::lock_guard lock(mutex_);
     const auto now = clock_.nowMillis();
     const std::string key = pairKey(accountKey, address);
-    auto wait = std::max(waitFor(key, account_, now), waitFor("n:" + address, address_, now));
-    const auto known = knownAddresses_.find(key);
-    const bool ownersAddress = known != knownAddresses_.end() && now - known->second <= rememberAddressMs;
-    if (!ownersAddress)
-        wait = std::max(wait, waitFor("a:" + accountKey, accountWide_, now));
-    if (wait > 0)
-        return wait;
-    Entry& entry = entries_[key];
-    // Were the attempts still being checked all to fail, this one would come
-    // after a pause: let it try again once they have ended.
-    if (entry.beingChecked > 0 && entry.failures + entry.beingChecked > account_.freeFailures)
-        return account_.firstPauseMs;
-    ++entry.beingChecked;
-    return 0;
+    const std::string addressKey = "n:" + address;
+    const std::string wideKey = "a:" + accountKey;
+    const std::string known = knownKey(key);
+    std::int64_t wait = 0;
+    withEntries({key, addressKey, wideKey, known}, [&](Entries& entries) {
+        wait = std::max(waitFor(entries, key, account_, now), waitFor(entries, addressKey, address_, now));
+        const auto signedIn = entries.find(known);
+        const bool ownersAddress = signedIn != entries.end() && now - signedIn->second.lastFailureMs <= rememberAddressMs;
+        if (!ownersAddress)
+            wait = std::max(wait, waitFor(entries, wideKey, accountWide_, now));
+        if (wait > 0)
+            return;
+        Entry& entry = entries[key];
+        // Were the attempts still being checked all to fail, this one would come
+        // after a pause: let it try again once they have ended.
+        if (entry.beingChecked > 0 && entry.failures + entry.beingChecked > account_.freeFailures) {
+            wait = account_.firstPauseMs;
+            return;
+        }
+        ++entry.beingChecked;
+        entry.checkStartedMs = now;
+    });
+    return wait;
 }
 
-void LoginThrottle::endCheck(const std::string& key)
+void LoginThrottle::endCheck(Entries& entries, const std::string& key)
 {
-    const auto it = entries_.find(key);
-    if (it == entries_.end())
+    const auto it = entries.find(key);
+    if (it == entries.end())
         return;
     if (it->second.beingChecked > 0)
         --it->second.beingChecked;
     if (it->second.failures == 0 && it->second.beingChecked == 0)
-        entries_.erase(it);
+        entries.erase(it);
 }
 
 void LoginThrottle::abandonAttempt(const std::string& accountKey, const std::string& address)
 {
-    std::lock_guard lock(mutex_);
-    endCheck(pairKey(accountKey, address));
+    const std::string key = pairKey(accountKey, address);
+    withEntries({key}, [&](Entries& entries) { endCheck(entries, key); });
 }
 
 std::size_t LoginThrottle::entries()
 {
     std::lock_guard lock(mutex_);
-    return entries_.size() + knownAddresses_.size();
+    return entries_.size();
 }
 
-void LoginThrottle::fail(const std::string& key, const Policy& policy, std::int64_t now)
+void LoginThrottle::fail(Entries& entries, const std::string& key, const Policy& policy, std::int64_t now)
 {
-    Entry& entry = entries_[key];
+    Entry& entry = entries[key];
     if (entry.failures > 0 && now >= entry.nextAllowedMs && now - entry.lastFailureMs > policy.forgetAfterMs)
-        entry = Entry{0, 0, 0, entry.beingChecked};
+        entry = Entry{0, 0, 0, entry.beingChecked, entry.checkStartedMs};
     if (entry.beingChecked > 0)
         --entry.beingChecked;
     entry.failures += 1;
@@ -106,70 +126,82 @@ void LoginThrottle::fail(const std::string& key, const Policy& policy, std::int6
 
 void LoginThrottle::recordFailure(const std::string& accountKey, const std::string& address)
 {
-    std::lock_guard lock(mutex_);
     const auto now = clock_.nowMillis();
     pruneIfFull(now);
-    fail(pairKey(accountKey, address), account_, now);
-    fail("a:" + accountKey, accountWide_, now);
-    fail("n:" + address, address_, now);
+    const std::string key = pairKey(accountKey, address);
+    const std::string wideKey = "a:" + accountKey;
+    const std::string addressKey = "n:" + address;
+    withEntries({key, wideKey, addressKey}, [&](Entries& entries) {
+        fail(entries, key, account_, now);
+        fail(entries, wideKey, accountWide_, now);
+        fail(entries, addressKey, address_, now);
+    });
 }
 
 void LoginThrottle::recordSuccess(const std::string& accountKey, const std::string& address)
 {
-    std::lock_guard lock(mutex_);
     const auto now = clock_.nowMillis();
+    pruneIfFull(now);
     const std::string key = pairKey(accountKey, address);
-    pruneKnownIfFull(now);
-    knownAddresses_[key] = now;
-    const auto it = entries_.find(key);
-    if (it == entries_.end())
-        return;
-    // The count starts again; other attempts still being checked stay counted.
-    const int others = std::max(0, it->second.beingChecked - 1);
-    if (others == 0)
-        entries_.erase(it);
-    else
-        it->second = Entry{0, 0, 0, others};
-}
-
-void LoginThrottle::pruneKnownIfFull(std::int64_t now)
-{
-    if (knownAddresses_.size() < maxEntries_)
-        return;
-    std::erase_if(knownAddresses_, [&](const auto& item) { return now - item.second > rememberAddressMs; });
-    if (knownAddresses_.size() < maxEntries_)
-        return;
-    std::vector<std::int64_t> times;
-    times.reserve(knownAddresses_.size());
-    for (const auto& item : knownAddresses_)
-        times.push_back(item.second);
-    auto middle = times.begin() + static_cast<std::ptrdiff_t>(times.size() / 2);
-    std::nth_element(times.begin(), middle, times.end());
-    const auto cutoff = *middle;
-    std::erase_if(knownAddresses_, [&](const auto& item) { return item.second < cutoff; });
+    const std::string known = knownKey(key);
+    withEntries({key, known}, [&](Entries& entries) {
+        entries[known] = Entry{0, now, 0, 0, 0};
+        const auto it = entries.find(key);
+        if (it == entries.end())
+            return;
+        // The count starts again; other attempts still being checked stay counted.
+        const int others = std::max(0, it->second.beingChecked - 1);
+        if (others == 0)
+            entries.erase(it);
+        else
+            it->second = Entry{0, 0, 0, others, it->second.checkStartedMs};
+    });
 }
 
 void LoginThrottle::pruneIfFull(std::int64_t now)
 {
+    const auto forget = std::max({account_.forgetAfterMs, address_.forgetAfterMs, accountWide_.forgetAfterMs});
+    if (shared_) {
+        // The shared table is swept once a minute by whichever instance sees a login.
+        {
+            std::lock_guard lock(mutex_);
+            if (now - lastSharedPruneMs_ < 60'000)
+                return;
+            lastSharedPruneMs_ = now;
+        }
+        shared_->forgetThrottleEntries(now, now - forget, now - rememberAddressMs);
+        return;
+    }
+    std::lock_guard lock(mutex_);
     if (entries_.size() < maxEntries_)
         return;
-    const auto forget = std::max({account_.forgetAfterMs, address_.forgetAfterMs, accountWide_.forgetAfterMs});
-    std::erase_if(entries_, [&](const auto& item) {
+    const auto forgotten = [&](const auto& item) {
+        if (isKnownKey(item.first))
+            return now - item.second.lastFailureMs > rememberAddressMs;
         return item.second.beingChecked == 0 && now >= item.second.nextAllowedMs &&
                now - item.second.lastFailureMs > forget;
-    });
-    if (entries_.size() < maxEntries_)
-        return;
-    // Still full under an attack from many keys: drop the half that failed longest ago.
-    std::vector<std::int64_t> times;
-    times.reserve(entries_.size());
-    for (const auto& item : entries_)
-        times.push_back(item.second.lastFailureMs);
-    auto middle = times.begin() + static_cast<std::ptrdiff_t>(times.size() / 2);
-    std::nth_element(times.begin(), middle, times.end());
-    const auto cutoff = *middle;
-    std::erase_if(entries_,
-                  [&](const auto& item) { return item.second.beingChecked == 0 && item.second.lastFailureMs < cutoff; });
+    };
+    std::erase_if(entries_, forgotten);
+    // Still full under an attack from many keys: drop the half that failed
+    // (or signed in) longest ago, failures and known addresses each on their own.
+    for (const bool knownAddresses : {false, true}) {
+        if (entries_.size() < maxEntries_)
+            return;
+        std::vector<std::int64_t> times;
+        for (const auto& item : entries_) {
+            if (isKnownKey(item.first) == knownAddresses)
+                times.push_back(item.second.lastFailureMs);
+        }
+        if (times.empty())
+            continue;
+        auto middle = times.begin() + static_cast<std::ptrdiff_t>(times.size() / 2);
+        std::nth_element(times.begin(), middle, times.end());
+        const auto cutoff = *middle;
+        std::erase_if(entries_, [&](const auto& item) {
+            return isKnownKey(item.first) == knownAddresses && item.second.beingChecked == 0 &&
+                   item.second.lastFailureMs < cutoff;
+        });
+    }
 }
 
 } // namespace trailmark

@@ -1,11 +1,14 @@
 #pragma once
 
 #include "common/Clock.h"
+#include "store/GameStore.h"
 
 #include <cstdint>
 #include <mutex>
 #include <string>
+#include <functional>
 #include <unordered_map>
+#include <vector>
 
 namespace trailmark {
 
@@ -23,7 +26,9 @@ namespace trailmark {
 // against its account and address as if it had failed, so guesses sent in
 // parallel cannot all slip in before the first of them has failed. (Addresses
 // alone are not treated so: many players may sign in at once from one
-// carrier's address.) State is in memory and per process.
+// carrier's address.) State is in memory and per process, or, for service
+// instances that share a database, in that database (shareThrough), so a
+// guess sent to any instance counts the same.
 class LoginThrottle {
 public:
     struct Policy {
@@ -49,18 +54,26 @@ public:
     void recordSuccess(const std::string& accountKey, const std::string& address);
     // Ends an attempt that got no answer either way (the check itself failed).
     void abandonAttempt(const std::string& accountKey, const std::string& address);
+    // Entries kept in memory (none when the state is shared).
     std::size_t entries();
+    // Keeps the state in the store from now on (call before the first attempt).
+    void shareThrough(GameStore& store) { shared_ = &store; }
+
+    // An attempt whose instance died while checking it stops counting after this long.
+    static constexpr std::int64_t checkExpiresAfterMs = 60'000;
 
 private:
-    struct Entry {
-        int failures = 0;
-        std::int64_t lastFailureMs = 0;
-        std::int64_t nextAllowedMs = 0;
-        int beingChecked = 0;  // attempts let through and not yet ended (account entries only)
-    };
-    std::int64_t waitFor(const std::string& key, const Policy& policy, std::int64_t now);
-    void fail(const std::string& key, const Policy& policy, std::int64_t now);
-    void endCheck(const std::string& key);
+    // beingChecked: attempts let through and not yet ended (pair entries only).
+    // An address the account signed in from is kept as an entry too ("k:" +
+    // pair), with the time of that sign-in in lastFailureMs.
+    using Entry = GameStore::ThrottleEntry;
+    using Entries = GameStore::ThrottleEntries;
+    // Runs `change` on the entries of `keys`: the in-memory map under the
+    // lock, or the shared rows in one database transaction.
+    void withEntries(const std::vector<std::string>& keys, const std::function<void(Entries&)>& change);
+    static std::int64_t waitFor(Entries& entries, const std::string& key, const Policy& policy, std::int64_t now);
+    static void fail(Entries& entries, const std::string& key, const Policy& policy, std::int64_t now);
+    static void endCheck(Entries& entries, const std::string& key);
     void pruneIfFull(std::int64_t now);
 
     const Clock& clock_;
@@ -68,16 +81,17 @@ private:
     {
         return "p:" + accountKey + '\x1f' + address;
     }
-    void pruneKnownIfFull(std::int64_t now);
+    static std::string knownKey(const std::string& pair) { return "k:" + pair; }
+    static bool isKnownKey(const std::string& key) { return key.starts_with("k:"); }
 
     Policy account_;
     Policy address_;
     Policy accountWide_ = accountWidePolicy();
     std::size_t maxEntries_;
     std::mutex mutex_;
-    std::unordered_map<std::string, Entry> entries_;
-    // Account and address pairs that signed in, with the time they last did.
-    std::unordered_map<std::string, std::int64_t> knownAddresses_;
+    Entries entries_;
+    GameStore* shared_ = nullptr;
+    std::int64_t lastSharedPruneMs_ = 0;  // guarded by mutex_
     static constexpr std::int64_t rememberAddressMs = 30LL * 24 * 3600 * 1000;
 };
 

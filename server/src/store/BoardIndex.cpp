@@ -1,46 +1,157 @@
 #include "store/BoardIndex.h"
 
+#include <pthread.h>
+
 #include <limits>
-#include <mutex>
 
 namespace trailmark {
+
+BoardIndex::~BoardIndex()
+{
+    settle();
+}
+
+void BoardIndex::settle()
+{
+    std::lock_guard lock(workerMutex_);
+    if (worker_.joinable())
+        worker_.join();
+}
+
+std::size_t BoardIndex::size() const
+{
+    std::shared_lock lock(mutex_);
+    return board_.tree.size();
+}
 
 std::int64_t BoardIndex::countAhead(std::int64_t best, std::int64_t seq) const
 {
     if (best <= 0)
-        return static_cast<std::int64_t>(tree_.size());
+        return static_cast<std::int64_t>(board_.tree.size());
     // Strictly before (best, seq): a higher best, or the same best reached earlier.
-    return static_cast<std::int64_t>(tree_.order_of_key({-best, seq, std::numeric_limits<AccountId>::min()}));
+    return static_cast<std::int64_t>(board_.tree.order_of_key({-best, seq, std::numeric_limits<AccountId>::min()}));
+}
+
+void BoardIndex::applyTo(Board& board, const Entry& after)
+{
+    auto it = board.placed.find(after.id);
+    if (it != board.placed.end()) {
+        if (it->second.second >= after.seq)
+            return;
+        board.tree.erase(keyOf({it->second.first, it->second.second, after.id}));
+    }
+    if (after.best > 0) {
+        board.tree.insert(keyOf(after));
+        board.placed[after.id] = {after.best, after.seq};
+    } else if (it != board.placed.end()) {
+        board.placed.erase(it);
+    }
+}
+
+BoardIndex::Board BoardIndex::build(const std::vector<Entry>& entries)
+{
+    Board fresh;
+    fresh.placed.reserve(entries.size());
+    for (const auto& entry : entries) {
+        if (entry.best > 0)
+            applyTo(fresh, entry);
+    }
+    return fresh;
+}
+
+void BoardIndex::apply(const Entry& after)
+{
+    {
+        // Most calls bring what the index already holds (a best that did not
+        // rise, a rise already announced): a shared look-up settles those.
+        std::shared_lock lock(mutex_);
+        const auto it = board_.placed.find(after.id);
+        if (!rebuilding_ && ((it != board_.placed.end() && it->second.second >= after.seq) ||
+                             (it == board_.placed.end() && after.best <= 0)))
+            return;
+    }
+    std::unique_lock lock(mutex_);
+    applyTo(board_, after);
+    if (rebuilding_)
+        replay_.push_back(after);
+}
+
+void BoardIndex::rebuild(const Loader& load, bool rethrow)
+{
+    {
+        std::unique_lock lock(mutex_);
+        // Cleared before the read: a change committed meanwhile marks it stale again.
+        stale_ = false;
+        rebuilding_ = true;
+        replay_.clear();
+    }
+    Board fresh;
+    bool loaded = false;
+    try {
+        fresh = build(load());
+        loaded = true;
+    } catch (...) {
+        stale_ = true;  // the next look-up tries again
+        if (rethrow) {
+            std::unique_lock lock(mutex_);
+            rebuilding_ = false;
+            replay_.clear();
+            throw;
+        }
+    }
+    std::unique_lock lock(mutex_);
+    if (loaded) {
+        for (const auto& entry : replay_)
+            applyTo(fresh, entry);
+        std::swap(board_, fresh);
+        built_ = true;
+        ++loads_;
+    }
+    rebuilding_ = false;
+    replay_.clear();
+    lock.unlock();
+    // The old tree is freed here, outside the lock.
 }
 
 std::int64_t BoardIndex::playersAhead(std::int64_t best, std::int64_t seq, const Loader& load)
 {
+    bool startRebuild = false;
     {
         std::shared_lock lock(mutex_);
-        if (!stale_)
+        if (built_) {
+            startRebuild = stale_ && !rebuilding_;
+            if (!startRebuild)
+                return countAhead(best, seq);
+        }
+    }
+    if (startRebuild) {
+        std::unique_lock worker(workerMutex_, std::try_to_lock);
+        if (worker.owns_lock()) {
+            std::unique_lock lock(mutex_);
+            if (stale_ && !rebuilding_) {
+                rebuilding_ = true;  // so no other caller starts one too
+                lock.unlock();
+                if (worker_.joinable())
+                    worker_.join();
+                worker_ = std::thread([this, load] {
+                    pthread_setname_np(pthread_self(), "board-rebuild");
+                    rebuild(load, false);
+                });
+            }
+        }
+        std::shared_lock lock(mutex_);
+        return countAhead(best, seq);
+    }
+    // Never built: this caller builds it, the others wait for that one build.
+    std::lock_guard first(firstBuild_);
+    {
+        std::shared_lock lock(mutex_);
+        if (built_)
             return countAhead(best, seq);
     }
-    std::unique_lock lock(mutex_);
-    if (stale_) {
-        // Cleared before the read: a change committed meanwhile marks it stale again.
-        stale_ = false;
-        Tree fresh;
-        for (const auto& entry : load()) {
-            if (entry.best > 0)
-                fresh.insert(keyOf(entry));
-        }
-        tree_.swap(fresh);
-    }
+    rebuild(load, true);
+    std::shared_lock lock(mutex_);
     return countAhead(best, seq);
-}
-
-void BoardIndex::move(const Entry& before, const Entry& after)
-{
-    std::unique_lock lock(mutex_);
-    if (before.best > 0)
-        tree_.erase(keyOf(before));
-    if (after.best > 0)
-        tree_.insert(keyOf(after));
 }
 
 } // namespace trailmark

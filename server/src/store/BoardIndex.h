@@ -8,8 +8,11 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <shared_mutex>
+#include <thread>
 #include <tuple>
+#include <unordered_map>
 #include <vector>
 
 namespace trailmark {
@@ -18,7 +21,13 @@ namespace trailmark {
 // tree, so a caller's rank costs a logarithmic look-up instead of counting
 // the index rows above them (which grows with the board). The store moves a
 // player here right after each committed rise, and rebuilds the whole index
-// from the database when another process may have changed it.
+// from the database when another writer may have changed the board.
+//
+// A rebuild never holds up answers: once the index has been built, look-ups
+// keep using the current tree while a background thread reads the new one,
+// and rises committed meanwhile are replayed onto it before it takes over.
+// A player's reach order only grows, so a rise that arrives twice or late
+// (committed here and also announced by the database) changes nothing.
 class BoardIndex {
 public:
     using AccountId = GameStore::AccountId;
@@ -29,26 +38,52 @@ public:
     };
     using Loader = std::function<std::vector<Entry>()>;
 
+    BoardIndex() = default;
+    ~BoardIndex();
+    BoardIndex(const BoardIndex&) = delete;
+    BoardIndex& operator=(const BoardIndex&) = delete;
+
     // How many ranked players stand before a player with this best and reach
-    // order; with no best (0) that is everyone ranked. Rebuilds first, with
-    // `load`, when the index is stale.
+    // order; with no best (0) that is everyone ranked. The first look-up builds
+    // the index with `load`; after markStale() a rebuild runs in the background.
     std::int64_t playersAhead(std::int64_t best, std::int64_t seq, const Loader& load);
-    // A committed change of one player's best (from nothing when before.best is 0).
-    void move(const Entry& before, const Entry& after);
-    // The next look-up reloads everything.
+    // A committed change of one player's best; ignored when the index already
+    // holds this reach order or a later one for the player.
+    void move(const Entry& before, const Entry& after) { (void)before; apply(after); }
+    void apply(const Entry& after);
+    // The next look-up starts a rebuild (and answers from the current tree).
     void markStale() { stale_ = true; }
+    // Waits for a running rebuild to finish (tests, shutdown).
+    void settle();
+    std::size_t size() const;
+    // Completed reads of the whole board.
+    std::uint64_t loads() const { return loads_; }
 
 private:
     // Higher bests first, then earlier reach; the id keeps keys unique.
     using Key = std::tuple<std::int64_t, std::int64_t, AccountId>;
     using Tree = __gnu_pbds::tree<Key, __gnu_pbds::null_type, std::less<Key>, __gnu_pbds::rb_tree_tag,
                                   __gnu_pbds::tree_order_statistics_node_update>;
+    struct Board {
+        Tree tree;
+        std::unordered_map<AccountId, std::pair<std::int64_t, std::int64_t>> placed;  // id -> best, seq
+    };
     static Key keyOf(const Entry& e) { return {-e.best, e.seq, e.id}; }
+    static void applyTo(Board& board, const Entry& after);
+    static Board build(const std::vector<Entry>& entries);
     std::int64_t countAhead(std::int64_t best, std::int64_t seq) const;
+    void rebuild(const Loader& load, bool rethrow);
 
     mutable std::shared_mutex mutex_;
     std::atomic<bool> stale_{true};
-    Tree tree_;
+    std::atomic<std::uint64_t> loads_{0};
+    bool built_ = false;           // guarded by mutex_
+    bool rebuilding_ = false;      // guarded by mutex_
+    std::vector<Entry> replay_;    // rises seen while rebuilding; guarded by mutex_
+    Board board_;
+    std::mutex firstBuild_;
+    std::mutex workerMutex_;
+    std::thread worker_;
 };
 
 } // namespace trailmark

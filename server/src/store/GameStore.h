@@ -2,8 +2,11 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
+#include <stdexcept>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -75,6 +78,16 @@ public:
         std::int64_t bestScore, bestKill, createdAtMillis;
     };
 
+    // One login throttle key's state (see LoginThrottle).
+    struct ThrottleEntry {
+        int failures = 0;
+        std::int64_t lastFailureMs = 0;
+        std::int64_t nextAllowedMs = 0;
+        int beingChecked = 0;
+        std::int64_t checkStartedMs = 0;  // the latest attempt let through
+    };
+    using ThrottleEntries = std::unordered_map<std::string, ThrottleEntry>;
+
     virtual ~GameStore() = default;
 
     // Accounts and sessions.
@@ -113,6 +126,37 @@ public:
     virtual std::array<int, 8> drawWeights() = 0;
     virtual void setDrawWeights(const std::array<int, 8>& weights) = 0;
     virtual std::vector<AccountSummary> accounts(int limit, int offset) = 0;
+
+    // How often the rank indexes have been read whole from the database (for monitoring).
+    virtual std::uint64_t boardLoads() const { return 0; }
+
+    // Session digests read from the database itself, for a token the
+    // remembered digests did not hold: another instance may have just added it.
+    virtual std::vector<TokenDigest> freshSessionDigests(AccountId id) { return sessionDigests(id); }
+
+    // A store that several service instances share also keeps the login
+    // throttle's state, so a guess sent to any instance counts the same.
+    virtual bool sharesThrottleState() const { return false; }
+    // Reads the entries of `keys` (absent ones are left out), lets `change`
+    // edit, add or erase them, and writes them back, as one unit against
+    // every other instance.
+    virtual void changeThrottleEntries(const std::vector<std::string>& keys,
+                                       const std::function<void(ThrottleEntries&)>& change)
+    {
+        (void)keys;
+        (void)change;
+        throw std::logic_error("this store keeps no login throttle state");
+    }
+    // Drops entries nobody needs any longer: failures quiet since
+    // forgetBeforeMillis with no pause running, and known sign-in addresses
+    // ("k:" keys) last used before forgetKnownBeforeMillis.
+    virtual void forgetThrottleEntries(std::int64_t nowMillis, std::int64_t forgetBeforeMillis,
+                                       std::int64_t forgetKnownBeforeMillis)
+    {
+        (void)nowMillis;
+        (void)forgetBeforeMillis;
+        (void)forgetKnownBeforeMillis;
+    }
 };
 
 } // namespace trailmark

@@ -78,6 +78,11 @@ std::vector<unsigned char> SqliteConnection::Query::blob(int column) const
     return data ? std::vector<unsigned char>(data, data + size) : std::vector<unsigned char>();
 }
 
+int SqliteConnection::Query::columns() const
+{
+    return sqlite3_column_count(statement_);
+}
+
 bool SqliteConnection::Query::isNull(int column) const
 {
     return sqlite3_column_type(statement_, column) == SQLITE_NULL;
@@ -100,9 +105,9 @@ void SqliteConnection::Transaction::commit()
     done_ = true;
 }
 
-SqliteConnection::SqliteConnection(const std::string& path, int busyTimeoutMs)
+SqliteConnection::SqliteConnection(const std::string& path, int busyTimeoutMs, bool mustExist)
 {
-    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
+    const int flags = SQLITE_OPEN_READWRITE | (mustExist ? 0 : SQLITE_OPEN_CREATE) | SQLITE_OPEN_NOMUTEX;
     if (sqlite3_open_v2(path.c_str(), &db_, flags, nullptr) != SQLITE_OK) {
         const std::string message = db_ ? sqlite3_errmsg(db_) : "out of memory";
         sqlite3_close(db_);

@@ -41,6 +41,7 @@ public:
         std::string text(int column) const;
         std::vector<unsigned char> blob(int column) const;
         bool isNull(int column) const;
+        int columns() const;
 
     private:
         sqlite3* db_;
@@ -60,7 +61,8 @@ public:
         bool done_ = false;
     };
 
-    SqliteConnection(const std::string& path, int busyTimeoutMs);
+    // mustExist: refuse to create a missing file.
+    SqliteConnection(const std::string& path, int busyTimeoutMs, bool mustExist = false);
     ~SqliteConnection();
     SqliteConnection(const SqliteConnection&) = delete;
     SqliteConnection& operator=(const SqliteConnection&) = delete;

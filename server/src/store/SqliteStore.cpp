@@ -87,6 +87,29 @@ INSERT INTO bulletin (text, created_at) VALUES
 INSERT INTO gift_packs (kind, pid, prizes) VALUES (3, 'daily', '[["1","1"],["20","1"]]');
 INSERT INTO draw_weights (cell, weight) VALUES (0, 15), (1, 10), (2, 25), (3, 10), (4, 15), (5, 10), (6, 5), (7, 10);
 )sql",
+    // 3: a version per board that every change of a best or reach order moves,
+    // whoever writes it, so other processes' writes that touch no board (the
+    // admin tool's bulletin or packs, other players' counters) leave the
+    // in-memory boards alone.
+    R"sql(
+CREATE TABLE board_versions (
+    board   INTEGER PRIMARY KEY CHECK (board BETWEEN 0 AND 1),
+    version INTEGER NOT NULL
+);
+INSERT INTO board_versions (board, version) VALUES (0, 0), (1, 0);
+CREATE TRIGGER score_board_changed AFTER UPDATE OF best_score, score_seq ON accounts
+    WHEN OLD.best_score IS NOT NEW.best_score OR OLD.score_seq IS NOT NEW.score_seq
+    BEGIN UPDATE board_versions SET version = version + 1 WHERE board = 0; END;
+CREATE TRIGGER kill_board_changed AFTER UPDATE OF best_kill, kill_seq ON accounts
+    WHEN OLD.best_kill IS NOT NEW.best_kill OR OLD.kill_seq IS NOT NEW.kill_seq
+    BEGIN UPDATE board_versions SET version = version + 1 WHERE board = 1; END;
+CREATE TRIGGER boards_lose_account AFTER DELETE ON accounts
+    WHEN OLD.best_score > 0 OR OLD.best_kill > 0
+    BEGIN UPDATE board_versions SET version = version + 1; END;
+CREATE TRIGGER boards_gain_account AFTER INSERT ON accounts
+    WHEN NEW.best_score > 0 OR NEW.best_kill > 0
+    BEGIN UPDATE board_versions SET version = version + 1; END;
+)sql",
 };
 
 constexpr int migrationCount = static_cast<int>(sizeof migrations / sizeof migrations[0]);
@@ -151,6 +174,7 @@ SqliteStore::SqliteStore(const Options& options)
 {
     writer_ = openConnection();
     migrate(*writer_);
+    knownBoardVersions_ = readBoardVersions(*writer_);
     writer_->exec("PRAGMA wal_autocheckpoint = 0");
     writer_->exec("PRAGMA journal_size_limit = " + std::to_string(walRestartBytes_));
     {
@@ -183,6 +207,8 @@ SqliteStore::~SqliteStore()
     checkpointWanted_.notify_one();
     writerThread_.join();
     checkpointThread_.join();
+    boards_[0].settle();
+    boards_[1].settle();
 }
 
 void SqliteStore::checkpointLoop()
@@ -268,11 +294,28 @@ void SqliteStore::noticeOutsideChanges()
     if (version != writerDataVersion_) {
         if (writerDataVersion_ != -1) {
             sessions_.forgetAll();
-            boards_[0].markStale();
-            boards_[1].markStale();
+            // Only a board whose version moved since this process last wrote is read again.
+            const auto versions = readBoardVersions(*writer_);
+            for (int board = 0; board < 2; ++board) {
+                if (versions[board] != knownBoardVersions_[board])
+                    boards_[board].markStale();
+            }
+            knownBoardVersions_ = versions;
         }
         writerDataVersion_ = version;
     }
+}
+
+std::array<std::int64_t, 2> SqliteStore::readBoardVersions(SqliteConnection& connection)
+{
+    std::array<std::int64_t, 2> versions{-1, -1};
+    auto q = connection.query("SELECT board, version FROM board_versions");
+    while (q.step()) {
+        const auto board = q.integer(0);
+        if (board == 0 || board == 1)
+            versions[static_cast<std::size_t>(board)] = q.integer(1);
+    }
+    return versions;
 }
 
 void SqliteStore::writeLoop()
@@ -313,7 +356,12 @@ void SqliteStore::writeLoop()
                     writer_->query("RELEASE job").run();
                 }
             }
+            // Read inside the write transaction, so no other process's
+            // change can slip in between: what this process wrote itself
+            // never marks its boards stale.
+            const auto versions = readBoardVersions(*writer_);
             writer_->query("COMMIT").run();
+            knownBoardVersions_ = versions;
             restartLogIfLarge();
             bool wantCheckpoint = false;
             {
@@ -670,7 +718,8 @@ std::optional<GameStore::Standing> SqliteStore::standing(Board board, AccountId 
         seq = q.isNull(1) ? 0 : q.integer(1);
     }
     // With no best yet the player stands behind everyone who has one.
-    const auto ahead = boardIndex(board).playersAhead(best, seq, [&] { return loadBoard(board); });
+    // The loader may run on the index's rebuild thread: it holds nothing of this call.
+    const auto ahead = boardIndex(board).playersAhead(best, seq, [this, board] { return loadBoard(board); });
     return Standing{ahead + 1, best};
 }
 

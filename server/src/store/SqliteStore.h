@@ -5,6 +5,7 @@
 #include "store/SessionDigestCache.h"
 #include "store/SqliteConnection.h"
 
+#include <array>
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -74,6 +75,7 @@ public:
     std::array<int, 8> drawWeights() override;
     void setDrawWeights(const std::array<int, 8>& weights) override;
     std::vector<AccountSummary> accounts(int limit, int offset) override;
+    std::uint64_t boardLoads() const override { return boards_[0].loads() + boards_[1].loads(); }
 
 private:
     // A connection borrowed from the pool for the length of one call.
@@ -150,6 +152,7 @@ private:
     static int onWalCommit(void* store, sqlite3* db, const char* name, int frames);
     BoardIndex& boardIndex(Board board) { return boards_[board == Board::Score ? 0 : 1]; }
     std::vector<BoardIndex::Entry> loadBoard(Board board);
+    static std::array<std::int64_t, 2> readBoardVersions(SqliteConnection& connection);
 
     std::unique_ptr<SqliteConnection> openConnection();
     void migrate(SqliteConnection& connection);
@@ -168,6 +171,7 @@ private:
     std::thread writerThread_;
     std::vector<std::unique_ptr<SqliteConnection>> idle_;
     std::int64_t writerDataVersion_ = -1;
+    std::array<std::int64_t, 2> knownBoardVersions_{-1, -1};  // writer thread only
     std::unique_ptr<SqliteConnection> checkpointer_;
     std::uint64_t commitsSinceCheckpoint_ = 0;  // guarded by queueMutex_
     std::int64_t walRestartBytes_;

@@ -1,6 +1,6 @@
 // The first-play screens (login, hero look, intro comic) headless on the
 // game's resource pack, on a device set up as the title's first play press
-// leaves it, under a stand-in title layer. The service is either a scripted
+// leaves it, under a bare layer in place of the title. The service is either a scripted
 // one of the test's own or the real trailmark-service, started once for a
 // suite on a loopback port with OAuth sign-in turned on. The host bridge
 // records every call and every log line is kept.
@@ -30,7 +30,7 @@ protected:
     static void TearDownTestSuite();
     static std::filesystem::path serviceLog();
 
-    // Opens the login screen over the stand-in title, as the play button does.
+    // Opens the login screen over that layer, as the play button does.
     DengluLayer* openLogin();
     glen::Layer* title() const { return title_.get(); }
     glen::Scene* running() const;

@@ -4,13 +4,13 @@
 
 namespace trailmark::test {
 
-RunningService::RunningService(const std::filesystem::path& databaseFile, Setup setup)
+RunningService::RunningService(const TestDatabase& database, Setup setup)
 {
-    SqliteStore::Options storeOptions;
-    storeOptions.path = databaseFile.string();
-    store_ = std::make_unique<SqliteStore>(storeOptions);
+    store_ = database.open();
     hasher_ = std::make_unique<PasswordHasher>(setup.cost, setup.maxHashes);
     throttle_ = std::make_unique<LoginThrottle>(clock, LoginThrottle::accountPolicy(), LoginThrottle::addressPolicy());
+    if (store_->sharesThrottleState())
+        throttle_->shareThrough(*store_);
     TrailmarkOperations::Settings settings;
     settings.allowUnverifiedOauth = setup.allowOauth;
     settings.serviceNamespace = setup.serviceNamespace;
@@ -38,12 +38,14 @@ std::vector<std::string> RunningService::logLines()
 
 void ServiceTest::SetUp()
 {
+    SKIP_WITHOUT_STORE(storeKind());
     std::random_device random;
     folder_ = std::filesystem::temp_directory_path() /
               ("trailmark-test-" + std::to_string(random()) + "-" + std::to_string(random()));
     std::filesystem::create_directories(folder_);
     databaseFile_ = folder_ / "service.db";
-    service_ = std::make_unique<RunningService>(databaseFile_, setup());
+    database_ = std::make_unique<TestDatabase>(storeKind(), folder_);
+    service_ = std::make_unique<RunningService>(*database_, setup());
     client_ = newClient();
 }
 
@@ -51,6 +53,9 @@ void ServiceTest::TearDown()
 {
     client_.reset();
     service_.reset();
+    database_.reset();
+    if (folder_.empty())
+        return;
     std::error_code ignored;
     std::filesystem::remove_all(folder_, ignored);
 }
@@ -59,7 +64,7 @@ void ServiceTest::restart()
 {
     client_.reset();
     service_.reset();
-    service_ = std::make_unique<RunningService>(databaseFile_, setup());
+    service_ = std::make_unique<RunningService>(*database_, setup());
     client_ = newClient();
 }
 

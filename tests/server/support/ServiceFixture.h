@@ -6,8 +6,9 @@
 #include "ops/TrailmarkOperations.h"
 #include "security/LoginThrottle.h"
 #include "security/PasswordHasher.h"
-#include "store/SqliteStore.h"
+#include "store/GameStore.h"
 #include "support/SoapTestClient.h"
+#include "support/TestDatabase.h"
 
 #include <gtest/gtest.h>
 
@@ -20,8 +21,8 @@
 
 namespace trailmark::test {
 
-// A whole service in the test process: a fresh SQLite file in a temporary
-// folder, a manual clock, libsodium's minimum hash cost, and the HTTP server on
+// A whole service in the test process: a fresh database (a SQLite file in a
+// temporary folder, or a PostgreSQL schema of its own), a manual clock, libsodium's minimum hash cost, and the HTTP server on
 // a loopback port the system picks.
 class RunningService {
 public:
@@ -44,12 +45,12 @@ public:
         }
     };
 
-    RunningService(const std::filesystem::path& databaseFile, Setup setup);
+    RunningService(const TestDatabase& database, Setup setup);
     ~RunningService();
 
     int port() const { return port_; }
     std::vector<std::string> logLines();
-    SqliteStore& store() { return *store_; }
+    GameStore& store() { return *store_; }
     LoginThrottle& throttle() { return *throttle_; }
     PasswordHasher& hasher() { return *hasher_; }
     ServiceHttpServer& server() { return *server_; }
@@ -63,7 +64,7 @@ private:
                        std::lock_guard lock(logMutex_);
                        logLines_.push_back(line);
                    }};
-    std::unique_ptr<SqliteStore> store_;
+    std::unique_ptr<GameStore> store_;
     std::unique_ptr<PasswordHasher> hasher_;
     std::unique_ptr<LoginThrottle> throttle_;
     std::unique_ptr<TrailmarkOperations> operations_;
@@ -79,11 +80,16 @@ protected:
     // Stops the service and starts a new one on the same database file.
     void restart();
     virtual RunningService::Setup setup() const { return {}; }
+    // The store the service runs on; PostgreSQL tests are skipped, with the
+    // reason, when no server was given.
+    virtual StoreKind storeKind() const { return StoreKind::Sqlite; }
 
     std::unique_ptr<SoapTestClient> newClient() const;
     SoapTestClient& client() { return *client_; }
     RunningService& service() { return *service_; }
+    // The SQLite file (SQLite tests only).
     const std::filesystem::path& databaseFile() const { return databaseFile_; }
+    const TestDatabase& database() const { return *database_; }
 
     struct Session {
         std::string id;
@@ -98,6 +104,7 @@ protected:
 
     std::filesystem::path folder_;
     std::filesystem::path databaseFile_;
+    std::unique_ptr<TestDatabase> database_;
     std::unique_ptr<RunningService> service_;
     std::unique_ptr<SoapTestClient> client_;
 };

@@ -1,0 +1,457 @@
+// The service beyond one machine, measured in one run: GetTop (with the
+// caller's rank) and the full UpdateUserInfo form with 32 keep-alive clients
+// on the SQLite single instance, on one PostgreSQL instance and on two, both
+// behind HAProxy; the rank look-up's cost at 100k and 1M ranked accounts; and
+// GetTop's p99 at 1M while another process writes to the database.
+//
+//   MARBLEGLEN_BENCH_POSTGRES=postgresql://… trailmark_cluster_bench [seconds-per-scenario]
+// bench/server/cluster_bench.sh starts a PostgreSQL server for it.
+#include "common/Clock.h"
+#include "common/Logger.h"
+#include "http/ServiceHttpServer.h"
+#include "ops/TrailmarkOperations.h"
+#include "security/LoginThrottle.h"
+#include "security/PasswordHasher.h"
+#include "security/SessionTokens.h"
+#include "store/PgConnection.h"
+#include "store/PostgresStore.h"
+#include "store/SqliteConnection.h"
+#include "store/SqliteStore.h"
+
+#include <curl/curl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+using namespace trailmark;
+using Steady = std::chrono::steady_clock;
+
+namespace {
+
+constexpr int clients = 32;
+const std::string ns = "http://trailmark.marbleglen.local/";
+
+std::string envelope(const std::string& method, const std::string& fragment)
+{
+    return "<?xml version=\"1.0\" encoding=\"utf-8\"?><soap:Envelope "
+           "xmlns:soap=\"http://schemas.xmlsoap.org/soap/envelope/\"><soap:Body><" +
+           method + " xmlns=\"" + ns + "\">" + fragment + "</" + method + "></soap:Body></soap:Envelope>";
+}
+
+size_t discard(char*, size_t size, size_t count, void*)
+{
+    return size * count;
+}
+
+struct Result {
+    double requestsPerSecond = 0;
+    double p99Ms = 0;
+    long failures = 0;
+};
+
+double percentile99(std::vector<double> all)
+{
+    if (all.empty())
+        return 0;
+    std::sort(all.begin(), all.end());
+    return all[std::min(all.size() - 1, all.size() * 99 / 100)];
+}
+
+// `clients` threads, each posting bodyFor(client, i) on its own keep-alive connection.
+Result hammer(int port, const std::string& method, double seconds, const std::function<std::string(int, long)>& bodyFor)
+{
+    std::vector<std::vector<double>> latencies(clients);
+    std::atomic<long> failures = 0;
+    const auto end = Steady::now() + std::chrono::duration<double>(seconds);
+    std::vector<std::thread> threads;
+    const std::string url = "http://127.0.0.1:" + std::to_string(port) + "/Service/TrailmarkService?wsdl";
+    for (int c = 0; c < clients; ++c) {
+        threads.emplace_back([&, c] {
+            CURL* curl = curl_easy_init();
+            curl_slist* headers = curl_slist_append(nullptr, "Content-Type: text/xml; charset=utf-8");
+            headers = curl_slist_append(headers, ("SOAPAction: " + ns + method).c_str());
+            headers = curl_slist_append(headers, "Expect:");
+            curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+            curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+            curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, discard);
+            curl_easy_setopt(curl, CURLOPT_TIMEOUT, 30L);
+            curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+            for (long i = 0; Steady::now() < end; ++i) {
+                const std::string body = bodyFor(c, i);
+                curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body.data());
+                curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE, static_cast<long>(body.size()));
+                const auto start = Steady::now();
+                const CURLcode code = curl_easy_perform(curl);
+                long status = 0;
+                curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+                latencies[c].push_back(std::chrono::duration<double, std::milli>(Steady::now() - start).count());
+                failures += code != CURLE_OK || status != 200;
+            }
+            curl_slist_free_all(headers);
+            curl_easy_cleanup(curl);
+        });
+    }
+    for (auto& t : threads)
+        t.join();
+    std::vector<double> all;
+    for (auto& l : latencies)
+        all.insert(all.end(), l.begin(), l.end());
+    Result result;
+    result.requestsPerSecond = static_cast<double>(all.size()) / seconds;
+    result.p99Ms = percentile99(std::move(all));
+    result.failures = failures;
+    return result;
+}
+
+// One service instance in this process on the store given.
+struct Instance {
+    explicit Instance(std::unique_ptr<GameStore> opened)
+        : store(std::move(opened)), hasher(PasswordHasher::Cost::minimum(), 4),
+          throttle(clock, LoginThrottle::accountPolicy(), LoginThrottle::addressPolicy()),
+          operations(*store, hasher, throttle, clock, {}), server(operations, logger, httpOptions())
+    {
+        if (store->sharesThrottleState())
+            throttle.shareThrough(*store);
+        port = server.bind();
+        thread = std::thread([this] { server.serve(); });
+    }
+    ~Instance()
+    {
+        server.stop();
+        thread.join();
+    }
+    static ServiceHttpServer::Options httpOptions()
+    {
+        ServiceHttpServer::Options o;
+        o.port = 0;
+        return o;
+    }
+    SystemClock clock;
+    Logger logger{Logger::Level::Quiet};
+    std::unique_ptr<GameStore> store;
+    PasswordHasher hasher;
+    LoginThrottle throttle;
+    TrailmarkOperations operations;
+    ServiceHttpServer server;
+    std::thread thread;
+    int port = 0;
+};
+
+// HAProxy in front of the instances' ports, as scripts/cluster.sh runs it.
+class Proxy {
+public:
+    Proxy(const std::filesystem::path& folder, const std::vector<int>& ports, int frontPort) : port_(frontPort)
+    {
+        const auto config = folder / ("haproxy-" + std::to_string(ports.size()) + ".cfg");
+        std::ofstream out(config);
+        out << "global\n    maxconn 4096\ndefaults\n    mode http\n    option http-buffer-request\n"
+               "    timeout connect 2s\n    timeout http-request 10s\n    timeout http-keep-alive 15s\n"
+               "    timeout client 30s\n    timeout server 30s\n"
+               "frontend game\n    bind 127.0.0.1:" << frontPort << "\n    default_backend instances\n"
+               "backend instances\n    balance roundrobin\n";
+        for (std::size_t i = 0; i < ports.size(); ++i)
+            out << "    server i" << i << " 127.0.0.1:" << ports[i] << " maxconn 64\n";
+        out.close();
+        const std::string path = config.string();
+        char* argv[] = {const_cast<char*>("haproxy"), const_cast<char*>("-f"), const_cast<char*>(path.c_str()),
+                        const_cast<char*>("-db"), nullptr};
+        if (posix_spawnp(&pid_, "haproxy", nullptr, nullptr, argv, environ) != 0)
+            pid_ = -1;
+        // Ready once the front port answers.
+        for (int i = 0; i < 100 && pid_ > 0; ++i) {
+            CURL* curl = curl_easy_init();
+            const std::string url = "http://127.0.0.1:" + std::to_string(frontPort) + "/Service/TrailmarkService?wsdl";
+            curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+            curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, discard);
+            curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+            const bool up = curl_easy_perform(curl) == CURLE_OK;
+            curl_easy_cleanup(curl);
+            if (up)
+                break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    }
+    ~Proxy()
+    {
+        if (pid_ > 0) {
+            kill(pid_, SIGTERM);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    bool running() const { return pid_ > 0; }
+    int port() const { return port_; }
+
+private:
+    pid_t pid_ = -1;
+    int port_;
+};
+
+// Sessions for the benchmark's clients on accounts 1..clients.
+struct Callers {
+    std::vector<std::string> ids, tokens;
+    Callers(GameStore& store)
+    {
+        for (int c = 0; c < clients; ++c) {
+            const auto token = SessionTokens::newToken();
+            store.addSession(c + 1, SessionTokens::digestOf(token), 0, 8);
+            ids.push_back(std::to_string(c + 1));
+            tokens.push_back(token);
+        }
+    }
+    std::string with(int c, const std::string& fields) const
+    {
+        return "<id>" + ids[c] + "</id>" + fields + "<token>" + tokens[c] + "</token>";
+    }
+};
+
+std::string fullForm(const Callers& callers, int c, long i, long base)
+{
+    const auto n = std::to_string(base + i);
+    return envelope("UpdateUserInfo",
+                    callers.with(c, "<MYDIAMOND>" + n + "</MYDIAMOND><MYZOBEAN>1</MYZOBEAN><PETNUM>3</PETNUM><MYEXP>" +
+                                        n + "</MYEXP><HEROLV>2</HEROLV><MYSCORE>" + n +
+                                        "</MYSCORE><DOUBLECOIN>0</DOUBLECOIN><MYKILL>1</MYKILL>"
+                                        "<DOUBLEEXP>0</DOUBLEEXP><LOTTERYNUM>1</LOTTERYNUM>"));
+}
+
+// `count` ranked accounts with random bests, written straight into the database.
+void seedSqlite(const std::string& path, int count)
+{
+    std::mt19937 generator(7);
+    SqliteConnection db(path, 5000);
+    db.exec("BEGIN");
+    static const char* const insert =
+        "INSERT INTO accounts (email, email_key, password_hash, nickname, created_at, best_score, score_seq, "
+        "best_kill, kill_seq) VALUES (?1, ?1, 'x', ?1, 0, ?2, ?3, ?4, ?3)";
+    for (int i = 0; i < count; ++i) {
+        const auto email = "p" + std::to_string(i) + "@bench.com";
+        db.query(insert)
+            .bind(1, email)
+            .bind(2, std::uniform_int_distribution<int>(1, 1'000'000)(generator))
+            .bind(3, i + 1)
+            .bind(4, std::uniform_int_distribution<int>(1, 500)(generator))
+            .run();
+    }
+    db.exec("COMMIT");
+}
+
+void seedPostgres(const std::string& uri, int count)
+{
+    PgConnection db(uri);
+    db.query("INSERT INTO accounts (email, email_key, password_hash, nickname, created_at, best_score, score_seq, "
+             "best_kill, kill_seq) SELECT 'p' || i || '@bench.com', 'p' || i || '@bench.com', 'x', 'p' || i, 0, "
+             "1 + (hashint4(i) & 1048575) % 1000000, i, 1 + (hashint4(i + 7) & 1023) % 500, i "
+             "FROM generate_series(1, $1::INTEGER) AS i",
+             {std::to_string(count)});
+    db.query("SELECT setval('reach_order', $1::BIGINT)", {std::to_string(count + 1)});
+    db.exec("ANALYZE accounts");
+}
+
+long residentKiB()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.starts_with("VmRSS:"))
+            return std::atol(line.c_str() + 6);
+    }
+    return 0;
+}
+
+// The rank look-up alone, straight on the store: the first one builds the index.
+void rankCost(GameStore& store, const char* label, int accounts)
+{
+    const long before = residentKiB();
+    auto start = Steady::now();
+    store.standing(GameStore::Board::Score, 1);
+    store.standing(GameStore::Board::Kill, 1);
+    const double buildMs = std::chrono::duration<double, std::milli>(Steady::now() - start).count();
+    const long after = residentKiB();
+    std::vector<double> times;
+    std::mt19937 generator(11);
+    for (int i = 0; i < 2000; ++i) {
+        const auto id = std::uniform_int_distribution<int>(1, accounts)(generator);
+        start = Steady::now();
+        store.standing(GameStore::Board::Score, id);
+        times.push_back(std::chrono::duration<double, std::micro>(Steady::now() - start).count());
+    }
+    std::printf("%-10s rank look-up at %7d accounts: p99 %7.1f us (with the caller's point read); "
+                "both boards built in %6.0f ms, +%ld MiB resident\n",
+                label, accounts, percentile99(times), buildMs, (after - before) / 1024);
+}
+
+void print(const char* name, const Result& r, const Result* baseline)
+{
+    std::printf("%-40s %9.0f req/s   p99 %7.2f ms   failures %ld", name, r.requestsPerSecond, r.p99Ms, r.failures);
+    if (baseline && baseline->requestsPerSecond > 0)
+        std::printf("   %.2fx SQLite", r.requestsPerSecond / baseline->requestsPerSecond);
+    std::printf("\n");
+}
+
+// GetTop load on one instance while another process adds a bulletin entry every 100 ms.
+Result topUnderOutsideWrites(Instance& instance, const Callers& callers, double seconds,
+                             const std::function<void()>& outsideWrite)
+{
+    std::atomic<bool> done = false;
+    std::thread writer([&] {
+        while (!done) {
+            outsideWrite();
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+    });
+    const auto result = hammer(instance.port, "GetTop", seconds,
+                               [&](int c, long) { return envelope("GetTop", callers.with(c, "<type>myscore</type>")); });
+    done = true;
+    writer.join();
+    return result;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const double seconds = argc > 1 ? std::atof(argv[1]) : 3.0;
+    const char* server = std::getenv("MARBLEGLEN_BENCH_POSTGRES");
+    if (!server || !*server) {
+        std::fprintf(stderr, "MARBLEGLEN_BENCH_POSTGRES is not set: run bench/server/cluster_bench.sh, "
+                             "which starts a PostgreSQL server for this benchmark\n");
+        return 2;
+    }
+    curl_global_init(CURL_GLOBAL_DEFAULT);
+    std::random_device random;
+    const auto folder = std::filesystem::temp_directory_path() / ("trailmark-cluster-bench-" + std::to_string(random()));
+    std::filesystem::create_directories(folder);
+    const std::string uriBase = std::string(server) + (std::string(server).find('?') == std::string::npos ? "?" : "&");
+    auto freshSchema = [&](const std::string& name) {
+        PgConnection(server).exec("DROP SCHEMA IF EXISTS " + name + " CASCADE; CREATE SCHEMA " + name);
+        return uriBase + "options=-csearch_path%3D" + name;
+    };
+    auto openPostgres = [](const std::string& uri) {
+        PostgresStore::Options options;
+        options.uri = uri;
+        options.connections = 16;
+        return std::make_unique<PostgresStore>(options);
+    };
+    auto openSqlite = [](const std::filesystem::path& file) {
+        SqliteStore::Options options;
+        options.path = file.string();
+        return std::make_unique<SqliteStore>(options);
+    };
+    const int frontPort = 20000 + static_cast<int>(random() % 20000);
+    std::printf("%d keep-alive clients, %.1f s per scenario, %u hardware threads, 20,000 ranked players\n", clients,
+                seconds, std::thread::hardware_concurrency());
+
+    Result sqliteTop, sqliteUpdate;
+    {
+        const auto file = folder / "bench.db";
+        openSqlite(file);
+        seedSqlite(file.string(), 20000);
+        Instance one(openSqlite(file));
+        const Callers callers(*one.store);
+        sqliteTop = hammer(one.port, "GetTop", seconds,
+                           [&](int c, long) { return envelope("GetTop", callers.with(c, "<type>myscore</type>")); });
+        sqliteUpdate = hammer(one.port, "UpdateUserInfo", seconds,
+                              [&](int c, long i) { return fullForm(callers, c, i, 2'000'000); });
+    }
+    print("SQLite, 1 instance: GetTop", sqliteTop, nullptr);
+    print("SQLite, 1 instance: UpdateUserInfo", sqliteUpdate, nullptr);
+
+    const auto uri = freshSchema("bench_cluster");
+    openPostgres(uri);
+    seedPostgres(uri, 20000);
+    long base = 2'000'000;
+    for (const int count : {1, 2}) {
+        std::vector<std::unique_ptr<Instance>> instances;
+        std::vector<int> ports;
+        for (int i = 0; i < count; ++i) {
+            instances.push_back(std::make_unique<Instance>(openPostgres(uri)));
+            ports.push_back(instances.back()->port);
+        }
+        const Callers callers(*instances[0]->store);
+        Proxy proxy(folder, ports, frontPort + count);
+        if (!proxy.running()) {
+            std::fprintf(stderr, "haproxy could not be started\n");
+            return 1;
+        }
+        const auto top = hammer(proxy.port(), "GetTop", seconds,
+                                [&](int c, long) { return envelope("GetTop", callers.with(c, "<type>myscore</type>")); });
+        const auto update = hammer(proxy.port(), "UpdateUserInfo", seconds,
+                                   [&](int c, long i) { return fullForm(callers, c, i, base); });
+        // The same form with bests that do not rise: no board change, nothing announced.
+        const auto steady = hammer(proxy.port(), "UpdateUserInfo", seconds,
+                                   [&](int c, long) { return fullForm(callers, c, 0, 1); });
+        base += 10'000'000;
+        const std::string label = "PostgreSQL, " + std::to_string(count) + " behind HAProxy: ";
+        print((label + "GetTop").c_str(), top, &sqliteTop);
+        print((label + "UpdateUserInfo").c_str(), update, &sqliteUpdate);
+        print((label + "UpdateUserInfo, no rise").c_str(), steady, &sqliteUpdate);
+        static double oneInstanceUpdate = 0;
+        if (count == 1)
+            oneInstanceUpdate = update.requestsPerSecond;
+        else
+            std::printf("2 instances / 1 instance, UpdateUserInfo: %.2fx (goal 1.6x: %s)\n",
+                        update.requestsPerSecond / oneInstanceUpdate,
+                        update.requestsPerSecond >= 1.6 * oneInstanceUpdate ? "met" : "NOT MET");
+    }
+    PgConnection(server).exec("DROP SCHEMA bench_cluster CASCADE");
+
+    // The rank look-up at scale, and GetTop while another process writes.
+    for (const int accounts : {100'000, 1'000'000}) {
+        const auto file = folder / ("rank-" + std::to_string(accounts) + ".db");
+        openSqlite(file);
+        seedSqlite(file.string(), accounts);
+        {
+            Instance one(openSqlite(file));
+            rankCost(*one.store, "SQLite", accounts);
+            if (accounts == 1'000'000) {
+                const Callers callers(*one.store);
+                const auto result = topUnderOutsideWrites(one, callers, seconds, [&] {
+                    SqliteConnection(file.string(), 5000)
+                        .exec("INSERT INTO bulletin (text, created_at) VALUES ('outside', 0)");
+                });
+                print("SQLite 1M: GetTop, outside writes 10/s", result, nullptr);
+                std::printf("  board loads during it: %llu (only the first look-ups')\n",
+                            static_cast<unsigned long long>(one.store->boardLoads()));
+            }
+        }
+        std::filesystem::remove(file);
+        const auto scaled = freshSchema("bench_rank");
+        openPostgres(scaled);
+        seedPostgres(scaled, accounts);
+        {
+            Instance one(openPostgres(scaled));
+            rankCost(*one.store, "PostgreSQL", accounts);
+            if (accounts == 1'000'000) {
+                const Callers callers(*one.store);
+                const auto result = topUnderOutsideWrites(one, callers, seconds, [&] {
+                    PgConnection(scaled).exec("INSERT INTO bulletin (text, created_at) VALUES ('outside', 0)");
+                });
+                print("PostgreSQL 1M: GetTop, outside writes 10/s", result, nullptr);
+                std::printf("  GetTop with the caller's rank at 1M, p99 %.2f ms (goal 2 ms: %s)\n", result.p99Ms,
+                            result.p99Ms <= 2.0 ? "met" : "NOT MET");
+            }
+        }
+        PgConnection(server).exec("DROP SCHEMA bench_rank CASCADE");
+    }
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+    curl_global_cleanup();
+    return 0;
+}

@@ -1,0 +1,133 @@
+#pragma once
+
+#include "store/BoardIndex.h"
+#include "store/GameStore.h"
+#include "store/PgConnection.h"
+#include "store/SessionDigestCache.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace trailmark {
+
+// The shared store: a PostgreSQL database (libpq) that several stateless
+// service instances use at once. Each call is one statement or one
+// transaction on a connection from a pool. Sessions and the login throttle
+// live in the database; each instance keeps in memory only what the database
+// announces changes of (LISTEN/NOTIFY, fed by triggers): the board indexes and
+// the remembered session digests. When the announcing connection is lost,
+// both are dropped and rebuilt once it is back.
+class PostgresStore final : public GameStore {
+public:
+    struct Options {
+        std::string uri;  // a libpq connection URI or key=value string
+        int connections = 16;
+    };
+
+    explicit PostgresStore(const Options& options);
+    ~PostgresStore() override;
+
+    static int schemaVersion();
+    // The schema the tables live in (the connection's current_schema()).
+    const std::string& schema() const { return schema_; }
+    // True once the announcing connection listens (tests wait for it).
+    bool listening() const { return listening_; }
+
+    std::optional<AccountId> createEmailAccount(const std::string& email, const std::string& emailKey,
+                                                const std::string& passwordHash, std::int64_t nowMillis) override;
+    std::optional<Credentials> findEmailAccount(const std::string& emailKey) override;
+    void replacePasswordHash(AccountId id, const std::string& passwordHash) override;
+    AccountId findOrCreateOauthAccount(const std::string& provider, const std::string& key,
+                                       std::int64_t nowMillis) override;
+    void addSession(AccountId id, const TokenDigest& digest, std::int64_t nowMillis, int keepPerAccount) override;
+    std::vector<TokenDigest> sessionDigests(AccountId id) override;
+    std::vector<TokenDigest> freshSessionDigests(AccountId id) override;
+
+    std::optional<Profile> profile(AccountId id) override;
+    bool updateCounters(AccountId id, const CounterUpdate& update) override;
+    bool setNickname(AccountId id, const std::string& nickname) override;
+    bool storeRecord(AccountId id, RecordKind kind, const std::string& text, std::int64_t nowMillis) override;
+    std::optional<std::string> record(AccountId id, RecordKind kind) override;
+
+    std::vector<BoardRow> topRows(Board board, int limit) override;
+    std::optional<Standing> standing(Board board, AccountId id) override;
+
+    std::optional<GiftPack> giftPack(int kind) override;
+    void setGiftPack(const GiftPack& pack) override;
+    bool clearGiftPack(int kind) override;
+    bool hasClaimed(AccountId id, const std::string& pid) override;
+    void markClaimed(AccountId id, const std::string& pid, std::int64_t nowMillis) override;
+    std::vector<BulletinEntry> bulletin() override;
+    std::int64_t addBulletinEntry(const std::string& text, std::int64_t nowMillis) override;
+    bool removeBulletinEntry(std::int64_t entryId) override;
+    std::array<int, 8> drawWeights() override;
+    void setDrawWeights(const std::array<int, 8>& weights) override;
+    std::vector<AccountSummary> accounts(int limit, int offset) override;
+    std::uint64_t boardLoads() const override { return boards_[0].loads() + boards_[1].loads(); }
+
+    bool sharesThrottleState() const override { return true; }
+    void changeThrottleEntries(const std::vector<std::string>& keys,
+                               const std::function<void(ThrottleEntries&)>& change) override;
+    void forgetThrottleEntries(std::int64_t nowMillis, std::int64_t forgetBeforeMillis,
+                               std::int64_t forgetKnownBeforeMillis) override;
+
+    // Runs `work` on a pooled connection (admin migrate copies rows this way).
+    void withConnection(const std::function<void(PgConnection&)>& work);
+
+private:
+    class Lease {
+    public:
+        explicit Lease(PostgresStore& store);
+        ~Lease();
+        PgConnection& operator*() { return *connection_; }
+        PgConnection* operator->() { return connection_.get(); }
+
+    private:
+        PostgresStore& store_;
+        std::unique_ptr<PgConnection> connection_;
+    };
+    // A read on a pooled connection, tried once more on a fresh link when the
+    // first one had broken (the server restarted, a proxy dropped it).
+    template <typename Work>
+    auto read(Work&& work)
+    {
+        Lease db(*this);
+        try {
+            return work(*db);
+        } catch (const StoreError&) {
+            if (db->healthy())
+                throw;
+            db->reset();
+            return work(*db);
+        }
+    }
+    void migrate(PgConnection& connection);
+    std::unique_ptr<PgConnection> openListener();
+    void listenLoop(std::unique_ptr<PgConnection> connection);
+    void announced(const std::string& payload);
+    void dropRemembered();
+    BoardIndex& boardIndex(Board board) { return boards_[board == Board::Score ? 0 : 1]; }
+    std::vector<BoardIndex::Entry> loadBoard(Board board);
+
+    std::string uri_;
+    std::string schema_;
+    std::mutex mutex_;
+    std::condition_variable available_;
+    std::vector<std::unique_ptr<PgConnection>> idle_;
+    std::atomic<bool> stopping_{false};
+    std::atomic<bool> listening_{false};
+    std::mutex stopMutex_;
+    std::condition_variable stopSignal_;
+    int wakeUp_ = -1;
+    SessionDigestCache sessions_;
+    BoardIndex boards_[2];
+    std::thread listener_;
+};
+
+} // namespace trailmark
