@@ -22,6 +22,14 @@ const Page kPages[6] = {
     {"config/Newbie_guide_5.png", 405, 926, true},  {"config/Newbie_guide_6.png", 320, 946, true},
 };
 
+// The control each page talks about, lit while the page is open: the board
+// (pages 1 and 2), the pet skill buttons, the hero skill buttons, the capture
+// button and the countdown.
+const Rect kSpots[6] = {
+    {14, 20, 612, 400}, {14, 20, 612, 680}, {16, 700, 254, 136},
+    {356, 700, 256, 136}, {272, 748, 90, 90}, {220, 1072, 200, 50},
+};
+
 KeyValueStore& store() { return KeyValueStore::shared(); }
 bool enemyAlive(const GameLayer& battle) { return battle.enemyHp > 0; }
 
@@ -64,6 +72,7 @@ void showPage(GameLayer& battle, int step) {
     battle.setKeypadEnabled(false);
     Director::getInstance()->pause();
     if (auto help = HelpLayer::create(320, 568, "Background.png", 0, 0, p.swallows, true)) {
+        help->addSpotlight(kSpots[step - 1]);
         help->setpicture(p.picture, p.x, p.y, 1.0f);
         battle.addChild(help.get(), 1000);
     }

@@ -17,6 +17,7 @@
 #include "data/ProfileKeys.h"
 #include "director/Director.h"
 #include "scene/LabelAtlas.h"
+#include "scene/LabelTTF.h"
 #include "scene/ParticleSystem.h"
 #include "scene/ProgressTimer.h"
 #include "shell/Audio.h"
@@ -37,6 +38,8 @@ namespace {
 
 KeyValueStore& store() { return KeyValueStore::shared(); }
 constexpr float kH = 1136;
+// The hit-point figures on a status plate.
+constexpr int kHpValueTag = 7301;
 // The top bar (pause button, shop counters, countdown) stays above the board
 // and the fighters but under the result, capture and loss screens (z-order
 // 10), which dim it like every other modal does.
@@ -217,6 +220,12 @@ void GameLayer::buildPlate(bool isPet) {
     auto frame = Sprite::create("xuetiao3.png");
     frame->setPosition(50, 5);
     plate->addChild(frame.get());
+    // The hit points in figures over the bar, so a hit reads as a number too.
+    auto value = LabelTTF::create(formatInt("%d", isPet ? data->petdata.hp : data->enemydata.hp), "bb1519.ttf", 16);
+    value->setColor({255, 255, 255});
+    value->enableOutline({60, 10, 0, 255}, 2);
+    value->setPosition(50, 5);
+    plate->addChild(value.get(), 5, kHpValueTag);
     if (isPet) {
         petPlate = plate.get();
         petHpBar = bar.get();
@@ -465,6 +474,13 @@ void GameLayer::runBar(bool pet) {
     const int max = pet ? petHpMax : enemyHpMax;
     const float percent = max > 0 ? float(hp * 100 / max) : 0.0f;
     auto done = CallFunc::create([this] { addOverLayer(); });
+    Sprite* plate = pet ? petPlate : enemyPlate;
+    if (auto* value = plate ? dynamic_cast<LabelTTF*>(plate->getChildByTag(kHpValueTag)) : nullptr) {
+        const int shown = std::max(hp, 0);
+        value->runAction(Sequence::create(Delay::create(0.5), CallFunc::create([value, shown] {
+            value->setString(formatInt("%d", shown));
+        })).get());
+    }
     if (bar)
         bar->runAction(Sequence::create(Delay::create(0.5), ProgressTo::create(0.3, percent), done));
     else
@@ -473,6 +489,7 @@ void GameLayer::runBar(bool pet) {
 
 void GameLayer::flyOff(role* fighter, float dx, float degrees) {
     if (!fighter) return;
+    fighter->knockOut();
     fighter->runAction(Spawn::create(MoveBy::create(0.5, {0, 200}), MoveBy::create(0.5, {dx, 0}),
                                      RotateBy::create(0.5, degrees)));
 }

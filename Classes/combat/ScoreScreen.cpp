@@ -11,6 +11,7 @@
 #include "combat/ResultCommon.h"
 #include "director/Director.h"
 #include "scene/LabelAtlas.h"
+#include "scene/LabelTTF.h"
 #include "scene/Sprite.h"
 #include "storage/KeyValueStore.h"
 #include "ui/Menu.h"
@@ -79,6 +80,8 @@ bool ScoreScreen::initScreen(const Look& look, int score, int best) {
     bestLabel->setPosition(w / 2 + 160, 460);
     panel_->addChild(bestLabel.get());
     bestLabel_ = bestLabel.get();
+    addCaption(look.scoreCaption, w / 2 - 220, 520);
+    addCaption(look.bestCaption, w / 2 - 220, 460);
 
     panel_->runAction(outcome::bounce(look.bounce));
     setKeypadEnabled(true);
@@ -104,11 +107,22 @@ void ScoreScreen::addReward(int amount, bool badge) {
     glow->setPosition(w / 2 - 210, 350);
     panel_->addChild(glow.get(), 30);
     glow->runAction(RepeatForever::create(RotateTo::create(2, 720)));
+    addCaption("+" + number(amount) + " 钻石", w / 2 - 150, 390, 26);
     if (badge) {
         auto mark = Sprite::create("jieshu/vip_sb.png");
         mark->setPosition(w / 2 - 110, 340);
         panel_->addChild(mark.get(), 100);
     }
+}
+
+void ScoreScreen::addCaption(const std::string& text, float x, float y, float size) {
+    auto label = LabelTTF::create(text, "bb1519.ttf", size);
+    if (!label) return;
+    label->setColor({110, 52, 16});
+    label->enableOutline({255, 246, 220, 255}, 2);
+    label->setAnchorPoint({0, 0.5f});
+    label->setPosition(x, y);
+    panel_->addChild(label.get(), 40);
 }
 
 void ScoreScreen::addShareButton(std::function<void()> onPress) {

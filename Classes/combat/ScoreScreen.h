@@ -41,10 +41,14 @@ protected:
         bool fadeIn;      // start transparent and dim in 0.4 s
         bool backLeaves;  // the Back key (after 1.2 s) does what continue does
         int rankingType;
+        const char* scoreCaption = "本局得分";
+        const char* bestCaption = "最高纪录";
     };
     bool initScreen(const Look& look, int score, int best);
     // The diamond reward row; `badge` shows the double-coin mark.
     void addReward(int amount, bool badge);
+    // A caption in the panel's brown lettering, left-aligned at (x, y) in the panel.
+    void addCaption(const std::string& text, float x, float y, float size = 28);
     // A second button row element: the share-image button at (w/2 - 30, 220).
     void addShareButton(std::function<void()> onPress);
 

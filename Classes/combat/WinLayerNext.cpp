@@ -1,6 +1,7 @@
 #include "combat/WinLayerNext.h"
 
 #include "data/GameData.h"
+#include "director/Director.h"
 #include "data/ProfileKeys.h"
 #include "online/ScoreUpload.h"
 #include "shell/Audio.h"
@@ -25,11 +26,14 @@ bool WinLayerNext::init() {
     doubled_ = amount >= 1 && useCharge(profile::DOUBLECOIN);
     if (doubled_) amount *= 2;
     store.setInt(profile::MYDIAMOND, store.getInt(profile::MYDIAMOND, 0) + amount);
-    store.setInt(profile::MYEXP, store.getInt(profile::MYEXP, 0) + (useCharge(profile::DOUBLEEXP) ? 2 : 1));
+    const int experience = useCharge(profile::DOUBLEEXP) ? 2 : 1;
+    store.setInt(profile::MYEXP, store.getInt(profile::MYEXP, 0) + experience);
 
     const Look look{"jieshu/jies.png", {1, 0.8f, 1.1f, 0.9f, 1.1f, 1}, false, true, 1};
     if (!initScreen(look, data->g_score, store.getInt(profile::MYSCORE, 0))) return false;
     addReward(amount, doubled_);
+    const float w = Director::getInstance()->getWinSize().width;
+    addCaption("经验 +" + std::to_string(experience), w / 2 - 150, 295, 26);
     addShareButton([] { HostBridge::instance().shareOnWechatMoments(); });
     Audio::sharedAudio()->playEffect("Sound/score_loop.mp3");
     return true;

@@ -3,6 +3,7 @@
 #include "combat/ResultCommon.h"
 #include "core/Log.h"
 #include "data/GameData.h"
+#include "director/Director.h"
 #include "data/ProfileKeys.h"
 #include "online/ScoreUpload.h"
 #include "shell/Audio.h"
@@ -28,9 +29,11 @@ bool WinLayerNext_wjms::init() {
     if (doubled_) amount *= 2;
     store.setInt(profile::MYDIAMOND, store.getInt(profile::MYDIAMOND, 0) + amount);
 
-    const Look look{"jieshu/jies2.png", {1, 0.8f, 1.1f, 0.9f, 1.1f, 1}, false, true, 2};
+    const Look look{"jieshu/jies2.png", {1, 0.8f, 1.1f, 0.9f, 1.1f, 1}, false, true, 2, "击杀分数", "最高击杀"};
     if (!initScreen(look, data->g_myScore, store.getInt(profile::MYKILL, 0))) return false;
     addReward(amount, doubled_);
+    const float w = Director::getInstance()->getWinSize().width;
+    addCaption("击败敌人 " + std::to_string(data->g_killCount) + " 只", w / 2 - 150, 295, 26);
     addShareButton([this] { outcome::openLeaderboard(this, 2); });
     Audio::sharedAudio()->playEffect("Sound/score_loop.mp3");
     return true;

@@ -65,6 +65,20 @@ bool ZsbzLayer::initPrompt(int type, bool isCentred) {
         textLabel = label.get();
     }
 
+    if (type == kRevive) {
+        // What the two buttons do, in plain words: the revive costs nothing.
+        const char* lines[2] = {"确定：免费复活，宠物满血归来，时间重置", "取消：结束本轮，结算奖励"};
+        const Color3B colours[2] = {{30, 120, 40}, {150, 40, 30}};
+        for (int i = 0; i < 2; ++i) {
+            auto offer = LabelTTF::create(lines[i], "bb1519.ttf", 26);
+            if (!offer) continue;
+            offer->setColor(colours[i]);
+            offer->enableOutline({255, 246, 220, 255}, 2);
+            offer->setPosition(w / 2 - 20, h / 2 - 130 - 50.0f * float(i));
+            panel->addChild(offer.get(), 100);
+        }
+    }
+
     Menu* menu = outcome::addMenu(panel.get(), 20, -310);
     auto confirm = widgets::pictureButton("jieshu/shouc.png", [this] { confirmCallback(); });
     auto cancel = widgets::pictureButton("jieshu/shouc_quxiao.png", [this] { cancelCallback(); });

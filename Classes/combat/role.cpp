@@ -8,6 +8,7 @@
 #include "data/GameData.h"
 #include "render/SpriteFrameCache.h"
 #include "scene/LabelAtlas.h"
+#include "scene/LabelTTF.h"
 #include "scene/ParticleSystem.h"
 #include "shell/Audio.h"
 
@@ -114,6 +115,7 @@ void role::addFont_e() {
         return;
     }
     addNumber("fonts.png");
+    if (role* struck = opponent()) struck->flashHit();
 }
 
 void role::addFont_p() {
@@ -122,6 +124,68 @@ void role::addFont_p() {
         return;
     }
     addNumber("fonts.png");
+    if (role* struck = opponent()) struck->flashHit();
+}
+
+role* role::opponent() const {
+    Node* parent = getParent();
+    if (!parent) return nullptr;
+    for (const auto& child : parent->getChildren())
+        if (auto* other = dynamic_cast<role*>(child.get()); other && other != this) return other;
+    return nullptr;
+}
+
+void role::flash(float seconds) {
+    if (!getTexture()) return;
+    // The same picture drawn again with additive blending doubles every colour:
+    // the fighter reads as lit up white while keeping its outline.
+    auto glow = Sprite::createWithTexture(getTexture(), getTextureRect());
+    if (!glow) return;
+    glow->setFlipX(isFlipX());
+    glow->setBlendMode(BlendMode::Additive);
+    glow->setAnchorPoint({0, 0});
+    removeChildByTag(kHitFlashTag);
+    addChild(glow.get(), 100, kHitFlashTag);
+    glow->runAction(Sequence::create(Delay::create(seconds), RemoveSelf::create()).get());
+}
+
+void role::flashHit() {
+    flash(1.0f / 30.0f);
+    // The jolt moves the picture around its position through the anchor point:
+    // gestures and walks move the position itself with moves that must add up
+    // exactly, so the position is never touched here.
+    const Size size = getContentSize();
+    if (size.width <= 0) return;
+    if (!shaking_) restAnchor_ = getAnchorPoint();
+    shaking_ = true;
+    const Vec2 rest = restAnchor_;
+    auto nudge = [this, rest, size](float dx) {
+        return CallFunc::create([this, rest, size, dx] { setAnchorPoint({rest.x - dx / size.width, rest.y}); });
+    };
+    stopActionByTag(kShakeActionTag);
+    auto shake = Sequence::create(nudge(8), Delay::create(0.03), nudge(-7), Delay::create(0.03), nudge(4),
+                                  Delay::create(0.03), CallFunc::create([this, rest] {
+                                      setAnchorPoint(rest);
+                                      shaking_ = false;
+                                  }));
+    shake->setTag(kShakeActionTag);
+    runAction(shake.get());
+}
+
+void role::knockOut() {
+    flash(0.25f);
+    Node* parent = getParent();
+    if (!parent) return;
+    auto label = LabelTTF::create("击倒!", "bb1519.ttf", 64);
+    if (!label) return;
+    label->setColor({255, 236, 120});
+    label->enableOutline({120, 20, 0, 255}, 4);
+    label->setPosition(getPosition().x, getPosition().y + 130);
+    label->setScale(0.2f);
+    parent->addChild(label.get(), kNumberZOrder + 1, kKnockOutTag);
+    label->runAction(Sequence::create(Ease::bounceOut(ScaleTo::create(0.3, 1.2f)), Delay::create(0.5),
+                                      FadeOut::create(0.3), RemoveSelf::create())
+                         .get());
 }
 
 void role::addFont_heal() { addNumber("fonts_heal.png"); }

@@ -64,10 +64,25 @@ public:
     // Marks the fighter as a boss: the ghost aura behind it.
     void setParticleSyste();
 
+    // A struck fighter lights up white for a few frames and jolts sideways;
+    // the jolt returns it exactly to where it stood.
+    void flashHit();
+    // The knock-out: a long white flash and a burst of "击倒" over the fighter.
+    void knockOut();
+    // Tags of the white flash (on the fighter) and the knock-out caption (beside it).
+    static constexpr int kHitFlashTag = 1992;
+    static constexpr int kKnockOutTag = 1993;
+
     glen::Vec2 fontPoint;
     int fontValue = 0;
 
 private:
     void addNumber(const char* charMap);
+    // The other fighter standing beside this one (the one a damage number lands on).
+    role* opponent() const;
+    void flash(float seconds);
+    static constexpr int kShakeActionTag = 1994;
+    bool shaking_ = false;
+    glen::Vec2 restAnchor_;
     void raiseGuard(int tag, bool pet);
 };

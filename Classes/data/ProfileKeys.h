@@ -68,5 +68,7 @@ inline constexpr const char* INSTALLVALUE = "INSTALLVALUE";   // float, 1.0
 // Board
 inline constexpr const char* level = "level"; // int, 1
 inline constexpr const char* Score = "Score"; // int, 0
+// The area last chosen on the world map, pre-selected after a relaunch (0: none yet).
+inline constexpr const char* LASTAREA = "LASTAREA"; // int, 0
 
 } // namespace profile

@@ -2,6 +2,7 @@
 
 #include "director/Director.h"
 #include "scene/ClippingNode.h"
+#include "render/Texture.h"
 #include "scene/Sprite.h"
 
 using namespace glen;
@@ -48,6 +49,29 @@ void HelpLayer::setpicture(const std::string& path, float x, float y, float scal
     hint->setPosition(x, y);
     hint->setScale(scale);
     addChild(hint.get(), 999);
+}
+
+void HelpLayer::addSpotlight(const Rect& area) {
+    auto spot = ClippingNode::create();
+    spot->setInverted(true);
+    const Size win = Director::getInstance()->getWinSize();
+    spot->addChild(ColorLayer::create({0, 0, 0, 150}, win.width, win.height).get());
+    auto hole = Node::create();
+    hole->setAnchorPoint({0, 0});
+    hole->setPosition(area.origin.x, area.origin.y);
+    hole->setContentSize(area.size);
+    spot->setStencil(hole.get());
+    addChild(spot.get(), 2, kSpotlightTag);
+    // The ring is decoration: without its picture the lit rectangle alone shows the control.
+    if (auto ring = Sprite::create("config/cwjh_kk.png"); ring && ring->getTexture() && !ring->getTexture()->isPlaceholder()) {
+        const Size s = ring->getContentSize();
+        ring->setPosition(area.origin.x + area.size.width / 2, area.origin.y + area.size.height / 2);
+        if (s.width > 0 && s.height > 0) {
+            ring->setScaleX((area.size.width + 24) / s.width);
+            ring->setScaleY((area.size.height + 24) / s.height);
+        }
+        addChild(ring.get(), 3);
+    }
 }
 
 void HelpLayer::onEnter() {

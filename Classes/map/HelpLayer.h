@@ -20,6 +20,11 @@ public:
     bool initHelp(int x, int y, const std::string& stencil, int extraWidth, int extraHeight, bool swallows,
                   bool inverted);
     void setpicture(const std::string& path, float x, float y, float scale);
+    // Dims the screen around `area` and rings it in gold, so the eye finds the
+    // control a page talks about. Only a picture: the rectangle a tap must hit
+    // to close the overlay stays holeRect().
+    void addSpotlight(const glen::Rect& area);
+    static constexpr int kSpotlightTag = 1285;
 
     void onEnter() override;
     void onExit() override;

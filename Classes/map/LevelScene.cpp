@@ -17,6 +17,7 @@
 #include "online/MapEntrySync.h"
 #include "online/RanklevelLayer.h"
 #include "shell/Audio.h"
+#include "shell/HostBridge.h"
 #include "squad/ConfigScene.h"
 #include "storage/KeyValueStore.h"
 #include "store/StoreScreens.h"
@@ -155,6 +156,11 @@ bool LevelScene::init() {
     Audio::sharedAudio()->playBackgourndMusic("Sound/GameBG.mp3");
     glen::log("gamedata->g_nextPlay %d", data->g_nextPlay ? 1 : 0);
 
+    // After a relaunch the map opens on the area last chosen.
+    if (data->g_area < 1 || data->g_area > 3) {
+        const int last = store().getInt(profile::LASTAREA, 0);
+        if (last >= 1 && last <= 3) data->g_area = last;
+    }
     // The remembered area may lie beyond the open ones (the hub outlives a
     // profile change): fall back to the last open area.
     if (data->g_area > heroLevel + 1) data->g_area = heroLevel + 1;
@@ -168,6 +174,14 @@ bool LevelScene::init() {
         showAreaChosen(data->g_area);
         if (data->g_area == 1 && !store().getBool(profile::Newbie_guide[6], false) && !data->g_nextPlay)
             startMapTutorial();
+    } else {
+        areaHint = LabelTTF::create("点击岛屿，选择冒险区域", "bb1519.ttf", 34);
+        areaHint->setColor({255, 246, 200});
+        areaHint->enableOutline({70, 30, 0, 255}, 3);
+        areaHint->setPosition(W / 2, 240);
+        areaHint->runAction(RepeatForever::create(
+            Sequence::create(ScaleTo::create(0.6, 1.08f), ScaleTo::create(0.6, 1.0f))).get());
+        addChild(areaHint.get(), 800);
     }
     return true;
 }
@@ -251,6 +265,48 @@ void LevelScene::buildAreaButtons(int L) {
         areaButtons[i] = item;
     }
     addChild(menu.get(), 0);
+    for (int area = 2; area <= 3; ++area)
+        if (L + 1 < area) addAreaLock(area);
+}
+
+void LevelScene::addAreaLock(int area) {
+    MenuItem* island = areaButtons[area - 1].get();
+    const Size size = island->getContentSize();
+    // The padlock stands over the island's clouds.
+    auto lock = Node::create();
+    lock->setPosition(island->getPositionX(), island->getPositionY() + 10);
+    lock->setScale(1.25f);
+    auto shackle = LabelTTF::create("∩", "bb1519.ttf", 64);
+    shackle->setColor({230, 230, 240});
+    shackle->enableOutline({40, 30, 40, 255}, 4);
+    shackle->setPosition(0, 30);
+    lock->addChild(shackle.get());
+    auto body = ColorLayer::create({255, 196, 40, 255}, 52, 40);
+    body->setPosition(-26, -14);
+    lock->addChild(body.get());
+    auto keyhole = ColorLayer::create({90, 50, 10, 255}, 8, 18);
+    keyhole->setPosition(-4, -6);
+    lock->addChild(keyhole.get());
+    auto note = LabelTTF::create("英雄 LV." + std::to_string(area) + " 开放", "bb1519.ttf", 24);
+    note->setColor({255, 255, 255});
+    note->enableOutline({40, 20, 10, 255}, 3);
+    note->setPosition(0, -40);
+    lock->addChild(note.get());
+    addChild(lock.get(), 250);
+
+    // A disabled island does not react, so its taps fall through to this catcher.
+    if (!lockMenu) {
+        lockMenu = Menu::create();
+        lockMenu->setPosition(0, 0);
+        addChild(lockMenu.get(), 0);
+    }
+    auto catcher = MenuItem::create([area](MenuItem*) {
+        Audio::sharedAudio()->playEffect("Sound/Button.mp3");
+        HostBridge::instance().makeTextFun("英雄等级达到 " + std::to_string(area) + " 级时开放");
+    });
+    catcher->setContentSize({size.width * island->getScaleX(), size.height * island->getScaleY()});
+    catcher->setPosition(island->getPosition());
+    lockMenu->addItem(catcher.get());
 }
 
 void LevelScene::buildMenus() {
@@ -320,6 +376,10 @@ void LevelScene::buildMenus() {
 
 void LevelScene::showAreaChosen(int area) {
     const Size win = Director::getInstance()->getVisibleSize();
+    if (areaHint) {
+        areaHint->removeFromParent();
+        areaHint.reset();
+    }
     const AreaLook& look = kAreas[area - 1];
     areaNameLabel->setString(look.name);
     for (int i = 0; i < 3; ++i) areaButtons[i]->setVisible(i + 1 != area);
@@ -341,6 +401,7 @@ void LevelScene::menuPlayCallback(MenuItem* areaButton) {
     if (area < 1 || area > 3) return;
     modeMenu->setEnabled(true);
     GameData::shareGameData()->g_area = area;
+    store().setInt(profile::LASTAREA, area);
     Audio::sharedAudio()->playEffect("Sound/landing.mp3");
     showAreaChosen(area);
 }

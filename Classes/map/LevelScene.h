@@ -58,6 +58,7 @@ public:
     glen::Sprite* getAreaPlaque() const { return areaPlaque.get(); }
     glen::LabelTTF* getAreaNameLabel() const { return areaNameLabel.get(); }
     glen::Menu* getTutorialMenu() const { return tutorialMenu.get(); }
+    glen::LabelTTF* getAreaHint() const { return areaHint.get(); }
     glen::Sprite* getGiftGlow() const { return giftGlow.get(); }
     glen::Sprite* getVipCrown() const { return vipCrown.get(); }
     glen::Sprite* getCloudStrip(int n) const { return n == 1 ? cloudStrip1.get() : cloudStrip2.get(); }
@@ -72,6 +73,8 @@ private:
     void sendEntryRequests();
     void buildLockClouds(int heroLevel);
     void buildAreaButtons(int heroLevel);
+    // A padlock over a locked island and a tap catcher that says when it opens.
+    void addAreaLock(int area);
     void buildMenus();
     void showAreaChosen(int area);
     void startMapTutorial();
@@ -92,5 +95,8 @@ private:
     glen::Ptr<glen::MenuItem> vipButton;
     glen::Ptr<glen::Sprite> giftGlow;
     glen::Ptr<glen::Menu> tutorialMenu;
+    // "Choose an area" while none is chosen; taps on the locked islands.
+    glen::Ptr<glen::LabelTTF> areaHint;
+    glen::Ptr<glen::Menu> lockMenu;
     std::string crownPicture;
 };

@@ -170,7 +170,12 @@ void gem(Canvas& c, float cx, float cy, float r, const Rgba& colour) {
   sparkle(c, cx - r * 0.35f, cy - r * 0.4f, r * 0.35f, kWhite);
 }
 
-void cloud(Canvas& c, float cx, float cy, float w, float h, float alpha) {
+void cloud(Canvas& c, float cx, float cy, float wBox, float hBox, float alpha) {
+  // The puffs reach past their nominal size (up to 0.51 w to the sides, 0.58 h
+  // up, 0.42 h down): scaled and shifted so the whole cloud lies inside the
+  // w x h box it is given, with no side cut flat by the fill rectangle or canvas.
+  const float w = wBox * 0.96f, h = hBox * 0.86f;
+  cy += hBox * 0.07f;
   struct Puff { float dx, dy, r; };
   const Puff puffs[] = {{-0.32f, 0.12f, 0.3f}, {-0.1f, -0.12f, 0.38f}, {0.18f, -0.05f, 0.34f}, {0.36f, 0.14f, 0.26f}, {0.0f, 0.2f, 0.3f}};
   auto dist = [=](float x, float y) {
@@ -181,7 +186,7 @@ void cloud(Canvas& c, float cx, float cy, float w, float h, float alpha) {
   c.fill(dist, [=](float, float y) {
     float t = std::clamp((y - (cy - h / 2)) / h, 0.0f, 1.0f);
     return Rgba{1, 1, 1, alpha}.mixed(Rgba{0.78f, 0.86f, 0.98f, alpha}, t);
-  }, cx - w / 2, cy - h / 2 - 4, cx + w / 2, cy + h / 2);
+  }, cx - w * 0.52f, cy - h * 0.6f, cx + w * 0.52f, cy + h / 2);
 }
 
 }  // namespace resgen::draw

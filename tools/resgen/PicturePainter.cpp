@@ -141,10 +141,33 @@ void digits(Canvas& c, const PictureSpec& p) {
   float cell = float(p.width) / float(n), H = float(p.height);
   Rgba fill = colourOr(p, 0xffffff);
   bool dark = fill.r + fill.g + fill.b < 1.2f;
+  // Tall digit fonts are the battle's floating numbers: a heavy dark outline and a
+  // strong top-to-bottom gradient make them read at a glance over any fighter.
+  bool big = H >= 50;
   for (size_t i = 0; i < n; ++i) {
     std::string ch(1, drawn[i]);
     Canvas glyph(int(cell), p.height);
-    caption(glyph, ch, cell / 2, H / 2, cell - 2, int(H * 0.86f), fill, dark ? Rgba{1, 1, 1, 0.8f} : kOutline, std::max(1, int(H / 14)));
+    if (big) {
+      TextStyle st;
+      st.size = int(H * 0.9f);
+      st.fill = shade(fill, 0.6f);
+      st.fillBottom = fill;
+      st.gradient = true;
+      st.outline = shade(fill, -0.8f);
+      st.outlinePx = std::max(3, int(H / 11));
+      st.shadow = true;
+      Text::draw(glyph, ch, cell / 2, H / 2, st, cell - 1);
+      // The font's strokes are thin: drawn again with a rim of its own light
+      // colour, each digit gets a fat bright body inside the dark edge.
+      TextStyle body = st;
+      body.outline = shade(fill, 0.35f);
+      body.outlinePx = std::max(2, int(H / 24));
+      body.shadow = false;
+      body.size = st.size;
+      Text::draw(glyph, ch, cell / 2, H / 2, body, cell - 1 - 2 * (st.outlinePx - body.outlinePx));
+    } else {
+      caption(glyph, ch, cell / 2, H / 2, cell - 2, int(H * 0.86f), fill, dark ? Rgba{1, 1, 1, 0.8f} : kOutline, std::max(1, int(H / 14)));
+    }
     c.draw(glyph, int(std::lround(i * cell)), 0);
   }
 }
@@ -169,7 +192,8 @@ void textPicture(Canvas& c, const PictureSpec& p) {
 void banner(Canvas& c, const PictureSpec& p) {
   float W = float(p.width), H = float(p.height);
   Rgba col = colourOr(p, 0xffd23a);
-  glow(c, W / 2, H / 2, W * 0.5f, col.withAlpha(0.45f), 14);
+  // Glows that fade out inside the canvas, so no box edge shows around the words.
+  for (float gx : {0.3f, 0.5f, 0.7f}) glow(c, W * gx, H / 2, H / 2 - 1, col.withAlpha(0.4f), 14);
   TextStyle st;
   st.size = int(H * 0.66f);
   st.fill = shade(col, 0.55f);
@@ -226,23 +250,39 @@ void gradeCard(Canvas& c, const PictureSpec& p, bool frameOnly) {
   for (int i = 0; i < std::max(1, p.index); ++i) star(c, 20.0f + i * 22, H - 16, 9, kGold, true);
 }
 
+// Where each hint bubble's tail points (pages 1..8): along the bottom or the
+// top edge, from a base point to a tip, as fractions of the width. The battle
+// pages aim at the control they name as it lies beside the page on screen.
+struct GuideTail { bool top; float base, tip; };
+const GuideTail kGuideTails[9] = {{false, 0.2f, 0.18f}, {false, 0.5f, 0.5f}, {false, 0.5f, 0.5f}, {true, 0.12f, 0.02f},
+                                  {true, 0.86f, 0.97f},  {false, 0.3f, 0.32f}, {true, 0.5f, 0.5f},  {false, 0.2f, 0.18f},
+                                  {false, 0.2f, 0.18f}};
+
 void guide(Canvas& c, const PictureSpec& p) {
   float W = float(p.width), H = float(p.height);
-  c.fillSoft([=](float x, float y) { return sd::roundRect(x, y, 10, 14, W - 6, H - 34, 30); }, Rgba{0, 0, 0, 0.4f}, 6, 0, 0, W, H);
-  std::vector<Vec2> tail{{W * 0.2f, H - 44}, {W * 0.32f, H - 44}, {W * 0.18f, H - 4}};
+  const GuideTail& t = kGuideTails[std::clamp(p.index, 0, 8)];
+  // The bubble body leaves 34 px for the tail on its side (canvas y runs down).
+  float top = t.top ? 34.0f : 0.0f, bottom = t.top ? H : H - 34.0f;
+  c.fillSoft([=](float x, float y) { return sd::roundRect(x, y, 10, top + 14, W - 6, bottom, 30); }, Rgba{0, 0, 0, 0.4f}, 6, 0, 0, W, H);
+  std::vector<Vec2> tail = t.top ? std::vector<Vec2>{{W * t.base - 0.06f * W, top + 10}, {W * t.base + 0.06f * W, top + 10}, {W * t.tip, 4}}
+                                 : std::vector<Vec2>{{W * t.base - 0.06f * W, bottom - 10}, {W * t.base + 0.06f * W, bottom - 10}, {W * t.tip, H - 4}};
   c.fill([&](float x, float y) { return sd::polygon(x, y, tail) - 3; }, Rgba::hex(0x8f4313), 0, 0, W, H);
-  c.fill([=](float x, float y) { return sd::roundRect(x, y, 6, 6, W - 10, H - 40, 28); }, Rgba::hex(0x8f4313), 0, 0, W, H);
+  c.fill([=](float x, float y) { return sd::roundRect(x, y, 6, top + 6, W - 10, bottom - 6, 28); }, Rgba::hex(0x8f4313), 0, 0, W, H);
   c.fill([&](float x, float y) { return sd::polygon(x, y, tail); }, Rgba::hex(0xfff6dc), 0, 0, W, H);
-  c.fill([=](float x, float y) { return sd::roundRect(x, y, 10, 10, W - 14, H - 44, 24); },
+  c.fill([=](float x, float y) { return sd::roundRect(x, y, 10, top + 10, W - 14, bottom - 10, 24); },
          [=](float, float y) { return Rgba::hex(0xfffaf0).mixed(Rgba::hex(0xffe8b8), y / H); }, 0, 0, W, H);
-  drawPet(c, 3, 62, (H - 40) / 2 + 4, 110);
-  // Two lines, split after the comma, so the hint reads at full size.
+  float mid = (top + bottom) / 2;
+  drawPet(c, 3, 62, mid, 110);
+  // Two lines, split after the comma or the colon, so every hint reads at the same full size.
   std::string first = p.caption, second;
-  size_t comma = p.caption.find("，");
-  if (comma != std::string::npos) first = p.caption.substr(0, comma + 3), second = p.caption.substr(comma + 3);
-  float mid = (H - 40) / 2 + 4;
-  caption(c, first, W / 2 + 50, second.empty() ? mid : mid - 22, W - 150, 34, Rgba::hex(0x8f4313), Rgba{1, 1, 1, 0.9f}, 2);
-  if (!second.empty()) caption(c, second, W / 2 + 50, mid + 22, W - 150, 34, Rgba::hex(0x8f4313), Rgba{1, 1, 1, 0.9f}, 2);
+  size_t split = p.caption.find("，");
+  if (split == std::string::npos) split = p.caption.find("：");
+  if (split != std::string::npos) first = p.caption.substr(0, split + 3), second = p.caption.substr(split + 3);
+  // Both lines share one size: the longer one decides it.
+  int size = 34;
+  while (size > 14 && std::max(Text::width(first, size), Text::width(second, size)) + 8 > int(W - 150)) --size;
+  caption(c, first, W / 2 + 50, second.empty() ? mid : mid - 22, W - 150, size, Rgba::hex(0x8f4313), Rgba{1, 1, 1, 0.9f}, 2);
+  if (!second.empty()) caption(c, second, W / 2 + 50, mid + 22, W - 150, size, Rgba::hex(0x8f4313), Rgba{1, 1, 1, 0.9f}, 2);
 }
 
 void leaf(Canvas& c, const PictureSpec& p) {
@@ -259,8 +299,10 @@ void leaf(Canvas& c, const PictureSpec& p) {
 
 void logo(Canvas& c, const PictureSpec& p) {
   float W = float(p.width), H = float(p.height);
-  glow(c, W / 2, H * 0.45f, W * 0.55f, Rgba::hex(0xfff0a0, 0.6f), 16);
-  for (int t = 0; t < 5; ++t) drawStone(c, t, 20.0f + t * 110, H - 95.0f + 12 * std::sin(t * 1.3f), 0.82f);
+  // Three glows that each end inside the canvas: no edge where the picture stops.
+  for (float gx : {0.27f, 0.5f, 0.73f}) glow(c, W * gx, H * 0.42f, H * 0.4f, Rgba::hex(0xfff0a0, 0.45f), 16);
+  // One arc of the five stones crowns the name (the title backdrop has none).
+  for (int t = 0; t < 5; ++t) drawStone(c, t, W / 2 - 25 + (t - 2) * 78.0f, 2 + 9.0f * std::abs(t - 2), 0.5f);
   TextStyle st;
   st.size = int(H * 0.36f);
   st.fill = Rgba::hex(0xfff6a0);
@@ -426,8 +468,10 @@ const std::vector<Style> kStyles = {
       c.fill([=](float x, float y) { return std::abs(sd::roundRect(x, y, 20, 8, W - 2, H - 6, (H - 14) / 2)) - 1.2f; }, col.withAlpha(0.9f), 0, 0, W, H);
       if (p.caption == "diamond") gem(c, 24, H / 2, 20, col);
       else { glossyCircle(c, 24, H / 2, 19, col, 2.5f); caption(c, "豆", 24, H / 2, 30, 20, kWhite, kOutline, 2); }
-      glossyCircle(c, W - 16, H / 2 - 1, 10, Rgba::hex(0x3fb86a), 2);
-      caption(c, "+", W - 16, H / 2 - 2, 20, 18, kWhite, kOutline, 1);
+      // The game right-aligns the count at x = 185: the badge stays clear of it.
+      float plus = std::max(W - 16, 203.0f);
+      glossyCircle(c, plus, H / 2 - 1, 10, Rgba::hex(0x3fb86a), 2);
+      caption(c, "+", plus, H / 2 - 2, 20, 18, kWhite, kOutline, 1);
 
     }},
     {{"tip"}, [](const PictureSpec& p, Canvas& c, const std::string& s, float W, float H, Rgba col) {
@@ -477,10 +521,13 @@ const std::vector<Style> kStyles = {
 
     }},
     {{"grass"}, [](const PictureSpec& p, Canvas& c, const std::string& s, float W, float H, Rgba col) {
-      c.fill([=](float x, float y) { return sd::ellipse(x, y, W / 2, H * 0.7f, W / 2 - 4, H * 0.28f); }, Rgba::hex(0x3a8a3a), 0, 0, W, H);
+      // The tuft fills the bottom 130 rows: a taller canvas, centred where the
+      // search screen puts it, lays the grass under the revealed creature's feet.
+      float top = std::max(0.0f, H - 130), h = H - top;
+      c.fill([=](float x, float y) { return sd::ellipse(x, y, W / 2, top + h * 0.7f, W / 2 - 4, h * 0.28f); }, Rgba::hex(0x3a8a3a), 0, 0, W, H);
       Rng rng(3);
       for (int i = 0; i < 70; ++i) {
-        float x = rng.range(20, W - 20), base = H * 0.72f + rng.range(-10, 14), len = rng.range(20, 50);
+        float x = rng.range(20, W - 20), base = top + h * 0.72f + rng.range(-10, 14), len = rng.range(20, 50);
         c.fill([=](float px, float py) { return sd::segment(px, py, {x, base}, {x + (i % 2 ? 6.0f : -6.0f), base - len}, 2.2f); }, Rgba::hex(i % 3 ? 0x5ac85a : 0x7ae06a), x - 10, base - len - 2, x + 10, base + 2);
       }
 
@@ -598,16 +645,18 @@ const std::vector<Style> kStyles = {
 
     }},
     {{"bigdigit"}, [](const PictureSpec& p, Canvas& c, const std::string& s, float W, float H, Rgba col) {
-      glow(c, W / 2, H / 2, std::min(W, H) / 2, col.withAlpha(0.5f), 10);
+      // The digit sits in the top of its canvas: the revive prompt's ribbon runs
+      // under the canvas' lower part.
+      glow(c, W / 2, H * 0.36f, H * 0.34f, col.withAlpha(0.5f), 10);
       TextStyle st;
-      st.size = int(H * 0.8f);
+      st.size = int(H * 0.6f);
       st.fill = shade(col, 0.5f);
       st.fillBottom = shade(col, -0.2f);
       st.gradient = true;
       st.outline = Rgba::hex(0x6a1a08);
       st.outlinePx = 6;
       st.shadow = true;
-      Text::draw(c, p.caption, W / 2, H / 2, st, W);
+      Text::draw(c, p.caption, W / 2, H * 0.36f, st, W);
 
     }},
     {{"medal"}, [](const PictureSpec& p, Canvas& c, const std::string& s, float W, float H, Rgba col) {

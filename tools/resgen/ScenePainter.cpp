@@ -44,8 +44,6 @@ Canvas paintScene(const std::string& scene, int index, int w, int h) {
     hills(c, h * 0.74f, 40, 0.018f, 3, Rgba::hex(0x3aa04a), Rgba::hex(0x1a6a2a));
     for (int i = 0; i < 6; ++i) tree(c, 40.0f + i * 115, h * 0.76f + (i % 2) * 20, 120, Rgba::hex(i % 2 ? 0x2a8a3a : 0x3ab04a));
     hills(c, h * 0.86f, 25, 0.02f, 5, Rgba::hex(0x5ac85a), Rgba::hex(0x2a7a2a));
-    // Floating magic stones over the valley.
-    for (int t = 0; t < 5; ++t) drawStone(c, t, 40.0f + t * 115, h * 0.42f + 40 * std::sin(t * 1.9f), 0.8f);
   } else if (scene == "board") {
     // Dark carved stone with a wooden rim at the top for the skill bar.
     c.fill([](float, float) { return -1.0f; }, [=](float x, float y) {
@@ -153,7 +151,10 @@ Canvas paintMountains(int w, int h) {
       float x = rng.range(0, float(w)), peak = rng.range(h * 0.1f, h * 0.4f) + layer * h * 0.2f, half = rng.range(120, 220);
       std::vector<Vec2> m{{x - half, float(h)}, {x, peak}, {x + half, float(h)}};
       Rgba col = layer ? Rgba::hex(0x3a8a5a, 0.55f) : Rgba::hex(0x5a7aa0, 0.45f);
-      c.fill([&](float px, float py) { return sd::polygon(px, py, m); }, col, x - half, peak, x + half, float(h));
+      // The range fades out over its lowest quarter instead of ending in a straight line.
+      c.fill([&](float px, float py) { return sd::polygon(px, py, m); },
+             [=](float, float py) { return col.withAlpha(col.a * std::clamp((float(h) - py) / (float(h) * 0.25f), 0.0f, 1.0f)); },
+             x - half, peak, x + half, float(h));
       std::vector<Vec2> snow{{x - half * 0.2f, peak + (h - peak) * 0.2f}, {x, peak}, {x + half * 0.2f, peak + (h - peak) * 0.2f}};
       if (!layer) c.fill([&](float px, float py) { return sd::polygon(px, py, snow); }, Rgba{1, 1, 1, 0.6f}, x - half, peak, x + half, float(h));
     }
@@ -163,7 +164,8 @@ Canvas paintMountains(int w, int h) {
 Canvas paintCloudStrip(int w, int h, int seed) {
   Canvas c(w, h);
   Rng rng{uint32_t(seed)};
-  for (int i = 0; i < 7; ++i) cloud(c, rng.range(80, float(w) - 80), rng.range(h * 0.35f, h * 0.65f), rng.range(160, 260), rng.range(60, 100), 0.85f);
+  // Centres far enough from the ends that no cloud is cut where the strip wraps.
+  for (int i = 0; i < 7; ++i) cloud(c, rng.range(140, float(w) - 140), rng.range(h * 0.4f, h * 0.62f), rng.range(160, 260), rng.range(60, 100), 0.85f);
   return c;
 }
 

@@ -5,6 +5,7 @@
 #include "combat/role.h"
 #include "data/GameData.h"
 #include "scene/LabelAtlas.h"
+#include "scene/LabelTTF.h"
 #include "scene/ParticleSystem.h"
 
 using namespace glen;
@@ -193,6 +194,54 @@ TEST_F(RoleTest, GesturesTiltOrLungeAndComeBack) {
     }
     pet->attackRole(4);
     EXPECT_EQ(pet->numberOfRunningActions(), 0u);
+}
+
+TEST_F(RoleTest, ShownDamageFlashesAndJoltsTheStruckFighterWhereItStands) {
+    const Vec2 anchor = enemy->getAnchorPoint();
+    // The enemy is mid-lunge when the pet's number lands on it: the jolt must
+    // not disturb the moves that bring it back.
+    enemy->attackRole(ATTACK_LUNGE_RIGHT);
+    pet->hurtRole(1, 40, petAt, enemyAt, MYTYPE_ENEMY_DAMAGE);
+    seconds(0.55);
+    EXPECT_FALSE(enemy->getChildByTag(role::kHitFlashTag));
+    for (int i = 0; i < 10 && numbers().empty(); ++i) frames(1);
+    ASSERT_EQ(numbers().size(), 1u);
+    auto* flash = dynamic_cast<Sprite*>(enemy->getChildByTag(role::kHitFlashTag));
+    ASSERT_TRUE(flash);
+    EXPECT_EQ(flash->getTexture(), enemy->getTexture());
+    EXPECT_FALSE(flash->isFlipX());
+    EXPECT_FALSE(pet->getChildByTag(role::kHitFlashTag)); // only the struck fighter lights up
+    frames(1);
+    EXPECT_FALSE(enemy->getAnchorPoint() == anchor);
+    seconds(0.05);
+    EXPECT_FALSE(enemy->getChildByTag(role::kHitFlashTag)); // two frames of white at most
+    seconds(0.2);
+    EXPECT_EQ(enemy->getAnchorPoint(), anchor);
+    EXPECT_EQ(enemy->getPosition(), enemyAt);
+
+    // A number blocked by a guard is no hit: nothing lights up.
+    data->g_petDefense = true;
+    writeSound("Sound/behit_def.mp3");
+    enemy->hurtRole(1, 30, enemyAt, petAt, MYTYPE_PET_DAMAGE);
+    for (int i = 0; i < 40; ++i) {
+        frames(1);
+        EXPECT_FALSE(pet->getChildByTag(role::kHitFlashTag));
+    }
+    EXPECT_EQ(pet->getAnchorPoint(), anchor);
+}
+
+TEST_F(RoleTest, KnockOutLightsTheFighterAndBurstsItsCaptionThenClears) {
+    enemy->knockOut();
+    auto* caption = dynamic_cast<LabelTTF*>(battle->getChildByTag(role::kKnockOutTag));
+    ASSERT_TRUE(caption);
+    EXPECT_EQ(caption->getString(), "击倒!");
+    EXPECT_EQ(caption->getPosition(), Vec2(enemyAt.x, enemyAt.y + 130));
+    EXPECT_TRUE(enemy->getChildByTag(role::kHitFlashTag));
+    seconds(0.3);
+    EXPECT_NEAR(caption->getScale(), 1.2f, 1e-3);
+    EXPECT_FALSE(enemy->getChildByTag(role::kHitFlashTag));
+    seconds(0.85);
+    EXPECT_FALSE(battle->getChildByTag(role::kKnockOutTag));
 }
 
 } // namespace

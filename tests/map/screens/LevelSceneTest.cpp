@@ -344,3 +344,64 @@ TEST_F(LevelSceneTest, HeroPetAndBagButtonsOpenTheSquadScreenOnTheirPanel) {
     }
 }
 
+TEST_F(LevelSceneTest, ALockedIslandSaysAtWhichHeroLevelItOpens) {
+    store().setBool(profile::Newbie_guide[6], true);
+    auto recording = std::make_unique<RecordingHostBridge>();
+    RecordingHostBridge* bridge = recording.get();
+    HostBridge::install(std::move(recording));
+    data()->g_area = 1;
+    LevelScene* map = openMap();
+    wait(1);
+    for (int area : {2, 3}) {
+        tapNode(map->areaButton(area));
+        frames(1);
+        EXPECT_EQ(bridge->lastToast(), "英雄等级达到 " + std::to_string(area) + " 级时开放") << area;
+        EXPECT_EQ(data()->g_area, 1) << area; // still locked: nothing chosen
+    }
+    HostBridge::install(nullptr);
+}
+
+TEST_F(LevelSceneTest, AnOpenIslandHasNoLockAndIsChosenAsBefore) {
+    store().setBool(profile::Newbie_guide[6], true);
+    store().setInt(profile::HEROLV, 2);
+    auto recording = std::make_unique<RecordingHostBridge>();
+    RecordingHostBridge* bridge = recording.get();
+    HostBridge::install(std::move(recording));
+    data()->g_area = 1;
+    LevelScene* map = openMap();
+    wait(1);
+    tapNode(map->areaButton(3));
+    frames(1);
+    EXPECT_EQ(data()->g_area, 3);
+    EXPECT_EQ(bridge->lastToast(), "");
+    HostBridge::install(nullptr);
+}
+
+TEST_F(LevelSceneTest, ARelaunchOpensOnTheLastAreaChosenOrAsksForOne) {
+    store().setBool(profile::Newbie_guide[6], true);
+    store().setInt(profile::HEROLV, 1);
+    data()->g_area = 0; // a fresh process
+    LevelScene* map = openMap();
+    ASSERT_NE(map->getAreaHint(), nullptr);
+    EXPECT_EQ(map->getAreaHint()->getString(), "点击岛屿，选择冒险区域");
+    wait(1);
+    tapNode(map->areaButton(2));
+    EXPECT_EQ(map->getAreaHint(), nullptr);
+    EXPECT_EQ(store().getInt(profile::LASTAREA, 0), 2);
+
+    struct Case {
+        int last, heroLevel, opened;
+    };
+    // The remembered area is kept within the open ones like any other.
+    for (Case c : {Case{2, 1, 2}, Case{3, 0, 1}, Case{0, 2, 0}}) {
+        SCOPED_TRACE(c.last);
+        store().setInt(profile::LASTAREA, c.last);
+        store().setInt(profile::HEROLV, c.heroLevel);
+        data()->g_area = 0;
+        map = openMap();
+        EXPECT_EQ(data()->g_area, c.opened);
+        EXPECT_EQ(map->getModeMenu()->isEnabled(), c.opened != 0);
+        EXPECT_EQ(map->getAreaHint() != nullptr, c.opened == 0);
+        if (c.opened) EXPECT_EQ(map->getAreaNameLabel()->getString(), LevelScene::areaName(c.opened));
+    }
+}

@@ -11,6 +11,7 @@
 #include "combat/WinLayerNext.h"
 #include "combat/WinLayerNext_wjms.h"
 #include "scene/LabelAtlas.h"
+#include "scene/LabelTTF.h"
 #include "data/GameData.h"
 #include "data/ProfileKeys.h"
 #include "director/Director.h"
@@ -24,6 +25,12 @@ int itemAmount(int id) {
     auto* data = GameData::shareGameData();
     data->readWplJson(id);
     return data->itemdata.amount;
+}
+std::vector<std::string> captions(Node* panel) {
+    std::vector<std::string> texts;
+    for (const auto& c : panel->getChildren())
+        if (auto* l = dynamic_cast<LabelTTF*>(c.get())) texts.push_back(l->getString());
+    return texts;
 }
 } // namespace
 
@@ -212,4 +219,43 @@ TEST_F(ResultsTest, ARunWithoutRewardKeepsItsDoubleCoinCharge) {
     battle()->addChild(some);
     EXPECT_TRUE(some->doubled());
     EXPECT_EQ(store().getInt(profile::DOUBLECOIN, 0), 1);
+}
+
+TEST_F(ResultsTest, EveryScoreScreenSaysWhatItsNumbersAre) {
+    startBattle(2, false);
+    untilPlay();
+    auto* data = GameData::shareGameData();
+    using Texts = std::vector<std::string>;
+    {
+        auto score = WinLayerNext::create();
+        ASSERT_TRUE(score);
+        battle()->addChild(score.get(), 99);
+        EXPECT_EQ(captions(score->panel()),
+                  (Texts{"本局得分", "最高纪录", "+" + std::to_string(score->reward()) + " 钻石", "经验 +1"}));
+        score->removeFromParent();
+    }
+    {
+        store().setInt(profile::DOUBLEEXP, 1);
+        auto score = WinLayerNext::create();
+        ASSERT_TRUE(score);
+        battle()->addChild(score.get(), 99);
+        EXPECT_EQ(captions(score->panel()).back(), "经验 +2");
+        score->removeFromParent();
+    }
+    {
+        data->g_killCount = 3;
+        auto score = WinLayerNext_wjms::create();
+        ASSERT_TRUE(score);
+        battle()->addChild(score.get(), 99);
+        EXPECT_EQ(captions(score->panel()),
+                  (Texts{"击杀分数", "最高击杀", "+" + std::to_string(score->reward()) + " 钻石", "击败敌人 3 只"}));
+        score->removeFromParent();
+    }
+    {
+        auto lost = LostLayer::create();
+        ASSERT_TRUE(lost);
+        battle()->addChild(lost.get(), 10);
+        EXPECT_EQ(captions(lost->panel()), (Texts{"本局得分", "最高纪录"}));
+        lost->removeFromParent();
+    }
 }

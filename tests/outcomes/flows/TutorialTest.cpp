@@ -6,7 +6,10 @@
 #include "combat/PauseLayer.h"
 #include "data/ProfileKeys.h"
 #include "director/Director.h"
+#include "board/MenuSkillItem.h"
+#include "scene/LabelAtlas.h"
 #include "map/HelpLayer.h"
+#include "scene/ClippingNode.h"
 #include "scene/Sprite.h"
 #include "scene/Layer.h"
 #include "storage/KeyValueStore.h"
@@ -152,6 +155,50 @@ TEST_F(HelpLayerDrawing, AFullScreenHoleAtTheCentreDarkensNothingAndAnyTapCloses
     for (Vec2 p : {Vec2{5, 5}, Vec2{320, 568}, Vec2{635, 1130}}) EXPECT_EQ(red(p.x, p.y), 255) << p.x << "," << p.y;
     host().tap({600, 40});
     EXPECT_EQ(help->getParent(), nullptr);
+}
+
+TEST_F(HelpLayerDrawing, ASpotlightDimsAllButItsControlAndLeavesTheHoleAlone) {
+    scene()->addChild(ColorLayer::create({255, 0, 0, 255}).get());
+    writePicture("full.png", 640, 1136, {255, 255, 255, 255});
+    auto help = HelpLayer::create(320, 568, "full.png", 0, 0, true, true);
+    ASSERT_TRUE(help);
+    help->addSpotlight({100, 200, 80, 60});
+    scene()->addChild(help.get());
+    frames(1);
+    EXPECT_EQ(red(140, 230), 255);       // the lit control
+    EXPECT_EQ(red(102, 202), 255);
+    const uint8_t dimmed = red(500, 900); // dimmed, not blacked out
+    EXPECT_GT(dimmed, 60);
+    EXPECT_LT(dimmed, 160);
+    // The rectangle a tap must hit is still the whole screen.
+    host().tap({600, 40});
+    EXPECT_EQ(help->getParent(), nullptr);
+}
+
+TEST_F(TutorialTest, EveryPageLightsTheControlItTalksAbout) {
+    startBattle(1, false);
+    untilPlay();
+    GameLayer* b = battle();
+    struct Case {
+        int step;
+        Node* control;
+    };
+    for (Case c : {Case{3, b->petSkillItem1}, Case{3, b->petSkillItem2}, Case{4, b->heroSkillItem1},
+                   Case{4, b->heroSkillItem3}, Case{5, b->catchItem}, Case{6, b->timeLabel}}) {
+        SCOPED_TRACE(c.step);
+        ASSERT_NE(c.control, nullptr);
+        BattleTutorial::showPage(*b, c.step);
+        auto* help = child<HelpLayer>(b);
+        ASSERT_NE(help, nullptr);
+        auto* spot = dynamic_cast<ClippingNode*>(help->getChildByTag(HelpLayer::kSpotlightTag));
+        ASSERT_NE(spot, nullptr);
+        Node* hole = spot->getStencil();
+        const Rect lit{hole->getPosition(), hole->getContentSize()};
+        EXPECT_TRUE(lit.containsPoint(c.control->convertToWorldSpace({c.control->getContentSize().width / 2,
+                                                                      c.control->getContentSize().height / 2})));
+        closePage();
+        EXPECT_EQ(child<HelpLayer>(b), nullptr);
+    }
 }
 
 TEST_F(TutorialTest, BackWhileAPageHoldsTheGameOpensNothingAndThePageStillCloses) {
