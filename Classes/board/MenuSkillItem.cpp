@@ -46,11 +46,18 @@ Ptr<MenuSkillItem> MenuSkillItem::create(const std::string& mask, const std::str
     item->addChild(maskSprite.get(), 150);
     item->maskSprite = maskSprite.get();
 
-    auto halo = Sprite::create(done);
+    // Two turns every 1.3 s. Turned once into 36 upright frames, the halo is
+    // copied each frame instead of filled as a turned quad, which costs the
+    // software renderer many times as much.
+    Ptr<Animation> turning = Animation::createTurning(done, 36, 0.65f);
+    auto halo = turning ? Sprite::createWithSpriteFrame(turning->frames().front().get()) : Sprite::create(done);
     halo->setPosition(centre);
     halo->setScale(1.1f);
     item->addChild(halo.get(), 200);
-    halo->runAction(RepeatForever::create(RotateTo::create(1.3, 720)));
+    if (turning)
+        halo->runAction(RepeatForever::create(Animate::create(turning)));
+    else
+        halo->runAction(RepeatForever::create(RotateTo::create(1.3, 720)));
     item->doneSprite = halo.get();
     return item;
 }

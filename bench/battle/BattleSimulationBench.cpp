@@ -3,8 +3,10 @@
 // interval, from the entrance to a knock-out. Reports simulated seconds per
 // real second ("sim_s_per_s") and per second of CPU ("sim_s_per_cpu_s").
 //
-// Only the battle is timed: the data folder and the profile are set up once
-// and each battle's engine host and scene outside the clock. The battle's own profile writes stay
+// Only the battle is timed: the data folder and the profile are set up once.
+// The warm run keeps one host (and its caches) for all its battles; the cold
+// run builds a host per battle inside the clock, and the ratio of the two
+// says how much of a cold battle is decoding. The battle's own profile writes stay
 // durable (each a synced commit); "kv_writes" counts them per battle and
 // "fsync_share" estimates the part of the wall time they take, from the cost
 // of one durable write measured in the same run.
@@ -16,6 +18,7 @@
 #include <chrono>
 #include <ctime>
 #include <filesystem>
+#include <memory>
 
 #include "board/GameLayer.h"
 #include "board/GameMain.h"
@@ -26,12 +29,14 @@
 #include "data/ProfileKeys.h"
 #include "desktop/HeadlessHost.h"
 #include "director/Director.h"
+#include "director/Engine.h"
 #include "resources/FileUtils.h"
 #include "resources/Plist.h"
+#include "render/TextureCache.h"
 #include "scene/Scene.h"
 #include "storage/KeyValueStore.h"
 #include "BattleBenchSetup.h"
-#include "director/Engine.h"
+#include "support/RatioReporter.h"
 
 namespace fs = std::filesystem;
 
@@ -66,57 +71,107 @@ double durableWriteSeconds(glen::KeyValueStore& store) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count() / kWrites;
 }
 
-void BM_WholeBattleSimulated(benchmark::State& state) {
-    const fs::path dir = bench::prepareBattleData("marbleglen-bench-battle");
-    auto& store = glen::KeyValueStore::shared();
-    const double writeCost = durableWriteSeconds(store);
+// One battle from the entrance to a knock-out; returns the simulated seconds.
+double playBattle(glen::HeadlessHost& host) {
+    glen::Engine::current().setClock(std::make_unique<glen::PinnedClock>(1700000000));
+    auto* data = GameData::shareGameData();
+    data->g_area = 1, data->g_enemyId = 3, data->g_wjms = false, data->g_catchRate = 1;
+    auto scene = GameMain::scene();
+    GameLayer* layer = dynamic_cast<GameMain*>(scene->getChildren().front().get())->battleLayer();
+    glen::Director::getInstance()->runWithScene(scene.get());
+    host.advance(2.6);
+    double seconds = 2.6;
+    while (layer->fightActive && seconds < 400) {
+        if (layer->canTouch) {
+            const Location at = largestGroup(*layer);
+            host.tap(layer->cellCentre(at.column, at.row));
+            host.tap(layer->cellCentre(at.column, at.row));
+        }
+        host.advance(1.0);
+        seconds += 1.0;
+    }
+    return seconds;
+}
+
+struct Totals {
     double simulated = 0, real = 0, cpu = 0;
     uint64_t writes = 0;
-    for (auto _ : state) {
-        glen::Engine::current().setClock(std::make_unique<glen::PinnedClock>(1700000000));
+};
+
+void report(benchmark::State& state, const Totals& t, double writeCost) {
+    const double battles = double(state.iterations());
+    state.counters["sim_s_per_s"] = t.simulated / t.real;
+    state.counters["sim_s_per_cpu_s"] = t.simulated / t.cpu;
+    state.counters["kv_writes"] = double(t.writes) / battles;
+    state.counters["fsync_share"] = double(t.writes) * writeCost / t.real;
+    state.counters["write_ms"] = writeCost * 1e3;
+}
+
+// Times one battle into the totals and the benchmark's clock.
+template <class Play>
+void timeBattle(benchmark::State& state, Totals& t, Play&& play) {
+    auto& store = glen::KeyValueStore::shared();
+    const uint64_t writes0 = store.writeCount();
+    const double cpu0 = cpuSeconds();
+    const auto t0 = std::chrono::steady_clock::now();
+    t.simulated += play();
+    const double real = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    state.SetIterationTime(real);
+    t.real += real;
+    t.cpu += cpuSeconds() - cpu0;
+    t.writes += store.writeCount() - writes0;
+}
+
+// As a player's process plays: one host for the run, so the pictures, sheets
+// and particle files decoded by the first battle serve every later one. The
+// first battle (which decodes them) is played before the clock starts.
+void BM_WholeBattleSimulated(benchmark::State& state) {
+    const fs::path dir = bench::prepareBattleData("marbleglen-bench-battle");
+    const double writeCost = durableWriteSeconds(glen::KeyValueStore::shared());
+    Totals t;
+    {
         glen::HeadlessHost host(false);
-        auto* data = GameData::shareGameData();
-        data->g_area = 1, data->g_enemyId = 3, data->g_wjms = false, data->g_catchRate = 1;
-        auto scene = GameMain::scene();
-        GameLayer* layer = dynamic_cast<GameMain*>(scene->getChildren().front().get())->battleLayer();
-        const uint64_t writes0 = store.writeCount();
-        const double cpu0 = cpuSeconds();
-        const auto t0 = std::chrono::steady_clock::now();
-        glen::Director::getInstance()->runWithScene(scene.get());
-        host.advance(2.6);
-        double seconds = 2.6;
-        while (layer->fightActive && seconds < 400) {
-            if (layer->canTouch) {
-                const Location at = largestGroup(*layer);
-                host.tap(layer->cellCentre(at.column, at.row));
-                host.tap(layer->cellCentre(at.column, at.row));
-            }
-            host.advance(1.0);
-            seconds += 1.0;
-        }
-        real += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-        cpu += cpuSeconds() - cpu0;
-        writes += store.writeCount() - writes0;
-        simulated += seconds;
-        scene.reset();
+        playBattle(host);
+        state.counters["textures"] = double(glen::TextureCache::instance().count());
+        for (auto _ : state) timeBattle(state, t, [&] { return playBattle(host); });
+        glen::Director::getInstance()->runWithScene(glen::Scene::create().get());
     }
     glen::setLogSink({});
-    const double battles = double(state.iterations());
-    state.counters["sim_s_per_s"] = simulated / real;
-    state.counters["sim_s_per_cpu_s"] = simulated / cpu;
-    state.counters["kv_writes"] = double(writes) / battles;
-    state.counters["fsync_share"] = double(writes) * writeCost / real;
-    state.counters["write_ms"] = writeCost * 1e3;
+    report(state, t, writeCost);
     fs::remove_all(dir);
 }
-BENCHMARK(BM_WholeBattleSimulated)->Unit(benchmark::kMillisecond)->Iterations(40);
+BENCHMARK(BM_WholeBattleSimulated)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(40);
+
+// The same battle in a fresh host each time: every picture is decoded again.
+// Its excess over the warm battle is the decoding a cold start pays.
+void BM_WholeBattleColdCaches(benchmark::State& state) {
+    const fs::path dir = bench::prepareBattleData("marbleglen-bench-battle");
+    const double writeCost = durableWriteSeconds(glen::KeyValueStore::shared());
+    Totals t;
+    for (auto _ : state) {
+        timeBattle(state, t, [&] {
+            glen::HeadlessHost host(false);
+            const double s = playBattle(host);
+            glen::Director::getInstance()->runWithScene(glen::Scene::create().get());
+            return s;
+        });
+    }
+    glen::setLogSink({});
+    report(state, t, writeCost);
+    fs::remove_all(dir);
+}
+BENCHMARK(BM_WholeBattleColdCaches)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
 
 } // namespace
 
 int main(int argc, char** argv) {
+    setenv("SDL_VIDEODRIVER", "dummy", 0);
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
     glen::Engine engine;
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    // Below 1 by the share of a cold battle's time that goes to decoding.
+    bench::RatioReporter reporter({{"BM_WholeBattleSimulated", "BM_WholeBattleColdCaches", 1.0}});
+    benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;
 }

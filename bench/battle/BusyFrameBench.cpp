@@ -8,6 +8,9 @@
 // two rows, tapped twice, then stepped to the middle of the clear, where
 // stones are still breaking while the sparks of the first ones fly. The next
 // frame is the one timed.
+//
+// A third benchmark clears the whole board at once and times every frame of
+// the clear; its worst frame is set against a 10 ms budget.
 #include <benchmark/benchmark.h>
 
 #include <SDL.h>
@@ -15,7 +18,10 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <ctime>
 #include <filesystem>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "board/GameLayer.h"
@@ -25,13 +31,13 @@
 #include "data/GameData.h"
 #include "desktop/HeadlessHost.h"
 #include "director/Director.h"
+#include "director/Engine.h"
 #include "render/Renderer.h"
 #include "scene/ParticleSystem.h"
 #include "scene/Scene.h"
 #include "scene/Sprite.h"
 #include "BattleBenchSetup.h"
 #include "support/RatioReporter.h"
-#include "director/Engine.h"
 
 namespace fs = std::filesystem;
 
@@ -56,7 +62,7 @@ struct QuadShape {
 
 uint8_t toByte(float v) { return uint8_t(std::clamp(v, 0.f, 1.f) * 255 + 0.5f); }
 
-// Filled by the busy frame's run, replayed by the raw baseline.
+// Collected once from a battle of its own, replayed by the raw baseline.
 struct BusyFrame {
     double quads = 0;
     std::vector<QuadShape> shapes;
@@ -106,39 +112,71 @@ void placeTwelveGroup(GameLayer& layer) {
         }
 }
 
-void BM_BusyBattleFrame(benchmark::State& state) {
-    // Fighters that outlast every iteration: the battle stays on for each frame measured.
-    const fs::path dir = bench::prepareBattleData("marbleglen-bench-busy-frame", 1000000, 1000000);
-    {
+// A battle whose fighters outlast every iteration, stepped to the frame
+// measured: the battle stays on for each frame.
+struct BusyBattle {
+    BusyBattle() {
         glen::Engine::current().setClock(std::make_unique<glen::PinnedClock>(1700000000));
-        glen::HeadlessHost host(true);
+        host = std::make_unique<glen::HeadlessHost>(true);
         auto* data = GameData::shareGameData();
         data->g_area = 1, data->g_enemyId = 3, data->g_wjms = false, data->g_catchRate = 1;
-        auto scene = GameMain::scene();
-        GameLayer* layer = dynamic_cast<GameMain*>(scene->getChildren().front().get())->battleLayer();
+        scene = GameMain::scene();
+        layer = dynamic_cast<GameMain*>(scene->getChildren().front().get())->battleLayer();
         glen::Director::getInstance()->runWithScene(scene.get());
+        host->advance(2.6);
+    }
+    ~BusyBattle() {
+        scene.reset();
+        host.reset();
+    }
+    // Up to the frame before the measured one.
+    void toMeasuredFrame() {
+        for (int wait = 0; !layer->canTouch && wait < 600; ++wait) host->step();
+        placeTwelveGroup(*layer);
+        const glen::Vec2 at = layer->cellCentre(0, 0);
+        host->tap(at);
+        host->tap(at);
+        for (int i = 1; i < kFramesIntoClear; ++i) host->step();
+    }
+    std::unique_ptr<glen::HeadlessHost> host;
+    glen::Ptr<glen::Scene> scene;
+    GameLayer* layer = nullptr;
+};
+
+// The measured frame's shapes, for the raw baseline, from a battle of its own.
+void collectBusyShapes() {
+    if (!busy.shapes.empty()) return;
+    const fs::path dir = bench::prepareBattleData("marbleglen-bench-busy-shapes", 1000000, 1000000);
+    {
+        BusyBattle battle;
+        battle.toMeasuredFrame();
+        battle.host->step();
+        busy.quads = double(glen::Director::getInstance()->getRenderer()->quadsThisFrame());
+        collectShapes(battle.scene.get(), busy.shapes);
+    }
+    glen::setLogSink({});
+    fs::remove_all(dir);
+}
+
+void BM_BusyBattleFrame(benchmark::State& state) {
+    const fs::path dir = bench::prepareBattleData("marbleglen-bench-busy-frame", 1000000, 1000000);
+    {
+        BusyBattle battle;
         glen::Renderer* renderer = glen::Director::getInstance()->getRenderer();
-        host.advance(2.6);
-        double quads = 0;
+        double quads = 0, rotated = 0;
         for (auto _ : state) {
             state.PauseTiming();
-            for (int wait = 0; !layer->canTouch && wait < 600; ++wait) host.step();
-            placeTwelveGroup(*layer);
-            const glen::Vec2 at = layer->cellCentre(0, 0);
-            host.tap(at);
-            host.tap(at);
-            for (int i = 1; i < kFramesIntoClear; ++i) host.step();
+            battle.toMeasuredFrame();
             state.ResumeTiming();
-            host.step();
+            battle.host->step();
             state.PauseTiming();
             quads += double(renderer->quadsThisFrame());
-            if (busy.shapes.empty()) collectShapes(scene.get(), busy.shapes);
+            rotated += double(renderer->rotatedQuadsThisFrame());
             state.ResumeTiming();
         }
-        busy.quads = quads / double(state.iterations());
-        state.counters["quads"] = busy.quads;
-        state.counters["fighting"] = layer->fightActive ? 1 : 0;
-        scene.reset();
+        state.counters["quads"] = quads / double(state.iterations());
+        state.counters["rotated"] = rotated / double(state.iterations());
+        state.counters["fighting"] = battle.layer->fightActive ? 1 : 0;
     }
     glen::setLogSink({});
     fs::remove_all(dir);
@@ -163,10 +201,7 @@ SDL_Surface* makePicture(int w, int h, Blending kind) {
 }
 
 void BM_RawQuadsOfBusyFrame(benchmark::State& state) {
-    if (busy.shapes.empty()) {
-        state.SkipWithError("run together with BM_BusyBattleFrame, which measures the frame's quads");
-        return;
-    }
+    collectBusyShapes();
     constexpr int kW = 640, kH = 1136;
     // The frame's own shapes, as many as it submitted, grouped by blending.
     std::vector<QuadShape> shapes = busy.shapes;
@@ -175,7 +210,7 @@ void BM_RawQuadsOfBusyFrame(benchmark::State& state) {
     std::stable_sort(shapes.begin(), shapes.end(),
                      [](const QuadShape& a, const QuadShape& b) { return a.blending < b.blending; });
 
-    SDL_Surface* target = SDL_CreateRGBSurfaceWithFormat(0, kW, kH, 32, SDL_PIXELFORMAT_RGBA32);
+    SDL_Surface* target = SDL_CreateRGBSurfaceWithFormat(0, kW, kH, 32, SDL_PIXELFORMAT_ARGB8888);
     SDL_Renderer* r = SDL_CreateSoftwareRenderer(target);
     struct Kind {
         Blending blending;
@@ -248,8 +283,92 @@ void BM_RawQuadsOfBusyFrame(benchmark::State& state) {
     SDL_FreeSurface(target);
 }
 
-BENCHMARK(BM_BusyBattleFrame)->Unit(benchmark::kMicrosecond)->Iterations(60);
-BENCHMARK(BM_RawQuadsOfBusyFrame)->Unit(benchmark::kMicrosecond);
+double threadCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+// Every stone of the board in one group, tapped twice: the frames from the
+// tap until the board takes taps again, each timed on its own (the main
+// thread's processor time). An iteration's time is its worst frame;
+// "worst_ms" is the worst of all, "worst_wall_ms" the worst by the wall clock.
+void BM_FullBoardClearWorstFrame(benchmark::State& state) {
+    const fs::path dir = bench::prepareBattleData("marbleglen-bench-full-clear", 1000000, 1000000);
+    double worstOfAll = 0, worstWallOfAll = 0, frames = 0, over = 0;
+    double worstQuads = 0, worstCalls = 0, worstRotated = 0, worstRotatedPixels = 0;
+    int worstFrame = -1;
+    {
+        glen::Engine::current().setClock(std::make_unique<glen::PinnedClock>(1700000000));
+        glen::HeadlessHost host(true);
+        auto* data = GameData::shareGameData();
+        data->g_area = 1, data->g_enemyId = 3, data->g_wjms = false, data->g_catchRate = 1;
+        auto scene = GameMain::scene();
+        GameLayer* layer = dynamic_cast<GameMain*>(scene->getChildren().front().get())->battleLayer();
+        glen::Director::getInstance()->runWithScene(scene.get());
+        glen::Renderer* renderer = glen::Director::getInstance()->getRenderer();
+        host.advance(2.6);
+        for (auto _ : state) {
+            for (int wait = 0; !layer->canTouch && wait < 600; ++wait) host.step();
+            for (int c = 0; c < kColumns; ++c)
+                for (int r = 0; r < kRows; ++r)
+                    if (Star* star = layer->getStarInArray(c, r)) {
+                        star->starType = 0;
+                        star->setTextureRect(GameLayer::getRectType(0));
+                    }
+            const glen::Vec2 at = layer->cellCentre(0, 0);
+            // The main thread's own time for each frame: on a shared machine the
+            // wall time of a frame also counts the time others' work held the core.
+            double worst = 0, worstWall = 0;
+            int frame = 0;
+            auto timed = [&](auto&& f) {
+                const double c0 = threadCpuSeconds();
+                const auto t0 = std::chrono::steady_clock::now();
+                f();
+                const double s = threadCpuSeconds() - c0;
+                worstWall = std::max(worstWall, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+                if (s > worst) {
+                    worst = s, worstFrame = frame;
+                    worstQuads = double(renderer->quadsThisFrame());
+                    worstCalls = double(renderer->callsThisFrame());
+                    worstRotated = double(renderer->rotatedQuadsThisFrame());
+                    worstRotatedPixels = renderer->rotatedPixelsThisFrame();
+                }
+                ++frame;
+                frames += 1;
+                if (s > 0.010) over += 1;
+            };
+            // Each tap is two frames: the touch going down, and coming up.
+            for (int tap = 0; tap < 2; ++tap) {
+                timed([&] { host.touchDown(at); host.step(); });
+                timed([&] { host.touchUp(at); host.step(); });
+            }
+            for (int i = 0; i < 600 && !(i > 2 && layer->canTouch); ++i) timed([&] { host.step(); });
+            worstWallOfAll = std::max(worstWallOfAll, worstWall);
+            state.SetIterationTime(worst);
+            worstOfAll = std::max(worstOfAll, worst);
+        }
+        state.counters["fighting"] = layer->fightActive ? 1 : 0;
+        scene.reset();
+    }
+    state.counters["worst_ms"] = worstOfAll * 1e3;
+    state.counters["worst_wall_ms"] = worstWallOfAll * 1e3;
+    // What the last worst frame drew: quads, those not upright, and their pixels.
+    state.counters["worst_quads"] = worstQuads;
+    state.counters["worst_calls"] = worstCalls; // SDL_RenderGeometry calls: one a run of texture and blending
+    state.counters["worst_rotated"] = worstRotated;
+    state.counters["worst_rotated_px"] = worstRotatedPixels;
+    state.counters["worst_at"] = worstFrame; // 0 to 3: the taps' frames; then the frames after them
+    state.counters["frames"] = frames / double(state.iterations());
+    state.counters["over_10ms"] = over / double(state.iterations());
+    glen::setLogSink({});
+    fs::remove_all(dir);
+}
+
+// Five repetitions of each: the ratio is the median of five pairs, with its spread.
+BENCHMARK(BM_BusyBattleFrame)->Unit(benchmark::kMicrosecond)->Iterations(60)->Repetitions(5);
+BENCHMARK(BM_RawQuadsOfBusyFrame)->Unit(benchmark::kMicrosecond)->Repetitions(5);
+BENCHMARK(BM_FullBoardClearWorstFrame)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1)->Repetitions(5);
 
 } // namespace
 
@@ -257,9 +376,20 @@ int main(int argc, char** argv) {
     setenv("SDL_VIDEODRIVER", "dummy", 0);
     setenv("SDL_AUDIODRIVER", "dummy", 0);
     glen::Engine engine;
-    benchmark::Initialize(&argc, argv);
-    bench::RatioReporter reporter({{"BM_BusyBattleFrame/iterations:60", "BM_RawQuadsOfBusyFrame", 1.3}});
+    // Repetitions of the frame and of its baseline take turns, so each pair
+    // of runs the ratio divides met the same load on a shared machine.
+    std::vector<char*> args(argv, argv + argc);
+    std::string interleave = "--benchmark_enable_random_interleaving=true";
+    args.insert(args.begin() + 1, interleave.data());
+    int count = int(args.size());
+    benchmark::Initialize(&count, args.data());
+    bench::RatioReporter reporter({{"BM_BusyBattleFrame", "BM_RawQuadsOfBusyFrame", 1.3},
+                                   {"BM_BusyBattleFrame", "BM_RawQuadsOfBusyFrame", 1.3, true}});
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
+    // Against the frame budget of the software renderer: 10 ms.
+    std::vector<double> budgets;
+    for (double worst : reporter.times("BM_FullBoardClearWorstFrame")) budgets.push_back(worst / 10.0); // milliseconds
+    bench::printRatio("worst frame of a 42-stone clear", "10 ms", budgets, 1.0);
     return 0;
 }

@@ -138,7 +138,7 @@ int main(int argc, char** argv) {
     std::vector<bench::RatioReporter::Ratio> ratios;
     for (const char* n : {"10", "100", "200", "1000"}) {
         std::string arg = std::string("/") + n;
-        ratios.push_back({"BM_RemovePet" + arg, "BM_RemovePetOneByOne" + arg + "/iterations:3", 0.5});
+        ratios.push_back({"BM_RemovePet" + arg, "BM_RemovePetOneByOne" + arg, 0.5});
     }
     bench::RatioReporter reporter(std::move(ratios));
     glen::Engine engine;

@@ -1,10 +1,14 @@
 // One frame of a 500-particle system (emission, ageing, motion, colour and
 // drawing) in the headless host, against moving the same 500 points and
-// submitting their quads straight to SDL with SDL_RenderGeometry on the same
-// software renderer.
+// drawing their quads straight with SDL on the same software renderer, the
+// best raw way measured: one SDL_RenderGeometry call with each quad's corners
+// top-left, top-right, bottom-right, bottom-left (the order SDL's software
+// renderer copies as a block, and the engine's own), or one tinted
+// SDL_RenderCopyF a quad. The ratio is against the faster of the two.
 #include <SDL.h>
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "desktop/HeadlessHost.h"
@@ -20,54 +24,91 @@ namespace {
 constexpr int kParticles = 500;
 constexpr float kSize = 8;
 
-void BM_RawParticleQuads(benchmark::State& state) {
-    SDL_Surface* target = SDL_CreateRGBSurfaceWithFormat(0, 640, 1136, 32, SDL_PIXELFORMAT_RGBA32);
-    SDL_Renderer* r = SDL_CreateSoftwareRenderer(target);
-    SDL_Surface* pic = SDL_CreateRGBSurfaceWithFormat(0, 32, 32, 32, SDL_PIXELFORMAT_RGBA32);
-    SDL_FillRect(pic, nullptr, SDL_MapRGBA(pic->format, 255, 255, 255, 200));
-    SDL_Texture* tex = SDL_CreateTextureFromSurface(r, pic);
-    SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_ADD);
+// The raw drawing's target, picture and points.
+struct RawScene {
     struct Point {
         float x, y, vx, vy, age;
     };
-    std::vector<Point> points(kParticles);
-    for (int i = 0; i < kParticles; ++i) {
-        const float a = float(i) * 0.7f;
-        // Staggered ages, one second of life each, like the system's steady state.
-        points[i] = {320, 568, std::cos(a) * 150, std::sin(a) * 150, float(i) / kParticles};
+    SDL_Surface* target = SDL_CreateRGBSurfaceWithFormat(0, 640, 1136, 32, SDL_PIXELFORMAT_ARGB8888);
+    SDL_Renderer* r = SDL_CreateSoftwareRenderer(target);
+    SDL_Texture* tex = nullptr;
+    std::vector<Point> points = std::vector<Point>(kParticles);
+
+    RawScene() {
+        SDL_Surface* pic = SDL_CreateRGBSurfaceWithFormat(0, 32, 32, 32, SDL_PIXELFORMAT_RGBA32);
+        SDL_FillRect(pic, nullptr, SDL_MapRGBA(pic->format, 255, 255, 255, 200));
+        tex = SDL_CreateTextureFromSurface(r, pic);
+        SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_ADD);
+        SDL_FreeSurface(pic);
+        for (int i = 0; i < kParticles; ++i) {
+            const float a = float(i) * 0.7f;
+            // Staggered ages, one second of life each, like the system's steady state.
+            points[i] = {320, 568, std::cos(a) * 150, std::sin(a) * 150, float(i) / kParticles};
+        }
     }
+    ~RawScene() {
+        SDL_DestroyTexture(tex);
+        SDL_DestroyRenderer(r);
+        SDL_FreeSurface(target);
+    }
+    // Ages and moves point i; the colour it is drawn in.
+    SDL_Color move(int i) {
+        constexpr float dt = 1.0f / 60;
+        Point& p = points[i];
+        p.age += dt;
+        if (p.age >= 1) {
+            const float a = p.age * 1000;
+            p = {320, 568, std::cos(a) * 150, std::sin(a) * 150, 0};
+        }
+        p.vy -= 50 * dt;
+        p.x += p.vx * dt;
+        p.y += p.vy * dt;
+        return {255, uint8_t(i), 128, 200};
+    }
+    void clear() {
+        SDL_SetRenderDrawColor(r, 0, 0, 0, 255);
+        SDL_RenderClear(r);
+    }
+};
+
+void BM_RawParticleQuads(benchmark::State& state) {
+    RawScene raw;
     std::vector<SDL_Vertex> v(kParticles * 4);
     std::vector<int> idx;
     for (int i = 0; i < kParticles; ++i)
         for (int k : {0, 1, 2, 0, 2, 3}) idx.push_back(i * 4 + k);
-    const float dt = 1.0f / 60, h = kSize / 2;
+    const float h = kSize / 2;
     for (auto _ : state) {
         for (int i = 0; i < kParticles; ++i) {
-            Point& p = points[i];
-            p.age += dt;
-            if (p.age >= 1) {
-                const float a = p.age * 1000;
-                p = {320, 568, std::cos(a) * 150, std::sin(a) * 150, 0};
-            }
-            p.vy -= 50 * dt;
-            p.x += p.vx * dt;
-            p.y += p.vy * dt;
-            const SDL_Color col{255, uint8_t(i), 128, 200};
-            const float y = 1136 - p.y;
-            v[i * 4 + 0] = {{p.x - h, y + h}, col, {0, 1}};
-            v[i * 4 + 1] = {{p.x + h, y + h}, col, {1, 1}};
-            v[i * 4 + 2] = {{p.x + h, y - h}, col, {1, 0}};
-            v[i * 4 + 3] = {{p.x - h, y - h}, col, {0, 0}};
+            const SDL_Color col = raw.move(i);
+            const auto& p = raw.points[i];
+            const float y = 1136 - p.y; // pixel rows run down
+            v[i * 4 + 0] = {{p.x - h, y - h}, col, {0, 0}};
+            v[i * 4 + 1] = {{p.x + h, y - h}, col, {1, 0}};
+            v[i * 4 + 2] = {{p.x + h, y + h}, col, {1, 1}};
+            v[i * 4 + 3] = {{p.x - h, y + h}, col, {0, 1}};
         }
-        SDL_SetRenderDrawColor(r, 0, 0, 0, 255);
-        SDL_RenderClear(r);
-        SDL_RenderGeometry(r, tex, v.data(), int(v.size()), idx.data(), int(idx.size()));
-        SDL_RenderPresent(r);
+        raw.clear();
+        SDL_RenderGeometry(raw.r, raw.tex, v.data(), int(v.size()), idx.data(), int(idx.size()));
+        SDL_RenderPresent(raw.r);
     }
-    SDL_DestroyTexture(tex);
-    SDL_FreeSurface(pic);
-    SDL_DestroyRenderer(r);
-    SDL_FreeSurface(target);
+}
+
+void BM_RawParticleCopies(benchmark::State& state) {
+    RawScene raw;
+    const float h = kSize / 2;
+    for (auto _ : state) {
+        raw.clear();
+        for (int i = 0; i < kParticles; ++i) {
+            const SDL_Color col = raw.move(i);
+            const auto& p = raw.points[i];
+            const SDL_FRect dst{p.x - h, 1136 - p.y - h, kSize, kSize};
+            SDL_SetTextureColorMod(raw.tex, col.r, col.g, col.b);
+            SDL_SetTextureAlphaMod(raw.tex, col.a);
+            SDL_RenderCopyF(raw.r, raw.tex, nullptr, &dst);
+        }
+        SDL_RenderPresent(raw.r);
+    }
 }
 
 void BM_ParticleSystemFrame(benchmark::State& state) {
@@ -97,17 +138,24 @@ void BM_EmptyHostFrame(benchmark::State& state) {
     for (auto _ : state) host.step();
 }
 
+// Five repetitions, taking turns: the ratio is the median of five pairs that met the same load.
 BENCHMARK(BM_EmptyHostFrame)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_RawParticleQuads)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_ParticleSystemFrame)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RawParticleQuads)->Unit(benchmark::kMicrosecond)->Repetitions(5);
+BENCHMARK(BM_RawParticleCopies)->Unit(benchmark::kMicrosecond)->Repetitions(5);
+BENCHMARK(BM_ParticleSystemFrame)->Unit(benchmark::kMicrosecond)->Repetitions(5);
 
 } // namespace
 
 int main(int argc, char** argv) {
     setenv("SDL_VIDEODRIVER", "dummy", 0);
     glen::Engine engine;
-    benchmark::Initialize(&argc, argv);
-    bench::RatioReporter reporter({{"BM_ParticleSystemFrame", "BM_RawParticleQuads", 1.3}});
+    std::vector<char*> args(argv, argv + argc);
+    std::string interleave = "--benchmark_enable_random_interleaving=true";
+    args.insert(args.begin() + 1, interleave.data());
+    int count = int(args.size());
+    benchmark::Initialize(&count, args.data());
+    bench::RatioReporter reporter({{"BM_ParticleSystemFrame", std::vector<std::string>{"BM_RawParticleQuads", "BM_RawParticleCopies"}, 1.3},
+                                   {"BM_ParticleSystemFrame", std::vector<std::string>{"BM_RawParticleQuads", "BM_RawParticleCopies"}, 1.3, true}});
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;

@@ -97,8 +97,8 @@ int main(int argc, char** argv) {
     glen::Engine engine;
     benchmark::Initialize(&argc, argv);
     bench::RatioReporter reporter({
-        {"BM_MapEntryColdOneConnection/iterations:40/real_time", "BM_MapEntryColdConnectionPerCall/iterations:40/real_time", 2.0},
-        {"BM_MapEntryWarmOneConnection/iterations:40/real_time", "BM_MapEntryWarmConnectionPerCall/iterations:40/real_time", 8.0},
+        {"BM_MapEntryColdOneConnection", "BM_MapEntryColdConnectionPerCall", 2.0},
+        {"BM_MapEntryWarmOneConnection", "BM_MapEntryWarmConnectionPerCall", 8.0},
     });
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();

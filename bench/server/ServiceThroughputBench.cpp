@@ -12,6 +12,7 @@
 #include "security/PasswordHasher.h"
 #include "security/SessionTokens.h"
 #include "store/SqliteStore.h"
+#include "support/RatioLine.h"
 
 #include <curl/curl.h>
 #include <netinet/in.h>
@@ -143,8 +144,8 @@ struct Service {
     int port = 0;
 };
 
-// The goal: each service call at least half as fast as the bare stack.
-constexpr double goalRatio = 0.5;
+// The goal: each service call at least 0.7 times as fast as the bare stack.
+constexpr double goalRatio = 0.7;
 
 void print(const char* name, const Result& r, const Result* baseline)
 {
@@ -506,6 +507,15 @@ int main(int argc, char** argv)
             std::printf("\n");
         }
     }
+    auto ratioOf = [&](const Result& r) {
+        // A run with failures does not count as reaching any ratio.
+        return std::vector<double>{r.failures || baseline.requestsPerSecond <= 0
+                                       ? 0.0
+                                       : r.requestsPerSecond / baseline.requestsPerSecond};
+    };
+    if (wanted("top")) bench::printRatio("GetTop req/s", "fixed string req/s", ratioOf(top), goalRatio, bench::Goal::AtLeast);
+    if (wanted("update"))
+        bench::printRatio("UpdateUserInfo req/s", "fixed string req/s", ratioOf(update), goalRatio, bench::Goal::AtLeast);
     curl_global_cleanup();
     return 0;
 }

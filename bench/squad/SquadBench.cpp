@@ -156,9 +156,8 @@ int main(int argc, char** argv) {
         writePets(500);
         writes500 = evolveOnce(engine);
     }
-    std::printf("evolution file writes: 10 pets %llu, 500 pets %llu, ratio %.3f (goal: 1.00) %s\n",
-                static_cast<unsigned long long>(writes10), static_cast<unsigned long long>(writes500),
-                writes10 ? double(writes500) / double(writes10) : 0.0, writes10 == writes500 ? "met" : "NOT MET");
+    std::printf("evolution file writes: 10 pets %llu, 500 pets %llu\n", static_cast<unsigned long long>(writes10),
+                static_cast<unsigned long long>(writes500));
 
     bench::RatioReporter reporter({{"BM_OpenPetPanel/1000", "BM_OpenPetPanel/10", 3.0},
                                    {"BM_OpenPetPanelCold/1000", "BM_OpenPetPanelCold/10", 3.0},
@@ -166,6 +165,9 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
+    // Counted, not timed: one run gives the figure.
+    bench::printRatio("evolution file writes with 500 pets", "with 10 pets",
+                      {writes10 ? double(writes500) / double(writes10) : 0.0}, 1.0);
     std::error_code ec;
     fs::remove_all(dataDir, ec);
     return 0;

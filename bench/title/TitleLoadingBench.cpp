@@ -18,6 +18,7 @@
 
 #include "core/CompletionQueue.h"
 #include "desktop/HeadlessHost.h"
+#include "desktop/MemoryTuning.h"
 #include "director/Director.h"
 #include "render/TextureCache.h"
 #include "resources/FileUtils.h"
@@ -106,6 +107,7 @@ BENCHMARK(BM_PlainDecodeSameFiles)->UseManualTime()->Unit(benchmark::kMillisecon
 BENCHMARK(BM_TitleLoadToPlayButton)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 int main(int argc, char** argv) {
+    glen::tuneMemoryForPictures(); // as the program starts
     for (int i = 1; i < argc; ++i)
         if (std::strncmp(argv[i], "--threads=", 10) == 0) threads = std::max(1, std::atoi(argv[i] + 10));
     setenv("SDL_VIDEODRIVER", "dummy", 0);
@@ -113,8 +115,7 @@ int main(int argc, char** argv) {
     dataDir = std::filesystem::temp_directory_path() / ("marbleglen-title-bench-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dataDir);
     std::printf("decode threads: %u\n", threads);
-    bench::RatioReporter reporter({{"BM_TitleLoadToPlayButton/min_time:2.000/manual_time",
-                                    "BM_PlainDecodeSameFiles/min_time:2.000/manual_time", 1.2}});
+    bench::RatioReporter reporter({{"BM_TitleLoadToPlayButton", "BM_PlainDecodeSameFiles", 1.2}});
     glen::Engine engine;
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks(&reporter);

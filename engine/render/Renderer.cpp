@@ -21,7 +21,8 @@ SDL_FPoint Renderer::toPixel(Vec2 p) const {
 }
 
 void Renderer::beginFrame() {
-    quads_ = calls_ = 0;
+    quads_ = calls_ = rotatedQuads_ = 0;
+    rotatedPixels_ = 0;
     clips_.clear();
     SDL_RenderSetClipRect(renderer_, nullptr);
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
@@ -69,10 +70,15 @@ void Renderer::appendQuad(SDL_Texture* tex, BlendMode blend, const QuadCorners& 
     // renderer recognises an upright rectangle given in this order and copies
     // it as a block instead of filling two triangles pixel by pixel (about
     // twenty times faster); other orders miss that path.
-    vertices_.push_back({toPixel(c.tl), col, {u0, v0}});
-    vertices_.push_back({toPixel(c.tr), col, {u1, v0}});
-    vertices_.push_back({toPixel(c.br), col, {u1, v1}});
-    vertices_.push_back({toPixel(c.bl), col, {u0, v1}});
+    const SDL_FPoint tl = toPixel(c.tl), tr = toPixel(c.tr), br = toPixel(c.br), bl = toPixel(c.bl);
+    if (tl.y != tr.y || tl.x != bl.x || br.x != tr.x || br.y != bl.y) {
+        ++rotatedQuads_;
+        rotatedPixels_ += std::abs((tr.x - tl.x) * (bl.y - tl.y) - (tr.y - tl.y) * (bl.x - tl.x));
+    }
+    vertices_.push_back({tl, col, {u0, v0}});
+    vertices_.push_back({tr, col, {u1, v0}});
+    vertices_.push_back({br, col, {u1, v1}});
+    vertices_.push_back({bl, col, {u0, v1}});
     for (int i : {0, 1, 2, 0, 2, 3}) indices_.push_back(base + i);
     ++quads_;
 }

@@ -67,6 +67,10 @@ public:
     // Counters for the frame in progress.
     size_t quadsThisFrame() const { return quads_; }
     size_t callsThisFrame() const { return calls_; }
+    // Quads not upright on the target (rotated or skewed): the software
+    // renderer fills these triangle by triangle, many times the cost of a copy.
+    size_t rotatedQuadsThisFrame() const { return rotatedQuads_; }
+    double rotatedPixelsThisFrame() const { return rotatedPixels_; }
 
 private:
     SDL_FPoint toPixel(Vec2 p) const;
@@ -87,6 +91,8 @@ private:
     std::vector<SDL_Rect> clips_;
     size_t quads_ = 0;
     size_t calls_ = 0;
+    size_t rotatedQuads_ = 0;
+    double rotatedPixels_ = 0;
 };
 
 } // namespace glen

@@ -23,8 +23,12 @@ HeadlessHost::HeadlessHost(bool drawEveryFrame) : draw_(drawEveryFrame) {
     SDL_InitSubSystem(SDL_INIT_EVENTS);
     Director* director = Director::getInstance();
     const Size design = director->getWinSize();
+    // The channel order of a window's surface (8-bit ARGB, as desktop windows
+    // have), so frames take the copy paths a window takes: on an RGBA target
+    // SDL blends tinted or scaled copies with its generic per-pixel blitter,
+    // two to five times slower.
     surface_ = SDL_CreateRGBSurfaceWithFormat(0, int(design.width), int(design.height), 32,
-                                              SDL_PIXELFORMAT_RGBA32);
+                                              SDL_PIXELFORMAT_ARGB8888);
     SDL_Renderer* sdl = surface_ ? SDL_CreateSoftwareRenderer(surface_) : nullptr;
     if (!sdl) log("headless host: cannot create the software renderer: %s", SDL_GetError());
     renderer_ = std::make_unique<Renderer>(sdl, true);

@@ -10,6 +10,7 @@
 #include "core/Log.h"
 #include "shell/DesktopHostBridge.h"
 #include "desktop/HeadlessHost.h"
+#include "desktop/MemoryTuning.h"
 #include "desktop/WindowHost.h"
 #include "director/Director.h"
 #include "director/Engine.h"
@@ -55,6 +56,7 @@ int runScript(glen::Host& host, const LaunchOptions& o) {
 } // namespace
 
 int main(int argc, char** argv) {
+    glen::tuneMemoryForPictures();
     std::string error;
     auto parsed = LaunchOptions::parse(argc, argv, &error);
     if (!parsed) {

@@ -1,0 +1,161 @@
+// The title's peak memory: the process's peak resident size (VmHWM) from its
+// start to the play button, against the decoded pixels of the pictures the
+// title loaded (goal: at most 1.6 times). Peak memory belongs to a whole
+// process, so each measurement is a child process of its own, started before
+// this one makes any thread; each allocator setting is measured that way, the
+// program's own (tuneMemoryForPictures) against glibc's defaults.
+//
+//   bench_title_memory [--runs=N] [--threads=N]
+#include <SDL.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/CompletionQueue.h"
+#include "core/Log.h"
+#include "desktop/HeadlessHost.h"
+#include "desktop/MemoryTuning.h"
+#include "director/Director.h"
+#include "director/Engine.h"
+#include "render/Texture.h"
+#include "render/TextureCache.h"
+#include "resources/FileUtils.h"
+#include "shell/MenuGameScene.h"
+#include "support/RatioReporter.h"
+
+namespace {
+
+unsigned threads = std::max(2u, std::thread::hardware_concurrency());
+
+// Kibibytes on a "Name:   123 kB" line of /proc/self/status.
+double statusKiB(const char* name) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    const size_t n = std::strlen(name);
+    while (std::getline(status, line))
+        if (line.compare(0, n, name) == 0 && line.size() > n && line[n] == ':') return std::atof(line.c_str() + n + 1);
+    return 0;
+}
+
+struct Measurement {
+    double peakMiB = 0, pixelsMiB = 0, loadMs = 0, startMiB = 0;
+};
+
+// One load of the title to its play button, in this (fresh) process.
+Measurement measureTitle(const std::filesystem::path& dataDir) {
+    Measurement m;
+    glen::Engine engine;
+    glen::setLogSink([](const std::string&) {});
+    auto& files = glen::FileUtils::instance();
+    files.setSearchPaths({MARBLEGLEN_RESOURCE_DIR});
+    files.setWritablePath(dataDir.string());
+    auto host = std::make_unique<glen::HeadlessHost>(false);
+    glen::TextureCache::instance().setWorkerCount(threads);
+    auto title = MenuGameScene::create();
+    auto scene = glen::Scene::create();
+    scene->addChild(title.get());
+    auto* director = glen::Director::getInstance();
+    director->runWithScene(scene.get());
+    m.startMiB = statusKiB("VmRSS") / 1024;
+    const auto start = std::chrono::steady_clock::now();
+    title->addload();
+    while (!title->playButtonShown()) {
+        if (glen::CompletionQueue::instance().deliverReady() == 0)
+            std::this_thread::sleep_for(std::chrono::microseconds(500));
+        director->frame(1.0 / 60, false);
+    }
+    m.loadMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    m.peakMiB = statusKiB("VmHWM") / 1024;
+    // The pixels the title holds: each loaded picture once, four bytes a pixel.
+    std::set<std::string> seen;
+    double bytes = 0;
+    for (const auto& name : MenuGameScene::readLoadList())
+        if (seen.insert(name).second)
+            if (glen::Texture* t = glen::TextureCache::instance().textureForKey(name))
+                bytes += 4.0 * t->pixelsWide() * t->pixelsHigh();
+    m.pixelsMiB = bytes / (1024 * 1024);
+    auto& queue = glen::CompletionQueue::instance();
+    while (queue.outstanding() || queue.deliverReady()) queue.drainInOrder();
+    return m;
+}
+
+// Runs measureTitle in a child process with the given allocator setting.
+bool measureInChild(const std::string& setting, Measurement& out) {
+    int fds[2];
+    if (pipe(fds) != 0) return false;
+    const pid_t pid = fork();
+    if (pid < 0) return false;
+    if (pid == 0) {
+        close(fds[0]);
+        if (setting == "program") glen::tuneMemoryForPictures();
+#if defined(__GLIBC__)
+        if (setting == "program+arenas") {
+            glen::tuneMemoryForPictures();
+            mallopt(M_ARENA_MAX, 2);
+        }
+#endif
+        const auto dir = std::filesystem::temp_directory_path() /
+                         ("marbleglen-title-memory-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(dir);
+        const Measurement m = measureTitle(dir);
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+        const ssize_t wrote = write(fds[1], &m, sizeof m);
+        _exit(wrote == ssize_t(sizeof m) ? 0 : 1);
+    }
+    close(fds[1]);
+    const ssize_t got = read(fds[0], &out, sizeof out);
+    close(fds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return got == ssize_t(sizeof out) && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    int runs = 5;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strncmp(argv[i], "--threads=", 10) == 0) threads = std::max(1, std::atoi(argv[i] + 10));
+        if (std::strncmp(argv[i], "--runs=", 7) == 0) runs = std::max(1, std::atoi(argv[i] + 7));
+    }
+    setenv("SDL_VIDEODRIVER", "dummy", 0);
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
+    std::printf("decode threads: %u, %d runs a setting\n", threads, runs);
+    const char* settings[] = {"glibc-defaults", "program", "program+arenas"};
+    std::vector<double> ratios[3];
+    for (int run = 0; run < runs; ++run)
+        for (int s = 0; s < 3; ++s) {
+            Measurement m;
+            if (!measureInChild(settings[s], m) || m.pixelsMiB <= 0) {
+                std::printf("%-16s run %d failed\n", settings[s], run);
+                continue;
+            }
+            std::printf("%-16s run %d: peak %7.1f MiB, decoded pixels %6.1f MiB, before loading %6.1f MiB, "
+                        "load %6.0f ms, peak/pixels %.3f\n",
+                        settings[s], run, m.peakMiB, m.pixelsMiB, m.startMiB, m.loadMs, m.peakMiB / m.pixelsMiB);
+            std::fflush(stdout);
+            ratios[s].push_back(m.peakMiB / m.pixelsMiB);
+        }
+    bench::printRatio("title peak RSS (glibc defaults)", "decoded pixels", ratios[0], 1.6);
+    bench::printRatio("title peak RSS (with two arenas)", "decoded pixels", ratios[2], 1.6);
+    bench::printRatio("title peak RSS (as the program runs)", "decoded pixels", ratios[1], 1.6);
+    return 0;
+}
