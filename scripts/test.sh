@@ -17,6 +17,9 @@ else
   echo "== PostgreSQL could not be started: the tests that need it are skipped" >&2
 fi
 
+echo "== format of server/ and tools/"
+bash scripts/format-check.sh
+
 jobs=$(nproc)
 run_suite() {
   local dir=$1; shift
