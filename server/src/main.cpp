@@ -19,14 +19,12 @@ using namespace trailmark;
 
 namespace {
 
-std::string usage()
-{
-    return "trailmark-service: the Marbleglen game service (SOAP 1.1 over HTTP)\n\n" + ServiceOptions::help() +
-           "\n" + AdminCommands::help();
+std::string usage() {
+    return "trailmark-service: the Marbleglen game service (SOAP 1.1 over HTTP)\n\n" + ServiceOptions::help() + "\n" +
+           AdminCommands::help();
 }
 
-int serve(const std::vector<std::string>& arguments)
-{
+int serve(const std::vector<std::string>& arguments) {
     const auto options = ServiceOptions::parse(arguments);
     Logger logger(options.quiet ? Logger::Level::Quiet : Logger::Level::Info);
 
@@ -52,8 +50,7 @@ int serve(const std::vector<std::string>& arguments)
     PasswordHasher hasher(options.hashCost, options.maxConcurrentHashes);
     LoginThrottle throttle(clock, LoginThrottle::accountPolicy(), LoginThrottle::addressPolicy());
     // Instances that share a database share their throttle state in it too.
-    if (store->sharesThrottleState())
-        throttle.shareThrough(*store);
+    if (store->sharesThrottleState()) throttle.shareThrough(*store);
     TrailmarkOperations operations(*store, hasher, throttle, clock, options.operations);
     ServiceHttpServer server(operations, logger, options.http);
     const int port = server.bind();
@@ -64,9 +61,9 @@ int serve(const std::vector<std::string>& arguments)
         server.stop();
     });
     logger.notice("trailmark-service " + std::string(server.usesTls() ? "https://" : "http://") + options.http.host +
-                 ":" + std::to_string(port) + ServiceHttpServer::servicePath + " namespace " +
-                 options.operations.serviceNamespace + ", data in " + StoreFactory::describe(options.database) +
-                 (options.operations.allowUnverifiedOauth ? ", unverified OauthLogin ON" : ""));
+                  ":" + std::to_string(port) + ServiceHttpServer::servicePath + " namespace " +
+                  options.operations.serviceNamespace + ", data in " + StoreFactory::describe(options.database) +
+                  (options.operations.allowUnverifiedOauth ? ", unverified OauthLogin ON" : ""));
     server.serve();
     // serve() also returns when the socket fails; make sure the waiter ends either way.
     pthread_kill(waiter.native_handle(), SIGTERM);
@@ -75,8 +72,7 @@ int serve(const std::vector<std::string>& arguments)
     return 0;
 }
 
-int migrate(const std::vector<std::string>& arguments)
-{
+int migrate(const std::vector<std::string>& arguments) {
     std::string from, to;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         if ((arguments[i] == "--from" || arguments[i] == "--to") && i + 1 < arguments.size()) {
@@ -92,10 +88,8 @@ int migrate(const std::vector<std::string>& arguments)
     return 0;
 }
 
-int admin(std::vector<std::string> arguments)
-{
-    if (!arguments.empty() && arguments[0] == "migrate")
-        return migrate({arguments.begin() + 1, arguments.end()});
+int admin(std::vector<std::string> arguments) {
+    if (!arguments.empty() && arguments[0] == "migrate") return migrate({arguments.begin() + 1, arguments.end()});
     std::string database = StoreFactory::defaultLocation();
     if (arguments.size() >= 2 && arguments[0] == "--db") {
         database = arguments[1];
@@ -109,8 +103,7 @@ int admin(std::vector<std::string> arguments)
 
 } // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     std::vector<std::string> arguments(argv + 1, argv + argc);
     if (arguments.empty() || arguments[0] == "help" || arguments[0] == "--help" || arguments[0] == "-h") {
         std::cout << usage();
@@ -119,10 +112,8 @@ int main(int argc, char** argv)
     const std::string command = arguments[0];
     arguments.erase(arguments.begin());
     try {
-        if (command == "serve")
-            return serve(arguments);
-        if (command == "admin")
-            return admin(arguments);
+        if (command == "serve") return serve(arguments);
+        if (command == "admin") return admin(arguments);
         std::cerr << "trailmark-service: unknown command \"" << command << "\"\n\n" << usage();
         return 2;
     } catch (const std::invalid_argument& error) {

@@ -17,4 +17,4 @@ bool encodeMp3(const Samples& s, Bytes& out, std::string& error);
 // Ogg Vorbis with a fixed stream serial number so the file is reproducible.
 bool encodeOgg(const Samples& s, uint32_t serial, Bytes& out, std::string& error);
 
-}  // namespace resgen
+} // namespace resgen

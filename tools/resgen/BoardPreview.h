@@ -7,4 +7,4 @@ namespace resgen {
 
 bool writeBoardPreview(const std::string& resourceDir, const std::string& outPng, std::string& error);
 
-}  // namespace resgen
+} // namespace resgen

@@ -12,4 +12,4 @@ Canvas paintPetTwin(int picture, int w, int h);
 // A hero figure; male true/false; level 1..3 adds armour detail.
 void drawHero(Canvas& c, bool male, int level, float cx, float cy, float size);
 
-}  // namespace resgen
+} // namespace resgen

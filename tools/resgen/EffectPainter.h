@@ -12,4 +12,4 @@ bool paintFrame(const std::string& painter, int frame, int first, int last, Canv
 // The capture orb, shared by the capture effect, the capture button and the capture card.
 void captureBall(Canvas& c, float cx, float cy, float r, float open);
 
-}  // namespace resgen
+} // namespace resgen

@@ -13,18 +13,18 @@ namespace resgen {
 
 class Outputs {
 public:
-  explicit Outputs(std::string root) : root_(std::move(root)) {}
-  const std::string& root() const { return root_; }
-  std::string path(const std::string& name) const { return root_ + "/" + name; }
+    explicit Outputs(std::string root) : root_(std::move(root)) {}
+    const std::string& root() const { return root_; }
+    std::string path(const std::string& name) const { return root_ + "/" + name; }
 
-  bool writeBytes(const std::string& name, const std::vector<uint8_t>& bytes, std::string& error) const;
-  bool writeText(const std::string& name, const std::string& text, std::string& error) const;
-  bool writePng(const std::string& name, const Canvas& canvas, std::string& error) const;
-  bool writePlist(const std::string& name, const glen::PlistValue::Dictionary& root, std::string& error) const;
+    bool writeBytes(const std::string& name, const std::vector<uint8_t>& bytes, std::string& error) const;
+    bool writeText(const std::string& name, const std::string& text, std::string& error) const;
+    bool writePng(const std::string& name, const Canvas& canvas, std::string& error) const;
+    bool writePlist(const std::string& name, const glen::PlistValue::Dictionary& root, std::string& error) const;
 
 private:
-  bool prepare(const std::string& name, std::string& error) const;
-  std::string root_;
+    bool prepare(const std::string& name, std::string& error) const;
+    std::string root_;
 };
 
-}  // namespace resgen
+} // namespace resgen

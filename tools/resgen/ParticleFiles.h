@@ -11,4 +11,4 @@ namespace resgen {
 using ParticleFile = std::pair<std::string, glen::PlistValue::Dictionary>;
 bool loadParticles(const std::string& path, std::vector<ParticleFile>& out, std::string& error);
 
-}  // namespace resgen
+} // namespace resgen

@@ -22,103 +22,149 @@ const Rgba kOutline = Rgba::hex(0x3a1a08);
 Rgba colourOr(const PictureSpec& p, uint32_t fallback) { return p.hasColour ? p.colour : Rgba::hex(fallback); }
 
 void button(Canvas& c, const PictureSpec& p) {
-  float W = float(p.width), H = float(p.height);
-  Rgba base = colourOr(p, 0x3fb86a);
-  glossyRoundRect(c, 2, 2, W - 3, H - 2, std::min(H * 0.42f, 26.0f), base, 3);
-  if (!p.caption.empty()) caption(c, p.caption, W / 2, H / 2 - 2, W - 24, int(H * 0.42f), kWhite, shade(base, -0.65f), 3);
+    float W = float(p.width), H = float(p.height);
+    Rgba base = colourOr(p, 0x3fb86a);
+    glossyRoundRect(c, 2, 2, W - 3, H - 2, std::min(H * 0.42f, 26.0f), base, 3);
+    if (!p.caption.empty())
+        caption(c, p.caption, W / 2, H / 2 - 2, W - 24, int(H * 0.42f), kWhite, shade(base, -0.65f), 3);
 }
 
 // A button whose right part carries a number label added by the game (a cost or
 // a price): the caption sits left, a darker well leaves room for the label.
 void labelButton(Canvas& c, const PictureSpec& p, bool priceIcon) {
-  float W = float(p.width), H = float(p.height);
-  Rgba base = colourOr(p, 0xff8a1e);
-  glossyRoundRect(c, 2, 2, W - 3, H - 2, std::min(H * 0.42f, 26.0f), base, 3);
-  float split = priceIcon ? H * 0.9f : W * 0.36f;
-  c.fill([=](float x, float y) { return sd::roundRect(x, y, split, 9, W - 11, H - 12, (H - 21) / 2); }, Rgba{0, 0, 0, 0.22f}, 0, 0, W, H);
-  if (priceIcon) gem(c, split / 2 + 2, H / 2 - 1, H * 0.3f, Rgba::hex(0x5fd0ff));
-  else caption(c, p.caption, split / 2 + 4, H / 2 - 2, split - 16, int(H * 0.42f), kWhite, shade(base, -0.65f), 3);
+    float W = float(p.width), H = float(p.height);
+    Rgba base = colourOr(p, 0xff8a1e);
+    glossyRoundRect(c, 2, 2, W - 3, H - 2, std::min(H * 0.42f, 26.0f), base, 3);
+    float split = priceIcon ? H * 0.9f : W * 0.36f;
+    c.fill([=](float x, float y) { return sd::roundRect(x, y, split, 9, W - 11, H - 12, (H - 21) / 2); },
+           Rgba{0, 0, 0, 0.22f}, 0, 0, W, H);
+    if (priceIcon)
+        gem(c, split / 2 + 2, H / 2 - 1, H * 0.3f, Rgba::hex(0x5fd0ff));
+    else
+        caption(c, p.caption, split / 2 + 4, H / 2 - 2, split - 16, int(H * 0.42f), kWhite, shade(base, -0.65f), 3);
 }
 
 void roundButton(Canvas& c, const PictureSpec& p, bool pressed) {
-  float W = float(p.width), H = float(p.height), r = std::min(W, H) / 2 - 6;
-  Rgba base = colourOr(p, 0xff8a1e);
-  if (!pressed) glow(c, W / 2, H / 2, r + 6, Rgba::hex(0xfff0a0, 0.7f));
-  glossyCircle(c, W / 2, H / 2, pressed ? r * 0.94f : r, pressed ? shade(base, -0.15f) : base, 4);
-  c.fill([=](float x, float y) { return std::abs(sd::circle(x, y, W / 2, H / 2, r - 8)) - 1.5f; }, Rgba{1, 1, 0.8f, 0.6f}, 0, 0, W, H);
-  caption(c, p.caption, W / 2, H / 2, r * 1.6f, int(r * 0.62f), kWhite, shade(base, -0.65f), 3);
+    float W = float(p.width), H = float(p.height), r = std::min(W, H) / 2 - 6;
+    Rgba base = colourOr(p, 0xff8a1e);
+    if (!pressed) glow(c, W / 2, H / 2, r + 6, Rgba::hex(0xfff0a0, 0.7f));
+    glossyCircle(c, W / 2, H / 2, pressed ? r * 0.94f : r, pressed ? shade(base, -0.15f) : base, 4);
+    c.fill([=](float x, float y) { return std::abs(sd::circle(x, y, W / 2, H / 2, r - 8)) - 1.5f; },
+           Rgba{1, 1, 0.8f, 0.6f}, 0, 0, W, H);
+    caption(c, p.caption, W / 2, H / 2, r * 1.6f, int(r * 0.62f), kWhite, shade(base, -0.65f), 3);
 }
 
 // The glyph shown on skill and item icons, by role.
-struct Symbol { const char* text; uint32_t colour; };
-const Symbol kPetSkills[9] = {{"", 0x5a5a6a}, {"拳", 0xd23cf0}, {"箭", 0xf03a3a}, {"雷", 0xffc01e}, {"水", 0x2f7bff},
+struct Symbol {
+    const char* text;
+    uint32_t colour;
+};
+const Symbol kPetSkills[9] = {{"", 0x5a5a6a},   {"拳", 0xd23cf0}, {"箭", 0xf03a3a}, {"雷", 0xffc01e}, {"水", 0x2f7bff},
                               {"愈", 0x1fb84a}, {"盾", 0xe86a2a}, {"吸", 0xb01a4a}, {"龙", 0xff8a1e}};
-const Symbol kHeroSkills[9] = {{"", 0x5a5a6a}, {"充", 0xff8a1e}, {"消", 0xd23cf0}, {"时", 0x2fb8e8}, {"换", 0x3fb86a},
+const Symbol kHeroSkills[9] = {{"", 0x5a5a6a},   {"充", 0xff8a1e}, {"消", 0xd23cf0}, {"时", 0x2fb8e8}, {"换", 0x3fb86a},
                                {"魔", 0x8a2ae0}, {"满", 0xffc01e}, {"捕", 0x5fa8ff}, {"捕", 0xffb020}};
 
 void skillIcon(Canvas& c, const PictureSpec& p, const Symbol& sym) {
-  float W = float(p.width), H = float(p.height), r = std::min(W, H) / 2 - 3;
-  Rgba base = Rgba::hex(sym.colour);
-  if (!*sym.text) {
-    c.fill([=](float x, float y) { return sd::circle(x, y, W / 2, H / 2, r); }, Rgba{0.1f, 0.08f, 0.12f, 0.7f}, 0, 0, W, H);
-    c.fill([=](float x, float y) { return std::abs(sd::circle(x, y, W / 2, H / 2, r - 3)) - 2; }, Rgba{1, 1, 1, 0.35f}, 0, 0, W, H);
-    caption(c, "+", W / 2, H / 2, W, int(r), Rgba{1, 1, 1, 0.4f}, Rgba{0, 0, 0, 0}, 0);
-    return;
-  }
-  glossyCircle(c, W / 2, H / 2, r, base, 3);
-  c.fill([=](float x, float y) { return std::abs(sd::circle(x, y, W / 2, H / 2, r - 5)) - 1.5f; }, kGold.withAlpha(0.9f), 0, 0, W, H);
-  caption(c, sym.text, W / 2, H / 2 + 1, r * 1.5f, int(r * 1.05f), kWhite, shade(base, -0.7f), 3);
+    float W = float(p.width), H = float(p.height), r = std::min(W, H) / 2 - 3;
+    Rgba base = Rgba::hex(sym.colour);
+    if (!*sym.text) {
+        c.fill([=](float x, float y) { return sd::circle(x, y, W / 2, H / 2, r); }, Rgba{0.1f, 0.08f, 0.12f, 0.7f}, 0,
+               0, W, H);
+        c.fill([=](float x, float y) { return std::abs(sd::circle(x, y, W / 2, H / 2, r - 3)) - 2; },
+               Rgba{1, 1, 1, 0.35f}, 0, 0, W, H);
+        caption(c, "+", W / 2, H / 2, W, int(r), Rgba{1, 1, 1, 0.4f}, Rgba{0, 0, 0, 0}, 0);
+        return;
+    }
+    glossyCircle(c, W / 2, H / 2, r, base, 3);
+    c.fill([=](float x, float y) { return std::abs(sd::circle(x, y, W / 2, H / 2, r - 5)) - 1.5f; },
+           kGold.withAlpha(0.9f), 0, 0, W, H);
+    caption(c, sym.text, W / 2, H / 2 + 1, r * 1.5f, int(r * 1.05f), kWhite, shade(base, -0.7f), 3);
 }
 
 void itemIcon(Canvas& c, const PictureSpec& p) {
-  float W = float(p.width), H = float(p.height), cx = W / 2, cy = H / 2, r = std::min(W, H) / 2 - 6;
-  int t = p.index;
-  // Card-shaped backing so every item reads as a collectible.
-  Rgba back = t >= 27 ? Rgba::hex(0x5fd0ff) : t >= 21 ? Rgba::hex(0xe9c58a) : t == 20 ? Rgba::hex(0x5fa8ff) : Rgba::hex(0xfff4dc);
-  glossyRoundRect(c, 4, 4, W - 4, H - 4, 18, back, 3);
-  auto potion = [&](uint32_t col, int tier, const char* glyph) {
-    Rgba liquid = Rgba::hex(col);
-    c.fill([=](float x, float y) { return sd::roundRect(x, y, cx - 9, cy - r * 0.75f, cx + 9, cy - r * 0.3f, 3); }, Rgba::hex(0xd0e8f0), 0, 0, W, H);
-    c.fill([=](float x, float y) { return sd::roundRect(x, y, cx - 11, cy - r * 0.85f, cx + 11, cy - r * 0.7f, 3); }, Rgba::hex(0x8a5a2a), 0, 0, W, H);
-    glossyCircle(c, cx, cy + r * 0.15f, r * 0.55f, liquid, 2.5f);
-    caption(c, glyph, cx, cy + r * 0.18f, r, int(r * 0.5f), kWhite, shade(liquid, -0.7f), 2);
-    for (int i = 0; i < tier; ++i) star(c, cx - (tier - 1) * 9.0f + i * 18, H - 16, 8, kGold, true);
-  };
-  if (t == 0) {
-    glossyCircle(c, cx, cy, r * 0.6f, Rgba::hex(0xa0a0b0), 3);
-    caption(c, "?", cx, cy, r, int(r * 0.8f), kWhite, kOutline, 3);
-  } else if (t == 1) {
-    c.fill([=](float x, float y) { return sd::roundRect(x, y, cx - r * 0.8f, cy - r * 0.45f, cx + r * 0.8f, cy + r * 0.45f, 6); }, Rgba::hex(0xff6ad5), 0, 0, W, H);
-    c.fill([=](float x, float y) { return std::abs(sd::roundRect(x, y, cx - r * 0.7f, cy - r * 0.35f, cx + r * 0.7f, cy + r * 0.35f, 4)) - 1.5f; }, kWhite, 0, 0, W, H);
-    caption(c, "抽奖券", cx, cy, r * 1.4f, int(r * 0.38f), kWhite, Rgba::hex(0x8a1a6a), 2);
-  } else if (t <= 4) potion(0xf03a3a, t - 1, "攻");
-  else if (t <= 7) potion(0x2f7bff, t - 4, "法");
-  else if (t <= 10) potion(0x1fb84a, t - 7, "血");
-  else if (t <= 13) potion(0xffc01e, t - 10, "灵");
-  else if (t <= 16) {
-    Rgba book = Rgba::hex(0x8a2ae0);
-    c.fill([=](float x, float y) { return sd::roundRect(x, y, cx - r * 0.6f, cy - r * 0.7f, cx + r * 0.6f, cy + r * 0.6f, 5); }, shade(book, -0.4f), 0, 0, W, H);
-    c.fill([=](float x, float y) { return sd::roundRect(x, y, cx - r * 0.52f, cy - r * 0.66f, cx + r * 0.6f, cy + r * 0.5f, 4); }, book, 0, 0, W, H);
-    caption(c, "经", cx + 3, cy - 6, r, int(r * 0.6f), kGold, kOutline, 2);
-    for (int i = 0; i < t - 13; ++i) star(c, cx - (t - 14) * 9.0f + i * 18, H - 16, 8, kGold, true);
-  } else if (t <= 19) {
-    const char* txt = t == 17 ? "双经" : t == 18 ? "双钻" : "双倍";
-    glossyCircle(c, cx, cy - 4, r * 0.62f, Rgba::hex(t == 17 ? 0x8a2ae0 : t == 18 ? 0x2fb8e8 : 0xff8a1e), 3);
-    caption(c, "x2", cx, cy - 8, r, int(r * 0.5f), kGold, kOutline, 3);
-    caption(c, txt, cx, H - 20, W - 10, int(r * 0.32f), kWhite, kOutline, 2);
-  } else if (t == 20) {
-    captureBall(c, cx, cy - 6, r * 0.55f, 0);
-    caption(c, "捕捉卡", cx, H - 18, W - 10, int(r * 0.3f), kWhite, kOutline, 2);
-  } else if (t <= 26) {
-    Rgba paper = Rgba::hex(0xfff0c8);
-    c.fill([=](float x, float y) { return sd::roundRect(x, y, cx - r * 0.55f, cy - r * 0.6f, cx + r * 0.55f, cy + r * 0.6f, 4); }, paper, 0, 0, W, H);
-    for (float yy : {cy - r * 0.65f, cy + r * 0.65f}) c.fill([=](float x, float y) { return sd::roundRect(x, y, cx - r * 0.7f, yy - 6, cx + r * 0.7f, yy + 6, 6); }, Rgba::hex(0x8a5a2a), 0, 0, W, H);
-    caption(c, kHeroSkills[t - 20].text, cx, cy, r, int(r * 0.6f), Rgba::hex(kHeroSkills[t - 20].colour), kOutline, 2);
-  } else {
-    gem(c, cx, cy - 6, r * 0.55f, Rgba::hex(0x5fd0ff));
-    static const char* amounts[3] = {"x10", "x50", "x250"};
-    caption(c, amounts[t - 27], cx, H - 20, W - 10, int(r * 0.34f), kGold, kOutline, 2);
-  }
+    float W = float(p.width), H = float(p.height), cx = W / 2, cy = H / 2, r = std::min(W, H) / 2 - 6;
+    int t = p.index;
+    // Card-shaped backing so every item reads as a collectible.
+    Rgba back = t >= 27   ? Rgba::hex(0x5fd0ff)
+                : t >= 21 ? Rgba::hex(0xe9c58a)
+                : t == 20 ? Rgba::hex(0x5fa8ff)
+                          : Rgba::hex(0xfff4dc);
+    glossyRoundRect(c, 4, 4, W - 4, H - 4, 18, back, 3);
+    auto potion = [&](uint32_t col, int tier, const char* glyph) {
+        Rgba liquid = Rgba::hex(col);
+        c.fill([=](float x, float y) { return sd::roundRect(x, y, cx - 9, cy - r * 0.75f, cx + 9, cy - r * 0.3f, 3); },
+               Rgba::hex(0xd0e8f0), 0, 0, W, H);
+        c.fill(
+            [=](float x, float y) { return sd::roundRect(x, y, cx - 11, cy - r * 0.85f, cx + 11, cy - r * 0.7f, 3); },
+            Rgba::hex(0x8a5a2a), 0, 0, W, H);
+        glossyCircle(c, cx, cy + r * 0.15f, r * 0.55f, liquid, 2.5f);
+        caption(c, glyph, cx, cy + r * 0.18f, r, int(r * 0.5f), kWhite, shade(liquid, -0.7f), 2);
+        for (int i = 0; i < tier; ++i) star(c, cx - (tier - 1) * 9.0f + i * 18, H - 16, 8, kGold, true);
+    };
+    if (t == 0) {
+        glossyCircle(c, cx, cy, r * 0.6f, Rgba::hex(0xa0a0b0), 3);
+        caption(c, "?", cx, cy, r, int(r * 0.8f), kWhite, kOutline, 3);
+    } else if (t == 1) {
+        c.fill(
+            [=](float x, float y) {
+                return sd::roundRect(x, y, cx - r * 0.8f, cy - r * 0.45f, cx + r * 0.8f, cy + r * 0.45f, 6);
+            },
+            Rgba::hex(0xff6ad5), 0, 0, W, H);
+        c.fill(
+            [=](float x, float y) {
+                return std::abs(sd::roundRect(x, y, cx - r * 0.7f, cy - r * 0.35f, cx + r * 0.7f, cy + r * 0.35f, 4)) -
+                       1.5f;
+            },
+            kWhite, 0, 0, W, H);
+        caption(c, "抽奖券", cx, cy, r * 1.4f, int(r * 0.38f), kWhite, Rgba::hex(0x8a1a6a), 2);
+    } else if (t <= 4)
+        potion(0xf03a3a, t - 1, "攻");
+    else if (t <= 7)
+        potion(0x2f7bff, t - 4, "法");
+    else if (t <= 10)
+        potion(0x1fb84a, t - 7, "血");
+    else if (t <= 13)
+        potion(0xffc01e, t - 10, "灵");
+    else if (t <= 16) {
+        Rgba book = Rgba::hex(0x8a2ae0);
+        c.fill(
+            [=](float x, float y) {
+                return sd::roundRect(x, y, cx - r * 0.6f, cy - r * 0.7f, cx + r * 0.6f, cy + r * 0.6f, 5);
+            },
+            shade(book, -0.4f), 0, 0, W, H);
+        c.fill(
+            [=](float x, float y) {
+                return sd::roundRect(x, y, cx - r * 0.52f, cy - r * 0.66f, cx + r * 0.6f, cy + r * 0.5f, 4);
+            },
+            book, 0, 0, W, H);
+        caption(c, "经", cx + 3, cy - 6, r, int(r * 0.6f), kGold, kOutline, 2);
+        for (int i = 0; i < t - 13; ++i) star(c, cx - (t - 14) * 9.0f + i * 18, H - 16, 8, kGold, true);
+    } else if (t <= 19) {
+        const char* txt = t == 17 ? "双经" : t == 18 ? "双钻" : "双倍";
+        glossyCircle(c, cx, cy - 4, r * 0.62f, Rgba::hex(t == 17 ? 0x8a2ae0 : t == 18 ? 0x2fb8e8 : 0xff8a1e), 3);
+        caption(c, "x2", cx, cy - 8, r, int(r * 0.5f), kGold, kOutline, 3);
+        caption(c, txt, cx, H - 20, W - 10, int(r * 0.32f), kWhite, kOutline, 2);
+    } else if (t == 20) {
+        captureBall(c, cx, cy - 6, r * 0.55f, 0);
+        caption(c, "捕捉卡", cx, H - 18, W - 10, int(r * 0.3f), kWhite, kOutline, 2);
+    } else if (t <= 26) {
+        Rgba paper = Rgba::hex(0xfff0c8);
+        c.fill(
+            [=](float x, float y) {
+                return sd::roundRect(x, y, cx - r * 0.55f, cy - r * 0.6f, cx + r * 0.55f, cy + r * 0.6f, 4);
+            },
+            paper, 0, 0, W, H);
+        for (float yy : {cy - r * 0.65f, cy + r * 0.65f})
+            c.fill(
+                [=](float x, float y) { return sd::roundRect(x, y, cx - r * 0.7f, yy - 6, cx + r * 0.7f, yy + 6, 6); },
+                Rgba::hex(0x8a5a2a), 0, 0, W, H);
+        caption(c, kHeroSkills[t - 20].text, cx, cy, r, int(r * 0.6f), Rgba::hex(kHeroSkills[t - 20].colour), kOutline,
+                2);
+    } else {
+        gem(c, cx, cy - 6, r * 0.55f, Rgba::hex(0x5fd0ff));
+        static const char* amounts[3] = {"x10", "x50", "x250"};
+        caption(c, amounts[t - 27], cx, H - 20, W - 10, int(r * 0.34f), kGold, kOutline, 2);
+    }
 }
 
 // A digit atlas: one cell per character of the label's character set, in its
@@ -126,222 +172,256 @@ void itemIcon(Canvas& c, const PictureSpec& p) {
 // the character itself: labels use the characters before '0' as marks ("-./"
 // reads "LV." on the level font), which must not come out as punctuation.
 void digits(Canvas& c, const PictureSpec& p) {
-  std::string chars = p.caption, drawn = p.caption;
-  const size_t eq = p.caption.find(" = ");
-  if (eq != std::string::npos) {
-    chars = p.caption.substr(0, eq);
-    drawn = p.caption.substr(eq + 3);
-  }
-  if (drawn.size() != chars.size()) {
-    std::fprintf(stderr, "resgen: %s: %zu cells drawn for %zu characters\n", p.name.c_str(), drawn.size(), chars.size());
-    drawn = chars;
-  }
-  size_t n = chars.size();
-  if (n == 0) return;
-  float cell = float(p.width) / float(n), H = float(p.height);
-  Rgba fill = colourOr(p, 0xffffff);
-  bool dark = fill.r + fill.g + fill.b < 1.2f;
-  // Tall digit fonts are the battle's floating numbers: a heavy dark outline and a
-  // strong top-to-bottom gradient make them read at a glance over any fighter.
-  bool big = H >= 50;
-  for (size_t i = 0; i < n; ++i) {
-    std::string ch(1, drawn[i]);
-    Canvas glyph(int(cell), p.height);
-    if (big) {
-      TextStyle st;
-      st.size = int(H * 0.9f);
-      st.fill = shade(fill, 0.6f);
-      st.fillBottom = fill;
-      st.gradient = true;
-      st.outline = shade(fill, -0.8f);
-      st.outlinePx = std::max(3, int(H / 11));
-      st.shadow = true;
-      Text::draw(glyph, ch, cell / 2, H / 2, st, cell - 1);
-      // The font's strokes are thin: drawn again with a rim of its own light
-      // colour, each digit gets a fat bright body inside the dark edge.
-      TextStyle body = st;
-      body.outline = shade(fill, 0.35f);
-      body.outlinePx = std::max(2, int(H / 24));
-      body.shadow = false;
-      body.size = st.size;
-      Text::draw(glyph, ch, cell / 2, H / 2, body, cell - 1 - 2 * (st.outlinePx - body.outlinePx));
-    } else {
-      caption(glyph, ch, cell / 2, H / 2, cell - 2, int(H * 0.86f), fill, dark ? Rgba{1, 1, 1, 0.8f} : kOutline, std::max(1, int(H / 14)));
+    std::string chars = p.caption, drawn = p.caption;
+    const size_t eq = p.caption.find(" = ");
+    if (eq != std::string::npos) {
+        chars = p.caption.substr(0, eq);
+        drawn = p.caption.substr(eq + 3);
     }
-    c.draw(glyph, int(std::lround(i * cell)), 0);
-  }
+    if (drawn.size() != chars.size()) {
+        std::fprintf(stderr, "resgen: %s: %zu cells drawn for %zu characters\n", p.name.c_str(), drawn.size(),
+                     chars.size());
+        drawn = chars;
+    }
+    size_t n = chars.size();
+    if (n == 0) return;
+    float cell = float(p.width) / float(n), H = float(p.height);
+    Rgba fill = colourOr(p, 0xffffff);
+    bool dark = fill.r + fill.g + fill.b < 1.2f;
+    // Tall digit fonts are the battle's floating numbers: a heavy dark outline and a
+    // strong top-to-bottom gradient make them read at a glance over any fighter.
+    bool big = H >= 50;
+    for (size_t i = 0; i < n; ++i) {
+        std::string ch(1, drawn[i]);
+        Canvas glyph(int(cell), p.height);
+        if (big) {
+            TextStyle st;
+            st.size = int(H * 0.9f);
+            st.fill = shade(fill, 0.6f);
+            st.fillBottom = fill;
+            st.gradient = true;
+            st.outline = shade(fill, -0.8f);
+            st.outlinePx = std::max(3, int(H / 11));
+            st.shadow = true;
+            Text::draw(glyph, ch, cell / 2, H / 2, st, cell - 1);
+            // The font's strokes are thin: drawn again with a rim of its own light
+            // colour, each digit gets a fat bright body inside the dark edge.
+            TextStyle body = st;
+            body.outline = shade(fill, 0.35f);
+            body.outlinePx = std::max(2, int(H / 24));
+            body.shadow = false;
+            body.size = st.size;
+            Text::draw(glyph, ch, cell / 2, H / 2, body, cell - 1 - 2 * (st.outlinePx - body.outlinePx));
+        } else {
+            caption(glyph, ch, cell / 2, H / 2, cell - 2, int(H * 0.86f), fill, dark ? Rgba{1, 1, 1, 0.8f} : kOutline,
+                    std::max(1, int(H / 14)));
+        }
+        c.draw(glyph, int(std::lround(i * cell)), 0);
+    }
 }
 
 void panel(Canvas& c, const PictureSpec& p) {
-  float W = float(p.width), H = float(p.height);
-  float frame = std::clamp(std::min(W, H) / 22, 8.0f, 18.0f);
-  woodPanel(c, 0, 0, W, H, colourOr(p, 0xe9c58a), frame);
-  if (!p.caption.empty()) {
-    float rw = std::min(W * 0.8f, 130.0f + 52.0f * float(p.caption.size()) / 3.0f), rh = std::min(72.0f, H * 0.2f);
-    ribbon(c, W / 2 - rw / 2, 2, W / 2 + rw / 2, 2 + rh, Rgba::hex(0xd8362a), p.caption);
-  }
+    float W = float(p.width), H = float(p.height);
+    float frame = std::clamp(std::min(W, H) / 22, 8.0f, 18.0f);
+    woodPanel(c, 0, 0, W, H, colourOr(p, 0xe9c58a), frame);
+    if (!p.caption.empty()) {
+        float rw = std::min(W * 0.8f, 130.0f + 52.0f * float(p.caption.size()) / 3.0f), rh = std::min(72.0f, H * 0.2f);
+        ribbon(c, W / 2 - rw / 2, 2, W / 2 + rw / 2, 2 + rh, Rgba::hex(0xd8362a), p.caption);
+    }
 }
 
 void textPicture(Canvas& c, const PictureSpec& p) {
-  Rgba fill = colourOr(p, 0xffffff);
-  bool dark = fill.r + fill.g + fill.b < 1.2f;
-  caption(c, p.caption, p.width / 2.0f, p.height / 2.0f, p.width - 8.0f, int(p.height * 0.72f), fill,
-          dark ? Rgba{1, 0.97f, 0.88f, 0.9f} : kOutline, std::max(2, p.height / 16));
+    Rgba fill = colourOr(p, 0xffffff);
+    bool dark = fill.r + fill.g + fill.b < 1.2f;
+    caption(c, p.caption, p.width / 2.0f, p.height / 2.0f, p.width - 8.0f, int(p.height * 0.72f), fill,
+            dark ? Rgba{1, 0.97f, 0.88f, 0.9f} : kOutline, std::max(2, p.height / 16));
 }
 
 void banner(Canvas& c, const PictureSpec& p) {
-  float W = float(p.width), H = float(p.height);
-  Rgba col = colourOr(p, 0xffd23a);
-  // Glows that fade out inside the canvas, so no box edge shows around the words.
-  for (float gx : {0.3f, 0.5f, 0.7f}) glow(c, W * gx, H / 2, H / 2 - 1, col.withAlpha(0.4f), 14);
-  TextStyle st;
-  st.size = int(H * 0.66f);
-  st.fill = shade(col, 0.55f);
-  st.fillBottom = shade(col, -0.1f);
-  st.gradient = true;
-  st.outline = shade(col, -0.75f);
-  st.outlinePx = std::max(3, int(H / 16));
-  st.shadow = true;
-  Text::draw(c, p.caption, W / 2, H / 2, st, W - 16);
+    float W = float(p.width), H = float(p.height);
+    Rgba col = colourOr(p, 0xffd23a);
+    // Glows that fade out inside the canvas, so no box edge shows around the words.
+    for (float gx : {0.3f, 0.5f, 0.7f}) glow(c, W * gx, H / 2, H / 2 - 1, col.withAlpha(0.4f), 14);
+    TextStyle st;
+    st.size = int(H * 0.66f);
+    st.fill = shade(col, 0.55f);
+    st.fillBottom = shade(col, -0.1f);
+    st.gradient = true;
+    st.outline = shade(col, -0.75f);
+    st.outlinePx = std::max(3, int(H / 16));
+    st.shadow = true;
+    Text::draw(c, p.caption, W / 2, H / 2, st, W - 16);
 }
 
 void bar(Canvas& c, const PictureSpec& p, bool track) {
-  float W = float(p.width), H = float(p.height);
-  Rgba col = colourOr(p, 0xe83a3a);
-  float r = H / 2;
-  if (track) {
-    c.fill([=](float x, float y) { return sd::roundRect(x, y, 0, 0, W, H, r); }, col.withAlpha(0.85f), 0, 0, W, H);
-    c.fill([=](float x, float y) { return sd::roundRect(x, y, 2, 2, W - 2, H * 0.5f, r * 0.5f); }, Rgba{0, 0, 0, 0.3f}, 0, 0, W, H);
-    return;
-  }
-  c.fill([=](float x, float y) { return sd::roundRect(x, y, 0, 0, W, H, r); },
-         [=](float, float y) { return shade(col, 0.45f - 0.7f * y / H); }, 0, 0, W, H);
-  c.fill([=](float x, float y) { return sd::roundRect(x, y, 3, 1.5f, W - 3, H * 0.42f, r * 0.4f); }, Rgba{1, 1, 1, 0.45f}, 0, 0, W, H);
+    float W = float(p.width), H = float(p.height);
+    Rgba col = colourOr(p, 0xe83a3a);
+    float r = H / 2;
+    if (track) {
+        c.fill([=](float x, float y) { return sd::roundRect(x, y, 0, 0, W, H, r); }, col.withAlpha(0.85f), 0, 0, W, H);
+        c.fill([=](float x, float y) { return sd::roundRect(x, y, 2, 2, W - 2, H * 0.5f, r * 0.5f); },
+               Rgba{0, 0, 0, 0.3f}, 0, 0, W, H);
+        return;
+    }
+    c.fill([=](float x, float y) { return sd::roundRect(x, y, 0, 0, W, H, r); },
+           [=](float, float y) { return shade(col, 0.45f - 0.7f * y / H); }, 0, 0, W, H);
+    c.fill([=](float x, float y) { return sd::roundRect(x, y, 3, 1.5f, W - 3, H * 0.42f, r * 0.4f); },
+           Rgba{1, 1, 1, 0.45f}, 0, 0, W, H);
 }
 
 void barFrame(Canvas& c, const PictureSpec& p) {
-  float W = float(p.width), H = float(p.height), r = H / 2;
-  Rgba col = colourOr(p, 0x8f4313);
-  c.fill([=](float x, float y) { return std::max(sd::roundRect(x, y, 0, 0, W, H, r), -sd::roundRect(x, y, 3, 3, W - 3, H - 3, r - 3)); }, col, 0, 0, W, H);
-  c.fill([=](float x, float y) { return std::max(sd::roundRect(x, y, 1, 1, W - 1, H * 0.45f, r - 1), -sd::roundRect(x, y, 3, 3, W - 3, H - 3, r - 3)); }, Rgba{1, 1, 1, 0.35f}, 0, 0, W, H);
+    float W = float(p.width), H = float(p.height), r = H / 2;
+    Rgba col = colourOr(p, 0x8f4313);
+    c.fill(
+        [=](float x, float y) {
+            return std::max(sd::roundRect(x, y, 0, 0, W, H, r), -sd::roundRect(x, y, 3, 3, W - 3, H - 3, r - 3));
+        },
+        col, 0, 0, W, H);
+    c.fill(
+        [=](float x, float y) {
+            return std::max(sd::roundRect(x, y, 1, 1, W - 1, H * 0.45f, r - 1),
+                            -sd::roundRect(x, y, 3, 3, W - 3, H - 3, r - 3));
+        },
+        Rgba{1, 1, 1, 0.35f}, 0, 0, W, H);
 }
 
 void selectionFrame(Canvas& c, const PictureSpec& p) {
-  float W = float(p.width), H = float(p.height), r = std::min(W, H) * 0.16f;
-  Rgba col = colourOr(p, 0xffd23a);
-  c.fillSoft([=](float x, float y) { return std::abs(sd::roundRect(x, y, 6, 6, W - 6, H - 6, r)) - 2; }, col.withAlpha(0.6f), 5, 0, 0, W, H);
-  c.fill([=](float x, float y) { return std::abs(sd::roundRect(x, y, 6, 6, W - 6, H - 6, r)) - 2.5f; },
-         [=](float, float y) { return shade(col, 0.5f - 0.6f * y / H); }, 0, 0, W, H);
-  for (int i = 0; i < 4; ++i) sparkle(c, (i % 2) ? W - 10 : 10, (i / 2) ? H - 10 : 10, 9, kWhite);
+    float W = float(p.width), H = float(p.height), r = std::min(W, H) * 0.16f;
+    Rgba col = colourOr(p, 0xffd23a);
+    c.fillSoft([=](float x, float y) { return std::abs(sd::roundRect(x, y, 6, 6, W - 6, H - 6, r)) - 2; },
+               col.withAlpha(0.6f), 5, 0, 0, W, H);
+    c.fill([=](float x, float y) { return std::abs(sd::roundRect(x, y, 6, 6, W - 6, H - 6, r)) - 2.5f; },
+           [=](float, float y) { return shade(col, 0.5f - 0.6f * y / H); }, 0, 0, W, H);
+    for (int i = 0; i < 4; ++i) sparkle(c, (i % 2) ? W - 10 : 10, (i / 2) ? H - 10 : 10, 9, kWhite);
 }
 
 void gradeCard(Canvas& c, const PictureSpec& p, bool frameOnly) {
-  static const uint32_t grades[5] = {0x9a9a9a, 0x3fb86a, 0x2f7bff, 0xc050ff, 0xff8a1e};
-  Rgba col = Rgba::hex(grades[std::clamp(p.index, 0, 4)]);
-  float W = float(p.width), H = float(p.height);
-  if (!frameOnly) {
-    c.fill([=](float x, float y) { return sd::roundRect(x, y, 6, 6, W - 6, H - 6, 16); },
-           [=](float x, float y) { return shade(col, 0.45f - 0.8f * std::hypot(x - W / 2, y - H * 0.4f) / W); }, 0, 0, W, H);
-    glow(c, W / 2, H * 0.45f, W * 0.45f, Rgba{1, 1, 1, 0.35f}, 8);
-    return;
-  }
-  c.fill([=](float x, float y) { return std::abs(sd::roundRect(x, y, 4, 4, W - 4, H - 4, 16)) - 4; },
-         [=](float, float y) { return shade(col, 0.4f - 0.6f * y / H); }, 0, 0, W, H);
-  for (int i = 0; i < std::max(1, p.index); ++i) star(c, 20.0f + i * 22, H - 16, 9, kGold, true);
+    static const uint32_t grades[5] = {0x9a9a9a, 0x3fb86a, 0x2f7bff, 0xc050ff, 0xff8a1e};
+    Rgba col = Rgba::hex(grades[std::clamp(p.index, 0, 4)]);
+    float W = float(p.width), H = float(p.height);
+    if (!frameOnly) {
+        c.fill([=](float x, float y) { return sd::roundRect(x, y, 6, 6, W - 6, H - 6, 16); },
+               [=](float x, float y) { return shade(col, 0.45f - 0.8f * std::hypot(x - W / 2, y - H * 0.4f) / W); }, 0,
+               0, W, H);
+        glow(c, W / 2, H * 0.45f, W * 0.45f, Rgba{1, 1, 1, 0.35f}, 8);
+        return;
+    }
+    c.fill([=](float x, float y) { return std::abs(sd::roundRect(x, y, 4, 4, W - 4, H - 4, 16)) - 4; },
+           [=](float, float y) { return shade(col, 0.4f - 0.6f * y / H); }, 0, 0, W, H);
+    for (int i = 0; i < std::max(1, p.index); ++i) star(c, 20.0f + i * 22, H - 16, 9, kGold, true);
 }
 
 // Where each hint bubble's tail points (pages 1..8): along the bottom or the
 // top edge, from a base point to a tip, as fractions of the width. The battle
 // pages aim at the control they name as it lies beside the page on screen.
-struct GuideTail { bool top; float base, tip; };
-const GuideTail kGuideTails[9] = {{false, 0.2f, 0.18f}, {false, 0.5f, 0.5f}, {false, 0.5f, 0.5f}, {true, 0.12f, 0.02f},
-                                  {true, 0.86f, 0.97f},  {false, 0.3f, 0.32f}, {true, 0.5f, 0.5f},  {false, 0.2f, 0.18f},
-                                  {false, 0.2f, 0.18f}};
+struct GuideTail {
+    bool top;
+    float base, tip;
+};
+const GuideTail kGuideTails[9] = {{false, 0.2f, 0.18f}, {false, 0.5f, 0.5f},  {false, 0.5f, 0.5f},
+                                  {true, 0.12f, 0.02f}, {true, 0.86f, 0.97f}, {false, 0.3f, 0.32f},
+                                  {true, 0.5f, 0.5f},   {false, 0.2f, 0.18f}, {false, 0.2f, 0.18f}};
 
 void guide(Canvas& c, const PictureSpec& p) {
-  float W = float(p.width), H = float(p.height);
-  const GuideTail& t = kGuideTails[std::clamp(p.index, 0, 8)];
-  // The bubble body leaves 34 px for the tail on its side (canvas y runs down).
-  float top = t.top ? 34.0f : 0.0f, bottom = t.top ? H : H - 34.0f;
-  c.fillSoft([=](float x, float y) { return sd::roundRect(x, y, 10, top + 14, W - 6, bottom, 30); }, Rgba{0, 0, 0, 0.4f}, 6, 0, 0, W, H);
-  std::vector<Vec2> tail = t.top ? std::vector<Vec2>{{W * t.base - 0.06f * W, top + 10}, {W * t.base + 0.06f * W, top + 10}, {W * t.tip, 4}}
-                                 : std::vector<Vec2>{{W * t.base - 0.06f * W, bottom - 10}, {W * t.base + 0.06f * W, bottom - 10}, {W * t.tip, H - 4}};
-  c.fill([&](float x, float y) { return sd::polygon(x, y, tail) - 3; }, Rgba::hex(0x8f4313), 0, 0, W, H);
-  c.fill([=](float x, float y) { return sd::roundRect(x, y, 6, top + 6, W - 10, bottom - 6, 28); }, Rgba::hex(0x8f4313), 0, 0, W, H);
-  c.fill([&](float x, float y) { return sd::polygon(x, y, tail); }, Rgba::hex(0xfff6dc), 0, 0, W, H);
-  c.fill([=](float x, float y) { return sd::roundRect(x, y, 10, top + 10, W - 14, bottom - 10, 24); },
-         [=](float, float y) { return Rgba::hex(0xfffaf0).mixed(Rgba::hex(0xffe8b8), y / H); }, 0, 0, W, H);
-  float mid = (top + bottom) / 2;
-  drawPet(c, 3, 62, mid, 110);
-  // Two lines, split after the comma or the colon, so every hint reads at the same full size.
-  std::string first = p.caption, second;
-  size_t split = p.caption.find("，");
-  if (split == std::string::npos) split = p.caption.find("：");
-  if (split != std::string::npos) first = p.caption.substr(0, split + 3), second = p.caption.substr(split + 3);
-  // Both lines share one size: the longer one decides it.
-  int size = 34;
-  while (size > 14 && std::max(Text::width(first, size), Text::width(second, size)) + 8 > int(W - 150)) --size;
-  caption(c, first, W / 2 + 50, second.empty() ? mid : mid - 22, W - 150, size, Rgba::hex(0x8f4313), Rgba{1, 1, 1, 0.9f}, 2);
-  if (!second.empty()) caption(c, second, W / 2 + 50, mid + 22, W - 150, size, Rgba::hex(0x8f4313), Rgba{1, 1, 1, 0.9f}, 2);
+    float W = float(p.width), H = float(p.height);
+    const GuideTail& t = kGuideTails[std::clamp(p.index, 0, 8)];
+    // The bubble body leaves 34 px for the tail on its side (canvas y runs down).
+    float top = t.top ? 34.0f : 0.0f, bottom = t.top ? H : H - 34.0f;
+    c.fillSoft([=](float x, float y) { return sd::roundRect(x, y, 10, top + 14, W - 6, bottom, 30); },
+               Rgba{0, 0, 0, 0.4f}, 6, 0, 0, W, H);
+    std::vector<Vec2> tail =
+        t.top
+            ? std::vector<Vec2>{{W * t.base - 0.06f * W, top + 10}, {W * t.base + 0.06f * W, top + 10}, {W * t.tip, 4}}
+            : std::vector<Vec2>{
+                  {W * t.base - 0.06f * W, bottom - 10}, {W * t.base + 0.06f * W, bottom - 10}, {W * t.tip, H - 4}};
+    c.fill([&](float x, float y) { return sd::polygon(x, y, tail) - 3; }, Rgba::hex(0x8f4313), 0, 0, W, H);
+    c.fill([=](float x, float y) { return sd::roundRect(x, y, 6, top + 6, W - 10, bottom - 6, 28); },
+           Rgba::hex(0x8f4313), 0, 0, W, H);
+    c.fill([&](float x, float y) { return sd::polygon(x, y, tail); }, Rgba::hex(0xfff6dc), 0, 0, W, H);
+    c.fill([=](float x, float y) { return sd::roundRect(x, y, 10, top + 10, W - 14, bottom - 10, 24); },
+           [=](float, float y) { return Rgba::hex(0xfffaf0).mixed(Rgba::hex(0xffe8b8), y / H); }, 0, 0, W, H);
+    float mid = (top + bottom) / 2;
+    drawPet(c, 3, 62, mid, 110);
+    // Two lines, split after the comma or the colon, so every hint reads at the same full size.
+    std::string first = p.caption, second;
+    size_t split = p.caption.find("，");
+    if (split == std::string::npos) split = p.caption.find("：");
+    if (split != std::string::npos) first = p.caption.substr(0, split + 3), second = p.caption.substr(split + 3);
+    // Both lines share one size: the longer one decides it.
+    int size = 34;
+    while (size > 14 && std::max(Text::width(first, size), Text::width(second, size)) + 8 > int(W - 150)) --size;
+    caption(c, first, W / 2 + 50, second.empty() ? mid : mid - 22, W - 150, size, Rgba::hex(0x8f4313),
+            Rgba{1, 1, 1, 0.9f}, 2);
+    if (!second.empty())
+        caption(c, second, W / 2 + 50, mid + 22, W - 150, size, Rgba::hex(0x8f4313), Rgba{1, 1, 1, 0.9f}, 2);
 }
 
 void leaf(Canvas& c, const PictureSpec& p) {
-  float W = float(p.width), H = float(p.height);
-  static const uint32_t cols[3] = {0x6ad05a, 0xffb020, 0xe8563a};
-  Rgba col = Rgba::hex(cols[std::clamp(p.index, 1, 3) - 1]);
-  auto dist = [=](float x, float y) {
-    float a = sd::circle(x, y, W / 2, H / 2 + H * 0.9f, H * 1.25f), b = sd::circle(x, y, W / 2, H / 2 - H * 0.9f, H * 1.25f);
-    return std::max(std::max(a, b), std::abs(x - W / 2) - W * 0.46f);
-  };
-  c.fill(dist, [=](float x, float y) { return shade(col, 0.25f - 0.4f * (x / W)); }, 0, 0, W, H);
-  c.fill([=](float x, float y) { return sd::segment(x, y, {W * 0.08f, H / 2}, {W * 0.92f, H / 2}, 1.2f); }, shade(col, -0.45f), 0, 0, W, H);
+    float W = float(p.width), H = float(p.height);
+    static const uint32_t cols[3] = {0x6ad05a, 0xffb020, 0xe8563a};
+    Rgba col = Rgba::hex(cols[std::clamp(p.index, 1, 3) - 1]);
+    auto dist = [=](float x, float y) {
+        float a = sd::circle(x, y, W / 2, H / 2 + H * 0.9f, H * 1.25f),
+              b = sd::circle(x, y, W / 2, H / 2 - H * 0.9f, H * 1.25f);
+        return std::max(std::max(a, b), std::abs(x - W / 2) - W * 0.46f);
+    };
+    c.fill(
+        dist, [=](float x, float y) { return shade(col, 0.25f - 0.4f * (x / W)); }, 0, 0, W, H);
+    c.fill(
+        [=](float x, float y) {
+            return sd::segment(x, y, {W * 0.08f, H / 2}, {W * 0.92f, H / 2}, 1.2f);
+        },
+        shade(col, -0.45f), 0, 0, W, H);
 }
 
 void logo(Canvas& c, const PictureSpec& p) {
-  float W = float(p.width), H = float(p.height);
-  // Three glows that each end inside the canvas: no edge where the picture stops.
-  for (float gx : {0.27f, 0.5f, 0.73f}) glow(c, W * gx, H * 0.42f, H * 0.4f, Rgba::hex(0xfff0a0, 0.45f), 16);
-  // One arc of the five stones crowns the name (the title backdrop has none).
-  for (int t = 0; t < 5; ++t) drawStone(c, t, W / 2 - 25 + (t - 2) * 78.0f, 2 + 9.0f * std::abs(t - 2), 0.5f);
-  TextStyle st;
-  st.size = int(H * 0.36f);
-  st.fill = Rgba::hex(0xfff6a0);
-  st.fillBottom = Rgba::hex(0xff8a1e);
-  st.gradient = true;
-  st.outline = Rgba::hex(0x6a1a08);
-  st.outlinePx = 7;
-  st.shadow = true;
-  Text::draw(c, p.caption, W / 2, H * 0.36f, st, W - 20);
-  TextStyle sub = st;
-  sub.size = 30;
-  sub.outlinePx = 3;
-  sub.fill = kWhite;
-  sub.fillBottom = Rgba::hex(0xa0e8ff);
-  Text::draw(c, "MARBLEGLEN", W / 2, H * 0.62f, sub, W);
+    float W = float(p.width), H = float(p.height);
+    // Three glows that each end inside the canvas: no edge where the picture stops.
+    for (float gx : {0.27f, 0.5f, 0.73f}) glow(c, W * gx, H * 0.42f, H * 0.4f, Rgba::hex(0xfff0a0, 0.45f), 16);
+    // One arc of the five stones crowns the name (the title backdrop has none).
+    for (int t = 0; t < 5; ++t) drawStone(c, t, W / 2 - 25 + (t - 2) * 78.0f, 2 + 9.0f * std::abs(t - 2), 0.5f);
+    TextStyle st;
+    st.size = int(H * 0.36f);
+    st.fill = Rgba::hex(0xfff6a0);
+    st.fillBottom = Rgba::hex(0xff8a1e);
+    st.gradient = true;
+    st.outline = Rgba::hex(0x6a1a08);
+    st.outlinePx = 7;
+    st.shadow = true;
+    Text::draw(c, p.caption, W / 2, H * 0.36f, st, W - 20);
+    TextStyle sub = st;
+    sub.size = 30;
+    sub.outlinePx = 3;
+    sub.fill = kWhite;
+    sub.fillBottom = Rgba::hex(0xa0e8ff);
+    Text::draw(c, "MARBLEGLEN", W / 2, H * 0.62f, sub, W);
 }
 
 void wheelCell(Canvas& c, const PictureSpec& p) {
-  float W = float(p.width), H = float(p.height);
-  static const uint32_t cols[5] = {0xfff4dc, 0xfff0a0, 0x9ad0ff, 0xd8a0ff, 0xffb060};
-  Rgba col = Rgba::hex(cols[std::clamp(p.index, 0, 4)]);
-  if (p.index == 1) glow(c, W / 2, H / 2, W * 0.55f, Rgba::hex(0xfff060, 0.9f), 8);
-  glossyRoundRect(c, 6, 6, W - 6, H - 6, 18, col, 4);
-  c.fill([=](float x, float y) { return sd::roundRect(x, y, 16, 16, W - 16, H - 18, 12); }, Rgba{1, 1, 1, 0.35f}, 0, 0, W, H);
-  if (p.index >= 2)
-    for (int i = 0; i < p.index - 1; ++i) star(c, W / 2 - (p.index - 2) * 10.0f + i * 20, 16, 9, kGold, true);
+    float W = float(p.width), H = float(p.height);
+    static const uint32_t cols[5] = {0xfff4dc, 0xfff0a0, 0x9ad0ff, 0xd8a0ff, 0xffb060};
+    Rgba col = Rgba::hex(cols[std::clamp(p.index, 0, 4)]);
+    if (p.index == 1) glow(c, W / 2, H / 2, W * 0.55f, Rgba::hex(0xfff060, 0.9f), 8);
+    glossyRoundRect(c, 6, 6, W - 6, H - 6, 18, col, 4);
+    c.fill([=](float x, float y) { return sd::roundRect(x, y, 16, 16, W - 16, H - 18, 12); }, Rgba{1, 1, 1, 0.35f}, 0,
+           0, W, H);
+    if (p.index >= 2)
+        for (int i = 0; i < p.index - 1; ++i) star(c, W / 2 - (p.index - 2) * 10.0f + i * 20, 16, 9, kGold, true);
 }
 
 void hero(Canvas& c, const PictureSpec& p, bool highlighted) {
-  float W = float(p.width), H = float(p.height);
-  bool male = p.caption == "男";
-  Rgba back = male ? Rgba::hex(0x5fa8ff) : Rgba::hex(0xff8ac8);
-  if (highlighted) glow(c, W / 2, H / 2, W * 0.62f, Rgba::hex(0xfff060, 0.95f), 12);
-  glossyRoundRect(c, 8, 8, W - 8, H - 8, 26, back, 4);
-  if (highlighted)
-    c.fill([=](float x, float y) { return std::abs(sd::roundRect(x, y, 5, 5, W - 5, H - 5, 28)) - 3.5f; }, kGold, 0, 0, W, H);
-  int level = p.style == "portrait" ? std::clamp(p.index, 1, 3) : 1;
-  drawHero(c, male, level, W / 2, H * 0.45f, std::min(W, H) * 0.95f);
-  if (p.style != "portrait" && p.style != "avatar") caption(c, male ? "男英雄" : "女英雄", W / 2, H - 34, W - 30, 30, kWhite, shade(back, -0.7f), 3);
+    float W = float(p.width), H = float(p.height);
+    bool male = p.caption == "男";
+    Rgba back = male ? Rgba::hex(0x5fa8ff) : Rgba::hex(0xff8ac8);
+    if (highlighted) glow(c, W / 2, H / 2, W * 0.62f, Rgba::hex(0xfff060, 0.95f), 12);
+    glossyRoundRect(c, 8, 8, W - 8, H - 8, 26, back, 4);
+    if (highlighted)
+        c.fill([=](float x, float y) { return std::abs(sd::roundRect(x, y, 5, 5, W - 5, H - 5, 28)) - 3.5f; }, kGold, 0,
+               0, W, H);
+    int level = p.style == "portrait" ? std::clamp(p.index, 1, 3) : 1;
+    drawHero(c, male, level, W / 2, H * 0.45f, std::min(W, H) * 0.95f);
+    if (p.style != "portrait" && p.style != "avatar")
+        caption(c, male ? "男英雄" : "女英雄", W / 2, H - 34, W - 30, 30, kWhite, shade(back, -0.7f), 3);
 }
 
 // One painter for each picture style of tools/data/pictures.tsv. A painter
@@ -350,8 +430,8 @@ void hero(Canvas& c, const PictureSpec& p, bool highlighted) {
 using Painter = void (*)(const PictureSpec& p, Canvas& c, const std::string& s, float W, float H, Rgba col);
 
 struct Style {
-  std::vector<const char*> names;
-  Painter paint;
+    std::vector<const char*> names;
+    Painter paint;
 };
 
 const std::vector<Style> kStyles = {
@@ -717,21 +797,21 @@ const std::vector<Style> kStyles = {
 };
 
 const std::unordered_map<std::string, Painter>& painters() {
-  static const std::unordered_map<std::string, Painter> byName = [] {
-    std::unordered_map<std::string, Painter> m;
-    for (const Style& st : kStyles)
-      for (const char* n : st.names) m.emplace(n, st.paint);
-    return m;
-  }();
-  return byName;
+    static const std::unordered_map<std::string, Painter> byName = [] {
+        std::unordered_map<std::string, Painter> m;
+        for (const Style& st : kStyles)
+            for (const char* n : st.names) m.emplace(n, st.paint);
+        return m;
+    }();
+    return byName;
 }
-}  // namespace
+} // namespace
 
 bool paintPicture(const PictureSpec& p, Canvas& c) {
-  auto it = painters().find(p.style);
-  if (it == painters().end()) return false;
-  it->second(p, c, p.style, float(p.width), float(p.height), colourOr(p, 0xffd23a));
-  return true;
+    auto it = painters().find(p.style);
+    if (it == painters().end()) return false;
+    it->second(p, c, p.style, float(p.width), float(p.height), colourOr(p, 0xffd23a));
+    return true;
 }
 
-}  // namespace resgen
+} // namespace resgen

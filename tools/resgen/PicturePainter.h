@@ -8,4 +8,4 @@ namespace resgen {
 // Returns false for a style nobody paints (the table and the painter disagree).
 bool paintPicture(const PictureSpec& picture, Canvas& out);
 
-}  // namespace resgen
+} // namespace resgen

@@ -8,9 +8,9 @@
 namespace resgen {
 
 struct RecordSet {
-  glen::PlistValue::Dictionary pets, items, enemies;
+    glen::PlistValue::Dictionary pets, items, enemies;
 };
 
 bool buildRecords(const std::string& dataDir, RecordSet& out, std::string& error);
 
-}  // namespace resgen
+} // namespace resgen

@@ -12,4 +12,4 @@ Canvas paintIsland(int area, int w, int h, bool highlighted);
 Canvas paintMountains(int w, int h);
 Canvas paintCloudStrip(int w, int h, int seed);
 
-}  // namespace resgen
+} // namespace resgen

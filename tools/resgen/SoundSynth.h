@@ -12,14 +12,14 @@ using Samples = std::vector<float>;
 Samples synthesizeEffect(const std::string& recipe, int param);
 
 struct MusicTrack {
-  double tempo = 120;
-  bool busyDrums = false;
-  int repeat = 1;
-  std::vector<std::string> chords;
-  std::vector<std::pair<std::string, int>> melody;  // note name or "R", length in eighths
+    double tempo = 120;
+    bool busyDrums = false;
+    int repeat = 1;
+    std::vector<std::string> chords;
+    std::vector<std::pair<std::string, int>> melody; // note name or "R", length in eighths
 };
 // Reads music.txt into tracks by file name; false with a message on bad input.
 bool loadMusic(const std::string& path, std::vector<std::pair<std::string, MusicTrack>>& out, std::string& error);
 Samples synthesizeMusic(const MusicTrack& track);
 
-}  // namespace resgen
+} // namespace resgen

@@ -12,4 +12,4 @@ Canvas paintStoneAtlas();
 // Break frame 1..4 of a stone of the given type, 100 x 90.
 Canvas paintStoneBreak(int type, int frame);
 
-}  // namespace resgen
+} // namespace resgen

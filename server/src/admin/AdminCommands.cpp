@@ -16,32 +16,26 @@ struct PackKind {
 };
 constexpr PackKind packKinds[] = {{"holiday", 1}, {"event", 2}, {"daily", 3}};
 
-int packKindOf(const std::string& name)
-{
+int packKindOf(const std::string& name) {
     for (const auto& k : packKinds) {
-        if (name == k.name)
-            return k.kind;
+        if (name == k.name) return k.kind;
     }
     return 0;
 }
 
-const char* packNameOf(int kind)
-{
+const char* packNameOf(int kind) {
     for (const auto& k : packKinds) {
-        if (kind == k.kind)
-            return k.name;
+        if (kind == k.kind) return k.name;
     }
     return "?";
 }
 
-bool parseNonNegative(const std::string& text, long long& value)
-{
+bool parseNonNegative(const std::string& text, long long& value) {
     const auto [next, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     return !text.empty() && error == std::errc() && next == text.data() + text.size() && value >= 0;
 }
 
-bool plainPid(const std::string& pid)
-{
+bool plainPid(const std::string& pid) {
     return !pid.empty() && pid.size() <= 64 && std::all_of(pid.begin(), pid.end(), [](char c) {
         return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '.' ||
                c == '-';
@@ -51,12 +45,9 @@ bool plainPid(const std::string& pid)
 } // namespace
 
 AdminCommands::AdminCommands(GameStore& store, const Clock& clock, std::ostream& out, std::ostream& err)
-    : store_(store), clock_(clock), out_(out), err_(err)
-{
-}
+    : store_(store), clock_(clock), out_(out), err_(err) {}
 
-std::string AdminCommands::help()
-{
+std::string AdminCommands::help() {
     return "usage: trailmark-service admin [--db sqlite:PATH | --db postgresql://...] COMMAND\n"
            "  bulletin list                      the bulletin entries with their ids\n"
            "  bulletin add TEXT                  add an entry at the end\n"
@@ -75,33 +66,24 @@ std::string AdminCommands::help()
            "                                     row count matches\n";
 }
 
-int AdminCommands::usage(const std::string& message)
-{
+int AdminCommands::usage(const std::string& message) {
     err_ << "trailmark-service admin: " << message << "\n" << help();
     return 2;
 }
 
-int AdminCommands::run(const std::vector<std::string>& arguments)
-{
-    if (arguments.empty())
-        return usage("a command is needed");
+int AdminCommands::run(const std::vector<std::string>& arguments) {
+    if (arguments.empty()) return usage("a command is needed");
     const std::vector<std::string> rest(arguments.begin() + 1, arguments.end());
-    if (arguments[0] == "bulletin")
-        return bulletin(rest);
-    if (arguments[0] == "pack")
-        return pack(rest);
-    if (arguments[0] == "weights")
-        return weights(rest);
-    if (arguments[0] == "accounts")
-        return accounts(rest);
+    if (arguments[0] == "bulletin") return bulletin(rest);
+    if (arguments[0] == "pack") return pack(rest);
+    if (arguments[0] == "weights") return weights(rest);
+    if (arguments[0] == "accounts") return accounts(rest);
     return usage("unknown command \"" + arguments[0] + "\"");
 }
 
-int AdminCommands::bulletin(const std::vector<std::string>& a)
-{
+int AdminCommands::bulletin(const std::vector<std::string>& a) {
     if (a.size() == 1 && a[0] == "list") {
-        for (const auto& entry : store_.bulletin())
-            out_ << entry.id << "\t" << entry.text << "\n";
+        for (const auto& entry : store_.bulletin()) out_ << entry.id << "\t" << entry.text << "\n";
         return 0;
     }
     if (a.size() == 2 && a[0] == "add") {
@@ -112,8 +94,7 @@ int AdminCommands::bulletin(const std::vector<std::string>& a)
     }
     if (a.size() == 2 && a[0] == "remove") {
         long long id = 0;
-        if (!parseNonNegative(a[1], id))
-            return usage("the entry id must be a number");
+        if (!parseNonNegative(a[1], id)) return usage("the entry id must be a number");
         if (!store_.removeBulletinEntry(id)) {
             err_ << "no bulletin entry " << id << "\n";
             return 1;
@@ -124,8 +105,7 @@ int AdminCommands::bulletin(const std::vector<std::string>& a)
     return usage("bulletin list | add TEXT | remove ID");
 }
 
-int AdminCommands::pack(const std::vector<std::string>& a)
-{
+int AdminCommands::pack(const std::vector<std::string>& a) {
     if (a.size() == 1 && a[0] == "list") {
         for (int kind = 1; kind <= 3; ++kind) {
             const auto pack = store_.giftPack(kind);
@@ -135,28 +115,23 @@ int AdminCommands::pack(const std::vector<std::string>& a)
                 continue;
             }
             out_ << pack->pid;
-            for (const auto& prize : pack->prizes)
-                out_ << "\t" << prize.item << ":" << prize.amount;
+            for (const auto& prize : pack->prizes) out_ << "\t" << prize.item << ":" << prize.amount;
             out_ << "\n";
         }
         return 0;
     }
     if (a.size() == 2 && a[0] == "clear") {
         const int kind = packKindOf(a[1]);
-        if (!kind)
-            return usage("the pack is daily, holiday or event");
+        if (!kind) return usage("the pack is daily, holiday or event");
         store_.clearGiftPack(kind);
         out_ << "cleared the " << a[1] << " pack\n";
         return 0;
     }
     if (a.size() >= 4 && a[0] == "set") {
         const int kind = packKindOf(a[1]);
-        if (!kind)
-            return usage("the pack is daily, holiday or event");
-        if (!plainPid(a[2]))
-            return usage("the pack id is 1 to 64 letters, digits, '_', '.' or '-'");
-        if (a.size() - 3 > 6)
-            return usage("a pack holds at most six prizes");
+        if (!kind) return usage("the pack is daily, holiday or event");
+        if (!plainPid(a[2])) return usage("the pack id is 1 to 64 letters, digits, '_', '.' or '-'");
+        if (a.size() - 3 > 6) return usage("a pack holds at most six prizes");
         GameStore::GiftPack pack{kind, a[2], {}};
         for (std::size_t i = 3; i < a.size(); ++i) {
             const auto colon = a[i].find(':');
@@ -174,12 +149,10 @@ int AdminCommands::pack(const std::vector<std::string>& a)
     return usage("pack list | set KIND PID ITEM:AMOUNT... | clear KIND");
 }
 
-int AdminCommands::weights(const std::vector<std::string>& a)
-{
+int AdminCommands::weights(const std::vector<std::string>& a) {
     if (a.size() == 1 && a[0] == "show") {
         const auto weights = store_.drawWeights();
-        for (std::size_t cell = 0; cell < weights.size(); ++cell)
-            out_ << cell << "\t" << weights[cell] << "\n";
+        for (std::size_t cell = 0; cell < weights.size(); ++cell) out_ << cell << "\t" << weights[cell] << "\n";
         return 0;
     }
     if (a.size() == 9 && a[0] == "set") {
@@ -200,18 +173,16 @@ int AdminCommands::weights(const std::vector<std::string>& a)
     return usage("weights show | set W0 ... W7");
 }
 
-int AdminCommands::accounts(const std::vector<std::string>& a)
-{
-    if (a.empty() || a[0] != "list" || a.size() > 3)
-        return usage("accounts list [LIMIT [OFFSET]]");
+int AdminCommands::accounts(const std::vector<std::string>& a) {
+    if (a.empty() || a[0] != "list" || a.size() > 3) return usage("accounts list [LIMIT [OFFSET]]");
     long long limit = 50, offset = 0;
     if ((a.size() > 1 && (!parseNonNegative(a[1], limit) || limit == 0 || limit > 100000)) ||
         (a.size() > 2 && !parseNonNegative(a[2], offset)))
         return usage("LIMIT is 1 to 100000 and OFFSET a whole number");
     out_ << "id\tlogin\tnickname\tbest score\tbest kills\n";
     for (const auto& account : store_.accounts(static_cast<int>(limit), static_cast<int>(offset)))
-        out_ << account.id << "\t" << account.login << "\t" << account.nickname << "\t" << account.bestScore
-             << "\t" << account.bestKill << "\n";
+        out_ << account.id << "\t" << account.login << "\t" << account.nickname << "\t" << account.bestScore << "\t"
+             << account.bestKill << "\n";
     return 0;
 }
 

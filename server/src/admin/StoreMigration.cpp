@@ -19,7 +19,7 @@ struct Table {
     // The same columns on both sides, in this order; the SQLite side may read an expression.
     const char* sqliteColumns;
     const char* postgresColumns;
-    std::vector<bool> blob;  // columns copied as bytea
+    std::vector<bool> blob; // columns copied as bytea
 };
 
 const Table tables[] = {
@@ -29,7 +29,9 @@ const Table tables[] = {
      "id, email, email_key, password_hash, oauth_provider, oauth_key, nickname, created_at, diamond, zobean, "
      "pet_num, exp, hero_level, double_coin, double_exp, lottery_num, best_score, score_seq, best_kill, kill_seq",
      {}},
-    {"sessions", "rowid, token_digest, account_id, created_at", "id, token_digest, account_id, created_at",
+    {"sessions",
+     "rowid, token_digest, account_id, created_at",
+     "id, token_digest, account_id, created_at",
      {false, true, false, false}},
     {"records", "account_id, kind, content, updated_at", "account_id, kind, content, updated_at", {}},
     {"gift_packs", "kind, pid, prizes", "kind, pid, prizes", {}},
@@ -40,49 +42,49 @@ const Table tables[] = {
 
 // The SQLite connection caches statements by the address of their text: each
 // text built here gets an address of its own that lives as long as the process.
-const char* lasting(const std::string& sql)
-{
+const char* lasting(const std::string& sql) {
     static std::deque<std::string> texts;
     for (const auto& text : texts) {
-        if (text == sql)
-            return text.c_str();
+        if (text == sql) return text.c_str();
     }
     texts.push_back(sql);
     return texts.back().c_str();
 }
 
 // One field of COPY's text format.
-void appendField(std::string& line, const std::string& value)
-{
+void appendField(std::string& line, const std::string& value) {
     for (const char c : value) {
         switch (c) {
-        case '\\': line += "\\\\"; break;
-        case '\t': line += "\\t"; break;
-        case '\n': line += "\\n"; break;
-        case '\r': line += "\\r"; break;
-        default: line.push_back(c);
+        case '\\':
+            line += "\\\\";
+            break;
+        case '\t':
+            line += "\\t";
+            break;
+        case '\n':
+            line += "\\n";
+            break;
+        case '\r':
+            line += "\\r";
+            break;
+        default:
+            line.push_back(c);
         }
     }
 }
 
-std::string hexOf(const std::vector<unsigned char>& bytes)
-{
-    return PgConnection::hex(bytes.data(), bytes.size());
-}
+std::string hexOf(const std::vector<unsigned char>& bytes) { return PgConnection::hex(bytes.data(), bytes.size()); }
 
-std::int64_t countRows(SqliteConnection& db, const std::string& table)
-{
+std::int64_t countRows(SqliteConnection& db, const std::string& table) {
     auto q = db.query(lasting("SELECT COUNT(*) FROM " + table));
     return q.step() ? q.integer(0) : 0;
 }
 
-std::int64_t countRows(PgConnection& db, const std::string& table)
-{
+std::int64_t countRows(PgConnection& db, const std::string& table) {
     return db.query("SELECT COUNT(*) FROM " + table).integer(0, 0);
 }
 
-void copyTable(SqliteConnection& source, PgConnection& target, const Table& table)
-{
+void copyTable(SqliteConnection& source, PgConnection& target, const Table& table) {
     const std::string select = std::string("SELECT ") + table.sqliteColumns + " FROM " + table.name;
     auto q = source.query(lasting(select));
     const std::string copy = std::string("COPY ") + table.name + " (" + table.postgresColumns + ") FROM STDIN";
@@ -90,8 +92,7 @@ void copyTable(SqliteConnection& source, PgConnection& target, const Table& tabl
     PGresult* started = PQexec(pg, copy.c_str());
     const bool ready = PQresultStatus(started) == PGRES_COPY_IN;
     PQclear(started);
-    if (!ready)
-        throw StoreError(std::string("cannot copy into ") + table.name + ": " + PQerrorMessage(pg));
+    if (!ready) throw StoreError(std::string("cannot copy into ") + table.name + ": " + PQerrorMessage(pg));
     std::string chunk;
     auto flush = [&] {
         if (!chunk.empty() && PQputCopyData(pg, chunk.data(), static_cast<int>(chunk.size())) != 1)
@@ -100,8 +101,7 @@ void copyTable(SqliteConnection& source, PgConnection& target, const Table& tabl
     };
     while (q.step()) {
         for (int column = 0; column < q.columns(); ++column) {
-            if (column > 0)
-                chunk.push_back('\t');
+            if (column > 0) chunk.push_back('\t');
             if (q.isNull(column)) {
                 chunk += "\\N";
                 continue;
@@ -115,8 +115,7 @@ void copyTable(SqliteConnection& source, PgConnection& target, const Table& tabl
             }
         }
         chunk.push_back('\n');
-        if (chunk.size() > (1 << 20))
-            flush();
+        if (chunk.size() > (1 << 20)) flush();
     }
     flush();
     if (PQputCopyEnd(pg, nullptr) != 1)
@@ -125,23 +124,17 @@ void copyTable(SqliteConnection& source, PgConnection& target, const Table& tabl
     const bool ok = PQresultStatus(finished) == PGRES_COMMAND_OK;
     const std::string message = ok ? "" : PQresultErrorMessage(finished);
     PQclear(finished);
-    while (PGresult* extra = PQgetResult(pg))
-        PQclear(extra);
-    if (!ok)
-        throw StoreError(std::string("copying ") + table.name + " failed: " + message);
+    while (PGresult* extra = PQgetResult(pg)) PQclear(extra);
+    if (!ok) throw StoreError(std::string("copying ") + table.name + " failed: " + message);
 }
 
 } // namespace
 
-void StoreMigration::run(const std::string& from, const std::string& to, std::ostream& out)
-{
-    if (!from.starts_with("sqlite:"))
-        throw std::invalid_argument("--from needs a sqlite:PATH location");
-    if (!StoreFactory::isPostgres(to))
-        throw std::invalid_argument("--to needs a postgresql:// location");
+void StoreMigration::run(const std::string& from, const std::string& to, std::ostream& out) {
+    if (!from.starts_with("sqlite:")) throw std::invalid_argument("--from needs a sqlite:PATH location");
+    if (!StoreFactory::isPostgres(to)) throw std::invalid_argument("--to needs a postgresql:// location");
     const std::string path = from.substr(7);
-    if (path.empty())
-        throw std::invalid_argument("the database path is empty");
+    if (path.empty()) throw std::invalid_argument("the database path is empty");
     {
         // Opening the file as the service does brings it to the current schema;
         // a file that does not exist is not created.
@@ -168,8 +161,7 @@ void StoreMigration::run(const std::string& from, const std::string& to, std::os
         db.exec("ALTER TABLE sessions DISABLE TRIGGER sessions_change");
         // The source is read in one snapshot, so the counts compare like with like.
         source.exec("BEGIN");
-        for (const auto& table : tables)
-            copyTable(source, db, table);
+        for (const auto& table : tables) copyTable(source, db, table);
         db.exec("ALTER TABLE sessions ENABLE TRIGGER sessions_change");
         db.exec("SELECT setval(pg_get_serial_sequence('accounts', 'id'), GREATEST(1, (SELECT MAX(id) FROM accounts))); "
                 "SELECT setval(pg_get_serial_sequence('sessions', 'id'), GREATEST(1, (SELECT MAX(id) FROM sessions))); "
@@ -185,8 +177,7 @@ void StoreMigration::run(const std::string& from, const std::string& to, std::os
             same = same && copied == expected;
         }
         source.exec("COMMIT");
-        if (!same)
-            throw StoreError("the row counts differ: nothing was committed");
+        if (!same) throw StoreError("the row counts differ: nothing was committed");
         transaction.commit();
     });
     out << "copied " << path << " into " << StoreFactory::describe(to) << "\n";

@@ -8,8 +8,7 @@
 namespace trailmark {
 
 namespace {
-int positiveNumber(const std::string& option, const std::string& text)
-{
+int positiveNumber(const std::string& option, const std::string& text) {
     std::size_t used = 0;
     int value = 0;
     try {
@@ -23,11 +22,12 @@ int positiveNumber(const std::string& option, const std::string& text)
 }
 } // namespace
 
-std::string ServiceOptions::help()
-{
+std::string ServiceOptions::help() {
     return "usage: trailmark-service serve [options]\n"
            "  --listen HOST:PORT        address to serve on (default 127.0.0.1:8080)\n"
-           "  --db sqlite:PATH          database file (default " + StoreFactory::defaultLocation() + ")\n"
+           "  --db sqlite:PATH          database file (default " +
+           StoreFactory::defaultLocation() +
+           ")\n"
            "  --db postgresql://USER@HOST:PORT/DATABASE   a PostgreSQL database that several\n"
            "                            instances share (a libpq URI; keep the password in PGPASSFILE)\n"
            "  --db-connections N        PostgreSQL connections per instance (default 16)\n"
@@ -58,16 +58,14 @@ std::string ServiceOptions::help()
            "  --quiet                   log errors only\n";
 }
 
-ServiceOptions ServiceOptions::parse(const std::vector<std::string>& arguments)
-{
+ServiceOptions ServiceOptions::parse(const std::vector<std::string>& arguments) {
     ServiceOptions options;
     options.database = StoreFactory::defaultLocation();
     std::string listen = "127.0.0.1:8080";
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string& argument = arguments[i];
         auto value = [&]() -> const std::string& {
-            if (i + 1 >= arguments.size())
-                throw std::invalid_argument(argument + " needs a value");
+            if (i + 1 >= arguments.size()) throw std::invalid_argument(argument + " needs a value");
             return arguments[++i];
         };
         if (argument == "--listen")
@@ -109,8 +107,7 @@ ServiceOptions ServiceOptions::parse(const std::vector<std::string>& arguments)
             if (!options.http.publicUrl.starts_with("http://") && !options.http.publicUrl.starts_with("https://"))
                 throw std::invalid_argument("--public-url needs an http:// or https:// address, got \"" +
                                             options.http.publicUrl + "\"");
-        }
-        else if (argument == "--sync") {
+        } else if (argument == "--sync") {
             const auto& mode = value();
             if (mode != "normal" && mode != "full")
                 throw std::invalid_argument("--sync is normal or full, got \"" + mode + "\"");
@@ -123,8 +120,7 @@ ServiceOptions ServiceOptions::parse(const std::vector<std::string>& arguments)
     ServiceHttpServer::parseListen(listen, options.http.host, options.http.port);
     if (options.http.tlsCertificate.empty() != options.http.tlsKey.empty())
         throw std::invalid_argument("--tls-cert and --tls-key go together");
-    if (options.operations.serviceNamespace.empty())
-        throw std::invalid_argument("--namespace must not be empty");
+    if (options.operations.serviceNamespace.empty()) throw std::invalid_argument("--namespace must not be empty");
     return options;
 }
 

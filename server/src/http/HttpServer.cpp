@@ -3,10 +3,10 @@
 #include <microhttpd.h>
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
-#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -17,10 +17,10 @@
 #include <cerrno>
 #include <charconv>
 #include <cstring>
-#include <strings.h>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <strings.h>
 
 namespace trailmark {
 
@@ -30,16 +30,14 @@ struct HttpServer::Exchange {
     Reply reply;
     bool dispatched = false;
     std::atomic<bool> answered = false;
-    bool refused = false;  // the body went over the cap: nothing more is read
+    bool refused = false; // the body went over the cap: nothing more is read
 };
 
 namespace {
 
-std::string readFile(const std::string& path, const char* what)
-{
+std::string readFile(const std::string& path, const char* what) {
     std::ifstream in(path, std::ios::binary);
-    if (!in)
-        throw std::runtime_error(std::string("cannot read the TLS ") + what + " " + path);
+    if (!in) throw std::runtime_error(std::string("cannot read the TLS ") + what + " " + path);
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();
@@ -48,27 +46,22 @@ std::string readFile(const std::string& path, const char* what)
 // The kernel's ceiling for a listen backlog: asking for more is silently cut
 // to it, asking for less (the old habit of 5) makes connect bursts wait for
 // SYN retries.
-int systemMaxBacklog()
-{
+int systemMaxBacklog() {
     std::ifstream in("/proc/sys/net/core/somaxconn");
     int value = 0;
-    if (in >> value && value > 0)
-        return value;
+    if (in >> value && value > 0) return value;
     return SOMAXCONN;
 }
 
-std::string lowerCase(std::string text)
-{
+std::string lowerCase(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return text;
 }
 
-std::string addressText(const sockaddr* address)
-{
+std::string addressText(const sockaddr* address) {
     char text[INET6_ADDRSTRLEN] = "?";
-    if (!address)
-        return text;
+    if (!address) return text;
     if (address->sa_family == AF_INET) {
         inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(address)->sin_addr, text, sizeof text);
     } else if (address->sa_family == AF_INET6) {
@@ -81,24 +74,19 @@ std::string addressText(const sockaddr* address)
     return text;
 }
 
-MHD_Result collectHeader(void* target, MHD_ValueKind, const char* key, const char* value)
-{
-    if (key)
-        static_cast<std::map<std::string, std::string>*>(target)->emplace(lowerCase(key), value ? value : "");
+MHD_Result collectHeader(void* target, MHD_ValueKind, const char* key, const char* value) {
+    if (key) static_cast<std::map<std::string, std::string>*>(target)->emplace(lowerCase(key), value ? value : "");
     return MHD_YES;
 }
 
-MHD_Result collectForwardedFor(void* target, MHD_ValueKind, const char* key, const char* value)
-{
+MHD_Result collectForwardedFor(void* target, MHD_ValueKind, const char* key, const char* value) {
     if (key && strcasecmp(key, "X-Forwarded-For") == 0)
         static_cast<std::vector<std::string>*>(target)->emplace_back(value ? value : "");
     return MHD_YES;
 }
 
-MHD_Result collectArgument(void* target, MHD_ValueKind, const char* key, const char* value)
-{
-    if (key)
-        static_cast<std::map<std::string, std::string>*>(target)->emplace(key, value ? value : "");
+MHD_Result collectArgument(void* target, MHD_ValueKind, const char* key, const char* value) {
+    if (key) static_cast<std::map<std::string, std::string>*>(target)->emplace(key, value ? value : "");
     return MHD_YES;
 }
 
@@ -106,27 +94,23 @@ MHD_Result collectArgument(void* target, MHD_ValueKind, const char* key, const c
 
 // libmicrohttpd calls plain functions; these pass each call on to its server.
 struct HttpServerCallbacks {
-    static MHD_Result request(void* self, MHD_Connection* connection, const char* url, const char* method,
-                              const char*, const char* uploadData, std::size_t* uploadSize, void** exchange)
-    {
-        return static_cast<HttpServer*>(self)->answerRequest(connection, url, method, uploadData, uploadSize,
-                                                             exchange)
+    static MHD_Result request(void* self, MHD_Connection* connection, const char* url, const char* method, const char*,
+                              const char* uploadData, std::size_t* uploadSize, void** exchange) {
+        return static_cast<HttpServer*>(self)->answerRequest(connection, url, method, uploadData, uploadSize, exchange)
                    ? MHD_YES
                    : MHD_NO;
     }
 
-    static void completed(void* self, MHD_Connection* connection, void** exchange, MHD_RequestTerminationCode)
-    {
+    static void completed(void* self, MHD_Connection* connection, void** exchange, MHD_RequestTerminationCode) {
         auto* server = static_cast<HttpServer*>(self);
         delete static_cast<HttpServer::Exchange*>(*exchange);
         *exchange = nullptr;
         // The connection now waits for its next request.
-        server->armDeadline(connection, std::chrono::seconds(server->options_.keepAliveSeconds +
-                                                             server->options_.headerSeconds));
+        server->armDeadline(connection,
+                            std::chrono::seconds(server->options_.keepAliveSeconds + server->options_.headerSeconds));
     }
 
-    static void connection(void* self, MHD_Connection* connection, void**, MHD_ConnectionNotificationCode code)
-    {
+    static void connection(void* self, MHD_Connection* connection, void**, MHD_ConnectionNotificationCode code) {
         auto* server = static_cast<HttpServer*>(self);
         std::lock_guard lock(server->trackMutex_);
         if (code == MHD_CONNECTION_NOTIFY_STARTED) {
@@ -134,8 +118,8 @@ struct HttpServerCallbacks {
             const auto* client = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
             HttpServer::Tracked tracked;
             tracked.fd = info ? fcntlDup(info->connect_fd) : -1;
-            tracked.deadline = HttpServer::Clock::now() + std::chrono::seconds(server->options_.keepAliveSeconds +
-                                                                                server->options_.headerSeconds);
+            tracked.deadline = HttpServer::Clock::now() +
+                               std::chrono::seconds(server->options_.keepAliveSeconds + server->options_.headerSeconds);
             // Accepting is checked before the count, in parallel on every event
             // thread: a connection that still goes over the limit ends here.
             if (!server->admitConnection(addressText(client ? client->client_addr : nullptr), tracked) &&
@@ -145,8 +129,7 @@ struct HttpServerCallbacks {
         } else {
             const auto it = server->tracked_.find(connection);
             if (it != server->tracked_.end()) {
-                if (it->second.fd >= 0)
-                    ::close(it->second.fd);
+                if (it->second.fd >= 0) ::close(it->second.fd);
                 if (!it->second.address.empty()) {
                     const auto count = server->connectionsPerAddress_.find(it->second.address);
                     if (count != server->connectionsPerAddress_.end() && --count->second <= 0)
@@ -157,34 +140,29 @@ struct HttpServerCallbacks {
         }
     }
 
-    static MHD_Result accept(void* self, const sockaddr* address, socklen_t)
-    {
+    static MHD_Result accept(void* self, const sockaddr* address, socklen_t) {
         return static_cast<HttpServer*>(self)->acceptFrom(addressText(address)) ? MHD_YES : MHD_NO;
     }
 
-    static void log(void* self, const char* format, va_list arguments)
-    {
+    static void log(void* self, const char* format, va_list arguments) {
         char line[512];
         std::vsnprintf(line, sizeof line, format, arguments);
         std::string text(line);
-        while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
-            text.pop_back();
+        while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
         static_cast<HttpServer*>(self)->logger_.info("http: " + text);
     }
 
     static int fcntlDup(int fd) { return fd >= 0 ? ::fcntl(fd, F_DUPFD_CLOEXEC, 0) : -1; }
 };
 
-const std::string* HttpServer::Request::header(const std::string& lowerCaseName) const
-{
+const std::string* HttpServer::Request::header(const std::string& lowerCaseName) const {
     const auto it = headers.find(lowerCaseName);
     return it == headers.end() ? nullptr : &it->second;
 }
 
 HttpServer::HttpServer(Options options, Handler handler, Logger& logger, MayWait mayWait)
     : options_(std::move(options)), handler_(std::move(handler)), logger_(logger), mayWait_(std::move(mayWait)),
-      trustedProxies_(options_.trustedProxies)
-{
+      trustedProxies_(options_.trustedProxies) {
     if (usesTls()) {
         certificatePem_ = readFile(options_.tlsCertificate, "certificate");
         keyPem_ = readFile(options_.tlsKey, "key");
@@ -203,8 +181,7 @@ HttpServer::HttpServer(Options options, Handler handler, Logger& logger, MayWait
     options_.maxConnections = std::max(1, options_.maxConnections);
 }
 
-HttpServer::~HttpServer()
-{
+HttpServer::~HttpServer() {
     stop();
     if (daemon_) {
         // serve() was never called: shut down here. Quiescing hands the
@@ -216,19 +193,15 @@ HttpServer::~HttpServer()
         }
         workReady_.notify_all();
         reaperWake_.notify_all();
-        for (auto& worker : workers_)
-            worker.join();
-        if (reaper_.joinable())
-            reaper_.join();
+        for (auto& worker : workers_) worker.join();
+        if (reaper_.joinable()) reaper_.join();
         MHD_stop_daemon(daemon_);
         daemon_ = nullptr;
     }
-    if (listenFd_ >= 0)
-        ::close(listenFd_);
+    if (listenFd_ >= 0) ::close(listenFd_);
 }
 
-int HttpServer::bind()
-{
+int HttpServer::bind() {
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;
@@ -266,14 +239,11 @@ int HttpServer::bind()
     return boundPort_;
 }
 
-void HttpServer::startDaemon()
-{
+void HttpServer::startDaemon() {
     unsigned flags = MHD_USE_EPOLL_INTERNAL_THREAD | MHD_ALLOW_SUSPEND_RESUME | MHD_USE_ERROR_LOG | MHD_USE_TURBO;
-    if (usesTls())
-        flags |= MHD_USE_TLS;
+    if (usesTls()) flags |= MHD_USE_TLS;
     int eventThreads = options_.eventThreads;
-    if (eventThreads <= 0)
-        eventThreads = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
+    if (eventThreads <= 0) eventThreads = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
     std::vector<MHD_OptionItem> items = {
         {MHD_OPTION_EXTERNAL_LOGGER, reinterpret_cast<intptr_t>(&HttpServerCallbacks::log), this},
         {MHD_OPTION_LISTEN_SOCKET, listenFd_, nullptr},
@@ -301,19 +271,16 @@ void HttpServer::startDaemon()
                                      options_.tlsKey);
         throw std::runtime_error("cannot start serving on port " + std::to_string(boundPort_));
     }
-    for (int i = 0; i < options_.threads; ++i)
-        workers_.emplace_back([this] { workLoop(); });
+    for (int i = 0; i < options_.threads; ++i) workers_.emplace_back([this] { workLoop(); });
     reaper_ = std::thread([this] { reapLoop(); });
 }
 
-void HttpServer::serve()
-{
+void HttpServer::serve() {
     {
         std::unique_lock lock(stateMutex_);
         stateChanged_.wait(lock, [this] { return stopRequested_; });
     }
-    if (!daemon_)
-        return;
+    if (!daemon_) return;
     // New connections wait in the backlog and are refused when the socket closes.
     MHD_quiesce_daemon(daemon_);
     {
@@ -324,17 +291,14 @@ void HttpServer::serve()
     reaperWake_.notify_all();
     // Every queued request is answered (and its connection resumed) before the
     // daemon goes: libmicrohttpd must not stop with suspended connections.
-    for (auto& worker : workers_)
-        worker.join();
+    for (auto& worker : workers_) worker.join();
     workers_.clear();
-    if (reaper_.joinable())
-        reaper_.join();
+    if (reaper_.joinable()) reaper_.join();
     MHD_stop_daemon(daemon_);
     daemon_ = nullptr;
 }
 
-void HttpServer::stop()
-{
+void HttpServer::stop() {
     {
         std::lock_guard lock(stateMutex_);
         stopRequested_ = true;
@@ -342,61 +306,49 @@ void HttpServer::stop()
     stateChanged_.notify_all();
 }
 
-std::size_t HttpServer::openConnections()
-{
+std::size_t HttpServer::openConnections() {
     std::lock_guard lock(trackMutex_);
     return tracked_.size();
 }
 
-bool HttpServer::acceptFrom(const std::string& peer)
-{
-    if (trustedProxies_.contains(peer))
-        return true;
+bool HttpServer::acceptFrom(const std::string& peer) {
+    if (trustedProxies_.contains(peer)) return true;
     std::lock_guard lock(trackMutex_);
     const auto it = connectionsPerAddress_.find(peer);
     return it == connectionsPerAddress_.end() || it->second < options_.maxConnectionsPerAddress;
 }
 
-bool HttpServer::admitConnection(const std::string& peer, Tracked& tracked)
-{
+bool HttpServer::admitConnection(const std::string& peer, Tracked& tracked) {
     // Called under trackMutex_.
-    if (options_.maxConnectionsPerAddress <= 0 || trustedProxies_.contains(peer))
-        return true;
+    if (options_.maxConnectionsPerAddress <= 0 || trustedProxies_.contains(peer)) return true;
     tracked.address = peer;
     return ++connectionsPerAddress_[peer] <= options_.maxConnectionsPerAddress;
 }
 
-void HttpServer::armDeadline(MHD_Connection* connection, Clock::duration after)
-{
+void HttpServer::armDeadline(MHD_Connection* connection, Clock::duration after) {
     std::lock_guard lock(trackMutex_);
     const auto it = tracked_.find(connection);
-    if (it != tracked_.end())
-        it->second.deadline = Clock::now() + after;
+    if (it != tracked_.end()) it->second.deadline = Clock::now() + after;
 }
 
-void HttpServer::disarmDeadline(MHD_Connection* connection)
-{
+void HttpServer::disarmDeadline(MHD_Connection* connection) {
     std::lock_guard lock(trackMutex_);
     const auto it = tracked_.find(connection);
-    if (it != tracked_.end())
-        it->second.deadline = Clock::time_point::max();
+    if (it != tracked_.end()) it->second.deadline = Clock::time_point::max();
 }
 
-void HttpServer::reapLoop()
-{
+void HttpServer::reapLoop() {
     for (;;) {
         {
             std::unique_lock lock(workMutex_);
-            if (reaperWake_.wait_for(lock, std::chrono::milliseconds(100), [this] { return stopping_; }))
-                return;
+            if (reaperWake_.wait_for(lock, std::chrono::milliseconds(100), [this] { return stopping_; })) return;
         }
         const auto now = Clock::now();
         std::size_t closed = 0;
         {
             std::lock_guard lock(trackMutex_);
             for (auto& [connection, tracked] : tracked_) {
-                if (tracked.deadline > now || tracked.fd < 0)
-                    continue;
+                if (tracked.deadline > now || tracked.fd < 0) continue;
                 // The event loop sees the end of the stream and closes the connection itself.
                 ::shutdown(tracked.fd, SHUT_RDWR);
                 tracked.deadline = Clock::time_point::max();
@@ -409,15 +361,13 @@ void HttpServer::reapLoop()
     }
 }
 
-void HttpServer::workLoop()
-{
+void HttpServer::workLoop() {
     for (;;) {
         Exchange* exchange = nullptr;
         {
             std::unique_lock lock(workMutex_);
             workReady_.wait(lock, [this] { return stopping_ || !work_.empty(); });
-            if (work_.empty())
-                return;
+            if (work_.empty()) return;
             exchange = work_.front();
             work_.pop_front();
             ++busyWorkers_;
@@ -430,8 +380,7 @@ void HttpServer::workLoop()
     }
 }
 
-HttpServer::Reply HttpServer::run(const Request& request)
-{
+HttpServer::Reply HttpServer::run(const Request& request) {
     try {
         return handler_(request);
     } catch (const std::exception& error) {
@@ -442,40 +391,34 @@ HttpServer::Reply HttpServer::run(const Request& request)
     return {500, "text/plain", "internal error\n"};
 }
 
-bool HttpServer::queueReply(MHD_Connection* connection, const Reply& reply)
-{
-    MHD_Response* response = MHD_create_response_from_buffer(reply.body.size(), const_cast<char*>(reply.body.data()),
-                                                             MHD_RESPMEM_MUST_COPY);
-    if (!response)
-        return false;
+bool HttpServer::queueReply(MHD_Connection* connection, const Reply& reply) {
+    MHD_Response* response =
+        MHD_create_response_from_buffer(reply.body.size(), const_cast<char*>(reply.body.data()), MHD_RESPMEM_MUST_COPY);
+    if (!response) return false;
     MHD_add_response_header(response, MHD_HTTP_HEADER_CONTENT_TYPE, reply.contentType.c_str());
     const bool queued = MHD_queue_response(connection, static_cast<unsigned>(reply.status), response) == MHD_YES;
     MHD_destroy_response(response);
     return queued;
 }
 
-void HttpServer::refuseBodyMidway(MHD_Connection* connection)
-{
+void HttpServer::refuseBodyMidway(MHD_Connection* connection) {
     // libmicrohttpd takes a reply only before the body or after all of it, and
     // this body is read no further: on plain HTTP the refusal is written to the
     // socket directly, before the connection is closed. (Under TLS the
     // connection is only closed.)
-    if (usesTls())
-        return;
+    if (usesTls()) return;
     static constexpr char refusal[] = "HTTP/1.1 413 Payload Too Large\r\nConnection: close\r\n"
                                       "Content-Type: text/plain\r\nContent-Length: 23\r\n\r\n"
                                       "request body too large\n";
     std::lock_guard lock(trackMutex_);
     const auto it = tracked_.find(connection);
-    if (it == tracked_.end() || it->second.fd < 0)
-        return;
+    if (it == tracked_.end() || it->second.fd < 0) return;
     (void)::send(it->second.fd, refusal, sizeof refusal - 1, MSG_NOSIGNAL | MSG_DONTWAIT);
     ::shutdown(it->second.fd, SHUT_WR);
 }
 
-bool HttpServer::answerRequest(MHD_Connection* connection, const char* url, const char* method,
-                               const char* uploadData, std::size_t* uploadSize, void** state)
-{
+bool HttpServer::answerRequest(MHD_Connection* connection, const char* url, const char* method, const char* uploadData,
+                               std::size_t* uploadSize, void** state) {
     auto* exchange = static_cast<Exchange*>(*state);
     if (!exchange) {
         // The header is complete: from here the body has its own deadline.
@@ -507,13 +450,11 @@ bool HttpServer::answerRequest(MHD_Connection* connection, const char* url, cons
                              exchange->request.path + " -> HTTP 413 (declared " + *length + " bytes)");
                 return queueReply(connection, {413, "text/plain", "request body too large\n"});
             }
-            if (error == std::errc())
-                exchange->request.body.reserve(static_cast<std::size_t>(declared));
+            if (error == std::errc()) exchange->request.body.reserve(static_cast<std::size_t>(declared));
         }
         return true;
     }
-    if (exchange->refused)
-        return false;
+    if (exchange->refused) return false;
     if (*uploadSize > 0) {
         if (exchange->request.body.size() + *uploadSize > options_.maxRequestBytes) {
             // A chunked body has no length to refuse it by in advance: it is cut
@@ -530,10 +471,8 @@ bool HttpServer::answerRequest(MHD_Connection* connection, const char* url, cons
         *uploadSize = 0;
         return true;
     }
-    if (exchange->answered)
-        return queueReply(connection, exchange->reply);
-    if (exchange->dispatched)
-        return true;
+    if (exchange->answered) return queueReply(connection, exchange->reply);
+    if (exchange->dispatched) return true;
     disarmDeadline(connection);
     exchange->dispatched = true;
     if (mayWait_ && !mayWait_(exchange->request)) {

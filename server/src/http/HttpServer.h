@@ -32,19 +32,19 @@ class HttpServer {
 public:
     struct Options {
         std::string host = "127.0.0.1";
-        int port = 8080;  // 0 picks a free port
-        std::string tlsCertificate, tlsKey;  // PEM files: serve HTTPS
-        int threads = 64;                    // workers running the handler
-        int eventThreads = 0;                // 0: one per processor, at most 8
+        int port = 8080;                    // 0 picks a free port
+        std::string tlsCertificate, tlsKey; // PEM files: serve HTTPS
+        int threads = 64;                   // workers running the handler
+        int eventThreads = 0;               // 0: one per processor, at most 8
         std::size_t maxRequestBytes = 1 << 20;
-        int keepAliveSeconds = 5;            // silence after which a connection is closed
+        int keepAliveSeconds = 5; // silence after which a connection is closed
         // A request's header must be complete this long after the connection is
         // ready for it (idle time counts: a slow first byte cannot be told from
         // a pause), and its body this long after the header.
         int headerSeconds = 5;
         int bodySeconds = 10;
         int maxConnections = 10000;
-        int maxConnectionsPerAddress = 256;  // 0: no limit
+        int maxConnectionsPerAddress = 256; // 0: no limit
         // Reverse proxies (IP addresses) whose X-Forwarded-For names the
         // client; they are spared the per-address connection limit, which
         // the proxy applies per client itself. Throws std::invalid_argument
@@ -57,7 +57,7 @@ public:
         std::string path;
         // The client: the TCP peer, or, from a trusted proxy, the address it forwards.
         std::string remoteAddress;
-        std::map<std::string, std::string> headers;  // names in lower case
+        std::map<std::string, std::string> headers; // names in lower case
         std::map<std::string, std::string> query;
         std::string body;
         const std::string* header(const std::string& lowerCaseName) const;
@@ -97,9 +97,9 @@ public:
 private:
     using Clock = std::chrono::steady_clock;
     struct Tracked {
-        int fd = -1;  // a duplicate: shutting it down ends the connection, and it is never reused meanwhile
+        int fd = -1; // a duplicate: shutting it down ends the connection, and it is never reused meanwhile
         Clock::time_point deadline = Clock::time_point::max();
-        std::string address;  // the peer, when it counts against the per-address limit
+        std::string address; // the peer, when it counts against the per-address limit
     };
 
     friend struct HttpServerCallbacks;

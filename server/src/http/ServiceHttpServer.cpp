@@ -14,19 +14,15 @@ namespace {
 
 constexpr const char* xmlContentType = "text/xml; charset=utf-8";
 
-std::string elapsedText(std::chrono::steady_clock::time_point start)
-{
-    const double ms =
-        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+std::string elapsedText(std::chrono::steady_clock::time_point start) {
+    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     char text[32];
     std::snprintf(text, sizeof text, "%.2f ms", ms);
     return text;
 }
 
-std::string unquote(std::string value)
-{
-    if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
-        return value.substr(1, value.size() - 2);
+std::string unquote(std::string value) {
+    if (value.size() >= 2 && value.front() == '"' && value.back() == '"') return value.substr(1, value.size() - 2);
     return value;
 }
 
@@ -36,12 +32,9 @@ ServiceHttpServer::ServiceHttpServer(TrailmarkOperations& operations, Logger& lo
     : operations_(operations), logger_(logger), options_(std::move(options)),
       http_(
           options_, [this](const HttpServer::Request& request) { return answer(request); }, logger,
-          [this](const HttpServer::Request& request) { return mayWait(request); })
-{
-}
+          [this](const HttpServer::Request& request) { return mayWait(request); }) {}
 
-bool ServiceHttpServer::mayWait(const HttpServer::Request& request) const
-{
+bool ServiceHttpServer::mayWait(const HttpServer::Request& request) const {
     // A password hash takes a tenth of a second and may queue for a slot:
     // login and Register go to the workers. Everything else, reads and writes
     // alike, is answered on the event thread that read it; a write waits there
@@ -49,11 +42,9 @@ bool ServiceHttpServer::mayWait(const HttpServer::Request& request) const
     // costs less than handing the call to a worker and back. A call is refused
     // before it runs unless its SOAPAction names its own method, so a false
     // SOAPAction cannot bring a hash onto an event thread.
-    if (request.method != "POST")
-        return false;
+    if (request.method != "POST") return false;
     const auto* action = request.header("soapaction");
-    if (!action)
-        return false;
+    if (!action) return false;
     const auto& serviceNamespace = operations_.settings().serviceNamespace;
     const std::string named = unquote(*action);
     return named == serviceNamespace + "login" || named == serviceNamespace + "Register";
@@ -61,16 +52,13 @@ bool ServiceHttpServer::mayWait(const HttpServer::Request& request) const
 
 ServiceHttpServer::~ServiceHttpServer() = default;
 
-void ServiceHttpServer::parseListen(const std::string& listen, std::string& host, int& port)
-{
+void ServiceHttpServer::parseListen(const std::string& listen, std::string& host, int& port) {
     const auto colon = listen.rfind(':');
     if (colon == std::string::npos || colon + 1 == listen.size())
         throw std::invalid_argument("--listen needs HOST:PORT, got \"" + listen + "\"");
     host = listen.substr(0, colon);
-    if (host.size() >= 2 && host.front() == '[' && host.back() == ']')
-        host = host.substr(1, host.size() - 2);
-    if (host.empty())
-        throw std::invalid_argument("--listen needs a host, got \"" + listen + "\"");
+    if (host.size() >= 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
+    if (host.empty()) throw std::invalid_argument("--listen needs a host, got \"" + listen + "\"");
     const std::string portText = listen.substr(colon + 1);
     std::size_t used = 0;
     int value = -1;
@@ -84,50 +72,37 @@ void ServiceHttpServer::parseListen(const std::string& listen, std::string& host
     port = value;
 }
 
-int ServiceHttpServer::bind()
-{
+int ServiceHttpServer::bind() {
     boundPort_ = http_.bind();
     return boundPort_;
 }
 
-void ServiceHttpServer::serve()
-{
-    http_.serve();
-}
+void ServiceHttpServer::serve() { http_.serve(); }
 
-void ServiceHttpServer::stop()
-{
-    http_.stop();
-}
+void ServiceHttpServer::stop() { http_.stop(); }
 
-std::string ServiceHttpServer::endpointUrl() const
-{
+std::string ServiceHttpServer::endpointUrl() const {
     if (!options_.publicUrl.empty()) {
         std::string base = options_.publicUrl;
-        while (!base.empty() && base.back() == '/')
-            base.pop_back();
+        while (!base.empty() && base.back() == '/') base.pop_back();
         return base + servicePath;
     }
     const std::string host = options_.host.find(':') != std::string::npos ? "[" + options_.host + "]" : options_.host;
     return std::string(usesTls() ? "https://" : "http://") + host + ":" + std::to_string(boundPort_) + servicePath;
 }
 
-HttpServer::Reply ServiceHttpServer::answer(const HttpServer::Request& request)
-{
+HttpServer::Reply ServiceHttpServer::answer(const HttpServer::Request& request) {
     if (request.path != servicePath) {
         logger_.info(request.remoteAddress + " " + request.method + " " + request.path + " -> 404");
         return {404, "text/plain", "Not Found\n"};
     }
-    if (request.method == "POST")
-        return handlePost(request);
-    if (request.method == "GET")
-        return handleGet(request);
+    if (request.method == "POST") return handlePost(request);
+    if (request.method == "GET") return handleGet(request);
     logger_.info(request.remoteAddress + " " + request.method + " " + request.path + " -> 405");
     return {405, "text/plain", "Method Not Allowed\n"};
 }
 
-HttpServer::Reply ServiceHttpServer::handleGet(const HttpServer::Request& request)
-{
+HttpServer::Reply ServiceHttpServer::handleGet(const HttpServer::Request& request) {
     if (!request.query.contains("wsdl")) {
         logger_.info(request.remoteAddress + " GET without ?wsdl -> 404");
         return {404, "text/plain", "Send SOAP 1.1 calls by POST; the description is at ?wsdl\n"};
@@ -136,8 +111,7 @@ HttpServer::Reply ServiceHttpServer::handleGet(const HttpServer::Request& reques
     return {200, xmlContentType, WsdlDocument::build(operations_.settings().serviceNamespace, endpointUrl())};
 }
 
-HttpServer::Reply ServiceHttpServer::handlePost(const HttpServer::Request& request)
-{
+HttpServer::Reply ServiceHttpServer::handlePost(const HttpServer::Request& request) {
     const auto start = std::chrono::steady_clock::now();
     std::string method = "?";
     try {
@@ -147,8 +121,7 @@ HttpServer::Reply ServiceHttpServer::handlePost(const HttpServer::Request& reque
         if (call.methodNamespace() != serviceNamespace)
             throw clientFault("the method element is not in the namespace " + serviceNamespace);
         const auto* action = request.header("soapaction");
-        if (!action)
-            throw clientFault("missing SOAPAction header");
+        if (!action) throw clientFault("missing SOAPAction header");
         if (unquote(*action) != serviceNamespace + call.method())
             throw clientFault("the SOAPAction header does not name " + serviceNamespace + call.method());
         const auto outcome = operations_.call(call, {request.remoteAddress});

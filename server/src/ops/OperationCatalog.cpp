@@ -2,25 +2,24 @@
 
 namespace trailmark {
 
-const std::vector<std::string>& OperationCatalog::profileCounters()
-{
-    static const std::vector<std::string> names{"MYDIAMOND", "MYZOBEAN", "PETNUM",  "MYEXP",     "HEROLV",
+const std::vector<std::string>& OperationCatalog::profileCounters() {
+    static const std::vector<std::string> names{"MYDIAMOND", "MYZOBEAN",   "PETNUM", "MYEXP",     "HEROLV",
                                                 "MYSCORE",   "DOUBLECOIN", "MYKILL", "DOUBLEEXP", "LOTTERYNUM"};
     return names;
 }
 
-const std::vector<OperationCatalog::Operation>& OperationCatalog::all()
-{
+const std::vector<OperationCatalog::Operation>& OperationCatalog::all() {
     static const std::vector<Operation> operations = [] {
         const Field id{"id", false};
         const Field token{"token", true};
         std::vector<Field> update{id};
-        for (const auto& counter : profileCounters())
-            update.push_back({counter, true});
+        for (const auto& counter : profileCounters()) update.push_back({counter, true});
         update.push_back(token);
         return std::vector<Operation>{
             {"Register", {{"email", false}, {"password", false}}, "Creates an e-mail account."},
-            {"login", {{"email", false}, {"password", false}}, "Signs in; answers userID, nickname and a session token."},
+            {"login",
+             {{"email", false}, {"password", false}},
+             "Signs in; answers userID, nickname and a session token."},
             {"OauthLogin",
              {{"getfrom", false}, {"key", false}, {"username", true}, {"avatar", true}},
              "Signs in with a provider's unique id (only when the service allows it)."},
@@ -42,11 +41,9 @@ const std::vector<OperationCatalog::Operation>& OperationCatalog::all()
     return operations;
 }
 
-const OperationCatalog::Operation* OperationCatalog::find(std::string_view name)
-{
+const OperationCatalog::Operation* OperationCatalog::find(std::string_view name) {
     for (const auto& operation : all()) {
-        if (operation.name == name)
-            return &operation;
+        if (operation.name == name) return &operation;
     }
     return nullptr;
 }

@@ -18,8 +18,7 @@ namespace trailmark {
 
 namespace {
 
-std::string compactJson(const Json::Value& value)
-{
+std::string compactJson(const Json::Value& value) {
     Json::StreamWriterBuilder writer;
     writer["indentation"] = "";
     writer["emitUTF8"] = true;
@@ -29,24 +28,29 @@ std::string compactJson(const Json::Value& value)
     std::string out;
     for (char c : Json::writeString(writer, value)) {
         switch (c) {
-        case '<': out += "\\u003c"; break;
-        case '>': out += "\\u003e"; break;
-        case '&': out += "\\u0026"; break;
-        default: out.push_back(c);
+        case '<':
+            out += "\\u003c";
+            break;
+        case '>':
+            out += "\\u003e";
+            break;
+        case '&':
+            out += "\\u0026";
+            break;
+        default:
+            out.push_back(c);
         }
     }
     return out;
 }
 
-TrailmarkOperations::Outcome status(int value, const std::string& summary)
-{
+TrailmarkOperations::Outcome status(int value, const std::string& summary) {
     Json::Value answer;
     answer["status"] = value;
     return {compactJson(answer), summary};
 }
 
-TrailmarkOperations::Outcome retryLater(std::int64_t waitMs, const std::string& summary)
-{
+TrailmarkOperations::Outcome retryLater(std::int64_t waitMs, const std::string& summary) {
     Json::Value answer;
     answer["status"] = 0;
     answer["retryAfter"] = static_cast<Json::Int64>((waitMs + 999) / 1000);
@@ -54,39 +58,33 @@ TrailmarkOperations::Outcome retryLater(std::int64_t waitMs, const std::string& 
 }
 
 // A decimal integer with an optional minus sign, in the range of the game's 32-bit values.
-std::optional<std::int64_t> parseCounter(const std::string& text)
-{
+std::optional<std::int64_t> parseCounter(const std::string& text) {
     std::int64_t value = 0;
     const char* begin = text.data();
     const char* end = text.data() + text.size();
     auto [next, error] = std::from_chars(begin, end, value);
-    if (text.empty() || error != std::errc() || next != end)
-        return std::nullopt;
+    if (text.empty() || error != std::errc() || next != end) return std::nullopt;
     if (value < std::numeric_limits<std::int32_t>::min() || value > std::numeric_limits<std::int32_t>::max())
         return std::nullopt;
     return value;
 }
 
-std::optional<GameStore::AccountId> parseAccountId(const std::string& text)
-{
-    if (text.empty() || text.size() > 18 || !std::all_of(text.begin(), text.end(), [](char c) {
-            return c >= '0' && c <= '9';
-        }))
+std::optional<GameStore::AccountId> parseAccountId(const std::string& text) {
+    if (text.empty() || text.size() > 18 ||
+        !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
         return std::nullopt;
     GameStore::AccountId id = 0;
     std::from_chars(text.data(), text.data() + text.size(), id);
     return id > 0 ? std::optional(id) : std::nullopt;
 }
 
-std::size_t codePoints(const std::string& text)
-{
+std::size_t codePoints(const std::string& text) {
     return static_cast<std::size_t>(
         std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
 }
 
 // The code points of text already checked to be UTF-8.
-std::vector<char32_t> decodeUtf8(const std::string& text)
-{
+std::vector<char32_t> decodeUtf8(const std::string& text) {
     std::vector<char32_t> points;
     for (std::size_t i = 0; i < text.size();) {
         const auto lead = static_cast<unsigned char>(text[i]);
@@ -102,30 +100,27 @@ std::vector<char32_t> decodeUtf8(const std::string& text)
 
 // Marks that reorder the text around them: a name holding one can show as
 // another player's, or turn the rows after it on the leaderboard around.
-bool isDirectionControl(char32_t c)
-{
+bool isDirectionControl(char32_t c) {
     return c == 0x061C || c == 0x200E || c == 0x200F || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
 }
 
 // Characters that show as nothing or as a blank: a name made only of them is no name.
-bool isBlank(char32_t c)
-{
+bool isBlank(char32_t c) {
     return c == 0x20 || c == 0xA0 || c == 0xAD || c == 0x034F || c == 0x115F || c == 0x1160 || c == 0x180E ||
-           (c >= 0x2000 && c <= 0x200D) || c == 0x202F || c == 0x205F || (c >= 0x2060 && c <= 0x2064) ||
-           c == 0x3000 || c == 0x3164 || c == 0xFEFF || c == 0xFFA0;
+           (c >= 0x2000 && c <= 0x200D) || c == 0x202F || c == 0x205F || (c >= 0x2060 && c <= 0x2064) || c == 0x3000 ||
+           c == 0x3164 || c == 0xFEFF || c == 0xFFA0;
 }
 
-bool acceptableNickname(const std::string& name)
-{
-    if (name.empty() || !RecordText::isValidUtf8(name) || codePoints(name) > 16)
-        return false;
+bool acceptableNickname(const std::string& name) {
+    if (name.empty() || !RecordText::isValidUtf8(name) || codePoints(name) > 16) return false;
     if (std::any_of(name.begin(), name.end(), [](char c) {
             const auto u = static_cast<unsigned char>(c);
             return u < 0x20 || u == 0x7f;
         }))
         return false;
     const auto points = decodeUtf8(name);
-    if (std::any_of(points.begin(), points.end(), [](char32_t c) { return (c >= 0x80 && c < 0xA0) || isDirectionControl(c); }))
+    if (std::any_of(points.begin(), points.end(),
+                    [](char32_t c) { return (c >= 0x80 && c < 0xA0) || isDirectionControl(c); }))
         return false;
     return !std::all_of(points.begin(), points.end(), isBlank);
 }
@@ -135,8 +130,7 @@ bool acceptableNickname(const std::string& name)
 TrailmarkOperations::TrailmarkOperations(GameStore& store, PasswordHasher& hasher, LoginThrottle& throttle,
                                          const Clock& clock, Settings settings)
     : store_(store), hasher_(hasher), throttle_(throttle), clock_(clock), settings_(std::move(settings)),
-      registerBudget_(clock, settings_.registrationsBurst, settings_.registrationIntervalMs)
-{
+      registerBudget_(clock, settings_.registrationsBurst, settings_.registrationIntervalMs) {
     handlers_ = {
         {"Register", &TrailmarkOperations::registerAccount},
         {"login", &TrailmarkOperations::login},
@@ -155,59 +149,46 @@ TrailmarkOperations::TrailmarkOperations(GameStore& store, PasswordHasher& hashe
     };
 }
 
-TrailmarkOperations::Outcome TrailmarkOperations::call(const SoapRequest& request, const Caller& caller)
-{
+TrailmarkOperations::Outcome TrailmarkOperations::call(const SoapRequest& request, const Caller& caller) {
     const auto* operation = OperationCatalog::find(request.method());
     const auto handler = handlers_.find(request.method());
-    if (!operation || handler == handlers_.end())
-        throw clientFault("unknown method " + request.method());
+    if (!operation || handler == handlers_.end()) throw clientFault("unknown method " + request.method());
     for (const auto& [name, value] : request.fields()) {
         const bool known = std::any_of(operation->fields.begin(), operation->fields.end(),
                                        [&name = name](const auto& field) { return field.name == name; });
-        if (!known)
-            throw clientFault("unexpected element " + name + " in " + request.method());
+        if (!known) throw clientFault("unexpected element " + name + " in " + request.method());
         if (std::count_if(request.fields().begin(), request.fields().end(),
                           [&name = name](const auto& f) { return f.first == name; }) > 1)
             throw clientFault("element " + name + " appears more than once");
     }
     for (const auto& field : operation->fields) {
-        if (!field.optional)
-            request.require(field.name);
+        if (!field.optional) request.require(field.name);
     }
     return (this->*handler->second)(request, caller);
 }
 
-std::optional<GameStore::AccountId> TrailmarkOperations::authorise(const SoapRequest& request)
-{
+std::optional<GameStore::AccountId> TrailmarkOperations::authorise(const SoapRequest& request) {
     const auto id = parseAccountId(request.require("id"));
     const auto& fields = request.fields();
     // The token must be the body's last element.
-    if (!id || fields.empty() || fields.back().first != "token")
-        return std::nullopt;
+    if (!id || fields.empty() || fields.back().first != "token") return std::nullopt;
     const std::string& token = fields.back().second;
-    if (!SessionTokens::looksLikeToken(token))
-        return std::nullopt;
+    if (!SessionTokens::looksLikeToken(token)) return std::nullopt;
     const auto digest = SessionTokens::digestOf(token);
-    if (SessionTokens::matchesAny(digest, store_.sessionDigests(*id)))
-        return id;
+    if (SessionTokens::matchesAny(digest, store_.sessionDigests(*id))) return id;
     // The digests remembered here may predate a login just answered by another instance.
-    if (SessionTokens::matchesAny(digest, store_.freshSessionDigests(*id)))
-        return id;
+    if (SessionTokens::matchesAny(digest, store_.freshSessionDigests(*id))) return id;
     return std::nullopt;
 }
 
-GameStore::AccountId TrailmarkOperations::requireAuthorised(const SoapRequest& request)
-{
-    if (request.require("id").empty())
-        throw clientFault("this method needs a signed-in id");
+GameStore::AccountId TrailmarkOperations::requireAuthorised(const SoapRequest& request) {
+    if (request.require("id").empty()) throw clientFault("this method needs a signed-in id");
     const auto id = authorise(request);
-    if (!id)
-        throw clientFault("not signed in: the token does not belong to this id");
+    if (!id) throw clientFault("not signed in: the token does not belong to this id");
     return *id;
 }
 
-TrailmarkOperations::Outcome TrailmarkOperations::signedIn(GameStore::AccountId id, const std::string& how)
-{
+TrailmarkOperations::Outcome TrailmarkOperations::signedIn(GameStore::AccountId id, const std::string& how) {
     const std::string token = SessionTokens::newToken();
     store_.addSession(id, SessionTokens::digestOf(token), clock_.nowMillis(), settings_.sessionsPerAccount);
     const auto profile = store_.profile(id);
@@ -219,30 +200,23 @@ TrailmarkOperations::Outcome TrailmarkOperations::signedIn(GameStore::AccountId 
     return {compactJson(answer), "signed in (" + how + ") id " + std::to_string(id)};
 }
 
-TrailmarkOperations::Outcome TrailmarkOperations::registerAccount(const SoapRequest& request, const Caller& caller)
-{
+TrailmarkOperations::Outcome TrailmarkOperations::registerAccount(const SoapRequest& request, const Caller& caller) {
     const auto& email = request.require("email");
     const auto& password = request.require("password");
-    if (email.size() > EmailRule::maxLength || !EmailRule::isLegal(email))
-        return status(0, "refused: illegal e-mail");
-    if (password.empty() || password.size() > 128)
-        return status(0, "refused: password empty or too long");
+    if (email.size() > EmailRule::maxLength || !EmailRule::isLegal(email)) return status(0, "refused: illegal e-mail");
+    if (password.empty() || password.size() > 128) return status(0, "refused: password empty or too long");
     const auto key = EmailRule::canonicalKey(email);
-    if (store_.findEmailAccount(key))
-        return status(0, "refused: account exists");
+    if (store_.findEmailAccount(key)) return status(0, "refused: account exists");
     if (const auto wait = registerBudget_.take(caller.address); wait > 0)
         return retryLater(wait, "refused: too many registrations from this address");
     const auto hash = hasher_.hash(password, PasswordHasher::Priority::Ordinary);
-    if (hash.empty())
-        throw SoapFault(SoapFault::Kind::Server, "the password could not be hashed");
+    if (hash.empty()) throw SoapFault(SoapFault::Kind::Server, "the password could not be hashed");
     const auto id = store_.createEmailAccount(email, key, hash, clock_.nowMillis());
-    if (!id)
-        return status(0, "refused: account exists");
+    if (!id) return status(0, "refused: account exists");
     return status(1, "registered id " + std::to_string(*id));
 }
 
-TrailmarkOperations::Outcome TrailmarkOperations::login(const SoapRequest& request, const Caller& caller)
-{
+TrailmarkOperations::Outcome TrailmarkOperations::login(const SoapRequest& request, const Caller& caller) {
     const auto& email = request.require("email");
     const auto& password = request.require("password");
     // Nothing this long can sign in: refused before it is kept anywhere, the
@@ -259,7 +233,7 @@ TrailmarkOperations::Outcome TrailmarkOperations::login(const SoapRequest& reque
         if (account) {
             // A player who has signed in before hashes in the slots kept for returning players.
             const auto priority = store_.sessionDigests(account->id).empty() ? PasswordHasher::Priority::Ordinary
-                                                                              : PasswordHasher::Priority::Returning;
+                                                                             : PasswordHasher::Priority::Returning;
             verified = hasher_.verify(account->passwordHash, password, priority);
         } else {
             hasher_.verifyAgainstDecoy(password);
@@ -275,32 +249,25 @@ TrailmarkOperations::Outcome TrailmarkOperations::login(const SoapRequest& reque
     }
     throttle_.recordSuccess(key, caller.address);
     if (hasher_.needsRehash(account->passwordHash)) {
-        if (auto fresh = hasher_.hash(password); !fresh.empty())
-            store_.replacePasswordHash(account->id, fresh);
+        if (auto fresh = hasher_.hash(password); !fresh.empty()) store_.replacePasswordHash(account->id, fresh);
     }
     return signedIn(account->id, "e-mail");
 }
 
-TrailmarkOperations::Outcome TrailmarkOperations::oauthLogin(const SoapRequest& request, const Caller&)
-{
-    if (!settings_.allowUnverifiedOauth)
-        return status(0, "refused: provider sign-in is switched off");
+TrailmarkOperations::Outcome TrailmarkOperations::oauthLogin(const SoapRequest& request, const Caller&) {
+    if (!settings_.allowUnverifiedOauth) return status(0, "refused: provider sign-in is switched off");
     const auto& provider = request.require("getfrom");
     const auto& key = request.require("key");
-    if (provider != "SinaWeibo" && provider != "wechat")
-        return status(0, "refused: unknown provider");
-    if (key.empty() || key.size() > 128 || !RecordText::isValidUtf8(key))
-        return status(0, "refused: bad provider key");
+    if (provider != "SinaWeibo" && provider != "wechat") return status(0, "refused: unknown provider");
+    if (key.empty() || key.size() > 128 || !RecordText::isValidUtf8(key)) return status(0, "refused: bad provider key");
     const auto id = store_.findOrCreateOauthAccount(provider, key, clock_.nowMillis());
     return signedIn(id, provider);
 }
 
-TrailmarkOperations::Outcome TrailmarkOperations::getUserInfo(const SoapRequest& request, const Caller&)
-{
+TrailmarkOperations::Outcome TrailmarkOperations::getUserInfo(const SoapRequest& request, const Caller&) {
     const auto id = requireAuthorised(request);
     const auto profile = store_.profile(id);
-    if (!profile)
-        throw clientFault("no such account");
+    if (!profile) throw clientFault("no such account");
     const auto& c = profile->counters;
     Json::Value answer;
     answer["userID"] = static_cast<Json::Int64>(id);
@@ -318,75 +285,60 @@ TrailmarkOperations::Outcome TrailmarkOperations::getUserInfo(const SoapRequest&
     return {compactJson(answer), "ok"};
 }
 
-TrailmarkOperations::Outcome TrailmarkOperations::getBackpack(const SoapRequest& request, const Caller&)
-{
+TrailmarkOperations::Outcome TrailmarkOperations::getBackpack(const SoapRequest& request, const Caller&) {
     const auto id = requireAuthorised(request);
     auto text = store_.record(id, GameStore::RecordKind::Items);
     return {text.value_or(std::string()), text ? "ok" : "ok (none stored)"};
 }
 
-TrailmarkOperations::Outcome TrailmarkOperations::getAllPetData(const SoapRequest& request, const Caller&)
-{
+TrailmarkOperations::Outcome TrailmarkOperations::getAllPetData(const SoapRequest& request, const Caller&) {
     const auto id = requireAuthorised(request);
     auto text = store_.record(id, GameStore::RecordKind::Pets);
     return {text.value_or(std::string()), text ? "ok" : "ok (none stored)"};
 }
 
-TrailmarkOperations::Outcome TrailmarkOperations::updateUserInfo(const SoapRequest& request, const Caller&)
-{
+TrailmarkOperations::Outcome TrailmarkOperations::updateUserInfo(const SoapRequest& request, const Caller&) {
     const auto id = requireAuthorised(request);
     GameStore::CounterUpdate update;
-    std::optional<std::int64_t>* targets[] = {&update.diamond,   &update.zobean,     &update.petNum,
-                                              &update.exp,       &update.heroLevel,  &update.bestScore,
-                                              &update.doubleCoin, &update.bestKill,  &update.doubleExp,
-                                              &update.lotteryNum};
+    std::optional<std::int64_t>* targets[] = {
+        &update.diamond,   &update.zobean,     &update.petNum,   &update.exp,       &update.heroLevel,
+        &update.bestScore, &update.doubleCoin, &update.bestKill, &update.doubleExp, &update.lotteryNum};
     const auto& names = OperationCatalog::profileCounters();
     int present = 0;
     for (std::size_t i = 0; i < names.size(); ++i) {
         const auto text = request.field(names[i]);
-        if (!text)
-            continue;
+        if (!text) continue;
         const auto value = parseCounter(*text);
-        if (!value)
-            throw clientFault(names[i] + " must be a whole number in the 32-bit range");
+        if (!value) throw clientFault(names[i] + " must be a whole number in the 32-bit range");
         *targets[i] = *value;
         ++present;
     }
-    if (present == 0)
-        throw clientFault("UpdateUserInfo carries no value");
-    if (!store_.updateCounters(id, update))
-        throw clientFault("no such account");
-    if (update.bestScore || update.bestKill)
-        boardsChanged();
+    if (present == 0) throw clientFault("UpdateUserInfo carries no value");
+    if (!store_.updateCounters(id, update)) throw clientFault("no such account");
+    if (update.bestScore || update.bestKill) boardsChanged();
     return status(1, "stored " + std::to_string(present) + " values");
 }
 
 TrailmarkOperations::Outcome TrailmarkOperations::storeRecord(const SoapRequest& request, const char* field,
-                                                             GameStore::RecordKind kind)
-{
+                                                              GameStore::RecordKind kind) {
     const auto id = requireAuthorised(request);
     const auto decoded = RecordText::urlDecode(request.require(field));
     if (!decoded || !RecordText::isStorableDocument(*decoded))
         throw clientFault(std::string(field) + " is not a URL-encoded XML document; the stored file is unchanged");
-    if (!store_.storeRecord(id, kind, *decoded, clock_.nowMillis()))
-        throw clientFault("no such account");
+    if (!store_.storeRecord(id, kind, *decoded, clock_.nowMillis())) throw clientFault("no such account");
     return status(1, "stored " + std::to_string(decoded->size()) + " bytes");
 }
 
-TrailmarkOperations::Outcome TrailmarkOperations::updatePetData(const SoapRequest& request, const Caller&)
-{
+TrailmarkOperations::Outcome TrailmarkOperations::updatePetData(const SoapRequest& request, const Caller&) {
     return storeRecord(request, "patdata", GameStore::RecordKind::Pets);
 }
 
-TrailmarkOperations::Outcome TrailmarkOperations::updateBackpack(const SoapRequest& request, const Caller&)
-{
+TrailmarkOperations::Outcome TrailmarkOperations::updateBackpack(const SoapRequest& request, const Caller&) {
     return storeRecord(request, "itemdata", GameStore::RecordKind::Items);
 }
 
-std::string TrailmarkOperations::offeredPid(const GameStore::GiftPack& pack) const
-{
-    if (pack.kind != 3)
-        return pack.pid;
+std::string TrailmarkOperations::offeredPid(const GameStore::GiftPack& pack) const {
+    if (pack.kind != 3) return pack.pid;
     const std::time_t seconds = static_cast<std::time_t>(clock_.nowMillis() / 1000);
     std::tm utc{};
     gmtime_r(&seconds, &utc);
@@ -395,14 +347,11 @@ std::string TrailmarkOperations::offeredPid(const GameStore::GiftPack& pack) con
     return pack.pid + "-" + day;
 }
 
-TrailmarkOperations::Outcome TrailmarkOperations::getBulletin(const SoapRequest& request, const Caller&)
-{
+TrailmarkOperations::Outcome TrailmarkOperations::getBulletin(const SoapRequest& request, const Caller&) {
     const auto kind = parseCounter(request.require("type"));
-    if (!kind || *kind < 1 || *kind > 4)
-        throw clientFault("type must be 1, 2, 3 or 4");
+    if (!kind || *kind < 1 || *kind > 4) throw clientFault("type must be 1, 2, 3 or 4");
     if (*kind == 4) {
-        if (!request.require("id").empty())
-            requireAuthorised(request);
+        if (!request.require("id").empty()) requireAuthorised(request);
         std::string text = "<bulletin>";
         for (const auto& entry : store_.bulletin())
             text += "<entry><text>" + xmlEscapeText(entry.text) + "</text></entry>";
@@ -411,11 +360,9 @@ TrailmarkOperations::Outcome TrailmarkOperations::getBulletin(const SoapRequest&
     }
     const auto id = requireAuthorised(request);
     const auto pack = store_.giftPack(static_cast<int>(*kind));
-    if (!pack)
-        return {"", "ok (no pack)"};
+    if (!pack) return {"", "ok (no pack)"};
     const auto pid = offeredPid(*pack);
-    if (store_.hasClaimed(id, pid))
-        return {"", "ok (already claimed)"};
+    if (store_.hasClaimed(id, pid)) return {"", "ok (already claimed)"};
     Json::Value answer;
     answer["pid"] = pid;
     answer["prize"] = Json::Value(Json::arrayValue);
@@ -428,8 +375,7 @@ TrailmarkOperations::Outcome TrailmarkOperations::getBulletin(const SoapRequest&
     return {compactJson(answer), "ok (pack " + pid + ")"};
 }
 
-TrailmarkOperations::Outcome TrailmarkOperations::getDraw(const SoapRequest&, const Caller&)
-{
+TrailmarkOperations::Outcome TrailmarkOperations::getDraw(const SoapRequest&, const Caller&) {
     const auto weights = store_.drawWeights();
     Json::Value answer(Json::objectValue);
     for (std::size_t cell = 0; cell < weights.size(); ++cell)
@@ -437,11 +383,9 @@ TrailmarkOperations::Outcome TrailmarkOperations::getDraw(const SoapRequest&, co
     return {compactJson(answer), "ok"};
 }
 
-TrailmarkOperations::Outcome TrailmarkOperations::receivePrizes(const SoapRequest& request, const Caller&)
-{
+TrailmarkOperations::Outcome TrailmarkOperations::receivePrizes(const SoapRequest& request, const Caller&) {
     const auto id = request.require("id").empty() ? std::nullopt : authorise(request);
-    if (!id)
-        return status(0, "refused: not signed in");
+    if (!id) return status(0, "refused: not signed in");
     const auto& pid = request.require("pid");
     for (int kind = 1; kind <= 3; ++kind) {
         const auto pack = store_.giftPack(kind);
@@ -454,25 +398,19 @@ TrailmarkOperations::Outcome TrailmarkOperations::receivePrizes(const SoapReques
     return status(0, "refused: pack not on offer");
 }
 
-TrailmarkOperations::Outcome TrailmarkOperations::setNickname(const SoapRequest& request, const Caller&)
-{
+TrailmarkOperations::Outcome TrailmarkOperations::setNickname(const SoapRequest& request, const Caller&) {
     const auto id = request.require("id").empty() ? std::nullopt : authorise(request);
-    if (!id)
-        return status(0, "refused: not signed in");
+    if (!id) return status(0, "refused: not signed in");
     const auto& nickname = request.require("nickname");
-    if (!acceptableNickname(nickname))
-        return status(0, "refused: unacceptable nickname");
-    if (!store_.setNickname(*id, nickname))
-        return status(0, "refused: no such account");
+    if (!acceptableNickname(nickname)) return status(0, "refused: unacceptable nickname");
+    if (!store_.setNickname(*id, nickname)) return status(0, "refused: no such account");
     boardsChanged();
     return status(1, "ok");
 }
 
-TrailmarkOperations::Outcome TrailmarkOperations::getTop(const SoapRequest& request, const Caller&)
-{
+TrailmarkOperations::Outcome TrailmarkOperations::getTop(const SoapRequest& request, const Caller&) {
     const auto& type = request.require("type");
-    if (type != "myscore" && type != "mykill")
-        throw clientFault("type must be myscore or mykill");
+    if (type != "myscore" && type != "mykill") throw clientFault("type must be myscore or mykill");
     const auto board = type == "myscore" ? GameStore::Board::Score : GameStore::Board::Kill;
     std::string rank, best;
     if (!request.require("id").empty()) {
@@ -485,8 +423,7 @@ TrailmarkOperations::Outcome TrailmarkOperations::getTop(const SoapRequest& requ
     return {"<top rank=\"" + rank + "\" myscore=\"" + best + "\">" + boardRows(board) + "</top>", "ok"};
 }
 
-std::string TrailmarkOperations::boardRows(GameStore::Board board)
-{
+std::string TrailmarkOperations::boardRows(GameStore::Board board) {
     auto& cached = boards_[board == GameStore::Board::Score ? 0 : 1];
     const auto generation = boardGeneration_.load();
     const auto now = clock_.nowMillis();

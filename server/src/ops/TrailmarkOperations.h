@@ -37,7 +37,7 @@ public:
     };
     struct Outcome {
         std::string resultText;
-        std::string summary;  // for the request log line; never holds a secret
+        std::string summary; // for the request log line; never holds a secret
     };
 
     TrailmarkOperations(GameStore& store, PasswordHasher& hasher, LoginThrottle& throttle, const Clock& clock,

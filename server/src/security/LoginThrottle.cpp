@@ -6,30 +6,22 @@
 
 namespace trailmark {
 
-LoginThrottle::Policy LoginThrottle::accountPolicy()
-{
-    return {3, 1000, 30'000, 10, 15 * 60'000, 15 * 60'000};
-}
+LoginThrottle::Policy LoginThrottle::accountPolicy() { return {3, 1000, 30'000, 10, 15 * 60'000, 15 * 60'000}; }
 
-LoginThrottle::Policy LoginThrottle::addressPolicy()
-{
+LoginThrottle::Policy LoginThrottle::addressPolicy() {
     // Many players can share one address (mobile carriers' NAT): be more lenient.
     return {10, 500, 10'000, 50, 15 * 60'000, 15 * 60'000};
 }
 
-LoginThrottle::Policy LoginThrottle::accountWidePolicy()
-{
+LoginThrottle::Policy LoginThrottle::accountWidePolicy() {
     // Never a lock-out: strangers must not be able to keep the owner out.
     return {20, 1000, 10'000, std::numeric_limits<int>::max(), 0, 15 * 60'000};
 }
 
 LoginThrottle::LoginThrottle(const Clock& clock, Policy perAccount, Policy perAddress, std::size_t maxEntries)
-    : clock_(clock), account_(perAccount), address_(perAddress), maxEntries_(maxEntries)
-{
-}
+    : clock_(clock), account_(perAccount), address_(perAddress), maxEntries_(maxEntries) {}
 
-void LoginThrottle::withEntries(const std::vector<std::string>& keys, const std::function<void(Entries&)>& change)
-{
+void LoginThrottle::withEntries(const std::vector<std::string>& keys, const std::function<void(Entries&)>& change) {
     if (shared_) {
         shared_->changeThrottleEntries(keys, change);
         return;
@@ -38,14 +30,11 @@ void LoginThrottle::withEntries(const std::vector<std::string>& keys, const std:
     change(entries_);
 }
 
-std::int64_t LoginThrottle::waitFor(Entries& entries, const std::string& key, const Policy& policy, std::int64_t now)
-{
+std::int64_t LoginThrottle::waitFor(Entries& entries, const std::string& key, const Policy& policy, std::int64_t now) {
     auto it = entries.find(key);
-    if (it == entries.end())
-        return 0;
+    if (it == entries.end()) return 0;
     Entry& entry = it->second;
-    if (entry.beingChecked > 0 && now - entry.checkStartedMs > checkExpiresAfterMs)
-        entry.beingChecked = 0;
+    if (entry.beingChecked > 0 && now - entry.checkStartedMs > checkExpiresAfterMs) entry.beingChecked = 0;
     if (entry.beingChecked == 0 && now >= entry.nextAllowedMs && now - entry.lastFailureMs > policy.forgetAfterMs) {
         entries.erase(it);
         return 0;
@@ -53,8 +42,7 @@ std::int64_t LoginThrottle::waitFor(Entries& entries, const std::string& key, co
     return std::max<std::int64_t>(0, entry.nextAllowedMs - now);
 }
 
-std::int64_t LoginThrottle::waitBeforeAttempt(const std::string& accountKey, const std::string& address)
-{
+std::int64_t LoginThrottle::waitBeforeAttempt(const std::string& accountKey, const std::string& address) {
     const auto now = clock_.nowMillis();
     const std::string key = pairKey(accountKey, address);
     const std::string addressKey = "n:" + address;
@@ -64,11 +52,10 @@ std::int64_t LoginThrottle::waitBeforeAttempt(const std::string& accountKey, con
     withEntries({key, addressKey, wideKey, known}, [&](Entries& entries) {
         wait = std::max(waitFor(entries, key, account_, now), waitFor(entries, addressKey, address_, now));
         const auto signedIn = entries.find(known);
-        const bool ownersAddress = signedIn != entries.end() && now - signedIn->second.lastFailureMs <= rememberAddressMs;
-        if (!ownersAddress)
-            wait = std::max(wait, waitFor(entries, wideKey, accountWide_, now));
-        if (wait > 0)
-            return;
+        const bool ownersAddress =
+            signedIn != entries.end() && now - signedIn->second.lastFailureMs <= rememberAddressMs;
+        if (!ownersAddress) wait = std::max(wait, waitFor(entries, wideKey, accountWide_, now));
+        if (wait > 0) return;
         Entry& entry = entries[key];
         // Were the attempts still being checked all to fail, this one would come
         // after a pause: let it try again once they have ended.
@@ -82,36 +69,28 @@ std::int64_t LoginThrottle::waitBeforeAttempt(const std::string& accountKey, con
     return wait;
 }
 
-void LoginThrottle::endCheck(Entries& entries, const std::string& key)
-{
+void LoginThrottle::endCheck(Entries& entries, const std::string& key) {
     const auto it = entries.find(key);
-    if (it == entries.end())
-        return;
-    if (it->second.beingChecked > 0)
-        --it->second.beingChecked;
-    if (it->second.failures == 0 && it->second.beingChecked == 0)
-        entries.erase(it);
+    if (it == entries.end()) return;
+    if (it->second.beingChecked > 0) --it->second.beingChecked;
+    if (it->second.failures == 0 && it->second.beingChecked == 0) entries.erase(it);
 }
 
-void LoginThrottle::abandonAttempt(const std::string& accountKey, const std::string& address)
-{
+void LoginThrottle::abandonAttempt(const std::string& accountKey, const std::string& address) {
     const std::string key = pairKey(accountKey, address);
     withEntries({key}, [&](Entries& entries) { endCheck(entries, key); });
 }
 
-std::size_t LoginThrottle::entries()
-{
+std::size_t LoginThrottle::entries() {
     std::lock_guard lock(mutex_);
     return entries_.size();
 }
 
-void LoginThrottle::fail(Entries& entries, const std::string& key, const Policy& policy, std::int64_t now)
-{
+void LoginThrottle::fail(Entries& entries, const std::string& key, const Policy& policy, std::int64_t now) {
     Entry& entry = entries[key];
     if (entry.failures > 0 && now >= entry.nextAllowedMs && now - entry.lastFailureMs > policy.forgetAfterMs)
         entry = Entry{0, 0, 0, entry.beingChecked, entry.checkStartedMs};
-    if (entry.beingChecked > 0)
-        --entry.beingChecked;
+    if (entry.beingChecked > 0) --entry.beingChecked;
     entry.failures += 1;
     entry.lastFailureMs = now;
     if (entry.failures >= policy.lockAfterFailures) {
@@ -124,8 +103,7 @@ void LoginThrottle::fail(Entries& entries, const std::string& key, const Policy&
     }
 }
 
-void LoginThrottle::recordFailure(const std::string& accountKey, const std::string& address)
-{
+void LoginThrottle::recordFailure(const std::string& accountKey, const std::string& address) {
     const auto now = clock_.nowMillis();
     pruneIfFull(now);
     const std::string key = pairKey(accountKey, address);
@@ -138,8 +116,7 @@ void LoginThrottle::recordFailure(const std::string& accountKey, const std::stri
     });
 }
 
-void LoginThrottle::recordSuccess(const std::string& accountKey, const std::string& address)
-{
+void LoginThrottle::recordSuccess(const std::string& accountKey, const std::string& address) {
     const auto now = clock_.nowMillis();
     pruneIfFull(now);
     const std::string key = pairKey(accountKey, address);
@@ -147,8 +124,7 @@ void LoginThrottle::recordSuccess(const std::string& accountKey, const std::stri
     withEntries({key, known}, [&](Entries& entries) {
         entries[known] = Entry{0, now, 0, 0, 0};
         const auto it = entries.find(key);
-        if (it == entries.end())
-            return;
+        if (it == entries.end()) return;
         // The count starts again; other attempts still being checked stay counted.
         const int others = std::max(0, it->second.beingChecked - 1);
         if (others == 0)
@@ -158,26 +134,22 @@ void LoginThrottle::recordSuccess(const std::string& accountKey, const std::stri
     });
 }
 
-void LoginThrottle::pruneIfFull(std::int64_t now)
-{
+void LoginThrottle::pruneIfFull(std::int64_t now) {
     const auto forget = std::max({account_.forgetAfterMs, address_.forgetAfterMs, accountWide_.forgetAfterMs});
     if (shared_) {
         // The shared table is swept once a minute by whichever instance sees a login.
         {
             std::lock_guard lock(mutex_);
-            if (now - lastSharedPruneMs_ < 60'000)
-                return;
+            if (now - lastSharedPruneMs_ < 60'000) return;
             lastSharedPruneMs_ = now;
         }
         shared_->forgetThrottleEntries(now, now - forget, now - rememberAddressMs);
         return;
     }
     std::lock_guard lock(mutex_);
-    if (entries_.size() < maxEntries_)
-        return;
+    if (entries_.size() < maxEntries_) return;
     const auto forgotten = [&](const auto& item) {
-        if (isKnownKey(item.first))
-            return now - item.second.lastFailureMs > rememberAddressMs;
+        if (isKnownKey(item.first)) return now - item.second.lastFailureMs > rememberAddressMs;
         return item.second.beingChecked == 0 && now >= item.second.nextAllowedMs &&
                now - item.second.lastFailureMs > forget;
     };
@@ -185,15 +157,12 @@ void LoginThrottle::pruneIfFull(std::int64_t now)
     // Still full under an attack from many keys: drop the half that failed
     // (or signed in) longest ago, failures and known addresses each on their own.
     for (const bool knownAddresses : {false, true}) {
-        if (entries_.size() < maxEntries_)
-            return;
+        if (entries_.size() < maxEntries_) return;
         std::vector<std::int64_t> times;
         for (const auto& item : entries_) {
-            if (isKnownKey(item.first) == knownAddresses)
-                times.push_back(item.second.lastFailureMs);
+            if (isKnownKey(item.first) == knownAddresses) times.push_back(item.second.lastFailureMs);
         }
-        if (times.empty())
-            continue;
+        if (times.empty()) continue;
         auto middle = times.begin() + static_cast<std::ptrdiff_t>(times.size() / 2);
         std::nth_element(times.begin(), middle, times.end());
         const auto cutoff = *middle;

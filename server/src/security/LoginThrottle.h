@@ -4,9 +4,9 @@
 #include "store/GameStore.h"
 
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
-#include <functional>
 #include <unordered_map>
 #include <vector>
 
@@ -32,12 +32,12 @@ namespace trailmark {
 class LoginThrottle {
 public:
     struct Policy {
-        int freeFailures;            // failures allowed before any pause
-        std::int64_t firstPauseMs;   // pause after the first counted failure, doubling after that
+        int freeFailures;          // failures allowed before any pause
+        std::int64_t firstPauseMs; // pause after the first counted failure, doubling after that
         std::int64_t maxPauseMs;
-        int lockAfterFailures;       // from here on, a long lock-out
+        int lockAfterFailures; // from here on, a long lock-out
         std::int64_t lockMs;
-        std::int64_t forgetAfterMs;  // a quiet period after which failures are forgotten
+        std::int64_t forgetAfterMs; // a quiet period after which failures are forgotten
     };
     // Per account and address.
     static Policy accountPolicy();
@@ -77,8 +77,7 @@ private:
     void pruneIfFull(std::int64_t now);
 
     const Clock& clock_;
-    static std::string pairKey(const std::string& accountKey, const std::string& address)
-    {
+    static std::string pairKey(const std::string& accountKey, const std::string& address) {
         return "p:" + accountKey + '\x1f' + address;
     }
     static std::string knownKey(const std::string& pair) { return "k:" + pair; }
@@ -91,7 +90,7 @@ private:
     std::mutex mutex_;
     Entries entries_;
     GameStore* shared_ = nullptr;
-    std::int64_t lastSharedPruneMs_ = 0;  // guarded by mutex_
+    std::int64_t lastSharedPruneMs_ = 0; // guarded by mutex_
     static constexpr std::int64_t rememberAddressMs = 30LL * 24 * 3600 * 1000;
 };
 

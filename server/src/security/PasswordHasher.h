@@ -65,7 +65,7 @@ private:
 
     Cost cost_;
     int slots_;
-    int reserved_;  // kept for Priority::Returning
+    int reserved_; // kept for Priority::Returning
     std::mutex mutex_;
     std::condition_variable freed_;
     int inUse_ = 0;

@@ -5,17 +5,15 @@
 namespace trailmark {
 
 namespace {
-constexpr const char* prologue =
-    "<?xml version=\"1.0\" encoding=\"utf-8\"?>"
-    "<soap:Envelope xmlns:soap=\"http://schemas.xmlsoap.org/soap/envelope/\" "
-    "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "
-    "xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\"><soap:Body>";
+constexpr const char* prologue = "<?xml version=\"1.0\" encoding=\"utf-8\"?>"
+                                 "<soap:Envelope xmlns:soap=\"http://schemas.xmlsoap.org/soap/envelope/\" "
+                                 "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "
+                                 "xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\"><soap:Body>";
 constexpr const char* epilogue = "</soap:Body></soap:Envelope>";
 } // namespace
 
 std::string SoapResponse::result(const std::string& method, const std::string& serviceNamespace,
-                                 const std::string& resultText)
-{
+                                 const std::string& resultText) {
     std::string out;
     const std::string escaped = xmlEscapeText(resultText);
     out.reserve(escaped.size() + 2 * method.size() + 400);
@@ -28,8 +26,7 @@ std::string SoapResponse::result(const std::string& method, const std::string& s
     return out;
 }
 
-std::string SoapResponse::fault(SoapFault::Kind kind, const std::string& message)
-{
+std::string SoapResponse::fault(SoapFault::Kind kind, const std::string& message) {
     std::string out = prologue;
     out += "<soap:Fault><faultcode>";
     out += kind == SoapFault::Kind::Client ? "soap:Client" : "soap:Server";

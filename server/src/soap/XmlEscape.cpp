@@ -3,17 +3,24 @@
 namespace trailmark {
 
 namespace {
-std::string escape(std::string_view text, bool quotes)
-{
+std::string escape(std::string_view text, bool quotes) {
     std::string out;
     out.reserve(text.size() + text.size() / 8);
     for (char ch : text) {
         const auto c = static_cast<unsigned char>(ch);
         switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '\r': out += "&#13;"; break;
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '\r':
+            out += "&#13;";
+            break;
         case '"':
             if (quotes)
                 out += "&quot;";
@@ -37,14 +44,8 @@ std::string escape(std::string_view text, bool quotes)
 }
 } // namespace
 
-std::string xmlEscapeText(std::string_view text)
-{
-    return escape(text, false);
-}
+std::string xmlEscapeText(std::string_view text) { return escape(text, false); }
 
-std::string xmlEscapeAttribute(std::string_view text)
-{
-    return escape(text, true);
-}
+std::string xmlEscapeAttribute(std::string_view text) { return escape(text, true); }
 
 } // namespace trailmark

@@ -7,26 +7,20 @@ namespace trailmark {
 namespace {
 
 // The length of a NUL character reference starting at `at` ("&#0;", "&#x0000;"), or 0.
-std::size_t nulReferenceAt(std::string_view text, std::size_t at)
-{
-    if (text.compare(at, 2, "&#") != 0)
-        return 0;
+std::size_t nulReferenceAt(std::string_view text, std::size_t at) {
+    if (text.compare(at, 2, "&#") != 0) return 0;
     std::size_t i = at + 2;
     const bool hex = i < text.size() && (text[i] == 'x' || text[i] == 'X');
-    if (hex)
-        ++i;
+    if (hex) ++i;
     const std::size_t digits = i;
-    while (i < text.size() && text[i] == '0')
-        ++i;
-    if (i == digits || i >= text.size() || text[i] != ';')
-        return 0;
+    while (i < text.size() && text[i] == '0') ++i;
+    if (i == digits || i >= text.size() || text[i] != ';') return 0;
     return i + 1 - at;
 }
 
 } // namespace
 
-std::string XmlGuard::refusal(std::string_view text, const Limits& limits)
-{
+std::string XmlGuard::refusal(std::string_view text, const Limits& limits) {
     std::size_t total = 0;
     std::size_t depth = 0;
     std::size_t at = 0;
@@ -46,8 +40,7 @@ std::string XmlGuard::refusal(std::string_view text, const Limits& limits)
             skipPast(">");
         } else if (rest.starts_with("</")) {
             skipPast(">");
-            if (depth > 0)
-                --depth;
+            if (depth > 0) --depth;
         } else {
             // A start tag: every '=' outside a quoted value begins an attribute's value.
             std::size_t attributes = 0;
@@ -56,8 +49,7 @@ std::string XmlGuard::refusal(std::string_view text, const Limits& limits)
             for (; i < text.size(); ++i) {
                 const char c = text[i];
                 if (quote) {
-                    if (c == quote)
-                        quote = 0;
+                    if (c == quote) quote = 0;
                 } else if (c == '"' || c == '\'') {
                     quote = c;
                 } else if (c == '=') {
@@ -81,17 +73,14 @@ std::string XmlGuard::refusal(std::string_view text, const Limits& limits)
     return {};
 }
 
-bool XmlGuard::hasNulReference(std::string_view text)
-{
+bool XmlGuard::hasNulReference(std::string_view text) {
     for (std::size_t at = text.find("&#"); at != std::string_view::npos; at = text.find("&#", at + 2)) {
-        if (nulReferenceAt(text, at) > 0)
-            return true;
+        if (nulReferenceAt(text, at) > 0) return true;
     }
     return false;
 }
 
-std::string XmlGuard::withoutNulReferences(std::string_view text)
-{
+std::string XmlGuard::withoutNulReferences(std::string_view text) {
     std::string out;
     out.reserve(text.size());
     std::size_t from = 0;

@@ -6,38 +6,28 @@
 
 namespace trailmark {
 
-BoardIndex::~BoardIndex()
-{
-    settle();
-}
+BoardIndex::~BoardIndex() { settle(); }
 
-void BoardIndex::settle()
-{
+void BoardIndex::settle() {
     std::lock_guard lock(workerMutex_);
-    if (worker_.joinable())
-        worker_.join();
+    if (worker_.joinable()) worker_.join();
 }
 
-std::size_t BoardIndex::size() const
-{
+std::size_t BoardIndex::size() const {
     std::shared_lock lock(mutex_);
     return board_.tree.size();
 }
 
-std::int64_t BoardIndex::countAhead(std::int64_t best, std::int64_t seq) const
-{
-    if (best <= 0)
-        return static_cast<std::int64_t>(board_.tree.size());
+std::int64_t BoardIndex::countAhead(std::int64_t best, std::int64_t seq) const {
+    if (best <= 0) return static_cast<std::int64_t>(board_.tree.size());
     // Strictly before (best, seq): a higher best, or the same best reached earlier.
     return static_cast<std::int64_t>(board_.tree.order_of_key({-best, seq, std::numeric_limits<AccountId>::min()}));
 }
 
-void BoardIndex::applyTo(Board& board, const Entry& after)
-{
+void BoardIndex::applyTo(Board& board, const Entry& after) {
     auto it = board.placed.find(after.id);
     if (it != board.placed.end()) {
-        if (it->second.second >= after.seq)
-            return;
+        if (it->second.second >= after.seq) return;
         board.tree.erase(keyOf({it->second.first, it->second.second, after.id}));
     }
     if (after.best > 0) {
@@ -48,19 +38,16 @@ void BoardIndex::applyTo(Board& board, const Entry& after)
     }
 }
 
-BoardIndex::Board BoardIndex::build(const std::vector<Entry>& entries)
-{
+BoardIndex::Board BoardIndex::build(const std::vector<Entry>& entries) {
     Board fresh;
     fresh.placed.reserve(entries.size());
     for (const auto& entry : entries) {
-        if (entry.best > 0)
-            applyTo(fresh, entry);
+        if (entry.best > 0) applyTo(fresh, entry);
     }
     return fresh;
 }
 
-void BoardIndex::apply(const Entry& after)
-{
+void BoardIndex::apply(const Entry& after) {
     {
         // Most calls bring what the index already holds (a best that did not
         // rise, a rise already announced): a shared look-up settles those.
@@ -72,12 +59,10 @@ void BoardIndex::apply(const Entry& after)
     }
     std::unique_lock lock(mutex_);
     applyTo(board_, after);
-    if (rebuilding_)
-        replay_.push_back(after);
+    if (rebuilding_) replay_.push_back(after);
 }
 
-void BoardIndex::rebuild(const Loader& load, bool rethrow)
-{
+void BoardIndex::rebuild(const Loader& load, bool rethrow) {
     {
         std::unique_lock lock(mutex_);
         // Cleared before the read: a change committed meanwhile marks it stale again.
@@ -91,7 +76,7 @@ void BoardIndex::rebuild(const Loader& load, bool rethrow)
         fresh = build(load());
         loaded = true;
     } catch (...) {
-        stale_ = true;  // the next look-up tries again
+        stale_ = true; // the next look-up tries again
         if (rethrow) {
             std::unique_lock lock(mutex_);
             rebuilding_ = false;
@@ -101,8 +86,7 @@ void BoardIndex::rebuild(const Loader& load, bool rethrow)
     }
     std::unique_lock lock(mutex_);
     if (loaded) {
-        for (const auto& entry : replay_)
-            applyTo(fresh, entry);
+        for (const auto& entry : replay_) applyTo(fresh, entry);
         std::swap(board_, fresh);
         built_ = true;
         ++loads_;
@@ -113,15 +97,13 @@ void BoardIndex::rebuild(const Loader& load, bool rethrow)
     // The old tree is freed here, outside the lock.
 }
 
-std::int64_t BoardIndex::playersAhead(std::int64_t best, std::int64_t seq, const Loader& load)
-{
+std::int64_t BoardIndex::playersAhead(std::int64_t best, std::int64_t seq, const Loader& load) {
     bool startRebuild = false;
     {
         std::shared_lock lock(mutex_);
         if (built_) {
             startRebuild = stale_ && !rebuilding_;
-            if (!startRebuild)
-                return countAhead(best, seq);
+            if (!startRebuild) return countAhead(best, seq);
         }
     }
     if (startRebuild) {
@@ -129,10 +111,9 @@ std::int64_t BoardIndex::playersAhead(std::int64_t best, std::int64_t seq, const
         if (worker.owns_lock()) {
             std::unique_lock lock(mutex_);
             if (stale_ && !rebuilding_) {
-                rebuilding_ = true;  // so no other caller starts one too
+                rebuilding_ = true; // so no other caller starts one too
                 lock.unlock();
-                if (worker_.joinable())
-                    worker_.join();
+                if (worker_.joinable()) worker_.join();
                 worker_ = std::thread([this, load] {
                     pthread_setname_np(pthread_self(), "board-rebuild");
                     rebuild(load, false);
@@ -146,8 +127,7 @@ std::int64_t BoardIndex::playersAhead(std::int64_t best, std::int64_t seq, const
     std::lock_guard first(firstBuild_);
     {
         std::shared_lock lock(mutex_);
-        if (built_)
-            return countAhead(best, seq);
+        if (built_) return countAhead(best, seq);
     }
     rebuild(load, true);
     std::shared_lock lock(mutex_);

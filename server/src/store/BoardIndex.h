@@ -49,7 +49,10 @@ public:
     std::int64_t playersAhead(std::int64_t best, std::int64_t seq, const Loader& load);
     // A committed change of one player's best; ignored when the index already
     // holds this reach order or a later one for the player.
-    void move(const Entry& before, const Entry& after) { (void)before; apply(after); }
+    void move(const Entry& before, const Entry& after) {
+        (void)before;
+        apply(after);
+    }
     void apply(const Entry& after);
     // The next look-up starts a rebuild (and answers from the current tree).
     void markStale() { stale_ = true; }
@@ -66,7 +69,7 @@ private:
                                   __gnu_pbds::tree_order_statistics_node_update>;
     struct Board {
         Tree tree;
-        std::unordered_map<AccountId, std::pair<std::int64_t, std::int64_t>> placed;  // id -> best, seq
+        std::unordered_map<AccountId, std::pair<std::int64_t, std::int64_t>> placed; // id -> best, seq
     };
     static Key keyOf(const Entry& e) { return {-e.best, e.seq, e.id}; }
     static void applyTo(Board& board, const Entry& after);
@@ -77,9 +80,9 @@ private:
     mutable std::shared_mutex mutex_;
     std::atomic<bool> stale_{true};
     std::atomic<std::uint64_t> loads_{0};
-    bool built_ = false;           // guarded by mutex_
-    bool rebuilding_ = false;      // guarded by mutex_
-    std::vector<Entry> replay_;    // rises seen while rebuilding; guarded by mutex_
+    bool built_ = false;        // guarded by mutex_
+    bool rebuilding_ = false;   // guarded by mutex_
+    std::vector<Entry> replay_; // rises seen while rebuilding; guarded by mutex_
     Board board_;
     std::mutex firstBuild_;
     std::mutex workerMutex_;

@@ -61,7 +61,7 @@ public:
         std::string amount;
     };
     struct GiftPack {
-        int kind;  // 1 holiday, 2 event, 3 daily
+        int kind; // 1 holiday, 2 event, 3 daily
         std::string pid;
         std::vector<Prize> prizes;
     };
@@ -73,7 +73,7 @@ public:
 
     struct AccountSummary {
         AccountId id;
-        std::string login;  // e-mail as registered, or "provider:key-prefix"
+        std::string login; // e-mail as registered, or "provider:key-prefix"
         std::string nickname;
         std::int64_t bestScore, bestKill, createdAtMillis;
     };
@@ -84,7 +84,7 @@ public:
         std::int64_t lastFailureMs = 0;
         std::int64_t nextAllowedMs = 0;
         int beingChecked = 0;
-        std::int64_t checkStartedMs = 0;  // the latest attempt let through
+        std::int64_t checkStartedMs = 0; // the latest attempt let through
     };
     using ThrottleEntries = std::unordered_map<std::string, ThrottleEntry>;
 
@@ -92,15 +92,13 @@ public:
 
     // Accounts and sessions.
     virtual std::optional<AccountId> createEmailAccount(const std::string& email, const std::string& emailKey,
-                                                        const std::string& passwordHash,
-                                                        std::int64_t nowMillis) = 0;
+                                                        const std::string& passwordHash, std::int64_t nowMillis) = 0;
     virtual std::optional<Credentials> findEmailAccount(const std::string& emailKey) = 0;
     virtual void replacePasswordHash(AccountId id, const std::string& passwordHash) = 0;
     virtual AccountId findOrCreateOauthAccount(const std::string& provider, const std::string& key,
                                                std::int64_t nowMillis) = 0;
     // Keeps at most keepPerAccount sessions per account, dropping the oldest.
-    virtual void addSession(AccountId id, const TokenDigest& digest, std::int64_t nowMillis,
-                            int keepPerAccount) = 0;
+    virtual void addSession(AccountId id, const TokenDigest& digest, std::int64_t nowMillis, int keepPerAccount) = 0;
     virtual std::vector<TokenDigest> sessionDigests(AccountId id) = 0;
 
     // Profile data.
@@ -141,8 +139,7 @@ public:
     // edit, add or erase them, and writes them back, as one unit against
     // every other instance.
     virtual void changeThrottleEntries(const std::vector<std::string>& keys,
-                                       const std::function<void(ThrottleEntries&)>& change)
-    {
+                                       const std::function<void(ThrottleEntries&)>& change) {
         (void)keys;
         (void)change;
         throw std::logic_error("this store keeps no login throttle state");
@@ -151,8 +148,7 @@ public:
     // forgetBeforeMillis with no pause running, and known sign-in addresses
     // ("k:" keys) last used before forgetKnownBeforeMillis.
     virtual void forgetThrottleEntries(std::int64_t nowMillis, std::int64_t forgetBeforeMillis,
-                                       std::int64_t forgetKnownBeforeMillis)
-    {
+                                       std::int64_t forgetKnownBeforeMillis) {
         (void)nowMillis;
         (void)forgetBeforeMillis;
         (void)forgetKnownBeforeMillis;

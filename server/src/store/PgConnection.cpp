@@ -6,25 +6,20 @@ namespace trailmark {
 
 namespace {
 // "(connection lost)" messages from libpq end with a newline; log lines should not.
-std::string trimmed(const char* message)
-{
+std::string trimmed(const char* message) {
     std::string text = message ? message : "";
-    while (!text.empty() && (text.back() == '\n' || text.back() == ' '))
-        text.pop_back();
+    while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
     return text;
 }
 } // namespace
 
-std::string PgConnection::Result::text(int row, int column) const
-{
+std::string PgConnection::Result::text(int row, int column) const {
     return std::string(PQgetvalue(result_.get(), row, column),
                        static_cast<std::size_t>(PQgetlength(result_.get(), row, column)));
 }
 
-std::int64_t PgConnection::Result::integer(int row, int column) const
-{
-    if (isNull(row, column))
-        return 0;
+std::int64_t PgConnection::Result::integer(int row, int column) const {
+    if (isNull(row, column)) return 0;
     const char* value = PQgetvalue(result_.get(), row, column);
     const auto length = static_cast<std::size_t>(PQgetlength(result_.get(), row, column));
     std::int64_t number = 0;
@@ -34,26 +29,22 @@ std::int64_t PgConnection::Result::integer(int row, int column) const
     return number;
 }
 
-std::vector<unsigned char> PgConnection::Result::bytes(int row, int column) const
-{
+std::vector<unsigned char> PgConnection::Result::bytes(int row, int column) const {
     std::size_t length = 0;
     unsigned char* decoded =
         PQunescapeBytea(reinterpret_cast<const unsigned char*>(PQgetvalue(result_.get(), row, column)), &length);
-    if (!decoded)
-        throw StoreError("unreadable bytea value");
+    if (!decoded) throw StoreError("unreadable bytea value");
     std::vector<unsigned char> out(decoded, decoded + length);
     PQfreemem(decoded);
     return out;
 }
 
-std::int64_t PgConnection::Result::affected() const
-{
+std::int64_t PgConnection::Result::affected() const {
     const char* count = PQcmdTuples(result_.get());
     return count && *count ? std::stoll(count) : 0;
 }
 
-PgConnection::PgConnection(const std::string& uri)
-{
+PgConnection::PgConnection(const std::string& uri) {
     connection_ = PQconnectdb(uri.c_str());
     if (!connection_ || PQstatus(connection_) != CONNECTION_OK) {
         const auto message = trimmed(connection_ ? PQerrorMessage(connection_) : "out of memory");
@@ -62,38 +53,29 @@ PgConnection::PgConnection(const std::string& uri)
         throw StoreError("cannot connect to PostgreSQL: " + message);
     }
     // Notices (such as "relation already exists, skipping") are not errors; keep them off stderr.
-    PQsetNoticeProcessor(connection_, [](void*, const char*) {}, nullptr);
+    PQsetNoticeProcessor(
+        connection_, [](void*, const char*) {}, nullptr);
 }
 
-PgConnection::~PgConnection()
-{
-    PQfinish(connection_);
-}
+PgConnection::~PgConnection() { PQfinish(connection_); }
 
-void PgConnection::reset()
-{
+void PgConnection::reset() {
     prepared_.clear();
     PQreset(connection_);
 }
 
-PgConnection::Result PgConnection::check(PGresult* result, const std::string& what)
-{
+PgConnection::Result PgConnection::check(PGresult* result, const std::string& what) {
     Result wrapped(result);
     const auto status = PQresultStatus(result);
-    if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK)
-        return wrapped;
+    if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) return wrapped;
     const char* state = result ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr;
     const auto message = trimmed(result ? PQresultErrorMessage(result) : PQerrorMessage(connection_));
     throw StoreError("PostgreSQL " + std::string(state ? state : "-----") + " in " + what + ": " + message);
 }
 
-void PgConnection::exec(const std::string& sql)
-{
-    check(PQexec(connection_, sql.c_str()), sql.substr(0, 40));
-}
+void PgConnection::exec(const std::string& sql) { check(PQexec(connection_, sql.c_str()), sql.substr(0, 40)); }
 
-PgConnection::Result PgConnection::query(const std::string& sql, const std::vector<Param>& params)
-{
+PgConnection::Result PgConnection::query(const std::string& sql, const std::vector<Param>& params) {
     auto it = prepared_.find(sql);
     if (it == prepared_.end()) {
         const std::string name = "s" + std::to_string(prepared_.size());
@@ -102,21 +84,18 @@ PgConnection::Result PgConnection::query(const std::string& sql, const std::vect
     }
     std::vector<const char*> values;
     values.reserve(params.size());
-    for (const auto& param : params)
-        values.push_back(param ? param->c_str() : nullptr);
+    for (const auto& param : params) values.push_back(param ? param->c_str() : nullptr);
     return check(PQexecPrepared(connection_, it->second.c_str(), static_cast<int>(values.size()), values.data(),
                                 nullptr, nullptr, 0),
                  sql.substr(0, 40));
 }
 
-bool PgConnection::isConstraintError(const StoreError& error)
-{
+bool PgConnection::isConstraintError(const StoreError& error) {
     const std::string text = error.what();
     return text.starts_with("PostgreSQL 23");
 }
 
-std::string PgConnection::hex(const unsigned char* data, std::size_t size)
-{
+std::string PgConnection::hex(const unsigned char* data, std::size_t size) {
     static const char* digits = "0123456789abcdef";
     std::string out = "\\x";
     for (std::size_t i = 0; i < size; ++i) {
@@ -126,15 +105,12 @@ std::string PgConnection::hex(const unsigned char* data, std::size_t size)
     return out;
 }
 
-PgConnection::Transaction::Transaction(PgConnection& connection) : connection_(connection)
-{
+PgConnection::Transaction::Transaction(PgConnection& connection) : connection_(connection) {
     connection_.query("BEGIN");
 }
 
-PgConnection::Transaction::~Transaction()
-{
-    if (done_)
-        return;
+PgConnection::Transaction::~Transaction() {
+    if (done_) return;
     try {
         connection_.query("ROLLBACK");
     } catch (...) {
@@ -142,8 +118,7 @@ PgConnection::Transaction::~Transaction()
     }
 }
 
-void PgConnection::Transaction::commit()
-{
+void PgConnection::Transaction::commit() {
     connection_.query("COMMIT");
     done_ = true;
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "store/SqliteConnection.h"  // StoreError
+#include "store/SqliteConnection.h" // StoreError
 
 #include <libpq-fe.h>
 

@@ -2,9 +2,9 @@
 
 #include <json/json.h>
 #include <poll.h>
+#include <pthread.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
-#include <pthread.h>
 
 #include <algorithm>
 #include <chrono>
@@ -142,8 +142,7 @@ CREATE TABLE login_throttle (
 
 constexpr int migrationCount = static_cast<int>(sizeof migrations / sizeof migrations[0]);
 
-std::string prizesToJson(const std::vector<GameStore::Prize>& prizes)
-{
+std::string prizesToJson(const std::vector<GameStore::Prize>& prizes) {
     Json::Value array(Json::arrayValue);
     for (const auto& prize : prizes) {
         Json::Value pair(Json::arrayValue);
@@ -156,54 +155,40 @@ std::string prizesToJson(const std::vector<GameStore::Prize>& prizes)
     return Json::writeString(writer, array);
 }
 
-std::vector<GameStore::Prize> prizesFromJson(const std::string& text)
-{
+std::vector<GameStore::Prize> prizesFromJson(const std::string& text) {
     Json::Value array;
     Json::CharReaderBuilder reader;
     std::string errors;
     std::unique_ptr<Json::CharReader> parser(reader.newCharReader());
     std::vector<GameStore::Prize> prizes;
-    if (!parser->parse(text.data(), text.data() + text.size(), &array, &errors) || !array.isArray())
-        return prizes;
+    if (!parser->parse(text.data(), text.data() + text.size(), &array, &errors) || !array.isArray()) return prizes;
     for (const auto& pair : array) {
-        if (pair.isArray() && pair.size() >= 2)
-            prizes.push_back({pair[0].asString(), pair[1].asString()});
+        if (pair.isArray() && pair.size() >= 2) prizes.push_back({pair[0].asString(), pair[1].asString()});
     }
     return prizes;
 }
 
-std::string num(std::int64_t value)
-{
-    return std::to_string(value);
-}
+std::string num(std::int64_t value) { return std::to_string(value); }
 
-PgConnection::Param opt(const std::optional<std::int64_t>& value)
-{
-    if (!value)
-        return std::nullopt;
+PgConnection::Param opt(const std::optional<std::int64_t>& value) {
+    if (!value) return std::nullopt;
     return std::to_string(*value);
 }
 
 } // namespace
 
-int PostgresStore::schemaVersion()
-{
-    return migrationCount;
-}
+int PostgresStore::schemaVersion() { return migrationCount; }
 
-PostgresStore::Lease::Lease(PostgresStore& store) : store_(store)
-{
+PostgresStore::Lease::Lease(PostgresStore& store) : store_(store) {
     std::unique_lock lock(store_.mutex_);
     store_.available_.wait(lock, [&] { return !store_.idle_.empty(); });
     connection_ = std::move(store_.idle_.back());
     store_.idle_.pop_back();
 }
 
-PostgresStore::Lease::~Lease()
-{
+PostgresStore::Lease::~Lease() {
     // A link that broke mid-call is mended before the next caller gets it.
-    if (!connection_->healthy())
-        connection_->reset();
+    if (!connection_->healthy()) connection_->reset();
     {
         std::lock_guard lock(store_.mutex_);
         store_.idle_.push_back(std::move(connection_));
@@ -211,8 +196,7 @@ PostgresStore::Lease::~Lease()
     store_.available_.notify_one();
 }
 
-PostgresStore::PostgresStore(const Options& options) : uri_(options.uri)
-{
+PostgresStore::PostgresStore(const Options& options) : uri_(options.uri) {
     auto first = std::make_unique<PgConnection>(uri_);
     {
         auto result = first->query("SELECT current_schema()");
@@ -222,22 +206,19 @@ PostgresStore::PostgresStore(const Options& options) : uri_(options.uri)
     }
     migrate(*first);
     idle_.push_back(std::move(first));
-    for (int i = 1; i < std::max(1, options.connections); ++i)
-        idle_.push_back(std::make_unique<PgConnection>(uri_));
+    for (int i = 1; i < std::max(1, options.connections); ++i) idle_.push_back(std::make_unique<PgConnection>(uri_));
     // Listening before the first board is read, so no announced change can fall in between.
     auto listener = openListener();
     listening_ = true;
     wakeUp_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    if (wakeUp_ < 0)
-        throw StoreError("cannot create the listener's wake-up descriptor");
+    if (wakeUp_ < 0) throw StoreError("cannot create the listener's wake-up descriptor");
     listener_ = std::thread([this, connection = std::move(listener)]() mutable {
         pthread_setname_np(pthread_self(), "store-listen");
         listenLoop(std::move(connection));
     });
 }
 
-PostgresStore::~PostgresStore()
-{
+PostgresStore::~PostgresStore() {
     {
         std::lock_guard lock(stopMutex_);
         stopping_ = true;
@@ -253,19 +234,17 @@ PostgresStore::~PostgresStore()
     boards_[1].settle();
 }
 
-void PostgresStore::migrate(PgConnection& connection)
-{
+void PostgresStore::migrate(PgConnection& connection) {
     PgConnection::Transaction transaction(connection);
     // Instances starting together take turns; the second finds the work done.
     connection.query("SELECT pg_advisory_xact_lock(hashtext(current_schema()))");
     connection.exec("CREATE TABLE IF NOT EXISTS schema_version (version INTEGER NOT NULL)");
     auto current = connection.query("SELECT version FROM schema_version");
     int version = current.rows() > 0 ? static_cast<int>(current.integer(0, 0)) : 0;
-    if (current.rows() == 0)
-        connection.exec("INSERT INTO schema_version (version) VALUES (0)");
+    if (current.rows() == 0) connection.exec("INSERT INTO schema_version (version) VALUES (0)");
     if (version > migrationCount)
-        throw StoreError("the database in schema " + schema_ + " was written by a newer version of the service (schema " +
-                         std::to_string(version) + ")");
+        throw StoreError("the database in schema " + schema_ +
+                         " was written by a newer version of the service (schema " + std::to_string(version) + ")");
     for (; version < migrationCount; ++version) {
         connection.exec(migrations[version]);
         connection.query("UPDATE schema_version SET version = $1", {num(version + 1)});
@@ -273,50 +252,43 @@ void PostgresStore::migrate(PgConnection& connection)
     transaction.commit();
 }
 
-void PostgresStore::dropRemembered()
-{
+void PostgresStore::dropRemembered() {
     sessions_.forgetAll();
     boards_[0].markStale();
     boards_[1].markStale();
 }
 
-void PostgresStore::announced(const std::string& payload)
-{
+void PostgresStore::announced(const std::string& payload) {
     std::istringstream in(payload);
     std::string kind;
     in >> kind;
     if (kind == "s") {
         AccountId id = 0;
-        if (in >> id)
-            sessions_.forget(id);
+        if (in >> id) sessions_.forget(id);
         return;
     }
     if (kind == "b") {
         int board = 0;
         BoardIndex::Entry entry;
-        if (in >> board >> entry.id >> entry.best >> entry.seq)
-            boards_[board == 0 ? 0 : 1].apply(entry);
+        if (in >> board >> entry.id >> entry.best >> entry.seq) boards_[board == 0 ? 0 : 1].apply(entry);
         return;
     }
     boards_[0].markStale();
     boards_[1].markStale();
 }
 
-std::unique_ptr<PgConnection> PostgresStore::openListener()
-{
+std::unique_ptr<PgConnection> PostgresStore::openListener() {
     auto connection = std::make_unique<PgConnection>(uri_);
     const std::string channel = "trailmark_" + schema_;
     char* quoted = PQescapeIdentifier(connection->native(), channel.c_str(), channel.size());
-    if (!quoted)
-        throw StoreError("cannot quote the channel name");
+    if (!quoted) throw StoreError("cannot quote the channel name");
     const std::string listen = std::string("LISTEN ") + quoted;
     PQfreemem(quoted);
     connection->exec(listen);
     return connection;
 }
 
-void PostgresStore::listenLoop(std::unique_ptr<PgConnection> connection)
-{
+void PostgresStore::listenLoop(std::unique_ptr<PgConnection> connection) {
     while (!stopping_) {
         try {
             if (!connection) {
@@ -328,16 +300,14 @@ void PostgresStore::listenLoop(std::unique_ptr<PgConnection> connection)
             while (!stopping_) {
                 pollfd descriptors[2] = {{PQsocket(connection->native()), POLLIN, 0}, {wakeUp_, POLLIN, 0}};
                 const int ready = poll(descriptors, 2, 1000);
-                if (ready < 0 && errno != EINTR)
-                    throw StoreError("poll failed on the announcing connection");
+                if (ready < 0 && errno != EINTR) throw StoreError("poll failed on the announcing connection");
                 if (descriptors[0].revents != 0 && !PQconsumeInput(connection->native()))
                     throw StoreError("the announcing connection was lost");
                 while (PGnotify* notice = PQnotifies(connection->native())) {
                     announced(notice->extra ? notice->extra : "");
                     PQfreemem(notice);
                 }
-                if (!connection->healthy())
-                    throw StoreError("the announcing connection was lost");
+                if (!connection->healthy()) throw StoreError("the announcing connection was lost");
             }
         } catch (...) {
             // Reconnect below; meanwhile nothing remembered can be trusted.
@@ -353,54 +323,45 @@ void PostgresStore::listenLoop(std::unique_ptr<PgConnection> connection)
 std::optional<GameStore::AccountId> PostgresStore::createEmailAccount(const std::string& email,
                                                                       const std::string& emailKey,
                                                                       const std::string& passwordHash,
-                                                                      std::int64_t nowMillis)
-{
+                                                                      std::int64_t nowMillis) {
     Lease db(*this);
     auto result = db->query("WITH next AS (SELECT nextval(pg_get_serial_sequence('accounts', 'id')) AS id) "
                             "INSERT INTO accounts (id, email, email_key, password_hash, created_at, nickname) "
                             "SELECT id, $1, $2, $3, $4, 'Player' || id FROM next "
                             "ON CONFLICT (email_key) DO NOTHING RETURNING id",
                             {email, emailKey, passwordHash, num(nowMillis)});
-    if (result.rows() == 0)
-        return std::nullopt;
+    if (result.rows() == 0) return std::nullopt;
     return result.integer(0, 0);
 }
 
-std::optional<GameStore::Credentials> PostgresStore::findEmailAccount(const std::string& emailKey)
-{
+std::optional<GameStore::Credentials> PostgresStore::findEmailAccount(const std::string& emailKey) {
     return read([&](PgConnection& db) -> std::optional<Credentials> {
         auto result = db.query("SELECT id, password_hash FROM accounts WHERE email_key = $1", {emailKey});
-        if (result.rows() == 0)
-            return std::nullopt;
+        if (result.rows() == 0) return std::nullopt;
         return Credentials{result.integer(0, 0), result.text(0, 1)};
     });
 }
 
-void PostgresStore::replacePasswordHash(AccountId id, const std::string& passwordHash)
-{
+void PostgresStore::replacePasswordHash(AccountId id, const std::string& passwordHash) {
     Lease db(*this);
     db->query("UPDATE accounts SET password_hash = $1 WHERE id = $2", {passwordHash, num(id)});
 }
 
 GameStore::AccountId PostgresStore::findOrCreateOauthAccount(const std::string& provider, const std::string& key,
-                                                             std::int64_t nowMillis)
-{
+                                                             std::int64_t nowMillis) {
     Lease db(*this);
     auto created = db->query("WITH next AS (SELECT nextval(pg_get_serial_sequence('accounts', 'id')) AS id) "
                              "INSERT INTO accounts (id, oauth_provider, oauth_key, created_at, nickname) "
                              "SELECT id, $1, $2, $3, 'Player' || id FROM next "
                              "ON CONFLICT (oauth_provider, oauth_key) DO NOTHING RETURNING id",
                              {provider, key, num(nowMillis)});
-    if (created.rows() > 0)
-        return created.integer(0, 0);
+    if (created.rows() > 0) return created.integer(0, 0);
     auto found = db->query("SELECT id FROM accounts WHERE oauth_provider = $1 AND oauth_key = $2", {provider, key});
-    if (found.rows() == 0)
-        throw StoreError("an OAuth account vanished while it was being signed in");
+    if (found.rows() == 0) throw StoreError("an OAuth account vanished while it was being signed in");
     return found.integer(0, 0);
 }
 
-void PostgresStore::addSession(AccountId id, const TokenDigest& digest, std::int64_t nowMillis, int keepPerAccount)
-{
+void PostgresStore::addSession(AccountId id, const TokenDigest& digest, std::int64_t nowMillis, int keepPerAccount) {
     {
         Lease db(*this);
         PgConnection::Transaction transaction(*db);
@@ -416,16 +377,14 @@ void PostgresStore::addSession(AccountId id, const TokenDigest& digest, std::int
     sessions_.forget(id);
 }
 
-std::vector<GameStore::TokenDigest> PostgresStore::freshSessionDigests(AccountId id)
-{
+std::vector<GameStore::TokenDigest> PostgresStore::freshSessionDigests(AccountId id) {
     const auto generation = sessions_.generation();
     auto digests = read([&](PgConnection& db) {
         auto result = db.query("SELECT token_digest FROM sessions WHERE account_id = $1", {num(id)});
         std::vector<TokenDigest> found;
         for (int row = 0; row < result.rows(); ++row) {
             const auto bytes = result.bytes(row, 0);
-            if (bytes.size() != 32)
-                continue;
+            if (bytes.size() != 32) continue;
             TokenDigest digest;
             std::memcpy(digest.data(), bytes.data(), digest.size());
             found.push_back(digest);
@@ -433,28 +392,23 @@ std::vector<GameStore::TokenDigest> PostgresStore::freshSessionDigests(AccountId
         return found;
     });
     // Remembered only while every change is being announced to this instance.
-    if (listening_)
-        sessions_.keep(id, digests, generation);
+    if (listening_) sessions_.keep(id, digests, generation);
     return digests;
 }
 
-std::vector<GameStore::TokenDigest> PostgresStore::sessionDigests(AccountId id)
-{
+std::vector<GameStore::TokenDigest> PostgresStore::sessionDigests(AccountId id) {
     if (listening_) {
-        if (auto known = sessions_.find(id))
-            return std::move(*known);
+        if (auto known = sessions_.find(id)) return std::move(*known);
     }
     return freshSessionDigests(id);
 }
 
-std::optional<GameStore::Profile> PostgresStore::profile(AccountId id)
-{
+std::optional<GameStore::Profile> PostgresStore::profile(AccountId id) {
     return read([&](PgConnection& db) -> std::optional<Profile> {
         auto r = db.query("SELECT nickname, diamond, zobean, pet_num, exp, hero_level, double_coin, double_exp, "
                           "lottery_num, best_score, best_kill FROM accounts WHERE id = $1",
                           {num(id)});
-        if (r.rows() == 0)
-            return std::nullopt;
+        if (r.rows() == 0) return std::nullopt;
         Profile p;
         p.id = id;
         p.nickname = r.text(0, 0);
@@ -473,8 +427,7 @@ std::optional<GameStore::Profile> PostgresStore::profile(AccountId id)
     });
 }
 
-bool PostgresStore::updateCounters(AccountId id, const CounterUpdate& u)
-{
+bool PostgresStore::updateCounters(AccountId id, const CounterUpdate& u) {
     // One statement: counters take the values sent, a best only rises, and a
     // rise takes the next reach order. A best assigned its own value leaves
     // the indexes alone (a heap-only update), and the trigger announces only
@@ -491,27 +444,22 @@ bool PostgresStore::updateCounters(AccountId id, const CounterUpdate& u)
         "best_kill = GREATEST(best_kill, $10::BIGINT) "
         "WHERE id = $11 RETURNING best_score, COALESCE(score_seq, 0), best_kill, COALESCE(kill_seq, 0)";
     Lease db(*this);
-    auto r = db->query(sql, {opt(u.diamond), opt(u.zobean), opt(u.petNum), opt(u.exp), opt(u.heroLevel),
-                             opt(u.doubleCoin), opt(u.doubleExp), opt(u.lotteryNum), opt(u.bestScore),
-                             opt(u.bestKill), num(id)});
-    if (r.rows() == 0)
-        return false;
+    auto r =
+        db->query(sql, {opt(u.diamond), opt(u.zobean), opt(u.petNum), opt(u.exp), opt(u.heroLevel), opt(u.doubleCoin),
+                        opt(u.doubleExp), opt(u.lotteryNum), opt(u.bestScore), opt(u.bestKill), num(id)});
+    if (r.rows() == 0) return false;
     // Moved here before the call is answered; the announcement that follows changes nothing.
-    if (u.bestScore && *u.bestScore > 0)
-        boardIndex(Board::Score).apply({r.integer(0, 0), r.integer(0, 1), id});
-    if (u.bestKill && *u.bestKill > 0)
-        boardIndex(Board::Kill).apply({r.integer(0, 2), r.integer(0, 3), id});
+    if (u.bestScore && *u.bestScore > 0) boardIndex(Board::Score).apply({r.integer(0, 0), r.integer(0, 1), id});
+    if (u.bestKill && *u.bestKill > 0) boardIndex(Board::Kill).apply({r.integer(0, 2), r.integer(0, 3), id});
     return true;
 }
 
-bool PostgresStore::setNickname(AccountId id, const std::string& nickname)
-{
+bool PostgresStore::setNickname(AccountId id, const std::string& nickname) {
     Lease db(*this);
     return db->query("UPDATE accounts SET nickname = $1 WHERE id = $2", {nickname, num(id)}).affected() > 0;
 }
 
-bool PostgresStore::storeRecord(AccountId id, RecordKind kind, const std::string& text, std::int64_t nowMillis)
-{
+bool PostgresStore::storeRecord(AccountId id, RecordKind kind, const std::string& text, std::int64_t nowMillis) {
     Lease db(*this);
     auto r = db->query("INSERT INTO records (account_id, kind, content, updated_at) "
                        "SELECT $1, $2, $3, $4 WHERE EXISTS (SELECT 1 FROM accounts WHERE id = $1) "
@@ -521,19 +469,16 @@ bool PostgresStore::storeRecord(AccountId id, RecordKind kind, const std::string
     return r.rows() > 0;
 }
 
-std::optional<std::string> PostgresStore::record(AccountId id, RecordKind kind)
-{
+std::optional<std::string> PostgresStore::record(AccountId id, RecordKind kind) {
     return read([&](PgConnection& db) -> std::optional<std::string> {
         auto r = db.query("SELECT content FROM records WHERE account_id = $1 AND kind = $2",
                           {num(id), num(static_cast<std::int64_t>(kind))});
-        if (r.rows() == 0)
-            return std::nullopt;
+        if (r.rows() == 0) return std::nullopt;
         return r.text(0, 0);
     });
 }
 
-std::vector<GameStore::BoardRow> PostgresStore::topRows(Board board, int limit)
-{
+std::vector<GameStore::BoardRow> PostgresStore::topRows(Board board, int limit) {
     static const char* const byScore = "SELECT nickname, best_score FROM accounts WHERE best_score > 0 "
                                        "ORDER BY best_score DESC, score_seq ASC LIMIT $1";
     static const char* const byKill = "SELECT nickname, best_kill FROM accounts WHERE best_kill > 0 "
@@ -541,14 +486,12 @@ std::vector<GameStore::BoardRow> PostgresStore::topRows(Board board, int limit)
     return read([&](PgConnection& db) {
         auto r = db.query(board == Board::Score ? byScore : byKill, {num(limit)});
         std::vector<BoardRow> rows;
-        for (int row = 0; row < r.rows(); ++row)
-            rows.push_back({row + 1, r.text(row, 0), r.integer(row, 1)});
+        for (int row = 0; row < r.rows(); ++row) rows.push_back({row + 1, r.text(row, 0), r.integer(row, 1)});
         return rows;
     });
 }
 
-std::vector<BoardIndex::Entry> PostgresStore::loadBoard(Board board)
-{
+std::vector<BoardIndex::Entry> PostgresStore::loadBoard(Board board) {
     static const char* const byScore =
         "SELECT best_score, COALESCE(score_seq, 0), id FROM accounts WHERE best_score > 0";
     static const char* const byKill = "SELECT best_kill, COALESCE(kill_seq, 0), id FROM accounts WHERE best_kill > 0";
@@ -562,105 +505,89 @@ std::vector<BoardIndex::Entry> PostgresStore::loadBoard(Board board)
     });
 }
 
-std::optional<GameStore::Standing> PostgresStore::standing(Board board, AccountId id)
-{
+std::optional<GameStore::Standing> PostgresStore::standing(Board board, AccountId id) {
     // The caller's own best is read fresh; the players ahead come from the board index.
     static const char* const mineScore = "SELECT best_score, COALESCE(score_seq, 0) FROM accounts WHERE id = $1";
     static const char* const mineKill = "SELECT best_kill, COALESCE(kill_seq, 0) FROM accounts WHERE id = $1";
     const auto mine = read([&](PgConnection& db) -> std::optional<std::pair<std::int64_t, std::int64_t>> {
         auto r = db.query(board == Board::Score ? mineScore : mineKill, {num(id)});
-        if (r.rows() == 0)
-            return std::nullopt;
+        if (r.rows() == 0) return std::nullopt;
         return std::make_pair(r.integer(0, 0), r.integer(0, 1));
     });
-    if (!mine)
-        return std::nullopt;
+    if (!mine) return std::nullopt;
     // A rise the announcement has not brought yet is applied now, so the caller
     // never ranks behind their own best.
-    if (mine->first > 0)
-        boardIndex(board).apply({mine->first, mine->second, id});
-    const auto ahead = boardIndex(board).playersAhead(mine->first, mine->second, [this, board] { return loadBoard(board); });
+    if (mine->first > 0) boardIndex(board).apply({mine->first, mine->second, id});
+    const auto ahead =
+        boardIndex(board).playersAhead(mine->first, mine->second, [this, board] { return loadBoard(board); });
     return Standing{ahead + 1, mine->first};
 }
 
-std::optional<GameStore::GiftPack> PostgresStore::giftPack(int kind)
-{
+std::optional<GameStore::GiftPack> PostgresStore::giftPack(int kind) {
     return read([&](PgConnection& db) -> std::optional<GiftPack> {
         auto r = db.query("SELECT pid, prizes FROM gift_packs WHERE kind = $1", {num(kind)});
-        if (r.rows() == 0)
-            return std::nullopt;
+        if (r.rows() == 0) return std::nullopt;
         return GiftPack{kind, r.text(0, 0), prizesFromJson(r.text(0, 1))};
     });
 }
 
-void PostgresStore::setGiftPack(const GiftPack& pack)
-{
+void PostgresStore::setGiftPack(const GiftPack& pack) {
     Lease db(*this);
     db->query("INSERT INTO gift_packs (kind, pid, prizes) VALUES ($1, $2, $3) "
               "ON CONFLICT (kind) DO UPDATE SET pid = excluded.pid, prizes = excluded.prizes",
               {num(pack.kind), pack.pid, prizesToJson(pack.prizes)});
 }
 
-bool PostgresStore::clearGiftPack(int kind)
-{
+bool PostgresStore::clearGiftPack(int kind) {
     Lease db(*this);
     return db->query("DELETE FROM gift_packs WHERE kind = $1", {num(kind)}).affected() > 0;
 }
 
-bool PostgresStore::hasClaimed(AccountId id, const std::string& pid)
-{
+bool PostgresStore::hasClaimed(AccountId id, const std::string& pid) {
     return read([&](PgConnection& db) {
         return db.query("SELECT 1 FROM pack_claims WHERE account_id = $1 AND pid = $2", {num(id), pid}).rows() > 0;
     });
 }
 
-void PostgresStore::markClaimed(AccountId id, const std::string& pid, std::int64_t nowMillis)
-{
+void PostgresStore::markClaimed(AccountId id, const std::string& pid, std::int64_t nowMillis) {
     Lease db(*this);
     db->query("INSERT INTO pack_claims (account_id, pid, claimed_at) VALUES ($1, $2, $3) ON CONFLICT DO NOTHING",
               {num(id), pid, num(nowMillis)});
 }
 
-std::vector<GameStore::BulletinEntry> PostgresStore::bulletin()
-{
+std::vector<GameStore::BulletinEntry> PostgresStore::bulletin() {
     return read([&](PgConnection& db) {
         auto r = db.query("SELECT id, text FROM bulletin ORDER BY id");
         std::vector<BulletinEntry> entries;
-        for (int row = 0; row < r.rows(); ++row)
-            entries.push_back({r.integer(row, 0), r.text(row, 1)});
+        for (int row = 0; row < r.rows(); ++row) entries.push_back({r.integer(row, 0), r.text(row, 1)});
         return entries;
     });
 }
 
-std::int64_t PostgresStore::addBulletinEntry(const std::string& text, std::int64_t nowMillis)
-{
+std::int64_t PostgresStore::addBulletinEntry(const std::string& text, std::int64_t nowMillis) {
     Lease db(*this);
     return db->query("INSERT INTO bulletin (text, created_at) VALUES ($1, $2) RETURNING id", {text, num(nowMillis)})
         .integer(0, 0);
 }
 
-bool PostgresStore::removeBulletinEntry(std::int64_t entryId)
-{
+bool PostgresStore::removeBulletinEntry(std::int64_t entryId) {
     Lease db(*this);
     return db->query("DELETE FROM bulletin WHERE id = $1", {num(entryId)}).affected() > 0;
 }
 
-std::array<int, 8> PostgresStore::drawWeights()
-{
+std::array<int, 8> PostgresStore::drawWeights() {
     return read([&](PgConnection& db) {
         auto r = db.query("SELECT cell, weight FROM draw_weights");
         std::array<int, 8> weights{};
         for (int row = 0; row < r.rows(); ++row) {
             const auto cell = r.integer(row, 0);
-            if (cell >= 0 && cell < 8)
-                weights[static_cast<std::size_t>(cell)] = static_cast<int>(r.integer(row, 1));
+            if (cell >= 0 && cell < 8) weights[static_cast<std::size_t>(cell)] = static_cast<int>(r.integer(row, 1));
         }
         return weights;
     });
 }
 
-void PostgresStore::setDrawWeights(const std::array<int, 8>& weights)
-{
+void PostgresStore::setDrawWeights(const std::array<int, 8>& weights) {
     Lease db(*this);
     PgConnection::Transaction transaction(*db);
     for (int cell = 0; cell < 8; ++cell) {
@@ -671,8 +598,7 @@ void PostgresStore::setDrawWeights(const std::array<int, 8>& weights)
     transaction.commit();
 }
 
-std::vector<GameStore::AccountSummary> PostgresStore::accounts(int limit, int offset)
-{
+std::vector<GameStore::AccountSummary> PostgresStore::accounts(int limit, int offset) {
     return read([&](PgConnection& db) {
         auto r = db.query("SELECT id, COALESCE(email, oauth_provider || ':' || substr(oauth_key, 1, 6) || '...'), "
                           "nickname, best_score, best_kill, created_at FROM accounts ORDER BY id LIMIT $1 OFFSET $2",
@@ -686,8 +612,7 @@ std::vector<GameStore::AccountSummary> PostgresStore::accounts(int limit, int of
 }
 
 void PostgresStore::changeThrottleEntries(const std::vector<std::string>& keys,
-                                          const std::function<void(ThrottleEntries&)>& change)
-{
+                                          const std::function<void(ThrottleEntries&)>& change) {
     Lease db(*this);
     PgConnection::Transaction transaction(*db);
     ThrottleEntries entries;
@@ -703,12 +628,10 @@ void PostgresStore::changeThrottleEntries(const std::vector<std::string>& keys,
         auto r = db->query("SELECT failures, last_failure_ms, next_allowed_ms, being_checked, check_started_ms "
                            "FROM login_throttle WHERE key = $1 FOR UPDATE",
                            {key});
-        if (r.rows() == 0)
-            continue;
+        if (r.rows() == 0) continue;
         ThrottleEntry entry{static_cast<int>(r.integer(0, 0)), r.integer(0, 1), r.integer(0, 2),
                             static_cast<int>(r.integer(0, 3)), r.integer(0, 4)};
-        if (entry.failures >= 0)
-            entries.emplace(key, entry);
+        if (entry.failures >= 0) entries.emplace(key, entry);
     }
     change(entries);
     for (const auto& key : sorted) {
@@ -727,16 +650,14 @@ void PostgresStore::changeThrottleEntries(const std::vector<std::string>& keys,
 }
 
 void PostgresStore::forgetThrottleEntries(std::int64_t nowMillis, std::int64_t forgetBeforeMillis,
-                                          std::int64_t forgetKnownBeforeMillis)
-{
+                                          std::int64_t forgetKnownBeforeMillis) {
     Lease db(*this);
     db->query("DELETE FROM login_throttle WHERE CASE WHEN key LIKE 'k:%' THEN last_failure_ms < $3 "
               "ELSE being_checked = 0 AND next_allowed_ms <= $1 AND last_failure_ms < $2 END",
               {num(nowMillis), num(forgetBeforeMillis), num(forgetKnownBeforeMillis)});
 }
 
-void PostgresStore::withConnection(const std::function<void(PgConnection&)>& work)
-{
+void PostgresStore::withConnection(const std::function<void(PgConnection&)>& work) {
     Lease db(*this);
     work(*db);
 }

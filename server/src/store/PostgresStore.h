@@ -26,7 +26,7 @@ namespace trailmark {
 class PostgresStore final : public GameStore {
 public:
     struct Options {
-        std::string uri;  // a libpq connection URI or key=value string
+        std::string uri; // a libpq connection URI or key=value string
         int connections = 16;
     };
 
@@ -95,14 +95,12 @@ private:
     // A read on a pooled connection, tried once more on a fresh link when the
     // first one had broken (the server restarted, a proxy dropped it).
     template <typename Work>
-    auto read(Work&& work)
-    {
+    auto read(Work&& work) {
         Lease db(*this);
         try {
             return work(*db);
         } catch (const StoreError&) {
-            if (db->healthy())
-                throw;
+            if (db->healthy()) throw;
             db->reset();
             return work(*db);
         }

@@ -3,110 +3,82 @@
 namespace trailmark {
 
 namespace {
-[[noreturn]] void fail(sqlite3* db, const std::string& what)
-{
+[[noreturn]] void fail(sqlite3* db, const std::string& what) {
     throw StoreError(what + ": " + (db ? sqlite3_errmsg(db) : "out of memory"));
 }
 } // namespace
 
-SqliteConnection::Query::~Query()
-{
+SqliteConnection::Query::~Query() {
     sqlite3_reset(statement_);
     sqlite3_clear_bindings(statement_);
 }
 
-SqliteConnection::Query& SqliteConnection::Query::bind(int index, std::int64_t value)
-{
-    if (sqlite3_bind_int64(statement_, index, value) != SQLITE_OK)
+SqliteConnection::Query& SqliteConnection::Query::bind(int index, std::int64_t value) {
+    if (sqlite3_bind_int64(statement_, index, value) != SQLITE_OK) fail(db_, "bind");
+    return *this;
+}
+
+SqliteConnection::Query& SqliteConnection::Query::bind(int index, const std::string& text) {
+    if (sqlite3_bind_text(statement_, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT) != SQLITE_OK)
         fail(db_, "bind");
     return *this;
 }
 
-SqliteConnection::Query& SqliteConnection::Query::bind(int index, const std::string& text)
-{
-    if (sqlite3_bind_text(statement_, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT) !=
-        SQLITE_OK)
-        fail(db_, "bind");
-    return *this;
-}
-
-SqliteConnection::Query& SqliteConnection::Query::bindBlob(int index, const void* data, std::size_t size)
-{
+SqliteConnection::Query& SqliteConnection::Query::bindBlob(int index, const void* data, std::size_t size) {
     if (sqlite3_bind_blob(statement_, index, data, static_cast<int>(size), SQLITE_TRANSIENT) != SQLITE_OK)
         fail(db_, "bind");
     return *this;
 }
 
-SqliteConnection::Query& SqliteConnection::Query::bindNull(int index)
-{
-    if (sqlite3_bind_null(statement_, index) != SQLITE_OK)
-        fail(db_, "bind");
+SqliteConnection::Query& SqliteConnection::Query::bindNull(int index) {
+    if (sqlite3_bind_null(statement_, index) != SQLITE_OK) fail(db_, "bind");
     return *this;
 }
 
-bool SqliteConnection::Query::step()
-{
+bool SqliteConnection::Query::step() {
     const int rc = sqlite3_step(statement_);
-    if (rc == SQLITE_ROW)
-        return true;
-    if (rc == SQLITE_DONE)
-        return false;
+    if (rc == SQLITE_ROW) return true;
+    if (rc == SQLITE_DONE) return false;
     fail(db_, "query");
 }
 
-void SqliteConnection::Query::run()
-{
-    while (step()) {
-    }
+void SqliteConnection::Query::run() {
+    while (step()) {}
 }
 
-std::int64_t SqliteConnection::Query::integer(int column) const
-{
-    return sqlite3_column_int64(statement_, column);
-}
+std::int64_t SqliteConnection::Query::integer(int column) const { return sqlite3_column_int64(statement_, column); }
 
-std::string SqliteConnection::Query::text(int column) const
-{
+std::string SqliteConnection::Query::text(int column) const {
     const auto* data = reinterpret_cast<const char*>(sqlite3_column_text(statement_, column));
     return data ? std::string(data, static_cast<std::size_t>(sqlite3_column_bytes(statement_, column))) : std::string();
 }
 
-std::vector<unsigned char> SqliteConnection::Query::blob(int column) const
-{
+std::vector<unsigned char> SqliteConnection::Query::blob(int column) const {
     const auto* data = static_cast<const unsigned char*>(sqlite3_column_blob(statement_, column));
     const auto size = static_cast<std::size_t>(sqlite3_column_bytes(statement_, column));
     return data ? std::vector<unsigned char>(data, data + size) : std::vector<unsigned char>();
 }
 
-int SqliteConnection::Query::columns() const
-{
-    return sqlite3_column_count(statement_);
-}
+int SqliteConnection::Query::columns() const { return sqlite3_column_count(statement_); }
 
-bool SqliteConnection::Query::isNull(int column) const
-{
+bool SqliteConnection::Query::isNull(int column) const {
     return sqlite3_column_type(statement_, column) == SQLITE_NULL;
 }
 
-SqliteConnection::Transaction::Transaction(SqliteConnection& connection) : connection_(connection)
-{
+SqliteConnection::Transaction::Transaction(SqliteConnection& connection) : connection_(connection) {
     connection_.exec("BEGIN IMMEDIATE");
 }
 
-SqliteConnection::Transaction::~Transaction()
-{
-    if (!done_)
-        sqlite3_exec(connection_.db_, "ROLLBACK", nullptr, nullptr, nullptr);
+SqliteConnection::Transaction::~Transaction() {
+    if (!done_) sqlite3_exec(connection_.db_, "ROLLBACK", nullptr, nullptr, nullptr);
 }
 
-void SqliteConnection::Transaction::commit()
-{
+void SqliteConnection::Transaction::commit() {
     connection_.exec("COMMIT");
     done_ = true;
 }
 
-SqliteConnection::SqliteConnection(const std::string& path, int busyTimeoutMs, bool mustExist)
-{
+SqliteConnection::SqliteConnection(const std::string& path, int busyTimeoutMs, bool mustExist) {
     const int flags = SQLITE_OPEN_READWRITE | (mustExist ? 0 : SQLITE_OPEN_CREATE) | SQLITE_OPEN_NOMUTEX;
     if (sqlite3_open_v2(path.c_str(), &db_, flags, nullptr) != SQLITE_OK) {
         const std::string message = db_ ? sqlite3_errmsg(db_) : "out of memory";
@@ -118,15 +90,12 @@ SqliteConnection::SqliteConnection(const std::string& path, int busyTimeoutMs, b
     sqlite3_busy_timeout(db_, busyTimeoutMs);
 }
 
-SqliteConnection::~SqliteConnection()
-{
-    for (auto& [sql, statement] : statements_)
-        sqlite3_finalize(statement);
+SqliteConnection::~SqliteConnection() {
+    for (auto& [sql, statement] : statements_) sqlite3_finalize(statement);
     sqlite3_close(db_);
 }
 
-void SqliteConnection::exec(const std::string& sql)
-{
+void SqliteConnection::exec(const std::string& sql) {
     char* message = nullptr;
     if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &message) != SQLITE_OK) {
         std::string text = message ? message : sqlite3_errmsg(db_);
@@ -135,8 +104,7 @@ void SqliteConnection::exec(const std::string& sql)
     }
 }
 
-SqliteConnection::Query SqliteConnection::query(const char* sql)
-{
+SqliteConnection::Query SqliteConnection::query(const char* sql) {
     // Statements are cached by the address of their (static) text.
     auto it = statements_.find(sql);
     if (it == statements_.end()) {
@@ -148,18 +116,11 @@ SqliteConnection::Query SqliteConnection::query(const char* sql)
     return Query(db_, it->second);
 }
 
-std::int64_t SqliteConnection::lastInsertId() const
-{
-    return sqlite3_last_insert_rowid(db_);
-}
+std::int64_t SqliteConnection::lastInsertId() const { return sqlite3_last_insert_rowid(db_); }
 
-int SqliteConnection::changes() const
-{
-    return sqlite3_changes(db_);
-}
+int SqliteConnection::changes() const { return sqlite3_changes(db_); }
 
-std::int64_t SqliteConnection::userVersion()
-{
+std::int64_t SqliteConnection::userVersion() {
     auto q = query("PRAGMA user_version");
     return q.step() ? q.integer(0) : 0;
 }

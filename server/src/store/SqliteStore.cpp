@@ -114,8 +114,7 @@ CREATE TRIGGER boards_gain_account AFTER INSERT ON accounts
 
 constexpr int migrationCount = static_cast<int>(sizeof migrations / sizeof migrations[0]);
 
-std::string prizesToJson(const std::vector<GameStore::Prize>& prizes)
-{
+std::string prizesToJson(const std::vector<GameStore::Prize>& prizes) {
     Json::Value array(Json::arrayValue);
     for (const auto& prize : prizes) {
         Json::Value pair(Json::arrayValue);
@@ -128,39 +127,31 @@ std::string prizesToJson(const std::vector<GameStore::Prize>& prizes)
     return Json::writeString(writer, array);
 }
 
-std::vector<GameStore::Prize> prizesFromJson(const std::string& text)
-{
+std::vector<GameStore::Prize> prizesFromJson(const std::string& text) {
     Json::Value array;
     Json::CharReaderBuilder reader;
     std::string errors;
     std::unique_ptr<Json::CharReader> parser(reader.newCharReader());
     std::vector<GameStore::Prize> prizes;
-    if (!parser->parse(text.data(), text.data() + text.size(), &array, &errors) || !array.isArray())
-        return prizes;
+    if (!parser->parse(text.data(), text.data() + text.size(), &array, &errors) || !array.isArray()) return prizes;
     for (const auto& pair : array) {
-        if (pair.isArray() && pair.size() >= 2)
-            prizes.push_back({pair[0].asString(), pair[1].asString()});
+        if (pair.isArray() && pair.size() >= 2) prizes.push_back({pair[0].asString(), pair[1].asString()});
     }
     return prizes;
 }
 
 } // namespace
 
-int SqliteStore::schemaVersion()
-{
-    return migrationCount;
-}
+int SqliteStore::schemaVersion() { return migrationCount; }
 
-SqliteStore::Lease::Lease(SqliteStore& store) : store_(store)
-{
+SqliteStore::Lease::Lease(SqliteStore& store) : store_(store) {
     std::unique_lock lock(store_.mutex_);
     store_.available_.wait(lock, [&] { return !store_.idle_.empty(); });
     connection_ = std::move(store_.idle_.back());
     store_.idle_.pop_back();
 }
 
-SqliteStore::Lease::~Lease()
-{
+SqliteStore::Lease::~Lease() {
     {
         std::lock_guard lock(store_.mutex_);
         store_.idle_.push_back(std::move(connection_));
@@ -170,8 +161,7 @@ SqliteStore::Lease::~Lease()
 
 SqliteStore::SqliteStore(const Options& options)
     : path_(options.path), busyTimeoutMs_(options.busyTimeoutMs), flushEveryCommit_(options.flushEveryCommit),
-      walRestartBytes_(std::max<std::int64_t>(64 * 1024, options.walRestartBytes))
-{
+      walRestartBytes_(std::max<std::int64_t>(64 * 1024, options.walRestartBytes)) {
     writer_ = openConnection();
     migrate(*writer_);
     knownBoardVersions_ = readBoardVersions(*writer_);
@@ -179,13 +169,11 @@ SqliteStore::SqliteStore(const Options& options)
     writer_->exec("PRAGMA journal_size_limit = " + std::to_string(walRestartBytes_));
     {
         auto pageSize = writer_->query("PRAGMA page_size");
-        if (pageSize.step())
-            pageSize_ = std::max<std::int64_t>(512, pageSize.integer(0));
+        if (pageSize.step()) pageSize_ = std::max<std::int64_t>(512, pageSize.integer(0));
     }
     sqlite3_wal_hook(writer_->handle(), &SqliteStore::onWalCommit, this);
     checkpointer_ = openConnection();
-    for (int i = 0; i < std::max(1, options.connections); ++i)
-        idle_.push_back(openConnection());
+    for (int i = 0; i < std::max(1, options.connections); ++i) idle_.push_back(openConnection());
     // Named, so that top -H and perf tell the store's threads apart.
     writerThread_ = std::thread([this] {
         pthread_setname_np(pthread_self(), "store-writer");
@@ -197,8 +185,7 @@ SqliteStore::SqliteStore(const Options& options)
     });
 }
 
-SqliteStore::~SqliteStore()
-{
+SqliteStore::~SqliteStore() {
     {
         std::lock_guard lock(queueMutex_);
         stopping_ = true;
@@ -211,8 +198,7 @@ SqliteStore::~SqliteStore()
     boards_[1].settle();
 }
 
-void SqliteStore::checkpointLoop()
-{
+void SqliteStore::checkpointLoop() {
     // A passive checkpoint never blocks the writer or readers; it is asked for
     // after a run of commits, and at least every quiet second after any commit.
     constexpr std::uint64_t commitsPerCheckpoint = 64;
@@ -220,10 +206,8 @@ void SqliteStore::checkpointLoop()
     for (;;) {
         checkpointWanted_.wait_for(lock, std::chrono::seconds(1),
                                    [&] { return stopping_ || commitsSinceCheckpoint_ >= commitsPerCheckpoint; });
-        if (stopping_)
-            return;
-        if (commitsSinceCheckpoint_ == 0)
-            continue;
+        if (stopping_) return;
+        if (commitsSinceCheckpoint_ == 0) continue;
         commitsSinceCheckpoint_ = 0;
         lock.unlock();
         try {
@@ -235,40 +219,33 @@ void SqliteStore::checkpointLoop()
     }
 }
 
-int SqliteStore::onWalCommit(void* store, sqlite3*, const char*, int frames)
-{
+int SqliteStore::onWalCommit(void* store, sqlite3*, const char*, int frames) {
     static_cast<SqliteStore*>(store)->walFrames_ = frames;
     return SQLITE_OK;
 }
 
-void SqliteStore::restartLogIfLarge()
-{
-    if (static_cast<std::int64_t>(walFrames_) * pageSize_ <= walRestartBytes_)
-        return;
+void SqliteStore::restartLogIfLarge() {
+    if (static_cast<std::int64_t>(walFrames_) * pageSize_ <= walRestartBytes_) return;
     int logFrames = 0;
     int copied = 0;
     const int result =
         sqlite3_wal_checkpoint_v2(writer_->handle(), nullptr, SQLITE_CHECKPOINT_RESTART, &logFrames, &copied);
     // Busy (a reader slower than the busy time-out, or the passive checkpoint
     // at work): the log stays as it is and the next commit tries again.
-    if (result == SQLITE_OK)
-        walFrames_ = 0;
+    if (result == SQLITE_OK) walFrames_ = 0;
 }
 
-void SqliteStore::submit(WriteJob& job)
-{
+void SqliteStore::submit(WriteJob& job) {
     {
         std::lock_guard lock(queueMutex_);
-        if (!nextSignal_)
-            nextSignal_ = std::make_shared<BatchSignal>();
+        if (!nextSignal_) nextSignal_ = std::make_shared<BatchSignal>();
         job.signal = nextSignal_;
         pending_.push_back(&job);
     }
     queueReady_.notify_one();
 }
 
-void SqliteStore::awaitCommit(BatchSignal& signal)
-{
+void SqliteStore::awaitCommit(BatchSignal& signal) {
     // A batch commits in a few tens of microseconds. Waiting that long by
     // yielding the processor, rather than sleeping at once, spares the writer
     // a wake-up per waiting thread, which under load cost it more than the
@@ -284,8 +261,7 @@ void SqliteStore::awaitCommit(BatchSignal& signal)
     }
 }
 
-void SqliteStore::noticeOutsideChanges()
-{
+void SqliteStore::noticeOutsideChanges() {
     // The writing connection's data_version moves only when some other
     // connection commits; this process's readers never write, so that means
     // another process. Checked before each batch and at least once a second.
@@ -297,8 +273,7 @@ void SqliteStore::noticeOutsideChanges()
             // Only a board whose version moved since this process last wrote is read again.
             const auto versions = readBoardVersions(*writer_);
             for (int board = 0; board < 2; ++board) {
-                if (versions[board] != knownBoardVersions_[board])
-                    boards_[board].markStale();
+                if (versions[board] != knownBoardVersions_[board]) boards_[board].markStale();
             }
             knownBoardVersions_ = versions;
         }
@@ -306,20 +281,17 @@ void SqliteStore::noticeOutsideChanges()
     }
 }
 
-std::array<std::int64_t, 2> SqliteStore::readBoardVersions(SqliteConnection& connection)
-{
+std::array<std::int64_t, 2> SqliteStore::readBoardVersions(SqliteConnection& connection) {
     std::array<std::int64_t, 2> versions{-1, -1};
     auto q = connection.query("SELECT board, version FROM board_versions");
     while (q.step()) {
         const auto board = q.integer(0);
-        if (board == 0 || board == 1)
-            versions[static_cast<std::size_t>(board)] = q.integer(1);
+        if (board == 0 || board == 1) versions[static_cast<std::size_t>(board)] = q.integer(1);
     }
     return versions;
 }
 
-void SqliteStore::writeLoop()
-{
+void SqliteStore::writeLoop() {
     constexpr auto outsideCheckInterval = std::chrono::seconds(1);
     for (;;) {
         std::vector<WriteJob*> batch;
@@ -327,8 +299,7 @@ void SqliteStore::writeLoop()
         {
             std::unique_lock lock(queueMutex_);
             queueReady_.wait_for(lock, outsideCheckInterval, [&] { return stopping_ || !pending_.empty(); });
-            if (pending_.empty() && stopping_)
-                return;
+            if (pending_.empty() && stopping_) return;
             batch.swap(pending_);
             signal = std::move(nextSignal_);
         }
@@ -337,8 +308,7 @@ void SqliteStore::writeLoop()
         } catch (...) {
             // A failing check must not stop the writes; the next batch tries again.
         }
-        if (batch.empty())
-            continue;
+        if (batch.empty()) continue;
         // One transaction for everything that queued up meanwhile (group commit);
         // each job in its own savepoint, so one failing job undoes only itself.
         // The fixed statements are prepared once (cached by the connection).
@@ -368,16 +338,13 @@ void SqliteStore::writeLoop()
                 std::lock_guard lock(queueMutex_);
                 wantCheckpoint = ++commitsSinceCheckpoint_ == 64;
             }
-            if (wantCheckpoint)
-                checkpointWanted_.notify_one();
+            if (wantCheckpoint) checkpointWanted_.notify_one();
         } catch (...) {
             const auto failure = std::current_exception();
             try {
                 writer_->exec("ROLLBACK");
-            } catch (...) {
-            }
-            for (auto& error : errors)
-                error = failure;
+            } catch (...) {}
+            for (auto& error : errors) error = failure;
         }
         for (std::size_t i = 0; i < batch.size(); ++i) {
             if (!errors[i] && batch[i]->afterCommit) {
@@ -398,8 +365,7 @@ void SqliteStore::writeLoop()
     }
 }
 
-std::unique_ptr<SqliteConnection> SqliteStore::openConnection()
-{
+std::unique_ptr<SqliteConnection> SqliteStore::openConnection() {
     auto connection = std::make_unique<SqliteConnection>(path_, busyTimeoutMs_);
     connection->exec("PRAGMA journal_mode = WAL");
     connection->exec(flushEveryCommit_ ? "PRAGMA synchronous = FULL" : "PRAGMA synchronous = NORMAL");
@@ -407,8 +373,7 @@ std::unique_ptr<SqliteConnection> SqliteStore::openConnection()
     return connection;
 }
 
-void SqliteStore::migrate(SqliteConnection& connection)
-{
+void SqliteStore::migrate(SqliteConnection& connection) {
     SqliteConnection::Transaction lock(connection);
     const auto version = connection.userVersion();
     if (version > migrationCount)
@@ -424,15 +389,13 @@ void SqliteStore::migrate(SqliteConnection& connection)
 std::optional<GameStore::AccountId> SqliteStore::createEmailAccount(const std::string& email,
                                                                     const std::string& emailKey,
                                                                     const std::string& passwordHash,
-                                                                    std::int64_t nowMillis)
-{
+                                                                    std::int64_t nowMillis) {
     return write<std::optional<AccountId>>([&](SqliteConnection& connection) -> std::optional<AccountId> {
         auto* db = &connection;
         {
             auto exists = db->query("SELECT 1 FROM accounts WHERE email_key = ?1");
             exists.bind(1, emailKey);
-            if (exists.step())
-                return std::nullopt;
+            if (exists.step()) return std::nullopt;
         }
         db->query("INSERT INTO accounts (email, email_key, password_hash, created_at) VALUES (?1, ?2, ?3, ?4)")
             .bind(1, email)
@@ -446,18 +409,15 @@ std::optional<GameStore::AccountId> SqliteStore::createEmailAccount(const std::s
     });
 }
 
-std::optional<GameStore::Credentials> SqliteStore::findEmailAccount(const std::string& emailKey)
-{
+std::optional<GameStore::Credentials> SqliteStore::findEmailAccount(const std::string& emailKey) {
     Lease db(*this);
     auto q = db->query("SELECT id, password_hash FROM accounts WHERE email_key = ?1");
     q.bind(1, emailKey);
-    if (!q.step())
-        return std::nullopt;
+    if (!q.step()) return std::nullopt;
     return Credentials{q.integer(0), q.text(1)};
 }
 
-void SqliteStore::replacePasswordHash(AccountId id, const std::string& passwordHash)
-{
+void SqliteStore::replacePasswordHash(AccountId id, const std::string& passwordHash) {
     return write<void>([&](SqliteConnection& connection) -> void {
         auto* db = &connection;
         db->query("UPDATE accounts SET password_hash = ?1 WHERE id = ?2").bind(1, passwordHash).bind(2, id).run();
@@ -465,15 +425,13 @@ void SqliteStore::replacePasswordHash(AccountId id, const std::string& passwordH
 }
 
 GameStore::AccountId SqliteStore::findOrCreateOauthAccount(const std::string& provider, const std::string& key,
-                                                           std::int64_t nowMillis)
-{
+                                                           std::int64_t nowMillis) {
     return write<AccountId>([&](SqliteConnection& connection) -> AccountId {
         auto* db = &connection;
         {
             auto q = db->query("SELECT id FROM accounts WHERE oauth_provider = ?1 AND oauth_key = ?2");
             q.bind(1, provider).bind(2, key);
-            if (q.step())
-                return q.integer(0);
+            if (q.step()) return q.integer(0);
         }
         db->query("INSERT INTO accounts (oauth_provider, oauth_key, created_at) VALUES (?1, ?2, ?3)")
             .bind(1, provider)
@@ -486,27 +444,27 @@ GameStore::AccountId SqliteStore::findOrCreateOauthAccount(const std::string& pr
     });
 }
 
-void SqliteStore::addSession(AccountId id, const TokenDigest& digest, std::int64_t nowMillis, int keepPerAccount)
-{
-    return write<void>([&](SqliteConnection& connection) -> void {
-        auto* db = &connection;
-        db->query("INSERT INTO sessions (token_digest, account_id, created_at) VALUES (?1, ?2, ?3)")
-            .bindBlob(1, digest.data(), digest.size())
-            .bind(2, id)
-            .bind(3, nowMillis)
-            .run();
-        db->query("DELETE FROM sessions WHERE account_id = ?1 AND rowid NOT IN "
+void SqliteStore::addSession(AccountId id, const TokenDigest& digest, std::int64_t nowMillis, int keepPerAccount) {
+    return write<void>(
+        [&](SqliteConnection& connection) -> void {
+            auto* db = &connection;
+            db->query("INSERT INTO sessions (token_digest, account_id, created_at) VALUES (?1, ?2, ?3)")
+                .bindBlob(1, digest.data(), digest.size())
+                .bind(2, id)
+                .bind(3, nowMillis)
+                .run();
+            db->query(
+                  "DELETE FROM sessions WHERE account_id = ?1 AND rowid NOT IN "
                   "(SELECT rowid FROM sessions WHERE account_id = ?1 ORDER BY created_at DESC, rowid DESC LIMIT ?2)")
-            .bind(1, id)
-            .bind(2, std::max(1, keepPerAccount))
-            .run();
-    }, [&] { sessions_.forget(id); });
+                .bind(1, id)
+                .bind(2, std::max(1, keepPerAccount))
+                .run();
+        },
+        [&] { sessions_.forget(id); });
 }
 
-std::vector<GameStore::TokenDigest> SqliteStore::sessionDigests(AccountId id)
-{
-    if (auto known = sessions_.find(id))
-        return std::move(*known);
+std::vector<GameStore::TokenDigest> SqliteStore::sessionDigests(AccountId id) {
+    if (auto known = sessions_.find(id)) return std::move(*known);
     const auto generation = sessions_.generation();
     std::vector<TokenDigest> digests;
     {
@@ -515,8 +473,7 @@ std::vector<GameStore::TokenDigest> SqliteStore::sessionDigests(AccountId id)
         q.bind(1, id);
         while (q.step()) {
             const auto bytes = q.blob(0);
-            if (bytes.size() != 32)
-                continue;
+            if (bytes.size() != 32) continue;
             TokenDigest digest;
             std::memcpy(digest.data(), bytes.data(), digest.size());
             digests.push_back(digest);
@@ -526,14 +483,12 @@ std::vector<GameStore::TokenDigest> SqliteStore::sessionDigests(AccountId id)
     return digests;
 }
 
-std::optional<GameStore::Profile> SqliteStore::profile(AccountId id)
-{
+std::optional<GameStore::Profile> SqliteStore::profile(AccountId id) {
     Lease db(*this);
     auto q = db->query("SELECT nickname, diamond, zobean, pet_num, exp, hero_level, double_coin, double_exp, "
                        "lottery_num, best_score, best_kill FROM accounts WHERE id = ?1");
     q.bind(1, id);
-    if (!q.step())
-        return std::nullopt;
+    if (!q.step()) return std::nullopt;
     Profile p;
     p.id = id;
     p.nickname = q.text(0);
@@ -551,8 +506,7 @@ std::optional<GameStore::Profile> SqliteStore::profile(AccountId id)
     return p;
 }
 
-bool SqliteStore::updateCounters(AccountId id, const CounterUpdate& u)
-{
+bool SqliteStore::updateCounters(AccountId id, const CounterUpdate& u) {
     // A best and its reach order are written only when the best really rises:
     // assigning an indexed column rewrites its index entries even when the
     // value stays the same, which costs a dirty page per index and account in
@@ -572,7 +526,7 @@ bool SqliteStore::updateCounters(AccountId id, const CounterUpdate& u)
     static const char* const raiseKill =
         "UPDATE accounts SET best_kill = ?1, kill_seq = (SELECT COALESCE(MAX(kill_seq), 0) + 1 FROM accounts) "
         "WHERE id = ?2 RETURNING kill_seq";
-    const std::optional<std::int64_t>* values[] = {&u.diamond,   &u.zobean,    &u.petNum,    &u.exp,
+    const std::optional<std::int64_t>* values[] = {&u.diamond,   &u.zobean,     &u.petNum,    &u.exp,
                                                    &u.heroLevel, &u.doubleCoin, &u.doubleExp, &u.lotteryNum};
     const bool anyCounter = std::any_of(std::begin(values), std::end(values), [](auto* v) { return v->has_value(); });
     const bool bestsMayRise = u.bestScore || u.bestKill;
@@ -582,8 +536,7 @@ bool SqliteStore::updateCounters(AccountId id, const CounterUpdate& u)
     auto raise = [&](SqliteConnection& db, const char* sql, const std::optional<std::int64_t>& value,
                      const BoardIndex::Entry& before, BoardIndex::Entry& after) {
         after = before;
-        if (!value || *value <= before.best)
-            return;
+        if (!value || *value <= before.best) return;
         auto q = db.query(sql);
         q.bind(1, *value).bind(2, id);
         if (q.step()) {
@@ -603,38 +556,37 @@ bool SqliteStore::updateCounters(AccountId id, const CounterUpdate& u)
     }
     // Without a best to compare, the read only tells whether the account exists.
     const bool readFirst = bestsMayRise || !anyCounter;
-    return write<bool>([&](SqliteConnection& db) -> bool {
-        if (readFirst) {
-            auto q = db.query(bests);
-            q.bind(1, id);
-            if (!q.step())
-                return false;
-            scoreBefore.best = q.integer(0);
-            scoreBefore.seq = q.integer(1);
-            killBefore.best = q.integer(2);
-            killBefore.seq = q.integer(3);
-        }
-        if (anyCounter) {
-            auto q = db.query(counters);
-            for (int i = 0; i < 8; ++i) {
-                if (*values[i])
-                    q.bind(i + 1, **values[i]);
-                else
-                    q.bindNull(i + 1);
+    return write<bool>(
+        [&](SqliteConnection& db) -> bool {
+            if (readFirst) {
+                auto q = db.query(bests);
+                q.bind(1, id);
+                if (!q.step()) return false;
+                scoreBefore.best = q.integer(0);
+                scoreBefore.seq = q.integer(1);
+                killBefore.best = q.integer(2);
+                killBefore.seq = q.integer(3);
             }
-            q.bind(9, id);
-            q.run();
-            if (!readFirst)
-                return db.changes() > 0;
-        }
-        raise(db, raiseScore, u.bestScore, scoreBefore, scoreAfter);
-        raise(db, raiseKill, u.bestKill, killBefore, killAfter);
-        return true;
-    }, std::move(moveOnBoards));
+            if (anyCounter) {
+                auto q = db.query(counters);
+                for (int i = 0; i < 8; ++i) {
+                    if (*values[i])
+                        q.bind(i + 1, **values[i]);
+                    else
+                        q.bindNull(i + 1);
+                }
+                q.bind(9, id);
+                q.run();
+                if (!readFirst) return db.changes() > 0;
+            }
+            raise(db, raiseScore, u.bestScore, scoreBefore, scoreAfter);
+            raise(db, raiseKill, u.bestKill, killBefore, killAfter);
+            return true;
+        },
+        std::move(moveOnBoards));
 }
 
-bool SqliteStore::setNickname(AccountId id, const std::string& nickname)
-{
+bool SqliteStore::setNickname(AccountId id, const std::string& nickname) {
     return write<bool>([&](SqliteConnection& connection) -> bool {
         auto* db = &connection;
         db->query("UPDATE accounts SET nickname = ?1 WHERE id = ?2").bind(1, nickname).bind(2, id).run();
@@ -642,15 +594,13 @@ bool SqliteStore::setNickname(AccountId id, const std::string& nickname)
     });
 }
 
-bool SqliteStore::storeRecord(AccountId id, RecordKind kind, const std::string& text, std::int64_t nowMillis)
-{
+bool SqliteStore::storeRecord(AccountId id, RecordKind kind, const std::string& text, std::int64_t nowMillis) {
     return write<bool>([&](SqliteConnection& connection) -> bool {
         auto* db = &connection;
         {
             auto exists = db->query("SELECT 1 FROM accounts WHERE id = ?1");
             exists.bind(1, id);
-            if (!exists.step())
-                return false;
+            if (!exists.step()) return false;
         }
         db->query("INSERT INTO records (account_id, kind, content, updated_at) VALUES (?1, ?2, ?3, ?4) "
                   "ON CONFLICT (account_id, kind) DO UPDATE SET content = excluded.content, "
@@ -664,18 +614,15 @@ bool SqliteStore::storeRecord(AccountId id, RecordKind kind, const std::string& 
     });
 }
 
-std::optional<std::string> SqliteStore::record(AccountId id, RecordKind kind)
-{
+std::optional<std::string> SqliteStore::record(AccountId id, RecordKind kind) {
     Lease db(*this);
     auto q = db->query("SELECT content FROM records WHERE account_id = ?1 AND kind = ?2");
     q.bind(1, id).bind(2, static_cast<std::int64_t>(kind));
-    if (!q.step())
-        return std::nullopt;
+    if (!q.step()) return std::nullopt;
     return q.text(0);
 }
 
-std::vector<GameStore::BoardRow> SqliteStore::topRows(Board board, int limit)
-{
+std::vector<GameStore::BoardRow> SqliteStore::topRows(Board board, int limit) {
     static const char* const byScore = "SELECT nickname, best_score FROM accounts WHERE best_score > 0 "
                                        "ORDER BY best_score DESC, score_seq ASC LIMIT ?1";
     static const char* const byKill = "SELECT nickname, best_kill FROM accounts WHERE best_kill > 0 "
@@ -684,25 +631,22 @@ std::vector<GameStore::BoardRow> SqliteStore::topRows(Board board, int limit)
     auto q = db->query(board == Board::Score ? byScore : byKill);
     q.bind(1, limit);
     std::vector<BoardRow> rows;
-    while (q.step())
-        rows.push_back({static_cast<std::int64_t>(rows.size() + 1), q.text(0), q.integer(1)});
+    while (q.step()) rows.push_back({static_cast<std::int64_t>(rows.size() + 1), q.text(0), q.integer(1)});
     return rows;
 }
 
-std::vector<BoardIndex::Entry> SqliteStore::loadBoard(Board board)
-{
-    static const char* const byScore = "SELECT best_score, COALESCE(score_seq, 0), id FROM accounts WHERE best_score > 0";
+std::vector<BoardIndex::Entry> SqliteStore::loadBoard(Board board) {
+    static const char* const byScore =
+        "SELECT best_score, COALESCE(score_seq, 0), id FROM accounts WHERE best_score > 0";
     static const char* const byKill = "SELECT best_kill, COALESCE(kill_seq, 0), id FROM accounts WHERE best_kill > 0";
     Lease db(*this);
     auto q = db->query(board == Board::Score ? byScore : byKill);
     std::vector<BoardIndex::Entry> entries;
-    while (q.step())
-        entries.push_back({q.integer(0), q.integer(1), q.integer(2)});
+    while (q.step()) entries.push_back({q.integer(0), q.integer(1), q.integer(2)});
     return entries;
 }
 
-std::optional<GameStore::Standing> SqliteStore::standing(Board board, AccountId id)
-{
+std::optional<GameStore::Standing> SqliteStore::standing(Board board, AccountId id) {
     // The caller's own best is read fresh; the players ahead of it come from
     // the in-memory board index (a logarithmic look-up, whatever the board's size).
     static const char* const mineScore = "SELECT best_score, score_seq FROM accounts WHERE id = ?1";
@@ -712,8 +656,7 @@ std::optional<GameStore::Standing> SqliteStore::standing(Board board, AccountId 
         Lease db(*this);
         auto q = db->query(board == Board::Score ? mineScore : mineKill);
         q.bind(1, id);
-        if (!q.step())
-            return std::nullopt;
+        if (!q.step()) return std::nullopt;
         best = q.integer(0);
         seq = q.isNull(1) ? 0 : q.integer(1);
     }
@@ -723,18 +666,15 @@ std::optional<GameStore::Standing> SqliteStore::standing(Board board, AccountId 
     return Standing{ahead + 1, best};
 }
 
-std::optional<GameStore::GiftPack> SqliteStore::giftPack(int kind)
-{
+std::optional<GameStore::GiftPack> SqliteStore::giftPack(int kind) {
     Lease db(*this);
     auto q = db->query("SELECT pid, prizes FROM gift_packs WHERE kind = ?1");
     q.bind(1, kind);
-    if (!q.step())
-        return std::nullopt;
+    if (!q.step()) return std::nullopt;
     return GiftPack{kind, q.text(0), prizesFromJson(q.text(1))};
 }
 
-void SqliteStore::setGiftPack(const GiftPack& pack)
-{
+void SqliteStore::setGiftPack(const GiftPack& pack) {
     return write<void>([&](SqliteConnection& connection) -> void {
         auto* db = &connection;
         db->query("INSERT INTO gift_packs (kind, pid, prizes) VALUES (?1, ?2, ?3) "
@@ -746,8 +686,7 @@ void SqliteStore::setGiftPack(const GiftPack& pack)
     });
 }
 
-bool SqliteStore::clearGiftPack(int kind)
-{
+bool SqliteStore::clearGiftPack(int kind) {
     return write<bool>([&](SqliteConnection& connection) -> bool {
         auto* db = &connection;
         db->query("DELETE FROM gift_packs WHERE kind = ?1").bind(1, kind).run();
@@ -755,16 +694,14 @@ bool SqliteStore::clearGiftPack(int kind)
     });
 }
 
-bool SqliteStore::hasClaimed(AccountId id, const std::string& pid)
-{
+bool SqliteStore::hasClaimed(AccountId id, const std::string& pid) {
     Lease db(*this);
     auto q = db->query("SELECT 1 FROM pack_claims WHERE account_id = ?1 AND pid = ?2");
     q.bind(1, id).bind(2, pid);
     return q.step();
 }
 
-void SqliteStore::markClaimed(AccountId id, const std::string& pid, std::int64_t nowMillis)
-{
+void SqliteStore::markClaimed(AccountId id, const std::string& pid, std::int64_t nowMillis) {
     return write<void>([&](SqliteConnection& connection) -> void {
         auto* db = &connection;
         db->query("INSERT OR IGNORE INTO pack_claims (account_id, pid, claimed_at) VALUES (?1, ?2, ?3)")
@@ -775,18 +712,15 @@ void SqliteStore::markClaimed(AccountId id, const std::string& pid, std::int64_t
     });
 }
 
-std::vector<GameStore::BulletinEntry> SqliteStore::bulletin()
-{
+std::vector<GameStore::BulletinEntry> SqliteStore::bulletin() {
     Lease db(*this);
     auto q = db->query("SELECT id, text FROM bulletin ORDER BY id");
     std::vector<BulletinEntry> entries;
-    while (q.step())
-        entries.push_back({q.integer(0), q.text(1)});
+    while (q.step()) entries.push_back({q.integer(0), q.text(1)});
     return entries;
 }
 
-std::int64_t SqliteStore::addBulletinEntry(const std::string& text, std::int64_t nowMillis)
-{
+std::int64_t SqliteStore::addBulletinEntry(const std::string& text, std::int64_t nowMillis) {
     return write<std::int64_t>([&](SqliteConnection& connection) -> std::int64_t {
         auto* db = &connection;
         db->query("INSERT INTO bulletin (text, created_at) VALUES (?1, ?2)").bind(1, text).bind(2, nowMillis).run();
@@ -794,8 +728,7 @@ std::int64_t SqliteStore::addBulletinEntry(const std::string& text, std::int64_t
     });
 }
 
-bool SqliteStore::removeBulletinEntry(std::int64_t entryId)
-{
+bool SqliteStore::removeBulletinEntry(std::int64_t entryId) {
     return write<bool>([&](SqliteConnection& connection) -> bool {
         auto* db = &connection;
         db->query("DELETE FROM bulletin WHERE id = ?1").bind(1, entryId).run();
@@ -803,21 +736,18 @@ bool SqliteStore::removeBulletinEntry(std::int64_t entryId)
     });
 }
 
-std::array<int, 8> SqliteStore::drawWeights()
-{
+std::array<int, 8> SqliteStore::drawWeights() {
     Lease db(*this);
     auto q = db->query("SELECT cell, weight FROM draw_weights");
     std::array<int, 8> weights{};
     while (q.step()) {
         const auto cell = q.integer(0);
-        if (cell >= 0 && cell < 8)
-            weights[static_cast<std::size_t>(cell)] = static_cast<int>(q.integer(1));
+        if (cell >= 0 && cell < 8) weights[static_cast<std::size_t>(cell)] = static_cast<int>(q.integer(1));
     }
     return weights;
 }
 
-void SqliteStore::setDrawWeights(const std::array<int, 8>& weights)
-{
+void SqliteStore::setDrawWeights(const std::array<int, 8>& weights) {
     return write<void>([&](SqliteConnection& connection) -> void {
         auto* db = &connection;
         for (int cell = 0; cell < 8; ++cell) {
@@ -830,15 +760,13 @@ void SqliteStore::setDrawWeights(const std::array<int, 8>& weights)
     });
 }
 
-std::vector<GameStore::AccountSummary> SqliteStore::accounts(int limit, int offset)
-{
+std::vector<GameStore::AccountSummary> SqliteStore::accounts(int limit, int offset) {
     Lease db(*this);
     auto q = db->query("SELECT id, COALESCE(email, oauth_provider || ':' || substr(oauth_key, 1, 6) || '...'), "
                        "nickname, best_score, best_kill, created_at FROM accounts ORDER BY id LIMIT ?1 OFFSET ?2");
     q.bind(1, limit).bind(2, offset);
     std::vector<AccountSummary> list;
-    while (q.step())
-        list.push_back({q.integer(0), q.text(1), q.text(2), q.integer(3), q.integer(4), q.integer(5)});
+    while (q.step()) list.push_back({q.integer(0), q.text(1), q.text(2), q.integer(3), q.integer(4), q.integer(5)});
     return list;
 }
 

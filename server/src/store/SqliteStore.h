@@ -11,12 +11,12 @@
 #include <cstdint>
 #include <exception>
 #include <functional>
-#include <optional>
-#include <thread>
-#include <type_traits>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <thread>
+#include <type_traits>
 #include <vector>
 
 namespace trailmark {
@@ -113,8 +113,7 @@ private:
         std::shared_ptr<BatchSignal> signal;
     };
     template <typename Result, typename Work>
-    Result write(Work&& work, std::function<void()> afterCommit = {})
-    {
+    Result write(Work&& work, std::function<void()> afterCommit = {}) {
         WriteJob job;
         job.afterCommit = std::move(afterCommit);
         std::optional<std::conditional_t<std::is_void_v<Result>, bool, Result>> result;
@@ -128,10 +127,8 @@ private:
         };
         submit(job);
         awaitCommit(*job.signal);
-        if (job.error)
-            std::rethrow_exception(job.error);
-        if constexpr (!std::is_void_v<Result>)
-            return std::move(*result);
+        if (job.error) std::rethrow_exception(job.error);
+        if constexpr (!std::is_void_v<Result>) return std::move(*result);
     }
     void submit(WriteJob& job);
     // Returns once the writer has raised the signal.
@@ -166,17 +163,17 @@ private:
     std::mutex queueMutex_;
     std::condition_variable queueReady_;
     std::vector<WriteJob*> pending_;
-    std::shared_ptr<BatchSignal> nextSignal_;  // shared by the jobs in pending_
+    std::shared_ptr<BatchSignal> nextSignal_; // shared by the jobs in pending_
     bool stopping_ = false;
     std::thread writerThread_;
     std::vector<std::unique_ptr<SqliteConnection>> idle_;
     std::int64_t writerDataVersion_ = -1;
-    std::array<std::int64_t, 2> knownBoardVersions_{-1, -1};  // writer thread only
+    std::array<std::int64_t, 2> knownBoardVersions_{-1, -1}; // writer thread only
     std::unique_ptr<SqliteConnection> checkpointer_;
-    std::uint64_t commitsSinceCheckpoint_ = 0;  // guarded by queueMutex_
+    std::uint64_t commitsSinceCheckpoint_ = 0; // guarded by queueMutex_
     std::int64_t walRestartBytes_;
     std::int64_t pageSize_ = 4096;
-    int walFrames_ = 0;  // the log's length after the last commit (writer thread only)
+    int walFrames_ = 0; // the log's length after the last commit (writer thread only)
     std::condition_variable checkpointWanted_;
     std::thread checkpointThread_;
     SessionDigestCache sessions_;

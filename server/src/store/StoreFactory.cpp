@@ -10,34 +10,28 @@
 namespace trailmark {
 
 namespace {
-std::string sqlitePath(const std::string& location)
-{
-    if (location.starts_with("sqlite:"))
-        return location.substr(7);
+std::string sqlitePath(const std::string& location) {
+    if (location.starts_with("sqlite:")) return location.substr(7);
     if (location.find("://") != std::string::npos ||
-        (location.find(':') != std::string::npos && location.find('/') == std::string::npos &&
-         location.find(':') > 1))
+        (location.find(':') != std::string::npos && location.find('/') == std::string::npos && location.find(':') > 1))
         throw std::invalid_argument("unsupported database location \"" + StoreFactory::describe(location) +
                                     "\": use sqlite:PATH or postgresql://USER@HOST:PORT/DATABASE");
     return location;
 }
 } // namespace
 
-bool StoreFactory::isPostgres(const std::string& location)
-{
+bool StoreFactory::isPostgres(const std::string& location) {
     return location.starts_with("postgresql://") || location.starts_with("postgres://");
 }
 
-std::string StoreFactory::defaultLocation()
-{
+std::string StoreFactory::defaultLocation() {
     const char* dataHome = std::getenv("XDG_DATA_HOME");
     if (dataHome && *dataHome)
         return "sqlite:" + (std::filesystem::path(dataHome) / "trailmark" / "trailmark.db").string();
     return "sqlite:trailmark.db";
 }
 
-std::string StoreFactory::describe(const std::string& location)
-{
+std::string StoreFactory::describe(const std::string& location) {
     const auto scheme = location.find("://");
     if (scheme != std::string::npos) {
         // scheme://user:password@host...: the password never reaches a log line.
@@ -62,30 +56,25 @@ std::string StoreFactory::describe(const std::string& location)
     return std::filesystem::absolute(sqlitePath(location)).lexically_normal().string();
 }
 
-std::unique_ptr<GameStore> StoreFactory::open(const std::string& location, bool flushEveryCommit)
-{
+std::unique_ptr<GameStore> StoreFactory::open(const std::string& location, bool flushEveryCommit) {
     Settings settings;
     settings.flushEveryCommit = flushEveryCommit;
     return open(location, settings);
 }
 
-std::unique_ptr<GameStore> StoreFactory::open(const std::string& location, const Settings& settings)
-{
+std::unique_ptr<GameStore> StoreFactory::open(const std::string& location, const Settings& settings) {
     if (isPostgres(location)) {
         PostgresStore::Options options;
         options.uri = location;
-        if (settings.connections > 0)
-            options.connections = settings.connections;
+        if (settings.connections > 0) options.connections = settings.connections;
         return std::make_unique<PostgresStore>(options);
     }
     const std::string path = sqlitePath(location);
-    if (path.empty())
-        throw std::invalid_argument("the database path is empty");
+    if (path.empty()) throw std::invalid_argument("the database path is empty");
     const auto parent = std::filesystem::absolute(path).parent_path();
     std::error_code error;
     std::filesystem::create_directories(parent, error);
-    if (error)
-        throw std::runtime_error("cannot create " + parent.string() + ": " + error.message());
+    if (error) throw std::runtime_error("cannot create " + parent.string() + ": " + error.message());
     SqliteStore::Options options;
     options.path = path;
     options.flushEveryCommit = settings.flushEveryCommit;
