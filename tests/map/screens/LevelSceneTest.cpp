@@ -402,6 +402,8 @@ TEST_F(LevelSceneTest, ARelaunchOpensOnTheLastAreaChosenOrAsksForOne) {
         EXPECT_EQ(data()->g_area, c.opened);
         EXPECT_EQ(map->getModeMenu()->isEnabled(), c.opened != 0);
         EXPECT_EQ(map->getAreaHint() != nullptr, c.opened == 0);
-        if (c.opened) EXPECT_EQ(map->getAreaNameLabel()->getString(), LevelScene::areaName(c.opened));
+        if (c.opened) {
+            EXPECT_EQ(map->getAreaNameLabel()->getString(), LevelScene::areaName(c.opened));
+        }
     }
 }
