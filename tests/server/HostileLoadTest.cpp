@@ -148,15 +148,30 @@ TEST_F(HostileLoadTest, SlowSendersAndIdleConnectionsHoldNoThreadAndAreCutOffInT
     // never silent for long enough to meet the idle time-out.
     std::vector<std::unique_ptr<RawConnection>> slowHeaders, slowBodies;
     const std::string header = postHeader(port, "GetDraw", "Content-Length: 500\r\n");
-    for (int i = 0; i < 16; ++i)
-        slowHeaders.push_back(std::make_unique<RawConnection>(port, "127.0.0.2"));
     for (int i = 0; i < 8; ++i) {
         slowBodies.push_back(std::make_unique<RawConnection>(port, "127.0.0.5"));
         ASSERT_TRUE(slowBodies.back()->send(header));
     }
-    // The address's limit refuses one more connection at once.
-    RawConnection excess(port, "127.0.0.2");
-    EXPECT_TRUE(excess.closedWithin(std::chrono::milliseconds(900)));
+    // The address's limit of 16 refuses a 17th connection at once. Which one
+    // of them is cut depends on the order the event threads count them in.
+    std::vector<std::unique_ptr<RawConnection>> fromOneAddress;
+    for (int i = 0; i < 17; ++i)
+        fromOneAddress.push_back(std::make_unique<RawConnection>(port, "127.0.0.2"));
+    const auto cutBy = Steady::now() + std::chrono::seconds(3);
+    std::size_t cut = 0;
+    while (Steady::now() < cutBy) {
+        cut = 0;
+        for (auto& c : fromOneAddress)
+            cut += c->closedWithin(std::chrono::milliseconds(0));
+        if (cut > 0)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_EQ(cut, 1u);
+    for (auto& c : fromOneAddress)
+        if (!c->closedWithin(std::chrono::milliseconds(0)))
+            slowHeaders.push_back(std::move(c));
+    ASSERT_EQ(slowHeaders.size(), 16u);
 
     // With all of that held, another player's calls are answered, a read and
     // calls that wait for a hash and a commit...
