@@ -232,7 +232,9 @@ def wheel_crash(args, game, work):
     spin = os.path.join(work, "wheel", "spin.txt")
     write_script(spin, ["# The weights arrive, the start button, and then the game is killed.",
                         "wait 2", f"tap {start[0]:.0f} {start[1]:.0f}", "wait 4", "dump 06_drawn.json",
-                        "wait 100000"])
+                        # Idle waits run fast on the headless host (100,000 s in
+                        # about 0.3 s): this one outlasts any machine's kill.
+                        "wait 100000000"])
     proc = game.start(data, out, spin, ["--start", "wheel"])
     deadline = time.time() + 60
     while time.time() < deadline and not os.path.exists(os.path.join(out, "06_drawn.json")):
