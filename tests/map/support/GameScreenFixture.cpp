@@ -48,6 +48,7 @@ void GameScreenFixture::show(glen::Layer* layer) {
 }
 
 void GameScreenFixture::tapNode(glen::Node* node) {
+    ASSERT_NE(node, nullptr);
     const glen::Size s = node->getContentSize();
     host().tap(node->convertToWorldSpace({s.width / 2, s.height / 2}));
 }
