@@ -26,7 +26,9 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <string>
 #include <thread>
@@ -48,6 +50,86 @@
 #include "support/RatioReporter.h"
 
 namespace {
+
+// Decode-buffer reuse, measured against the allocator setting: every SDL
+// allocation of 128 KiB or more (decoded pictures, and the software
+// renderer's texture surfaces) comes from a pool of freed large blocks when
+// one fits (at most twice the size asked), so a block freed after an upload
+// serves the next decode without being mapped and faulted in again. The pool
+// keeps at most 16 MiB of freed blocks; beyond that they go back to malloc.
+namespace reuse {
+
+constexpr size_t kLarge = 128 * 1024;
+constexpr size_t kKeep = 16u << 20;
+constexpr size_t kHeader = 16; // keeps malloc's 16-byte alignment
+std::mutex mutex;
+std::multimap<size_t, void*> freeBlocks; // capacity -> block (header included)
+size_t kept = 0;
+
+size_t& capacityOf(void* block) { return *static_cast<size_t*>(block); }
+
+void* allocate(size_t n) {
+    if (n >= kLarge) {
+        std::lock_guard lock(mutex);
+        auto it = freeBlocks.lower_bound(n);
+        if (it != freeBlocks.end() && it->first <= 2 * n) {
+            void* block = it->second;
+            kept -= it->first;
+            freeBlocks.erase(it);
+            return static_cast<char*>(block) + kHeader;
+        }
+    }
+    void* block = std::malloc(n + kHeader);
+    if (!block) return nullptr;
+    capacityOf(block) = n;
+    return static_cast<char*>(block) + kHeader;
+}
+
+void release(void* p) {
+    if (!p) return;
+    void* block = static_cast<char*>(p) - kHeader;
+    const size_t capacity = capacityOf(block);
+    if (capacity >= kLarge) {
+        std::lock_guard lock(mutex);
+        if (kept + capacity <= kKeep) {
+            freeBlocks.emplace(capacity, block);
+            kept += capacity;
+            return;
+        }
+    }
+    std::free(block);
+}
+
+void* SDLCALL sdlMalloc(size_t n) { return allocate(n); }
+void* SDLCALL sdlCalloc(size_t count, size_t size) {
+    const size_t n = count * size;
+    if (size && n / size != count) return nullptr;
+    if (n >= kLarge) {
+        void* p = allocate(n);
+        if (p) std::memset(p, 0, n);
+        return p;
+    }
+    // Zeroed by calloc itself, which leaves fresh pages untouched.
+    void* block = std::calloc(1, n + kHeader);
+    if (!block) return nullptr;
+    capacityOf(block) = n;
+    return static_cast<char*>(block) + kHeader;
+}
+void* SDLCALL sdlRealloc(void* p, size_t n) {
+    if (!p) return allocate(n);
+    const size_t capacity = capacityOf(static_cast<char*>(p) - kHeader);
+    if (n <= capacity && (capacity < kLarge || n >= capacity / 2)) return p;
+    void* q = allocate(n);
+    if (!q) return nullptr;
+    std::memcpy(q, p, std::min(n, capacity));
+    release(p);
+    return q;
+}
+void SDLCALL sdlFree(void* p) { release(p); }
+
+void install() { SDL_SetMemoryFunctions(sdlMalloc, sdlCalloc, sdlRealloc, sdlFree); }
+
+} // namespace reuse
 
 unsigned threads = std::max(2u, std::thread::hardware_concurrency());
 
@@ -128,6 +210,11 @@ bool measureInChild(const std::string& setting, bool window, Measurement& out) {
     if (pid == 0) {
         close(fds[0]);
         if (setting == "program") glen::tuneMemoryForPictures();
+        if (setting == "reuse") reuse::install();
+        if (setting == "program+reuse") {
+            glen::tuneMemoryForPictures();
+            reuse::install();
+        }
 #if defined(__GLIBC__)
         if (setting == "program+arenas") {
             glen::tuneMemoryForPictures();
@@ -171,6 +258,8 @@ int main(int argc, char** argv) {
         {"glibc-defaults", false, "headless, glibc defaults"},
         {"program", false, "headless, as the program runs"},
         {"program+arenas", false, "headless, with two arenas"},
+        {"reuse", false, "headless, decode-buffer reuse"},
+        {"program+reuse", false, "headless, reuse and the setting"},
         {"glibc-defaults", true, "window, glibc defaults"},
         {"program", true, "window, as the program runs"},
     };
@@ -192,8 +281,10 @@ int main(int argc, char** argv) {
         }
     bench::printRatio("title peak RSS (headless, glibc defaults)", "decoded pixels", ratios[0], 1.6);
     bench::printRatio("title peak RSS (headless, with two arenas)", "decoded pixels", ratios[2], 1.6);
-    bench::printRatio("title peak RSS (window, glibc defaults)", "decoded pixels", ratios[3], 1.6);
-    bench::printRatio("title peak RSS (window, as the program runs)", "decoded pixels", ratios[4], 1.6);
+    bench::printRatio("title peak RSS (headless, decode-buffer reuse)", "decoded pixels", ratios[3], 1.6);
+    bench::printRatio("title peak RSS (headless, reuse and the setting)", "decoded pixels", ratios[4], 1.6);
+    bench::printRatio("title peak RSS (window, glibc defaults)", "decoded pixels", ratios[5], 1.6);
+    bench::printRatio("title peak RSS (window, as the program runs)", "decoded pixels", ratios[6], 1.6);
     bench::printRatio("title peak RSS (headless, as the program runs)", "decoded pixels", ratios[1], 1.6);
     return 0;
 }
