@@ -68,17 +68,21 @@ size_t kept = 0;
 
 size_t& capacityOf(void* block) { return *static_cast<size_t*>(block); }
 
+constexpr double kFit = 2.0; // a pooled block serves a request of at least half its size
+// A pooled block that fits n, or none.
+void* takePooled(size_t n) {
+    if (n < kLarge) return nullptr;
+    std::lock_guard lock(mutex);
+    auto it = freeBlocks.lower_bound(n);
+    if (it == freeBlocks.end() || double(it->first) > kFit * double(n)) return nullptr;
+    void* block = it->second;
+    kept -= it->first;
+    freeBlocks.erase(it);
+    return static_cast<char*>(block) + kHeader;
+}
+
 void* allocate(size_t n) {
-    if (n >= kLarge) {
-        std::lock_guard lock(mutex);
-        auto it = freeBlocks.lower_bound(n);
-        if (it != freeBlocks.end() && it->first <= 2 * n) {
-            void* block = it->second;
-            kept -= it->first;
-            freeBlocks.erase(it);
-            return static_cast<char*>(block) + kHeader;
-        }
-    }
+    if (void* p = takePooled(n)) return p;
     void* block = std::malloc(n + kHeader);
     if (!block) return nullptr;
     capacityOf(block) = n;
@@ -104,9 +108,8 @@ void* SDLCALL sdlMalloc(size_t n) { return allocate(n); }
 void* SDLCALL sdlCalloc(size_t count, size_t size) {
     const size_t n = count * size;
     if (size && n / size != count) return nullptr;
-    if (n >= kLarge) {
-        void* p = allocate(n);
-        if (p) std::memset(p, 0, n);
+    if (void* p = takePooled(n)) {
+        std::memset(p, 0, n);
         return p;
     }
     // Zeroed by calloc itself, which leaves fresh pages untouched.
