@@ -211,6 +211,7 @@ void SqliteStore::checkpointLoop() {
         commitsSinceCheckpoint_ = 0;
         lock.unlock();
         try {
+            std::lock_guard running(checkpointRunning_);
             checkpointer_->exec("PRAGMA wal_checkpoint(PASSIVE)");
         } catch (...) {
             // Busy or failing now: the log keeps the data; the next round tries again.
@@ -226,12 +227,21 @@ int SqliteStore::onWalCommit(void* store, sqlite3*, const char*, int frames) {
 
 void SqliteStore::restartLogIfLarge() {
     if (static_cast<std::int64_t>(walFrames_) * pageSize_ <= walRestartBytes_) return;
-    int logFrames = 0;
-    int copied = 0;
-    const int result =
-        sqlite3_wal_checkpoint_v2(writer_->handle(), nullptr, SQLITE_CHECKPOINT_RESTART, &logFrames, &copied);
-    // Busy (a reader slower than the busy time-out, or the passive checkpoint
-    // at work): the log stays as it is and the next commit tries again.
+    auto restart = [&] {
+        int logFrames = 0;
+        int copied = 0;
+        return sqlite3_wal_checkpoint_v2(writer_->handle(), nullptr, SQLITE_CHECKPOINT_RESTART, &logFrames, &copied);
+    };
+    int result = restart();
+    // Busy: a reader slower than the busy time-out, or the passive checkpoint
+    // at work. The log stays as it is and the next commit tries again, unless
+    // it has grown to twice its bound: then the passive checkpoint is waited
+    // for, or a slow disk flush there would let the log grow with the write
+    // rate for as long as the flush takes.
+    if (result == SQLITE_BUSY && static_cast<std::int64_t>(walFrames_) * pageSize_ > 2 * walRestartBytes_) {
+        std::lock_guard lock(checkpointRunning_);
+        result = restart();
+    }
     if (result == SQLITE_OK) walFrames_ = 0;
 }
 
@@ -341,7 +351,6 @@ void SqliteStore::writeLoop() {
             const auto versions = readBoardVersions(*writer_);
             writer_->query("COMMIT").run();
             knownBoardVersions_ = versions;
-            restartLogIfLarge();
             bool wantCheckpoint = false;
             {
                 std::lock_guard lock(queueMutex_);
@@ -376,6 +385,8 @@ void SqliteStore::writeLoop() {
         // The callers' jobs live on their stacks: untouched from here on.
         signal->finished.store(1, std::memory_order_release);
         signal->finished.notify_all();
+        // After the answers, so callers never wait for the log's restart.
+        restartLogIfLarge();
     }
 }
 

@@ -190,6 +190,7 @@ private:
     std::int64_t pageSize_ = 4096;
     int walFrames_ = 0; // the log's length after the last commit (writer thread only)
     std::condition_variable checkpointWanted_;
+    std::mutex checkpointRunning_; // held by the passive checkpoint while it runs
     std::thread checkpointThread_;
     SessionDigestCache sessions_;
     BoardIndex boards_[2];
