@@ -21,6 +21,8 @@
 #include <curl/curl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sched.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -34,6 +36,7 @@
 #include <functional>
 #include <memory>
 #include <random>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -64,7 +67,42 @@ struct Result {
     double requestsPerSecond = 0;
     double p99Ms = 0;
     long failures = 0;
+    double coresBusy = 0; // of the CPUs this process may run on, all processes together
+    double coresHere = 0; // this process: the clients and the in-process instances
 };
+
+// Busy and total jiffies of the CPUs this process may run on (the database
+// and HAProxy inherit the same set when started under taskset).
+std::pair<double, double> cpuJiffies()
+{
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    sched_getaffinity(0, sizeof allowed, &allowed);
+    std::ifstream stat("/proc/stat");
+    std::string line;
+    double busy = 0, total = 0;
+    while (std::getline(stat, line)) {
+        int cpu = -1;
+        if (!line.starts_with("cpu") || std::sscanf(line.c_str(), "cpu%d", &cpu) != 1 || !CPU_ISSET(cpu, &allowed))
+            continue;
+        std::istringstream fields(line.substr(line.find(' ')));
+        double value = 0;
+        for (int i = 0; fields >> value; ++i) {
+            total += value;
+            if (i != 3 && i != 4) // idle, iowait
+                busy += value;
+        }
+    }
+    return {busy, total};
+}
+
+double processSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
 
 double percentile99(std::vector<double> all)
 {
@@ -81,6 +119,9 @@ Result hammer(int port, const std::string& method, double seconds, const std::fu
     std::atomic<long> failures = 0;
     const auto end = Steady::now() + std::chrono::duration<double>(seconds);
     std::vector<std::thread> threads;
+    const auto [busyBefore, totalBefore] = cpuJiffies();
+    const double hereBefore = processSeconds();
+    const auto wallBefore = Steady::now();
     const std::string url = "http://127.0.0.1:" + std::to_string(port) + "/Service/TrailmarkService?wsdl";
     for (int c = 0; c < clients; ++c) {
         threads.emplace_back([&, c] {
@@ -110,6 +151,13 @@ Result hammer(int port, const std::string& method, double seconds, const std::fu
     }
     for (auto& t : threads)
         t.join();
+    const auto [busyAfter, totalAfter] = cpuJiffies();
+    const double wall = std::chrono::duration<double>(Steady::now() - wallBefore).count();
+    const double hereSeconds = processSeconds() - hereBefore;
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    sched_getaffinity(0, sizeof allowed, &allowed);
+    const int cores = CPU_COUNT(&allowed);
     std::vector<double> all;
     for (auto& l : latencies)
         all.insert(all.end(), l.begin(), l.end());
@@ -117,6 +165,9 @@ Result hammer(int port, const std::string& method, double seconds, const std::fu
     result.requestsPerSecond = static_cast<double>(all.size()) / seconds;
     result.p99Ms = percentile99(std::move(all));
     result.failures = failures;
+    if (totalAfter > totalBefore)
+        result.coresBusy = cores * (busyAfter - busyBefore) / (totalAfter - totalBefore);
+    result.coresHere = hereSeconds / wall;
     return result;
 }
 
@@ -299,7 +350,8 @@ void rankCost(GameStore& store, const char* label, int accounts)
 
 void print(const char* name, const Result& r, const Result* baseline)
 {
-    std::printf("%-40s %9.0f req/s   p99 %7.2f ms   failures %ld", name, r.requestsPerSecond, r.p99Ms, r.failures);
+    std::printf("%-52s %7.0f req/s  p99 %6.2f ms  failures %ld  cores busy %4.1f (bench process %4.1f)", name,
+                r.requestsPerSecond, r.p99Ms, r.failures, r.coresBusy, r.coresHere);
     if (baseline && baseline->requestsPerSecond > 0)
         std::printf("   %.2fx SQLite", r.requestsPerSecond / baseline->requestsPerSecond);
     std::printf("\n");
@@ -328,6 +380,8 @@ Result topUnderOutsideWrites(Instance& instance, const Callers& callers, double 
 int main(int argc, char** argv)
 {
     const double seconds = argc > 1 ? std::atof(argv[1]) : 3.0;
+    // "throughput" or "rank" runs only that half.
+    const std::string only = argc > 2 ? argv[2] : "";
     const char* server = std::getenv("MARBLEGLEN_BENCH_POSTGRES");
     if (!server || !*server) {
         std::fprintf(stderr, "MARBLEGLEN_BENCH_POSTGRES is not set: run bench/server/cluster_bench.sh, "
@@ -359,6 +413,7 @@ int main(int argc, char** argv)
                 seconds, std::thread::hardware_concurrency());
 
     Result sqliteTop, sqliteUpdate;
+    if (only != "rank") {
     {
         const auto file = folder / "bench.db";
         openSqlite(file);
@@ -411,6 +466,13 @@ int main(int argc, char** argv)
                         update.requestsPerSecond >= 1.6 * oneInstanceUpdate ? "met" : "NOT MET");
     }
     PgConnection(server).exec("DROP SCHEMA bench_cluster CASCADE");
+    }
+    if (only == "throughput") {
+        std::error_code ignored;
+        std::filesystem::remove_all(folder, ignored);
+        curl_global_cleanup();
+        return 0;
+    }
 
     // The rank look-up at scale, and GetTop while another process writes.
     for (const int accounts : {100'000, 1'000'000}) {
