@@ -348,10 +348,44 @@ void rankCost(GameStore& store, const char* label, int accounts)
                 label, accounts, percentile99(times), buildMs, (after - before) / 1024);
 }
 
+// The database's own ceiling for the upload: `clients` threads calling the
+// store directly on one pooled connection each, no HTTP, no proxy.
+Result storeAlone(GameStore& store, double seconds, long base)
+{
+    std::atomic<long> calls = 0;
+    const auto [busyBefore, totalBefore] = cpuJiffies();
+    const auto end = Steady::now() + std::chrono::duration<double>(seconds);
+    std::vector<std::thread> threads;
+    for (int c = 0; c < clients; ++c) {
+        threads.emplace_back([&, c] {
+            for (long i = 0; Steady::now() < end; ++i) {
+                GameStore::CounterUpdate update;
+                update.diamond = update.exp = update.bestScore = base + i;
+                update.zobean = update.bestKill = 1;
+                store.updateCounters(c + 1, update);
+                ++calls;
+            }
+        });
+    }
+    for (auto& t : threads)
+        t.join();
+    const auto [busyAfter, totalAfter] = cpuJiffies();
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    sched_getaffinity(0, sizeof allowed, &allowed);
+    Result result;
+    result.requestsPerSecond = static_cast<double>(calls) / seconds;
+    if (totalAfter > totalBefore)
+        result.coresBusy = CPU_COUNT(&allowed) * (busyAfter - busyBefore) / (totalAfter - totalBefore);
+    return result;
+}
+
 void print(const char* name, const Result& r, const Result* baseline)
 {
-    std::printf("%-52s %7.0f req/s  p99 %6.2f ms  failures %ld  cores busy %4.1f (bench process %4.1f)", name,
-                r.requestsPerSecond, r.p99Ms, r.failures, r.coresBusy, r.coresHere);
+    std::printf("%-46s %7.0f req/s  p99 %6.2f ms  failures %ld  cores busy %4.1f (this process %4.1f), "
+                "%.2f core-ms a call",
+                name, r.requestsPerSecond, r.p99Ms, r.failures, r.coresBusy, r.coresHere,
+                r.requestsPerSecond > 0 ? 1000 * r.coresBusy / r.requestsPerSecond : 0.0);
     if (baseline && baseline->requestsPerSecond > 0)
         std::printf("   %.2fx SQLite", r.requestsPerSecond / baseline->requestsPerSecond);
     std::printf("\n");
@@ -432,6 +466,14 @@ int main(int argc, char** argv)
     openPostgres(uri);
     seedPostgres(uri, 20000);
     long base = 2'000'000;
+    {
+        PostgresStore::Options options;
+        options.uri = uri;
+        options.connections = clients;
+        PostgresStore store(options);
+        print("PostgreSQL store alone, 32 threads: upload", storeAlone(store, seconds, base), nullptr);
+        base += 10'000'000;
+    }
     for (const int count : {1, 2}) {
         std::vector<std::unique_ptr<Instance>> instances;
         std::vector<int> ports;
@@ -460,10 +502,21 @@ int main(int argc, char** argv)
         static double oneInstanceUpdate = 0;
         if (count == 1)
             oneInstanceUpdate = update.requestsPerSecond;
-        else
+        else {
             std::printf("2 instances / 1 instance, UpdateUserInfo: %.2fx (goal 1.6x: %s)\n",
                         update.requestsPerSecond / oneInstanceUpdate,
                         update.requestsPerSecond >= 1.6 * oneInstanceUpdate ? "met" : "NOT MET");
+            // Clients, HAProxy, the instances and the database share the CPUs
+            // this process may use: at the cost of a call measured here, all
+            // of them busy serve at most this many calls.
+            cpu_set_t allowed;
+            CPU_ZERO(&allowed);
+            sched_getaffinity(0, sizeof allowed, &allowed);
+            const double costMs = 1000 * update.coresBusy / update.requestsPerSecond;
+            std::printf("  at %.2f core-ms a call, %d cores serve at most %.0f calls/s = %.2fx one instance\n", costMs,
+                        CPU_COUNT(&allowed), CPU_COUNT(&allowed) * 1000 / costMs,
+                        CPU_COUNT(&allowed) * 1000 / costMs / oneInstanceUpdate);
+        }
     }
     PgConnection(server).exec("DROP SCHEMA bench_cluster CASCADE");
     }

@@ -7,6 +7,7 @@ seconds=${1:-3}
 build=${2:-build-rel}
 dir=$(mktemp -d "${TMPDIR:-/tmp}/trailmark-bench-postgres.XXXXXX")
 trap './scripts/test-postgres.sh stop "$dir"' EXIT
-MARBLEGLEN_BENCH_POSTGRES=$(./scripts/test-postgres.sh start "$dir")
+# Durable, as scripts/cluster.sh runs it: every answered write is on disk.
+MARBLEGLEN_BENCH_POSTGRES=$(./scripts/test-postgres.sh start "$dir" --durable)
 export MARBLEGLEN_BENCH_POSTGRES
 "$build/bin/trailmark_cluster_bench" "$seconds" "${3:-}"
