@@ -2,10 +2,12 @@
 // caller's rank) and the full UpdateUserInfo form with 32 keep-alive clients
 // on the SQLite single instance, on one PostgreSQL instance and on two, both
 // behind HAProxy; the rank look-up's cost at 100k and 1M ranked accounts; and
-// GetTop's p99 at 1M while another process writes to the database.
+// GetTop's p99 at 1M while another process writes to the database; and
+// admin migrate of the 1M-account SQLite database into PostgreSQL.
 //
 //   MARBLEGLEN_BENCH_POSTGRES=postgresql://… trailmark_cluster_bench [seconds-per-scenario]
 // bench/server/cluster_bench.sh starts a PostgreSQL server for it.
+#include "admin/StoreMigration.h"
 #include "common/Clock.h"
 #include "common/Logger.h"
 #include "http/ServiceHttpServer.h"
@@ -17,6 +19,7 @@
 #include "store/PostgresStore.h"
 #include "store/SqliteConnection.h"
 #include "store/SqliteStore.h"
+#include "server/support/KeepAliveClients.h"
 
 #include <curl/curl.h>
 #include <signal.h>
@@ -115,58 +118,22 @@ double percentile99(std::vector<double> all)
 // `clients` threads, each posting bodyFor(client, i) on its own keep-alive connection.
 Result hammer(int port, const std::string& method, double seconds, const std::function<std::string(int, long)>& bodyFor)
 {
-    std::vector<std::vector<double>> latencies(clients);
-    std::atomic<long> failures = 0;
-    const auto end = Steady::now() + std::chrono::duration<double>(seconds);
-    std::vector<std::thread> threads;
     const auto [busyBefore, totalBefore] = cpuJiffies();
     const double hereBefore = processSeconds();
     const auto wallBefore = Steady::now();
-    const std::string url = "http://127.0.0.1:" + std::to_string(port) + "/Service/TrailmarkService?wsdl";
-    for (int c = 0; c < clients; ++c) {
-        threads.emplace_back([&, c] {
-            CURL* curl = curl_easy_init();
-            curl_slist* headers = curl_slist_append(nullptr, "Content-Type: text/xml; charset=utf-8");
-            headers = curl_slist_append(headers, ("SOAPAction: " + ns + method).c_str());
-            headers = curl_slist_append(headers, "Expect:");
-            curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-            curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
-            curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, discard);
-            curl_easy_setopt(curl, CURLOPT_TIMEOUT, 30L);
-            curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-            for (long i = 0; Steady::now() < end; ++i) {
-                const std::string body = bodyFor(c, i);
-                curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body.data());
-                curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE, static_cast<long>(body.size()));
-                const auto start = Steady::now();
-                const CURLcode code = curl_easy_perform(curl);
-                long status = 0;
-                curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
-                latencies[c].push_back(std::chrono::duration<double, std::milli>(Steady::now() - start).count());
-                failures += code != CURLE_OK || status != 200;
-            }
-            curl_slist_free_all(headers);
-            curl_easy_cleanup(curl);
-        });
-    }
-    for (auto& t : threads)
-        t.join();
+    auto calls = bench::postFromClients(port, ns + method, clients, seconds, bodyFor);
     const auto [busyAfter, totalAfter] = cpuJiffies();
     const double wall = std::chrono::duration<double>(Steady::now() - wallBefore).count();
     const double hereSeconds = processSeconds() - hereBefore;
     cpu_set_t allowed;
     CPU_ZERO(&allowed);
     sched_getaffinity(0, sizeof allowed, &allowed);
-    const int cores = CPU_COUNT(&allowed);
-    std::vector<double> all;
-    for (auto& l : latencies)
-        all.insert(all.end(), l.begin(), l.end());
     Result result;
-    result.requestsPerSecond = static_cast<double>(all.size()) / seconds;
-    result.p99Ms = percentile99(std::move(all));
-    result.failures = failures;
+    result.requestsPerSecond = static_cast<double>(calls.latenciesMs.size()) / seconds;
+    result.p99Ms = percentile99(std::move(calls.latenciesMs));
+    result.failures = calls.failures;
     if (totalAfter > totalBefore)
-        result.coresBusy = cores * (busyAfter - busyBefore) / (totalAfter - totalBefore);
+        result.coresBusy = CPU_COUNT(&allowed) * (busyAfter - busyBefore) / (totalAfter - totalBefore);
     result.coresHere = hereSeconds / wall;
     return result;
 }
@@ -545,6 +512,16 @@ int main(int argc, char** argv)
                 std::printf("  board loads during it: %llu (only the first look-ups')\n",
                             static_cast<unsigned long long>(one.store->boardLoads()));
             }
+        }
+        if (accounts == 1'000'000) {
+            // admin migrate: the whole SQLite database into an empty PostgreSQL schema.
+            const auto target = freshSchema("bench_migrate");
+            std::ostringstream report;
+            const auto start = Steady::now();
+            StoreMigration::run("sqlite:" + file.string(), target, report);
+            std::printf("admin migrate of %d accounts (SQLite -> PostgreSQL, counts checked): %.1f s\n", accounts,
+                        std::chrono::duration<double>(Steady::now() - start).count());
+            PgConnection(server).exec("DROP SCHEMA bench_migrate CASCADE");
         }
         std::filesystem::remove(file);
         const auto scaled = freshSchema("bench_rank");
