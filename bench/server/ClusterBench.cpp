@@ -311,8 +311,9 @@ void rankCost(GameStore& store, const char* label, int accounts)
         times.push_back(std::chrono::duration<double, std::micro>(Steady::now() - start).count());
     }
     std::printf("%-10s rank look-up at %7d accounts: p99 %7.1f us (with the caller's point read); "
-                "both boards built in %6.0f ms, +%ld MiB resident\n",
-                label, accounts, percentile99(times), buildMs, (after - before) / 1024);
+                "both boards built in %6.0f ms, +%ld MiB resident, indexes hold %.0f MiB\n",
+                label, accounts, percentile99(times), buildMs, (after - before) / 1024,
+                static_cast<double>(store.boardBytes()) / (1 << 20));
 }
 
 // The database's own ceiling for the upload: `clients` threads calling the
@@ -513,17 +514,8 @@ int main(int argc, char** argv)
                             static_cast<unsigned long long>(one.store->boardLoads()));
             }
         }
-        if (accounts == 1'000'000) {
-            // admin migrate: the whole SQLite database into an empty PostgreSQL schema.
-            const auto target = freshSchema("bench_migrate");
-            std::ostringstream report;
-            const auto start = Steady::now();
-            StoreMigration::run("sqlite:" + file.string(), target, report);
-            std::printf("admin migrate of %d accounts (SQLite -> PostgreSQL, counts checked): %.1f s\n", accounts,
-                        std::chrono::duration<double>(Steady::now() - start).count());
-            PgConnection(server).exec("DROP SCHEMA bench_migrate CASCADE");
-        }
-        std::filesystem::remove(file);
+        if (accounts != 1'000'000)
+            std::filesystem::remove(file);
         const auto scaled = freshSchema("bench_rank");
         openPostgres(scaled);
         seedPostgres(scaled, accounts);
@@ -541,6 +533,19 @@ int main(int argc, char** argv)
             }
         }
         PgConnection(server).exec("DROP SCHEMA bench_rank CASCADE");
+    }
+    {
+        // admin migrate: the whole 1M-account SQLite database into an empty PostgreSQL schema,
+        // last, so the copy's writes and the autovacuum after it disturb no other scenario.
+        const auto file = folder / "rank-1000000.db";
+        const int accounts = 1'000'000;
+        const auto target = freshSchema("bench_migrate");
+        std::ostringstream report;
+        const auto start = Steady::now();
+        StoreMigration::run("sqlite:" + file.string(), target, report);
+        std::printf("admin migrate of %d accounts (SQLite -> PostgreSQL, counts checked): %.1f s\n", accounts,
+                    std::chrono::duration<double>(Steady::now() - start).count());
+        PgConnection(server).exec("DROP SCHEMA bench_migrate CASCADE");
     }
     std::error_code ignored;
     std::filesystem::remove_all(folder, ignored);

@@ -321,14 +321,14 @@ void PostgresStore::readRises(PgConnection& db) {
         // would keep every later row in each read: after ten seconds its rise,
         // if it ever commits one, is left to the next rebuild.
         while (!reachWaiting_.empty() && reachWaiting_.front().untilXid != 0 &&
-               (reachWaiting_.front().untilXid <= xmin || reachWaiting_.size() > maxWaitingReads)) {
+               (reachWaiting_.front().untilXid <= xmin || (startSettled_ && reachWaiting_.size() > maxWaitingReads))) {
             reachRead_ = std::max(reachRead_, reachWaiting_.front().reach);
             reachWaiting_.pop_front();
         }
         if (!startSettled_) {
             if (startXmax_ == 0) {
                 startXmax_ = xmax;
-            } else if (xmin >= startXmax_ || ++startWaits_ > maxWaitingReads) {
+            } else if (xmin >= startXmax_ || ++startWaits_ > maxStartReads) {
                 {
                     std::lock_guard lock(stopMutex_);
                     startSettled_ = true;

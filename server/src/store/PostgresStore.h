@@ -73,6 +73,7 @@ public:
     void setDrawWeights(const std::array<int, 8>& weights) override;
     std::vector<AccountSummary> accounts(int limit, int offset) override;
     std::uint64_t boardLoads() const override { return boards_[0].loads() + boards_[1].loads(); }
+    std::size_t boardBytes() const override { return boards_[0].bytes() + boards_[1].bytes(); }
 
     bool sharesThrottleState() const override { return true; }
     void changeThrottleEntries(const std::vector<std::string>& keys,
@@ -139,7 +140,10 @@ private:
     };
     std::int64_t reachRead_ = 0, reachSeen_ = 0;
     std::deque<WaitingReach> reachWaiting_;
+    // Reads (five a second) an order waits for the transactions that may still commit below it.
     static constexpr std::size_t maxWaitingReads = 50;
+    // The same ten seconds at the start, when the reader runs a hundred times a second.
+    static constexpr std::size_t maxStartReads = 1000;
     // The transactions running at the first read have ended (guarded by
     // stopMutex_; signalled through stopSignal_).
     bool startSettled_ = false;
