@@ -9,9 +9,9 @@ set -eu
 build=${1:-build}
 seeds=${2:-8}
 steps=${3:-5000}
-bin="$build/bin/outcomes_flows_tests"
+bin="$build/bin/combat_flows_tests"
 if [ ! -x "$bin" ]; then
-    echo "random_tap_run: $bin is missing; build the outcomes_flows_tests target first" >&2
+    echo "random_tap_run: $bin is missing; build the combat_flows_tests target first" >&2
     exit 2
 fi
 MARBLEGLEN_TAP_RUN_SEEDS=$seeds MARBLEGLEN_TAP_RUN_STEPS=$steps \

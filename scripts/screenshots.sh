@@ -38,7 +38,7 @@ walk() {
 
 walk first_road "$walks/first_road.txt" --clock 1700000000
 walk battle "$walks/battle_win.txt" --start battle --clock 1700000003
-walk endless "$root/tests/outcomes/scripts/endless_run.txt" --start battle --endless --clock 1700000003
+walk endless "$root/tests/combat/scripts/endless_run.txt" --start battle --endless --clock 1700000003
 walk squad "$root/tests/squad/scripts/fresh_install_squad.txt" --clock 1700000000
 for f in "$walks"/store_*.txt; do
     [ -e "$f" ] || continue

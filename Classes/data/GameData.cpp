@@ -8,6 +8,8 @@
 #include "storage/KeyValueStore.h"
 
 #include <climits>
+#include <optional>
+#include <utility>
 #include <cstdlib>
 
 namespace {
@@ -106,12 +108,35 @@ void GameData::revisePetdataINT(int n, Pet_Data which, int value) {
 
 void GameData::clearPetJson(int n) { RecordFiles::removeValue(petFile(), RecordFiles::petKey(n)); }
 
-bool GameData::removePet(int k) {
+bool GameData::removePet(int k) { return removeAndRevise(k, -1, nullptr, -1); }
+
+bool GameData::evolvePet(int target, const PetRecord& grown, int devoured, int deployedAfter) {
+    return removeAndRevise(devoured, target, &grown, deployedAfter);
+}
+
+bool GameData::removeAndRevise(int k, int revisedPet, const PetRecord* revised, int deployedAfter) {
     auto& store = glen::KeyValueStore::shared();
-    int last = store.getInt(profile::PETNUM, 0);
+    const int last = store.getInt(profile::PETNUM, 0);
     if (last < 1 || k < 0 || k > last) return false;
-    if (!RecordFiles::removePetAndCloseGap(petFile(), k, last)) return false;
-    store.setInt(profile::PETNUM, last - 1);
+    // The file and the profile are written one after the other, and a kill can
+    // fall between any two writes. The order keeps every number up to the
+    // profile's count on a record of a pet the player has: the removed pet
+    // first moves to the end of the file (with the revised pet in the same
+    // rewrite), then the deployed number and the count follow, and only then
+    // is the record beyond the count erased. A kill after the file write
+    // leaves the removed pet as the last pet; one after the count, a record
+    // beyond it that nothing reads and the next new pet overwrites, as when a
+    // capture is cut off between its record and its count.
+    std::optional<std::pair<int, std::string>> revision;
+    if (revised) revision.emplace(revisedPet, RecordCodec::encode(*revised));
+    if (!RecordFiles::movePetToEnd(petFile(), k, last, revision)) return false;
+    if (deployedAfter >= 0 && deployedAfter != store.getInt(profile::PETTYPE, 0))
+        store.setInt(profile::PETTYPE, deployedAfter);
+    if (!store.setInt(profile::PETNUM, last - 1)) {
+        glen::log("GameData: the pet count stays %d; the removed pet stays as pet %d", last, last);
+        return true;
+    }
+    clearPetJson(last);
     return true;
 }
 

@@ -24,10 +24,14 @@ public:
     void revisePetdata(int n, Pet_Data which, std::string text);
     void clearPetJson(int n);          // removes pet n's record
     // Removes pet k, moves the pets above it down one number and lowers the
-    // profile's "PETNUM", with one rewrite of the pet file. The caller's own
-    // mirror (g_petNum) is the caller's to lower. The last remaining pet is
-    // never removed.
+    // profile's "PETNUM". The caller's own mirror (g_petNum) is the caller's
+    // to lower. The last remaining pet is never removed. False, with nothing
+    // changed, when the pet file could not be written.
     bool removePet(int k);
+    // An evolution: pet `target` becomes `grown` and pet `devoured` is
+    // removed as removePet does, in the same rewrite of the pet file; the
+    // deployed "PETTYPE" becomes `deployedAfter` (numbered after the removal).
+    bool evolvePet(int target, const PetRecord& grown, int devoured, int deployedAfter);
 
     // Strengthens the enemy just loaded with readEnemyJson.
     void randEnemyData();
@@ -69,4 +73,5 @@ public:
 private:
     GameData() = default;
     bool writePet(int n, const PetRecord& pet);
+    bool removeAndRevise(int k, int revisedPet, const PetRecord* revised, int deployedAfter);
 };

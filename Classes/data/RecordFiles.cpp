@@ -134,24 +134,33 @@ bool RecordFiles::removeValue(const std::string& path, const std::string& key) {
     return save(std::move(*dict), path);
 }
 
-bool RecordFiles::removePetAndCloseGap(const std::string& path, int k, int last) {
+bool RecordFiles::movePetToEnd(const std::string& path, int k, int last,
+                               const std::optional<std::pair<int, std::string>>& revised) {
     if (k < 0 || k > last) return false;
     auto dict = load(path);
     if (!dict) {
-        glen::log("RecordFiles: %s is damaged; pet %d not removed", path.c_str(), k);
+        glen::log("RecordFiles: %s is damaged; pet %d not moved", path.c_str(), k);
         return false;
     }
+    if (revised && revised->first >= 0 && revised->first <= last) (*dict)[petKey(revised->first)] = revised->second;
+    auto canonical = [](std::string text) {
+        PetRecord pet;
+        return RecordCodec::decode(text, pet) ? RecordCodec::encode(pet) : text;
+    };
+    auto taken = dict->find(petKey(k));
+    std::optional<std::string> moved;
+    if (taken != dict->end()) moved = canonical(taken->second.asString());
     for (int i = k; i < last; ++i) {
         auto next = dict->find(petKey(i + 1));
-        std::string text = next == dict->end() ? std::string() : next->second.asString();
-        PetRecord pet;
-        if (RecordCodec::decode(text, pet)) text = RecordCodec::encode(pet);
         if (next == dict->end())
             dict->erase(petKey(i));
         else
-            (*dict)[petKey(i)] = std::move(text);
+            (*dict)[petKey(i)] = canonical(next->second.asString());
     }
-    dict->erase(petKey(last));
+    if (moved)
+        (*dict)[petKey(last)] = std::move(*moved);
+    else
+        dict->erase(petKey(last));
     return save(std::move(*dict), path);
 }
 

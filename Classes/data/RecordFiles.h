@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 
 class RecordFiles {
 public:
@@ -30,10 +31,14 @@ public:
     static bool writeValue(const std::string& path, const std::string& key, const std::string& value);
     // Removes key and its value; false (file untouched) when the key is absent.
     static bool removeValue(const std::string& path, const std::string& key);
-    // Removes pet k of pets 0..last and moves pets k+1..last down one number,
-    // with one rewrite of the file whatever the number of pets. Records that
-    // are valid are rewritten in the game's own form; others move as they are.
-    static bool removePetAndCloseGap(const std::string& path, int k, int last);
+    // Moves pet k of pets 0..last to the end: pets k+1..last move down one
+    // number and pet k becomes number last, with one rewrite of the file
+    // whatever the number of pets. `revised`, when given, is the new record
+    // text of a pet named by its number before the move, written in the same
+    // rewrite. Records that are valid are rewritten in the game's own form;
+    // others move as they are.
+    static bool movePetToEnd(const std::string& path, int k, int last,
+                             const std::optional<std::pair<int, std::string>>& revised = std::nullopt);
 
     // First run: copies the four pet and item files from the resources into
     // the writable directory and then sets the profile's "first" flag; does

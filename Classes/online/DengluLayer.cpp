@@ -1,5 +1,7 @@
 #include "online/DengluLayer.h"
 
+#include "online/AccountForm.h"
+
 #include "map/ComicScene.h"
 #include "map/LevelScene.h"
 #include "map/ScreenLinks.h"
@@ -9,7 +11,6 @@
 
 #include "core/Log.h"
 #include "director/Director.h"
-#include "scene/LabelTTF.h"
 #include "storage/KeyValueStore.h"
 #include "ui/Menu.h"
 
@@ -17,13 +18,13 @@ using namespace glen;
 
 namespace {
 
-constexpr int kMenuPriority = -165;
+constexpr int kMenuPriority = AccountForm::kTouchPriority;
 constexpr int kHeroLookZ = 999;
-constexpr const char* kRemembering = "denglu_jzzh_d.png";
-constexpr const char* kNotRemembering = "denglu_jzzh.png";
+constexpr const char* kRemembering = AccountForm::kRemembering;
+constexpr const char* kNotRemembering = AccountForm::kNotRemembering;
 constexpr const char* kEmailPlaceholder = "输入邮箱地址";
-constexpr int kEmailMaxLength = 32;
-constexpr int kPasswordMaxLength = 14;
+constexpr int kEmailMaxLength = AccountForm::kEmailMaxLength;
+constexpr int kPasswordMaxLength = AccountForm::kPasswordMaxLength;
 // The registration page sits this much lower on the panel than its positions say.
 constexpr float kRegisterPageDrop = 100;
 
@@ -122,50 +123,23 @@ bool DengluLayer::buildLoginPage(float W, float H) {
 }
 
 bool DengluLayer::buildRegisterPage() {
-    Node* page = registerPage_.get();
-    const float rows[3] = {622, 564, 506};
-    const char* labels[3] = {"Install/dengluz1.png", "Install/dengluz2.png", "Install/dengluz14.png"};
-    for (int i = 0; i < 3; ++i) {
-        picture(page, labels[i], {113, rows[i]});
-        picture(page, "Install/dengluz6.png", {388, rows[i]});
-    }
-    if (auto hint = LabelTTF::create("请输入正确的邮箱,以便领取奖励.", "bb1519.ttf", 28)) {
-        hint->setColor({255, 86, 89});
-        hint->setPosition(235, 448);
-        page->addChild(hint.get(), 2);
-    }
-    const float cx = panel_->getContentSize().width / 2;
-    auto doRegister = screens::pressButton("Install/dengluz9.png", [this](MenuItem*) { zucheCallback2(); });
-    auto back = screens::pressButton("Install/dengluz9_2.png", [this](MenuItem*) { fanhuiCallback(); });
-    if (!doRegister || !back) return false;
-    doRegister->setPosition(cx, 332);
-    back->setPosition(cx, 216);
-    auto menu = Menu::create({doRegister.get(), back.get()});
-    menu->setHandlerPriority(kMenuPriority);
-    page->addChild(menu.get(), 5);
-
-    regEmail_ = makeBox(page, {338, 622}, kEmailPlaceholder, kEmailMaxLength, false);
-    regPassword_ = makeBox(page, {338, 562}, "", kPasswordMaxLength, true);
-    regConfirm_ = makeBox(page, {338, 508}, "", kPasswordMaxLength, true);
-    return regEmail_ && regPassword_ && regConfirm_;
+    AccountForm::RegisterLayout layout;
+    layout.panelWidth = panel_->getContentSize().width;
+    layout.boxX = 338;
+    layout.pictureZ = 0;
+    layout.emailPlaceholder = kEmailPlaceholder;
+    layout.emailMode = EditBox::InputMode::EmailAddress;
+    AccountForm::RegisterPage built;
+    const bool ok = AccountForm::buildRegisterPage(
+        registerPage_.get(), layout, [this] { zucheCallback2(); }, [this] { fanhuiCallback(); }, this, built);
+    regEmail_ = built.email;
+    regPassword_ = built.password;
+    regConfirm_ = built.confirm;
+    return ok;
 }
 
 Ptr<EditBox> DengluLayer::makeBox(Node* page, Vec2 at, const char* placeholder, int maxLength, bool password) {
-    auto box = EditBox::create({250, 40}, "edit_bg.9.png");
-    if (!box) return {};
-    box->setPosition(at);
-    box->setFont("Arial", 25);
-    box->setFontColor({107, 66, 14});
-    box->setPlaceholderFontColor({141, 138, 97});
-    if (*placeholder) box->setPlaceHolder(placeholder);
-    box->setMaxLength(maxLength);
-    box->setInputMode(password ? EditBox::InputMode::SingleLine : EditBox::InputMode::EmailAddress);
-    if (password) box->setInputFlag(EditBox::InputFlag::Password);
-    box->setReturnType(EditBox::ReturnType::Done);
-    box->setTouchPriority(kMenuPriority);
-    box->setDelegate(this);
-    page->addChild(box.get(), 8);
-    return box;
+    return AccountForm::makeBox(page, at, placeholder, maxLength, password, EditBox::InputMode::EmailAddress, this);
 }
 
 void DengluLayer::onExit() {

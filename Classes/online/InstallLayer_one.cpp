@@ -1,5 +1,7 @@
 #include "online/InstallLayer_one.h"
 
+#include "online/AccountForm.h"
+
 #include "core/Log.h"
 #include "data/GameData.h"
 #include "data/ProfileKeys.h"
@@ -101,52 +103,24 @@ bool InstallLayer_one::buildLoginPage() {
 }
 
 bool InstallLayer_one::buildRegisterPage() {
-    Node* page = registerPage_.get();
-    const float rows[3] = {622, 564, 506};
-    const char* labels[3] = {"Install/dengluz1.png", "Install/dengluz2.png", "Install/dengluz14.png"};
-    for (int i = 0; i < 3; ++i) {
-        addPicture(page, labels[i], {113, rows[i]});
-        addPicture(page, "Install/dengluz6.png", {388, rows[i]});
-    }
-    if (auto hint = LabelTTF::create("请输入正确的邮箱,以便领取奖励.", "bb1519.ttf", 28)) {
-        hint->setColor({255, 86, 89});
-        hint->setPosition(235, 448);
-        page->addChild(hint.get(), 2);
-    }
-    const float cx = panelSprite_->getContentSize().width / 2;
-    auto doRegister = screens::pressButton("Install/dengluz9.png", [this](MenuItem*) { zucheCallback(); });
-    auto back = screens::pressButton("Install/dengluz9_2.png", [this](MenuItem*) { Callback_Page3_return(); });
-    if (!doRegister || !back) return false;
-    doRegister->setPosition(cx, 332);
-    back->setPosition(cx, 216);
-    auto menu = Menu::create({doRegister.get(), back.get()});
-    menu->setPosition(0, 0);
-    menu->setHandlerPriority(-165);
-    page->addChild(menu.get(), 5);
-    registerMenu_ = menu.get();
-
-    regEmail_ = makeBox(page, {340, 622}, kEmailPlaceholder, kEmailMaxLength, false);
-    regPassword_ = makeBox(page, {340, 562}, "", kPasswordMaxLength, true);
-    regConfirm_ = makeBox(page, {340, 508}, "", kPasswordMaxLength, true);
-    return regEmail_ && regPassword_ && regConfirm_;
+    AccountForm::RegisterLayout layout;
+    layout.panelWidth = panelSprite_->getContentSize().width;
+    layout.boxX = 340;
+    layout.pictureZ = 1;
+    layout.emailPlaceholder = kEmailPlaceholder;
+    layout.emailMode = EditBox::InputMode::SingleLine;
+    AccountForm::RegisterPage built;
+    const bool ok = AccountForm::buildRegisterPage(
+        registerPage_.get(), layout, [this] { zucheCallback(); }, [this] { Callback_Page3_return(); }, this, built);
+    registerMenu_ = built.menu;
+    regEmail_ = built.email;
+    regPassword_ = built.password;
+    regConfirm_ = built.confirm;
+    return ok;
 }
 
 Ptr<EditBox> InstallLayer_one::makeBox(Node* page, Vec2 at, const char* placeholder, int maxLength, bool password) {
-    auto box = EditBox::create({250, 40}, "edit_bg.9.png");
-    if (!box) return {};
-    box->setPosition(at);
-    box->setFont("Arial", 25);
-    box->setFontColor({107, 66, 14});
-    box->setPlaceholderFontColor({141, 138, 97});
-    if (*placeholder) box->setPlaceHolder(placeholder);
-    box->setMaxLength(maxLength);
-    box->setInputMode(EditBox::InputMode::SingleLine);
-    if (password) box->setInputFlag(EditBox::InputFlag::Password);
-    box->setReturnType(EditBox::ReturnType::Done);
-    box->setTouchPriority(-165);
-    box->setDelegate(this);
-    page->addChild(box.get(), 8);
-    return box;
+    return AccountForm::makeBox(page, at, placeholder, maxLength, password, EditBox::InputMode::SingleLine, this);
 }
 
 Sprite* InstallLayer_one::rememberFace() const { return screens::buttonFace(remember_.get()); }

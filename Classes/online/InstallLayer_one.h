@@ -9,6 +9,7 @@
 #pragma once
 
 #include "net/HttpClient.h"
+#include "online/AccountForm.h"
 #include "online/InstallLayer.h"
 #include "online/SignInFlow.h"
 #include "scene/LabelTTF.h"
@@ -16,11 +17,11 @@
 
 class InstallLayer_one : public InstallLayer, public glen::EditBoxDelegate {
 public:
-    static constexpr const char* kRemembering = "denglu_jzzh_d.png";
-    static constexpr const char* kNotRemembering = "denglu_jzzh.png";
+    static constexpr const char* kRemembering = AccountForm::kRemembering;
+    static constexpr const char* kNotRemembering = AccountForm::kNotRemembering;
     static constexpr const char* kEmailPlaceholder = "输入用户名";
-    static constexpr int kEmailMaxLength = 32;
-    static constexpr int kPasswordMaxLength = 14;
+    static constexpr int kEmailMaxLength = AccountForm::kEmailMaxLength;
+    static constexpr int kPasswordMaxLength = AccountForm::kPasswordMaxLength;
 
     static constexpr const wchar_t* kMsgLoggingOut = L"正在注销账号....";
     static constexpr const wchar_t* kMsgLogoutFailed = L"切换账号失败，请重试";

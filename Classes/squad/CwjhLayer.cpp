@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "actions/Actions.h"
+#include "core/Log.h"
 #include "data/GameData.h"
 #include "data/ProfileKeys.h"
 #include "director/Director.h"
@@ -247,6 +248,15 @@ void CwjhLayer::jinhuaCallback(MenuItem*) {
         showTip(kCapTip);
         return;
     }
+    const int gone = devoured;
+    const int deployed = store().getInt(profile::PETTYPE, 0);
+    if (!data->evolvePet(target, result.target, gone, squadrules::deployedAfterRemoval(deployed, gone))) {
+        glen::log("CwjhLayer: pet %d not evolved: the pet file could not be written", target);
+        return;
+    }
+    data->g_petNum = store().getInt(profile::PETNUM, 0);
+    if (gone < target) --target;
+
     const Size win = window();
     auto burst = screens::particles("particle_uplevel.plist");
     burst->setPosition(win.width / 2 - 50, win.height / 2 - 370);
@@ -254,18 +264,6 @@ void CwjhLayer::jinhuaCallback(MenuItem*) {
     addChild(burst.get(), 100);
     Audio::sharedAudio()->playEffect("Sound/uplevel.mp3");
     moveBars(previewBars, {0, 0, 0, 0});
-
-    // One write of the target, one of the removal, whatever the number of pets.
-    data->petdata = result.target;
-    data->resetPetJson(target);
-    const int gone = devoured;
-    if (data->removePet(gone)) {
-        const int deployed = store().getInt(profile::PETTYPE, 0);
-        const int after = squadrules::deployedAfterRemoval(deployed, gone);
-        if (after != deployed) store().setInt(profile::PETTYPE, after);
-        data->g_petNum = store().getInt(profile::PETNUM, 0);
-        if (gone < target) --target;
-    }
     moveBars(currentBars, valuesOf(result.target));
     devourImage->setVisible(false);
     devourMarker->setVisible(false);

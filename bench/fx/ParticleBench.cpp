@@ -7,6 +7,7 @@
 // SDL_RenderCopyF a quad. The ratio is against the faster of the two.
 #include <SDL.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -24,46 +25,68 @@ namespace {
 constexpr int kParticles = 500;
 constexpr float kSize = 8;
 
-// The raw drawing's target, picture and points.
+// The raw drawing's target, picture and points. The quads are the ones the
+// particle system below draws: the same soft dot, added, 8 units wide; each
+// point born at the emitter in a random direction at 150 units/s under the
+// same gravity, with a start colour of white varied by up to half in each
+// channel (clamped), fading to white and to nothing over its one second.
 struct RawScene {
     struct Point {
         float x, y, vx, vy, age;
+        float r, g, b; // start colour
     };
     SDL_Surface* target = SDL_CreateRGBSurfaceWithFormat(0, 640, 1136, 32, SDL_PIXELFORMAT_ARGB8888);
     SDL_Renderer* r = SDL_CreateSoftwareRenderer(target);
     SDL_Texture* tex = nullptr;
     std::vector<Point> points = std::vector<Point>(kParticles);
+    uint32_t seed = 12345;
 
     RawScene() {
-        SDL_Surface* pic = SDL_CreateRGBSurfaceWithFormat(0, 32, 32, 32, SDL_PIXELFORMAT_RGBA32);
-        SDL_FillRect(pic, nullptr, SDL_MapRGBA(pic->format, 255, 255, 255, 200));
+        constexpr int kSide = 32;
+        SDL_Surface* pic = SDL_CreateRGBSurfaceWithFormat(0, kSide, kSide, 32, SDL_PIXELFORMAT_RGBA32);
+        for (int y = 0; y < kSide; ++y) {
+            auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(pic->pixels) + y * pic->pitch);
+            for (int x = 0; x < kSide; ++x) {
+                const float dx = (x + 0.5f) / (kSide / 2.f) - 1, dy = (y + 0.5f) / (kSide / 2.f) - 1;
+                const float fall = std::clamp(1 - std::sqrt(dx * dx + dy * dy), 0.f, 1.f);
+                row[x] = SDL_MapRGBA(pic->format, 255, 255, 255, uint8_t(std::lround(255 * fall * fall)));
+            }
+        }
         tex = SDL_CreateTextureFromSurface(r, pic);
         SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_ADD);
         SDL_FreeSurface(pic);
-        for (int i = 0; i < kParticles; ++i) {
-            const float a = float(i) * 0.7f;
-            // Staggered ages, one second of life each, like the system's steady state.
-            points[i] = {320, 568, std::cos(a) * 150, std::sin(a) * 150, float(i) / kParticles};
-        }
+        // Staggered ages, one second of life each, like the system's steady state.
+        for (int i = 0; i < kParticles; ++i) born(points[i], float(i) / kParticles);
     }
     ~RawScene() {
         SDL_DestroyTexture(tex);
         SDL_DestroyRenderer(r);
         SDL_FreeSurface(target);
     }
+    // -1..1.
+    float spread() {
+        seed = seed * 1664525u + 1013904223u;
+        return float(seed >> 8) * (2.f / 16777216.f) - 1;
+    }
+    void born(Point& p, float age) {
+        const float a = spread() * float(M_PI);
+        p = {320, 568, std::cos(a) * 150, std::sin(a) * 150, age, 0, 0, 0};
+        p.r = std::clamp(1 + 0.5f * spread(), 0.f, 1.f);
+        p.g = std::clamp(1 + 0.5f * spread(), 0.f, 1.f);
+        p.b = std::clamp(1 + 0.5f * spread(), 0.f, 1.f);
+    }
     // Ages and moves point i; the colour it is drawn in.
     SDL_Color move(int i) {
         constexpr float dt = 1.0f / 60;
         Point& p = points[i];
         p.age += dt;
-        if (p.age >= 1) {
-            const float a = p.age * 1000;
-            p = {320, 568, std::cos(a) * 150, std::sin(a) * 150, 0};
-        }
+        if (p.age >= 1) born(p, 0);
         p.vy -= 50 * dt;
         p.x += p.vx * dt;
         p.y += p.vy * dt;
-        return {255, uint8_t(i), 128, 200};
+        const float t = p.age;
+        auto byte = [](float v) { return uint8_t(v * 255 + 0.5f); };
+        return {byte(p.r + (1 - p.r) * t), byte(p.g + (1 - p.g) * t), byte(p.b + (1 - p.b) * t), byte(1 - t)};
     }
     void clear() {
         SDL_SetRenderDrawColor(r, 0, 0, 0, 255);

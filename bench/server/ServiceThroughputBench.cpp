@@ -27,6 +27,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -60,6 +61,49 @@ struct Result {
     double requestsPerSecond = 0;
     double p99Ms = 0;
     long failures = 0;
+};
+
+// Processor time of this process, in all and for the long-lived threads by
+// name (the HTTP event threads, the store's writer), so a scenario's time can
+// be split: the client threads end with their scenario, and what they used
+// shows in the process's total only.
+struct ProcessorTimes {
+    double total = 0, http = 0, writer = 0;
+
+    static ProcessorTimes now()
+    {
+        ProcessorTimes t;
+        rusage usage{};
+        getrusage(RUSAGE_SELF, &usage);
+        auto seconds = [](const timeval& v) { return static_cast<double>(v.tv_sec) + static_cast<double>(v.tv_usec) * 1e-6; };
+        t.total = seconds(usage.ru_utime) + seconds(usage.ru_stime);
+        const double tick = 1.0 / static_cast<double>(sysconf(_SC_CLK_TCK));
+        std::error_code error;
+        for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", error)) {
+            std::FILE* file = std::fopen((task.path() / "stat").c_str(), "r");
+            if (!file)
+                continue;
+            char line[1024] = {};
+            const bool read = std::fgets(line, sizeof line, file) != nullptr;
+            std::fclose(file);
+            const char* open = read ? std::strchr(line, '(') : nullptr;
+            const char* close = read ? std::strrchr(line, ')') : nullptr;
+            if (!open || !close)
+                continue;
+            const std::string name(open + 1, close);
+            unsigned long user = 0, system = 0;
+            // After the name: state, then fields 4 to 13, then user and system time.
+            if (std::sscanf(close + 2, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %lu %lu", &user, &system) != 2)
+                continue;
+            const double used = static_cast<double>(user + system) * tick;
+            if (name.rfind("MHD-", 0) == 0)
+                t.http += used;
+            else if (name == "store-writer")
+                t.writer += used;
+        }
+        return t;
+    }
+    ProcessorTimes operator-(const ProcessorTimes& o) const { return {total - o.total, http - o.http, writer - o.writer}; }
 };
 
 // Runs `clients` threads, each posting bodyFor(client, i) on its own keep-alive connection.
@@ -319,6 +363,10 @@ int main(int argc, char** argv)
     const double seconds = argc > 1 ? std::atof(argv[1]) : 3.0;
     // An optional second argument runs one scenario alone (top, update, login or idle), for profiling.
     const std::string only = argc > 2 ? argv[2] : "";
+    // The write scenario takes turns with the ceiling this many times (a third
+    // argument): its ratio is the median of the pairs, each pair having met
+    // the same load.
+    const int writePairs = std::max(1, argc > 3 ? std::atoi(argv[3]) : 5);
     auto wanted = [&](const char* scenario) { return only.empty() || only == scenario; };
     curl_global_init(CURL_GLOBAL_DEFAULT);
     std::random_device random;
@@ -343,6 +391,8 @@ int main(int argc, char** argv)
         setrlimit(RLIMIT_NOFILE, &files);
     }
     Result baseline, top, update, login;
+    std::vector<double> updateRatios;
+    std::vector<std::string> writeBreakdown;
     std::uintmax_t walPeak = 0;
     constexpr int idleConnections = 1000;
     std::vector<EntryResult> entries;
@@ -411,15 +461,48 @@ int main(int argc, char** argv)
         });
         if (wanted("top"))
             top = hammer(service.port, "GetTop", seconds, [&](int c, long) { return topBodies[c]; });
-        if (wanted("update"))
-            update = hammer(service.port, "UpdateUserInfo", seconds, [&](int c, long i) {
+        auto updateBody = [&](int c, long i) {
             const auto n = std::to_string(i);
             return envelope("UpdateUserInfo",
                             idAndToken(c, "<MYDIAMOND>" + n + "</MYDIAMOND><MYZOBEAN>1</MYZOBEAN><PETNUM>3</PETNUM>"
                                           "<MYEXP>" + n + "</MYEXP><HEROLV>2</HEROLV><MYSCORE>" + n +
                                           "</MYSCORE><DOUBLECOIN>0</DOUBLECOIN><MYKILL>1</MYKILL>"
                                           "<DOUBLEEXP>0</DOUBLEEXP><LOTTERYNUM>1</LOTTERYNUM>"));
-        });
+        };
+        if (wanted("update")) {
+            for (int pair = 0; pair < writePairs; ++pair) {
+                const auto ceilingStart = ProcessorTimes::now();
+                const Result ceiling = hammer(barePort, "GetTop", seconds, [&](int c, long) { return topBodies[c]; });
+                const auto writeStart = ProcessorTimes::now();
+                const auto writerBefore = service.store.writerStats();
+                update = hammer(service.port, "UpdateUserInfo", seconds, updateBody);
+                const auto writerAfter = service.store.writerStats();
+                const auto writeUsed = ProcessorTimes::now() - writeStart;
+                const auto ceilingUsed = writeStart - ceilingStart;
+                updateRatios.push_back(update.failures || ceiling.requestsPerSecond <= 0
+                                           ? 0.0
+                                           : update.requestsPerSecond / ceiling.requestsPerSecond);
+                // Microseconds of processor time a request, by who spent them.
+                const double ceilingRequests = ceiling.requestsPerSecond * seconds;
+                const double writeRequests = update.requestsPerSecond * seconds;
+                const double jobs = static_cast<double>(writerAfter.jobs - writerBefore.jobs);
+                const double transactions = static_cast<double>(writerAfter.transactions - writerBefore.transactions);
+                char line[512];
+                std::snprintf(line, sizeof line,
+                              "pair %d: ceiling %6.0f req/s, %5.1f us a request (HTTP %4.1f, clients %4.1f); "
+                              "UpdateUserInfo %6.0f req/s, %5.1f us a request (HTTP threads %4.1f, writer %4.1f, "
+                              "clients %4.1f); writer busy %.2f of the time, %.1f jobs a transaction",
+                              pair + 1, ceiling.requestsPerSecond, 1e6 * ceilingUsed.total / ceilingRequests,
+                              1e6 * ceilingUsed.http / ceilingRequests,
+                              1e6 * (ceilingUsed.total - ceilingUsed.http - ceilingUsed.writer) / ceilingRequests,
+                              update.requestsPerSecond, 1e6 * writeUsed.total / writeRequests,
+                              1e6 * writeUsed.http / writeRequests, 1e6 * writeUsed.writer / writeRequests,
+                              1e6 * (writeUsed.total - writeUsed.http - writeUsed.writer) / writeRequests,
+                              (writerAfter.busySeconds - writerBefore.busySeconds) / seconds,
+                              transactions > 0 ? jobs / transactions : 0.0);
+                writeBreakdown.push_back(line);
+            }
+        }
         if (wanted("idle")) {
             IdleCrowd crowd(service.port, idleConnections);
             std::this_thread::sleep_for(std::chrono::milliseconds(3200));  // every idle connection has called once
@@ -452,7 +535,11 @@ int main(int argc, char** argv)
                 std::thread::hardware_concurrency());
     print("fixed string (ceiling)", baseline, nullptr);
     if (wanted("top")) print("GetTop (20,000 players)", top, &baseline);
-    if (wanted("update")) print("UpdateUserInfo (full form)", update, &baseline);
+    if (wanted("update")) {
+        print("UpdateUserInfo (full form, last pair)", update, nullptr);
+        for (const auto& line : writeBreakdown)
+            std::printf("%s\n", line.c_str());
+    }
     if (wanted("login")) {
         print("login (Argon2id interactive)", login, nullptr);
         std::printf("login is bounded by the hash: 4 at once, about 0.1 s and 64 MiB each\n");
@@ -481,7 +568,7 @@ int main(int argc, char** argv)
     };
     if (wanted("top")) bench::printRatio("GetTop req/s", "fixed string req/s", ratioOf(top), goalRatio, bench::Goal::AtLeast);
     if (wanted("update"))
-        bench::printRatio("UpdateUserInfo req/s", "fixed string req/s", ratioOf(update), goalRatio, bench::Goal::AtLeast);
+        bench::printRatio("UpdateUserInfo req/s", "fixed string req/s", updateRatios, goalRatio, bench::Goal::AtLeast);
     curl_global_cleanup();
     return 0;
 }

@@ -3,7 +3,11 @@
 // title loaded (goal: at most 1.6 times). Peak memory belongs to a whole
 // process, so each measurement is a child process of its own, started before
 // this one makes any thread; each allocator setting is measured that way, the
-// program's own (tuneMemoryForPictures) against glibc's defaults.
+// program's own (tuneMemoryForPictures) against glibc's defaults. The title
+// is loaded in the headless host and in the window host (an SDL window with
+// its renderer, on SDL's dummy video driver with the software renderer unless
+// SDL_VIDEODRIVER names another), whose frames are drawn and shown as the
+// program's are.
 //
 //   bench_title_memory [--runs=N] [--threads=N]
 #include <SDL.h>
@@ -22,7 +26,9 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <string>
 #include <thread>
@@ -32,6 +38,9 @@
 #include "core/Log.h"
 #include "desktop/HeadlessHost.h"
 #include "desktop/MemoryTuning.h"
+#include "desktop/WindowHost.h"
+#include "core/EngineContext.h"
+#include "render/Renderer.h"
 #include "director/Director.h"
 #include "director/Engine.h"
 #include "render/Texture.h"
@@ -41,6 +50,89 @@
 #include "support/RatioReporter.h"
 
 namespace {
+
+// Decode-buffer reuse, measured against the allocator setting: every SDL
+// allocation of 128 KiB or more (decoded pictures, and the software
+// renderer's texture surfaces) comes from a pool of freed large blocks when
+// one fits (at most twice the size asked), so a block freed after an upload
+// serves the next decode without being mapped and faulted in again. The pool
+// keeps at most 16 MiB of freed blocks; beyond that they go back to malloc.
+namespace reuse {
+
+constexpr size_t kLarge = 128 * 1024;
+constexpr size_t kKeep = 16u << 20;
+constexpr size_t kHeader = 16; // keeps malloc's 16-byte alignment
+std::mutex mutex;
+std::multimap<size_t, void*> freeBlocks; // capacity -> block (header included)
+size_t kept = 0;
+
+size_t& capacityOf(void* block) { return *static_cast<size_t*>(block); }
+
+constexpr double kFit = 2.0; // a pooled block serves a request of at least half its size
+// A pooled block that fits n, or none.
+void* takePooled(size_t n) {
+    if (n < kLarge) return nullptr;
+    std::lock_guard lock(mutex);
+    auto it = freeBlocks.lower_bound(n);
+    if (it == freeBlocks.end() || double(it->first) > kFit * double(n)) return nullptr;
+    void* block = it->second;
+    kept -= it->first;
+    freeBlocks.erase(it);
+    return static_cast<char*>(block) + kHeader;
+}
+
+void* allocate(size_t n) {
+    if (void* p = takePooled(n)) return p;
+    void* block = std::malloc(n + kHeader);
+    if (!block) return nullptr;
+    capacityOf(block) = n;
+    return static_cast<char*>(block) + kHeader;
+}
+
+void release(void* p) {
+    if (!p) return;
+    void* block = static_cast<char*>(p) - kHeader;
+    const size_t capacity = capacityOf(block);
+    if (capacity >= kLarge) {
+        std::lock_guard lock(mutex);
+        if (kept + capacity <= kKeep) {
+            freeBlocks.emplace(capacity, block);
+            kept += capacity;
+            return;
+        }
+    }
+    std::free(block);
+}
+
+void* SDLCALL sdlMalloc(size_t n) { return allocate(n); }
+void* SDLCALL sdlCalloc(size_t count, size_t size) {
+    const size_t n = count * size;
+    if (size && n / size != count) return nullptr;
+    if (void* p = takePooled(n)) {
+        std::memset(p, 0, n);
+        return p;
+    }
+    // Zeroed by calloc itself, which leaves fresh pages untouched.
+    void* block = std::calloc(1, n + kHeader);
+    if (!block) return nullptr;
+    capacityOf(block) = n;
+    return static_cast<char*>(block) + kHeader;
+}
+void* SDLCALL sdlRealloc(void* p, size_t n) {
+    if (!p) return allocate(n);
+    const size_t capacity = capacityOf(static_cast<char*>(p) - kHeader);
+    if (n <= capacity && (capacity < kLarge || n >= capacity / 2)) return p;
+    void* q = allocate(n);
+    if (!q) return nullptr;
+    std::memcpy(q, p, std::min(n, capacity));
+    release(p);
+    return q;
+}
+void SDLCALL sdlFree(void* p) { release(p); }
+
+void install() { SDL_SetMemoryFunctions(sdlMalloc, sdlCalloc, sdlRealloc, sdlFree); }
+
+} // namespace reuse
 
 unsigned threads = std::max(2u, std::thread::hardware_concurrency());
 
@@ -56,17 +148,28 @@ double statusKiB(const char* name) {
 
 struct Measurement {
     double peakMiB = 0, pixelsMiB = 0, loadMs = 0, startMiB = 0;
+    char renderer[32] = {}; // the SDL renderer the window host drew with
 };
 
 // One load of the title to its play button, in this (fresh) process.
-Measurement measureTitle(const std::filesystem::path& dataDir) {
+Measurement measureTitle(const std::filesystem::path& dataDir, bool window) {
     Measurement m;
     glen::Engine engine;
     glen::setLogSink([](const std::string&) {});
     auto& files = glen::FileUtils::instance();
     files.setSearchPaths({MARBLEGLEN_RESOURCE_DIR});
     files.setWritablePath(dataDir.string());
-    auto host = std::make_unique<glen::HeadlessHost>(false);
+    std::unique_ptr<glen::HeadlessHost> headless;
+    std::unique_ptr<glen::WindowHost> windowed;
+    if (window) {
+        windowed = std::make_unique<glen::WindowHost>();
+        if (!windowed->open("title memory")) return m;
+        SDL_RendererInfo info{};
+        if (SDL_GetRendererInfo(glen::EngineContext::current().renderer->sdl(), &info) == 0 && info.name)
+            std::snprintf(m.renderer, sizeof m.renderer, "%s", info.name);
+    } else {
+        headless = std::make_unique<glen::HeadlessHost>(false);
+    }
     glen::TextureCache::instance().setWorkerCount(threads);
     auto title = MenuGameScene::create();
     auto scene = glen::Scene::create();
@@ -77,6 +180,11 @@ Measurement measureTitle(const std::filesystem::path& dataDir) {
     const auto start = std::chrono::steady_clock::now();
     title->addload();
     while (!title->playButtonShown()) {
+        if (windowed) {
+            // Events, finished loads, a drawn and shown frame, then the wait for the next.
+            if (!windowed->step()) return m;
+            continue;
+        }
         if (glen::CompletionQueue::instance().deliverReady() == 0)
             std::this_thread::sleep_for(std::chrono::microseconds(500));
         director->frame(1.0 / 60, false);
@@ -97,7 +205,7 @@ Measurement measureTitle(const std::filesystem::path& dataDir) {
 }
 
 // Runs measureTitle in a child process with the given allocator setting.
-bool measureInChild(const std::string& setting, Measurement& out) {
+bool measureInChild(const std::string& setting, bool window, Measurement& out) {
     int fds[2];
     if (pipe(fds) != 0) return false;
     const pid_t pid = fork();
@@ -105,6 +213,11 @@ bool measureInChild(const std::string& setting, Measurement& out) {
     if (pid == 0) {
         close(fds[0]);
         if (setting == "program") glen::tuneMemoryForPictures();
+        if (setting == "reuse") reuse::install();
+        if (setting == "program+reuse") {
+            glen::tuneMemoryForPictures();
+            reuse::install();
+        }
 #if defined(__GLIBC__)
         if (setting == "program+arenas") {
             glen::tuneMemoryForPictures();
@@ -114,7 +227,7 @@ bool measureInChild(const std::string& setting, Measurement& out) {
         const auto dir = std::filesystem::temp_directory_path() /
                          ("marbleglen-title-memory-" + std::to_string(::getpid()));
         std::filesystem::create_directories(dir);
-        const Measurement m = measureTitle(dir);
+        const Measurement m = measureTitle(dir, window);
         std::error_code ec;
         std::filesystem::remove_all(dir, ec);
         const ssize_t wrote = write(fds[1], &m, sizeof m);
@@ -139,23 +252,42 @@ int main(int argc, char** argv) {
     setenv("SDL_VIDEODRIVER", "dummy", 0);
     setenv("SDL_AUDIODRIVER", "dummy", 0);
     std::printf("decode threads: %u, %d runs a setting\n", threads, runs);
-    const char* settings[] = {"glibc-defaults", "program", "program+arenas"};
-    std::vector<double> ratios[3];
+    struct Case {
+        const char* setting;
+        bool window;
+        const char* label;
+    };
+    const Case cases[] = {
+        {"glibc-defaults", false, "headless, glibc defaults"},
+        {"program", false, "headless, as the program runs"},
+        {"program+arenas", false, "headless, with two arenas"},
+        {"reuse", false, "headless, decode-buffer reuse"},
+        {"program+reuse", false, "headless, reuse and the setting"},
+        {"glibc-defaults", true, "window, glibc defaults"},
+        {"program", true, "window, as the program runs"},
+    };
+    constexpr size_t kCases = sizeof cases / sizeof cases[0];
+    std::vector<double> ratios[kCases];
     for (int run = 0; run < runs; ++run)
-        for (int s = 0; s < 3; ++s) {
+        for (size_t c = 0; c < kCases; ++c) {
             Measurement m;
-            if (!measureInChild(settings[s], m) || m.pixelsMiB <= 0) {
-                std::printf("%-16s run %d failed\n", settings[s], run);
+            if (!measureInChild(cases[c].setting, cases[c].window, m) || m.pixelsMiB <= 0) {
+                std::printf("%-30s run %d failed\n", cases[c].label, run);
                 continue;
             }
-            std::printf("%-16s run %d: peak %7.1f MiB, decoded pixels %6.1f MiB, before loading %6.1f MiB, "
-                        "load %6.0f ms, peak/pixels %.3f\n",
-                        settings[s], run, m.peakMiB, m.pixelsMiB, m.startMiB, m.loadMs, m.peakMiB / m.pixelsMiB);
+            std::printf("%-30s run %d: peak %7.1f MiB, decoded pixels %6.1f MiB, before loading %6.1f MiB, "
+                        "load %6.0f ms, peak/pixels %.3f%s%s\n",
+                        cases[c].label, run, m.peakMiB, m.pixelsMiB, m.startMiB, m.loadMs, m.peakMiB / m.pixelsMiB,
+                        m.renderer[0] ? ", renderer " : "", m.renderer);
             std::fflush(stdout);
-            ratios[s].push_back(m.peakMiB / m.pixelsMiB);
+            ratios[c].push_back(m.peakMiB / m.pixelsMiB);
         }
-    bench::printRatio("title peak RSS (glibc defaults)", "decoded pixels", ratios[0], 1.6);
-    bench::printRatio("title peak RSS (with two arenas)", "decoded pixels", ratios[2], 1.6);
-    bench::printRatio("title peak RSS (as the program runs)", "decoded pixels", ratios[1], 1.6);
+    bench::printRatio("title peak RSS (headless, glibc defaults)", "decoded pixels", ratios[0], 1.6);
+    bench::printRatio("title peak RSS (headless, with two arenas)", "decoded pixels", ratios[2], 1.6);
+    bench::printRatio("title peak RSS (headless, decode-buffer reuse)", "decoded pixels", ratios[3], 1.6);
+    bench::printRatio("title peak RSS (headless, reuse and the setting)", "decoded pixels", ratios[4], 1.6);
+    bench::printRatio("title peak RSS (window, glibc defaults)", "decoded pixels", ratios[5], 1.6);
+    bench::printRatio("title peak RSS (window, as the program runs)", "decoded pixels", ratios[6], 1.6);
+    bench::printRatio("title peak RSS (headless, as the program runs)", "decoded pixels", ratios[1], 1.6);
     return 0;
 }

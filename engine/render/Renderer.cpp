@@ -8,16 +8,17 @@
 namespace glen {
 
 Renderer::Renderer(SDL_Renderer* renderer, bool owns) : renderer_(renderer), owns_(owns) {
-    vertices_.reserve(4 * 512);
-    indices_.reserve(6 * 512);
+    vertices_.resize(4 * 512);
+    indices_.resize(6 * 512);
 }
 
 Renderer::~Renderer() {
     if (owns_ && renderer_) SDL_DestroyRenderer(renderer_);
 }
 
-SDL_FPoint Renderer::toPixel(Vec2 p) const {
-    return {fit_.offset.x + p.x * fit_.scale, fit_.offset.y + (fit_.design.height - p.y) * fit_.scale};
+void Renderer::reserveBatch(size_t vertices, size_t indices) {
+    if (vertexCount_ + vertices > vertices_.size()) vertices_.resize(std::max(2 * vertices_.size(), vertexCount_ + vertices));
+    if (indexCount_ + indices > indices_.size()) indices_.resize(std::max(2 * indices_.size(), indexCount_ + indices));
 }
 
 void Renderer::beginFrame() {
@@ -36,7 +37,7 @@ void Renderer::endFrame(bool present) {
 }
 
 void Renderer::flush() {
-    if (indices_.empty()) return;
+    if (indexCount_ == 0) return;
     const SDL_BlendMode mode = batchBlend_ == BlendMode::Additive ? SDL_BLENDMODE_ADD
                                : batchBlend_ == BlendMode::Opaque ? SDL_BLENDMODE_NONE
                                                                   : SDL_BLENDMODE_BLEND;
@@ -45,11 +46,10 @@ void Renderer::flush() {
     } else {
         SDL_SetRenderDrawBlendMode(renderer_, mode);
     }
-    SDL_RenderGeometry(renderer_, batchTexture_, vertices_.data(), int(vertices_.size()), indices_.data(),
-                       int(indices_.size()));
+    SDL_RenderGeometry(renderer_, batchTexture_, vertices_.data(), int(vertexCount_), indices_.data(),
+                       int(indexCount_));
     ++calls_;
-    vertices_.clear();
-    indices_.clear();
+    vertexCount_ = indexCount_ = 0;
 }
 
 void Renderer::useBatch(SDL_Texture* tex, BlendMode blend) {
@@ -63,8 +63,9 @@ void Renderer::useBatch(SDL_Texture* tex, BlendMode blend) {
 void Renderer::appendQuad(SDL_Texture* tex, BlendMode blend, const QuadCorners& c, Color4B color, float u0,
                           float v0, float u1, float v1) {
     useBatch(tex, blend);
+    reserveBatch(4, 6);
     const SDL_Color col{color.r, color.g, color.b, color.a};
-    const int base = int(vertices_.size());
+    const int base = int(vertexCount_);
     // v0 is the top of the picture, drawn at the quad's top edge. The corners
     // go top-left, top-right, bottom-right, bottom-left: SDL's software
     // renderer recognises an upright rectangle given in this order and copies
@@ -75,11 +76,20 @@ void Renderer::appendQuad(SDL_Texture* tex, BlendMode blend, const QuadCorners& 
         ++rotatedQuads_;
         rotatedPixels_ += std::abs((tr.x - tl.x) * (bl.y - tl.y) - (tr.y - tl.y) * (bl.x - tl.x));
     }
-    vertices_.push_back({tl, col, {u0, v0}});
-    vertices_.push_back({tr, col, {u1, v0}});
-    vertices_.push_back({br, col, {u1, v1}});
-    vertices_.push_back({bl, col, {u0, v1}});
-    for (int i : {0, 1, 2, 0, 2, 3}) indices_.push_back(base + i);
+    SDL_Vertex* v = &vertices_[vertexCount_];
+    v[0] = {tl, col, {u0, v0}};
+    v[1] = {tr, col, {u1, v0}};
+    v[2] = {br, col, {u1, v1}};
+    v[3] = {bl, col, {u0, v1}};
+    int* i = &indices_[indexCount_];
+    i[0] = base;
+    i[1] = base + 1;
+    i[2] = base + 2;
+    i[3] = base;
+    i[4] = base + 2;
+    i[5] = base + 3;
+    vertexCount_ += 4;
+    indexCount_ += 6;
     ++quads_;
 }
 
@@ -107,12 +117,15 @@ void Renderer::drawTriangles(Texture* texture, const TexturedPoint* points, size
     useBatch(texture->handle(), blend);
     const float w = float(texture->pixelsWide()), h = float(texture->pixelsHigh());
     const SDL_Color col{tint.r, tint.g, tint.b, tint.a};
-    const int base = int(vertices_.size());
     count -= count % 3;
+    reserveBatch(count, count);
+    const int base = int(vertexCount_);
     for (size_t i = 0; i < count; ++i) {
-        vertices_.push_back({toPixel(points[i].position), col, {points[i].texel.x / w, points[i].texel.y / h}});
-        indices_.push_back(base + int(i));
+        vertices_[vertexCount_ + i] = {toPixel(points[i].position), col, {points[i].texel.x / w, points[i].texel.y / h}};
+        indices_[indexCount_ + i] = base + int(i);
     }
+    vertexCount_ += count;
+    indexCount_ += count;
 }
 
 void Renderer::drawSolid(const QuadCorners& corners, Color4B color) {

@@ -73,7 +73,13 @@ public:
     double rotatedPixelsThisFrame() const { return rotatedPixels_; }
 
 private:
-    SDL_FPoint toPixel(Vec2 p) const;
+    SDL_FPoint toPixel(Vec2 p) const {
+        return {fit_.offset.x + p.x * fit_.scale, fit_.offset.y + (fit_.design.height - p.y) * fit_.scale};
+    }
+    // Room for `vertices` more vertices and `indices` more indices of the
+    // batch; the buffers only grow, so a frame fills them without allocating
+    // and without a capacity check for every value.
+    void reserveBatch(size_t vertices, size_t indices);
     void appendQuad(SDL_Texture* tex, BlendMode blend, const QuadCorners& c, Color4B color, float u0, float v0,
                     float u1, float v1);
     void useBatch(SDL_Texture* tex, BlendMode blend);
@@ -86,6 +92,8 @@ private:
     ScreenFit fit_;
     std::vector<SDL_Vertex> vertices_;
     std::vector<int> indices_;
+    size_t vertexCount_ = 0; // of vertices_ in the batch
+    size_t indexCount_ = 0;
     SDL_Texture* batchTexture_ = nullptr;
     BlendMode batchBlend_ = BlendMode::Normal;
     std::vector<SDL_Rect> clips_;

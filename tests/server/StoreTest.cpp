@@ -512,4 +512,36 @@ TEST_F(SqliteFileTest, TheWriteAheadLogStaysBoundedUnderConstantReadersAndWriter
     EXPECT_LT(peak, 3u << 20);
 }
 
+// The writer's figures: every job is counted once, and writers that queue
+// while a transaction commits share the next one.
+TEST_F(SqliteFileTest, WriterStatsCountJobsAndTheTransactionsTheyShared)
+{
+    SqliteStore store(options);
+    const auto id = *store.createEmailAccount("s@x.com", "s@x.com", "h", 0);
+    const auto before = store.writerStats();
+    EXPECT_EQ(before.jobs, before.transactions);  // one write at a time: a transaction each
+    GameStore::CounterUpdate update;
+    update.diamond = 5;
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(store.updateCounters(id, update));
+    auto after = store.writerStats();
+    EXPECT_EQ(after.jobs - before.jobs, 3u);
+    EXPECT_EQ(after.transactions - before.transactions, 3u);
+    EXPECT_GT(after.busySeconds, before.busySeconds);
+
+    constexpr int threads = 8, each = 50;
+    std::vector<std::thread> writers;
+    for (int t = 0; t < threads; ++t)
+        writers.emplace_back([&] {
+            for (int i = 0; i < each; ++i)
+                store.updateCounters(id, update);
+        });
+    for (auto& w : writers)
+        w.join();
+    const auto burst = store.writerStats();
+    EXPECT_EQ(burst.jobs - after.jobs, static_cast<std::uint64_t>(threads * each));
+    EXPECT_LE(burst.transactions - after.transactions, burst.jobs - after.jobs);
+    EXPECT_GE(burst.transactions - after.transactions, 1u);
+}
+
 } // namespace

@@ -209,6 +209,14 @@ void SqliteStore::restartLogIfLarge() {
     if (result == SQLITE_OK) walFrames_ = 0;
 }
 
+SqliteStore::WriterStats SqliteStore::writerStats() const {
+    WriterStats stats;
+    stats.jobs = jobsWritten_.load(std::memory_order_relaxed);
+    stats.transactions = transactionsWritten_.load(std::memory_order_relaxed);
+    stats.busySeconds = static_cast<double>(writerBusyNanos_.load(std::memory_order_relaxed)) * 1e-9;
+    return stats;
+}
+
 void SqliteStore::submit(WriteJob& job) {
     {
         std::lock_guard lock(queueMutex_);
@@ -283,6 +291,7 @@ void SqliteStore::writeLoop() {
             // A failing check must not stop the writes; the next batch tries again.
         }
         if (batch.empty()) continue;
+        const auto batchStart = std::chrono::steady_clock::now();
         // One transaction for everything that queued up meanwhile (group commit);
         // each job in its own savepoint, so one failing job undoes only itself.
         // The fixed statements are prepared once (cached by the connection).
@@ -333,6 +342,11 @@ void SqliteStore::writeLoop() {
             }
             batch[i]->error = errors[i];
         }
+        jobsWritten_.fetch_add(batch.size(), std::memory_order_relaxed);
+        transactionsWritten_.fetch_add(1, std::memory_order_relaxed);
+        writerBusyNanos_.fetch_add(
+            std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - batchStart).count(),
+            std::memory_order_relaxed);
         // The callers' jobs live on their stacks: untouched from here on.
         signal->finished.store(1, std::memory_order_release);
         signal->finished.notify_all();

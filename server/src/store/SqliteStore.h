@@ -78,6 +78,17 @@ public:
     std::uint64_t boardLoads() const override { return boards_[0].loads() + boards_[1].loads(); }
     std::size_t boardBytes() const override { return boards_[0].bytes() + boards_[1].bytes(); }
 
+    // What the single writer has done since the store opened: jobs run,
+    // transactions committed (a transaction carries every job that queued
+    // during the one before), and the time spent from taking a batch to
+    // raising its signal. For the operator's view and the benchmarks.
+    struct WriterStats {
+        std::uint64_t jobs = 0;
+        std::uint64_t transactions = 0;
+        double busySeconds = 0;
+    };
+    WriterStats writerStats() const;
+
 private:
     // A connection borrowed from the pool for the length of one call.
     class Lease {
@@ -167,6 +178,10 @@ private:
     std::shared_ptr<BatchSignal> nextSignal_; // shared by the jobs in pending_
     bool stopping_ = false;
     std::thread writerThread_;
+    // Written by the writer thread only, read from any.
+    std::atomic<std::uint64_t> jobsWritten_{0};
+    std::atomic<std::uint64_t> transactionsWritten_{0};
+    std::atomic<std::int64_t> writerBusyNanos_{0};
     std::vector<std::unique_ptr<SqliteConnection>> idle_;
     std::int64_t writerDataVersion_ = -1;
     std::array<std::int64_t, 2> knownBoardVersions_{-1, -1}; // writer thread only

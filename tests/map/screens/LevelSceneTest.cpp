@@ -21,18 +21,6 @@ using glen::KeyValueStore;
 namespace {
 KeyValueStore& store() { return KeyValueStore::shared(); }
 GameData* data() { return GameData::shareGameData(); }
-
-// The map's button that shows `picture`, searched through the whole tree.
-glen::MenuItem* buttonShowing(glen::Node* node, const std::string& picture) {
-    for (auto& c : node->getChildren()) {
-        if (auto* item = dynamic_cast<glen::MenuItem*>(c.get())) {
-            glen::Sprite* face = screens::buttonFace(item);
-            if (face && face->textureName() == picture) return item;
-        }
-        if (auto* found = buttonShowing(c.get(), picture)) return found;
-    }
-    return nullptr;
-}
 } // namespace
 
 class LevelSceneTest : public GameScreenFixture {

@@ -4,6 +4,7 @@
 
 #include "data/GameData.h"
 #include "director/Director.h"
+#include "map/ScreenLinks.h"
 #include "resources/FileUtils.h"
 #include "shell/Audio.h"
 
@@ -48,6 +49,24 @@ void GameScreenFixture::show(glen::Layer* layer) {
 }
 
 void GameScreenFixture::tapNode(glen::Node* node) {
+    ASSERT_NE(node, nullptr);
     const glen::Size s = node->getContentSize();
     host().tap(node->convertToWorldSpace({s.width / 2, s.height / 2}));
+}
+
+glen::MenuItem* GameScreenFixture::buttonShowing(glen::Node* node, const std::string& picture) {
+    for (auto& c : node->getChildren()) {
+        if (auto* item = dynamic_cast<glen::MenuItem*>(c.get())) {
+            glen::Sprite* face = screens::buttonFace(item);
+            if (face && face->textureName() == picture) return item;
+        }
+        if (auto* found = buttonShowing(c.get(), picture)) return found;
+    }
+    return nullptr;
+}
+
+glen::MenuItem* GameScreenFixture::firstItem(glen::Menu* menu) {
+    for (auto& c : menu->getChildren())
+        if (auto* item = dynamic_cast<glen::MenuItem*>(c.get())) return item;
+    return nullptr;
 }

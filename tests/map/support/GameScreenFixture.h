@@ -8,6 +8,8 @@
 #include <string>
 
 #include "scene/Layer.h"
+#include "ui/Menu.h"
+#include "ui/MenuItem.h"
 
 class GameScreenFixture : public glen::test::EngineFixture {
 protected:
@@ -20,6 +22,11 @@ protected:
     void wait(double seconds) { host().advance(seconds); }
     void tapNode(glen::Node* node);
     void back() { host().backKey(); frames(1); }
+
+    // The button under `node` whose face shows `picture`, searched through the
+    // whole tree.
+    static glen::MenuItem* buttonShowing(glen::Node* node, const std::string& picture);
+    static glen::MenuItem* firstItem(glen::Menu* menu);
 
     template <class T>
     T* childOf(glen::Node* parent) const {

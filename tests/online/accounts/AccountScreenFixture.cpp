@@ -11,15 +11,7 @@
 #include "net/HttpClient.h"
 #include "resources/FileUtils.h"
 
-#include <arpa/inet.h>
-#include <csignal>
-#include <fcntl.h>
 #include <fstream>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <sys/wait.h>
-#include <thread>
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -30,17 +22,6 @@ using namespace std::chrono_literals;
 
 namespace {
 constexpr const char* kNamespace = "http://trailmark.marbleglen.local/";
-
-bool accepts(int port) {
-    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    addr.sin_port = htons(static_cast<uint16_t>(port));
-    const bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
-    ::close(fd);
-    return ok;
-}
 } // namespace
 
 void AccountScreenFixture::SetUp() {
@@ -95,46 +76,13 @@ void AccountScreenFixture::useEndpoint(int port) {
 }
 
 int AccountScreenFixture::realService() {
-    if (servicePid_ > 0) return servicePort_;
-    serviceFolder_ = fs::temp_directory_path() / ("marbleglen_accounts_" + std::to_string(::getpid()));
-    fs::remove_all(serviceFolder_);
-    fs::create_directories(serviceFolder_);
-    servicePort_ = closedLoopbackPort();
-    std::vector<std::string> args = {TRAILMARK_SERVICE_BIN, "serve", "--listen", "127.0.0.1:" + std::to_string(servicePort_),
-                                     "--db", "sqlite:" + (serviceFolder_ / "trailmark.db").string(), "--hash-cost", "min",
-                                     "--allow-unverified-oauth"};
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    const std::string logFile = serviceLog().string();
-    servicePid_ = ::fork();
-    if (servicePid_ == 0) {
-        int out = ::open(logFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        ::dup2(out, 1);
-        ::dup2(out, 2);
-        ::execv(argv[0], argv.data());
-        ::_exit(127);
-    }
-    for (int i = 0; i < 1000 && !accepts(servicePort_); ++i) {
-        if (::waitpid(servicePid_, nullptr, WNOHANG) == servicePid_) {
-            servicePid_ = -1;
-            return 0;
-        }
-        std::this_thread::sleep_for(10ms);
-    }
-    return servicePort_;
+    if (service_.pid <= 0) service_.start(TRAILMARK_SERVICE_BIN, "accounts", {"--allow-unverified-oauth"});
+    return service_.pid > 0 ? service_.port : 0;
 }
 
-void AccountScreenFixture::TearDownTestSuite() {
-    if (servicePid_ > 0) {
-        ::kill(servicePid_, SIGTERM);
-        ::waitpid(servicePid_, nullptr, 0);
-    }
-    servicePid_ = -1;
-    fs::remove_all(serviceFolder_);
-}
+void AccountScreenFixture::TearDownTestSuite() { service_.stop(); }
 
-fs::path AccountScreenFixture::serviceLog() { return serviceFolder_ / "service.log"; }
+fs::path AccountScreenFixture::serviceLog() { return service_.log(); }
 
 DengluLayer* AccountScreenFixture::openLogin() {
     auto login = DengluLayer::create();
@@ -173,7 +121,7 @@ bool AccountScreenFixture::logged(const std::string& line) const {
 
 void AccountScreenFixture::expectNowhereInLogs(const std::string& secret) const {
     for (const auto& line : logLines_) EXPECT_EQ(line.find(secret), std::string::npos) << line;
-    if (servicePid_ > 0) {
+    if (service_.pid > 0) {
         std::ifstream in(serviceLog());
         std::string line;
         int lines = 0;

@@ -10,8 +10,7 @@
 
 #include "online/DengluLayer.h"
 #include "shell/RecordingHostBridge.h"
-
-#include <sys/types.h>
+#include "support/ServiceProcess.h"
 
 #include <filesystem>
 #include <string>
@@ -65,7 +64,5 @@ protected:
 private:
     RecordingHostBridge* bridge_ = nullptr;
     std::vector<std::string> logLines_;
-    static inline pid_t servicePid_ = -1;
-    static inline int servicePort_ = 0;
-    static inline std::filesystem::path serviceFolder_;
+    static inline ServiceProcess service_;
 };

@@ -15,17 +15,6 @@ namespace {
 
 GameData* hub() { return GameData::shareGameData(); }
 
-glen::MenuItem* buttonShowing(glen::Node* node, const std::string& picture) {
-    for (auto& c : node->getChildren()) {
-        if (auto* item = dynamic_cast<glen::MenuItem*>(c.get())) {
-            glen::Sprite* face = screens::buttonFace(item);
-            if (face && face->textureName() == picture) return item;
-        }
-        if (auto* found = buttonShowing(c.get(), picture)) return found;
-    }
-    return nullptr;
-}
-
 std::string entries(size_t count, const std::string& text) {
     std::string out = "<bulletin>";
     for (size_t i = 0; i < count; ++i) out += "<entry><text>" + text + std::to_string(i) + "</text></entry>";

@@ -21,23 +21,6 @@ namespace {
 
 glen::KeyValueStore& store() { return glen::KeyValueStore::shared(); }
 
-glen::MenuItem* buttonShowing(glen::Node* node, const std::string& picture) {
-    for (auto& c : node->getChildren()) {
-        if (auto* item = dynamic_cast<glen::MenuItem*>(c.get())) {
-            glen::Sprite* face = screens::buttonFace(item);
-            if (face && face->textureName() == picture) return item;
-        }
-        if (auto* found = buttonShowing(c.get(), picture)) return found;
-    }
-    return nullptr;
-}
-
-glen::MenuItem* firstItem(glen::Menu* menu) {
-    for (auto& c : menu->getChildren())
-        if (auto* item = dynamic_cast<glen::MenuItem*>(c.get())) return item;
-    return nullptr;
-}
-
 template <class T>
 T* tagged(glen::Node* cell, int tag) {
     return dynamic_cast<T*>(cell->getChildByTag(tag));

@@ -8,9 +8,7 @@
 
 #include "automation/TreeDump.h"
 #include "core/Log.h"
-#include "director/Director.h"
 #include "net/HttpClient.h"
-#include "resources/FileUtils.h"
 #include "storage/KeyValueStore.h"
 
 #include <httplib.h>
@@ -115,14 +113,8 @@ void OnlineScreenFixture::SetUp() {
     if (std::string(TRAILMARK_SERVICE_BIN).empty()) GTEST_SKIP() << "trailmark-service is not part of this build";
     ASSERT_GT(service_.pid, 0) << "trailmark-service did not start; see " << service_.log();
     ASSERT_EQ(players_.size(), static_cast<size_t>(kRankedPlayers)) << "seeding failed; see " << service_.log();
-    EngineFixture::SetUp();
-    scene_.reset();
-    host_.reset();
-    host_ = std::make_unique<glen::HeadlessHost>(false);
-    scene_ = glen::Scene::create();
-    glen::Director::getInstance()->runWithScene(scene_.get());
-    glen::FileUtils::instance().setSearchPaths({dir_.string(), MARBLEGLEN_RESOURCE_DIR});
-    srand48(7);
+    GameScreenFixture::SetUp();
+    if (IsSkipped()) return;
 
     auto bridge = std::make_unique<RecordingHostBridge>();
     bridge_ = bridge.get();
@@ -135,11 +127,6 @@ void OnlineScreenFixture::SetUp() {
 
     GameData* d = GameData::shareGameData();
     d->g_area = 1;
-    d->g_enemyId = 0;
-    d->g_nextPlay = false;
-    d->g_wjms = false;
-    d->g_noPopup = false;
-    d->g_showBulletin = false;
     d->bulletinStr.clear();
     d->g_meiriLibao = d->g_jieriLibao = d->g_huodongLibao = false;
     // The map's tutorial stays out of the way of these screens.
@@ -154,8 +141,8 @@ void OnlineScreenFixture::TearDown() {
         glen::setLogSink({});
         HostBridge::install(nullptr);
         ::unsetenv(ServiceSettings::kEndpointVariable);
-        EngineFixture::TearDown();
     }
+    GameScreenFixture::TearDown();
 }
 
 void OnlineScreenFixture::signIn(const std::string& email, const std::string& password) {
@@ -174,18 +161,6 @@ void OnlineScreenFixture::signIn(const std::string& email, const std::string& pa
 void OnlineScreenFixture::signUpFresh(const std::string& email) {
     post(service_.port, "Register", element("email", email) + element("password", kPassword));
     signIn(email, kPassword);
-}
-
-void OnlineScreenFixture::show(glen::Layer* layer) {
-    shown_ = glen::Scene::create();
-    shown_->addChild(layer);
-    glen::Director::getInstance()->replaceScene(shown_.get());
-    frames(1);
-}
-
-void OnlineScreenFixture::tapNode(glen::Node* node) {
-    const glen::Size s = node->getContentSize();
-    host().tap(node->convertToWorldSpace({s.width / 2, s.height / 2}));
 }
 
 void OnlineScreenFixture::drag(glen::Vec2 from, glen::Vec2 to, int steps) {

@@ -4,7 +4,7 @@
 // and a bulletin of five entries (through its admin commands).
 #pragma once
 
-#include "support/EngineFixture.h"
+#include "support/GameScreenFixture.h"
 #include "support/ServiceProcess.h"
 
 #include "shell/RecordingHostBridge.h"
@@ -16,14 +16,13 @@
 #include <string>
 #include <vector>
 
-#include "scene/Layer.h"
 
 struct SeededPlayer {
     std::string email, password, nickname;
     int score = 0, kills = 0;
 };
 
-class OnlineScreenFixture : public glen::test::EngineFixture {
+class OnlineScreenFixture : public GameScreenFixture {
 protected:
     static constexpr int kRankedPlayers = 60;
     static constexpr const char* kPassword = "seed-pass-1";
@@ -44,14 +43,6 @@ protected:
     // Registers a new account on the service and signs in with it.
     void signUpFresh(const std::string& email);
 
-    // Replaces the running scene with `layer` inside a new scene, at once.
-    void show(glen::Layer* layer);
-    void wait(double seconds) { host().advance(seconds); }
-    void tapNode(glen::Node* node);
-    void back() {
-        host().backKey();
-        frames(1);
-    }
     // A drag from `from` to `to` in `steps` moves, one frame each.
     void drag(glen::Vec2 from, glen::Vec2 to, int steps = 8);
 
@@ -73,20 +64,12 @@ protected:
     static void writeFile(const std::filesystem::path& file, const std::string& text);
 
     template <class T>
-    T* childOf(glen::Node* parent) const {
-        for (auto& c : parent->getChildren())
-            if (auto* t = dynamic_cast<T*>(c.get())) return t;
-        return nullptr;
-    }
-    template <class T>
     int countOf(glen::Node* parent) const {
         int n = 0;
         for (auto& c : parent->getChildren())
             if (dynamic_cast<T*>(c.get())) ++n;
         return n;
     }
-
-    glen::Ptr<glen::Scene> shown_;
 
 private:
     static void seed();

@@ -16,51 +16,12 @@ import hashlib
 import json
 import os
 import re
-import shutil
-import signal
-import socket
-import sqlite3
-import subprocess
 import sys
-import time
 
-NAMESPACE = "http://trailmark.marbleglen.local/"
+from headless_road import Service, check, fresh_work, play, profile, report, screenshots
+
 PASSWORD = "Gl3n-road-77"
 EMAIL = "hero.one@marbleglen.cn"
-
-failures = []
-
-
-def check(ok, what):
-    if not ok:
-        failures.append(what)
-
-
-def free_port():
-    with socket.socket(socket.AF_INET, socket.SOCK_STREAM) as s:
-        s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]
-
-
-def wait_for(port, proc, seconds=20):
-    end = time.monotonic() + seconds
-    while time.monotonic() < end:
-        if proc.poll() is not None:
-            return False
-        try:
-            with socket.create_connection(("127.0.0.1", port), timeout=0.2):
-                return True
-        except OSError:
-            time.sleep(0.05)
-    return False
-
-
-def profile(data_dir):
-    db = sqlite3.connect(os.path.join(data_dir, "profile.sqlite"))
-    try:
-        return {k: v for k, v in db.execute("SELECT key, value FROM kv")}
-    finally:
-        db.close()
 
 
 def dump_has(out, name, cls):
@@ -82,44 +43,18 @@ def texts(node):
 
 def main():
     game, service, script, work, mode = sys.argv[1:6]
-    shutil.rmtree(work, ignore_errors=True)
-    data, out = os.path.join(work, "data"), os.path.join(work, "out")
-    os.makedirs(data)
-    os.makedirs(out)
-    port = free_port()
-    service_log = os.path.join(work, "service.log")
+    data, out = fresh_work(work)
     game_log = os.path.join(work, "game.log")
-    with open(service_log, "wb") as log:
-        srv = subprocess.Popen([service, "serve", "--listen", "127.0.0.1:%d" % port,
-                                "--db", "sqlite:" + os.path.join(work, "trailmark.db"), "--hash-cost", "min"],
-                               stdout=log, stderr=subprocess.STDOUT)
-    try:
-        if not wait_for(port, srv):
-            print("the service did not start; see", service_log)
+    with Service(service, work) as srv:
+        if not srv.started:
             return 1
-        env = dict(os.environ, SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy",
-                   MARBLEGLEN_SERVICE_URL="http://127.0.0.1:%d/Service/TrailmarkService?wsdl" % port,
-                   MARBLEGLEN_SERVICE_NS=NAMESPACE)
-        with open(game_log, "wb") as log:
-            rc = subprocess.call([game, "--headless", "--clock", "1700000000", "--script", script,
-                                  "--data-dir", data, "--output", out], stdout=log, stderr=subprocess.STDOUT,
-                                 env=env, timeout=600)
-        check(rc == 0, "the game exited with %d" % rc)
-    finally:
-        srv.send_signal(signal.SIGTERM)
-        try:
-            srv.wait(timeout=20)
-        except subprocess.TimeoutExpired:
-            srv.kill()
+        play(game, script, data, out, srv.port, game_log)
+    service_log = srv.log
 
     # Screenshots: every one the script names was written, and no two
     # consecutive screens are the same picture.
-    with open(script, encoding="utf-8") as f:
-        shots = re.findall(r"^screenshot (\S+)", f.read(), re.M)
     digests = []
-    for shot in shots:
-        path = os.path.join(out, shot)
-        check(os.path.exists(path) and os.path.getsize(path) > 10000, "screenshot %s missing or empty" % shot)
+    for path in screenshots(script, out):
         if os.path.exists(path):
             with open(path, "rb") as f:
                 digests.append(hashlib.sha256(f.read()).hexdigest())
@@ -170,9 +105,7 @@ def main():
         with open(dump, encoding="utf-8") as f:
             check(PASSWORD not in f.read(), "the password is in " + os.path.basename(dump))
 
-    for f in failures:
-        print("FAILED:", f)
-    return 1 if failures else 0
+    return report()
 
 
 if __name__ == "__main__":

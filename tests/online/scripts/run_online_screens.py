@@ -14,48 +14,19 @@ tree dumps of each step, the player's profile and what the service stored.
 import json
 import os
 import re
-import shutil
-import signal
-import socket
-import sqlite3
 import subprocess
 import sys
 import time
 import urllib.request
 import xml.etree.ElementTree as ET
 
-NAMESPACE = "http://trailmark.marbleglen.local/"
+from headless_road import NAMESPACE, Service, check, failures, fresh_work, play, profile, report, screenshots
+
 PLAYERS = 60
 PASSWORD = "seed-pass-1"
 ME = 10  # player11: 11th by score and by kills
 BULLETIN = ["新版本上线：无尽模式开放", "周末双倍经验", "每日礼包已更新", "排行榜每周结算", "感谢各位玩家的支持"]
 NEW_NAME = "新名字Eleven"
-
-failures = []
-
-
-def check(ok, what):
-    if not ok:
-        failures.append(what)
-
-
-def free_port():
-    with socket.socket(socket.AF_INET, socket.SOCK_STREAM) as s:
-        s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]
-
-
-def wait_for(port, proc, seconds=20):
-    end = time.monotonic() + seconds
-    while time.monotonic() < end:
-        if proc.poll() is not None:
-            return False
-        try:
-            with socket.create_connection(("127.0.0.1", port), timeout=0.2):
-                return True
-        except OSError:
-            time.sleep(0.05)
-    return False
 
 
 def call(port, method, body):
@@ -92,14 +63,6 @@ def seed(port, service, db):
         subprocess.check_call(admin + ["add", text], stdout=subprocess.DEVNULL)
 
 
-def profile(data_dir):
-    db = sqlite3.connect(os.path.join(data_dir, "profile.sqlite"))
-    try:
-        return {k: v for k, v in db.execute("SELECT key, value FROM kv")}
-    finally:
-        db.close()
-
-
 def load(out, name):
     path = os.path.join(out, name)
     if not os.path.exists(path):
@@ -129,43 +92,17 @@ def has_type(dump, cls):
 
 def main():
     game, service, script, work = sys.argv[1:5]
-    shutil.rmtree(work, ignore_errors=True)
-    data, out = os.path.join(work, "data"), os.path.join(work, "out")
-    os.makedirs(data)
-    os.makedirs(out)
-    port = free_port()
-    db = os.path.join(work, "trailmark.db")
-    service_log = os.path.join(work, "service.log")
+    data, out = fresh_work(work)
     game_log = os.path.join(work, "game.log")
-    with open(service_log, "wb") as log:
-        srv = subprocess.Popen([service, "serve", "--listen", "127.0.0.1:%d" % port, "--db", "sqlite:" + db,
-                                "--hash-cost", "min"], stdout=log, stderr=subprocess.STDOUT)
-    try:
-        if not wait_for(port, srv):
-            print("the service did not start; see", service_log)
+    with Service(service, work) as srv:
+        if not srv.started:
             return 1
-        seed(port, service, db)
-        env = dict(os.environ, SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy",
-                   MARBLEGLEN_SERVICE_URL="http://127.0.0.1:%d/Service/TrailmarkService?wsdl" % port,
-                   MARBLEGLEN_SERVICE_NS=NAMESPACE)
-        with open(game_log, "wb") as log:
-            rc = subprocess.call([game, "--headless", "--clock", "1700000000", "--script", script,
-                                  "--data-dir", data, "--output", out], stdout=log, stderr=subprocess.STDOUT,
-                                 env=env, timeout=600)
-        check(rc == 0, "the game exited with %d" % rc)
+        seed(srv.port, service, srv.db)
+        play(game, script, data, out, srv.port, game_log)
         time.sleep(1.1)  # the service shares leaderboard rows between callers for up to a second
-        top = "".join(ET.fromstring(call(port, "GetTop", "<id></id><type>myscore</type>")).itertext())
-    finally:
-        srv.send_signal(signal.SIGTERM)
-        try:
-            srv.wait(timeout=20)
-        except subprocess.TimeoutExpired:
-            srv.kill()
+        top = "".join(ET.fromstring(call(srv.port, "GetTop", "<id></id><type>myscore</type>")).itertext())
 
-    with open(script, encoding="utf-8") as f:
-        for shot in re.findall(r"^screenshot (\S+)", f.read(), re.M):
-            path = os.path.join(out, shot)
-            check(os.path.exists(path) and os.path.getsize(path) > 10000, "screenshot %s missing or empty" % shot)
+    screenshots(script, out)
 
     # The launch-time bulletin: once, the five entries in order, over the map.
     d = load(out, "01_map_bulletin.json")
@@ -217,9 +154,7 @@ def main():
     check("clearAccountData" in game_text, "no reset in the game log")
     check(PASSWORD not in game_text, "the password is in the game log")
 
-    for f in failures:
-        print("FAILED:", f)
-    return 1 if failures else 0
+    return report()
 
 
 if __name__ == "__main__":

@@ -7,8 +7,22 @@
 #include "squad/ConfigScene.h"
 #include "squad/CwjhLayer.h"
 
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <filesystem>
+
 namespace {
 GameData* data() { return GameData::shareGameData(); }
+// Runs one statement on the profile database beside the game's own connection.
+void onProfile(const std::string& path, const char* sql) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    char* error = nullptr;
+    EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, &error), SQLITE_OK) << (error ? error : "");
+    sqlite3_free(error);
+    sqlite3_close(db);
+}
 bool hasTip(glen::Node* layer, const std::string& text) {
     for (auto& c : layer->getChildren())
         if (auto* label = dynamic_cast<glen::LabelTTF*>(c.get()); label && label->getString() == text) return true;
@@ -158,4 +172,55 @@ TEST_F(CwjhLayerTest, SlotTapsAndResetClearTheChoice) {
     EXPECT_EQ(panel->getTarget(), -1);
     EXPECT_FALSE(panel->getTargetMarker()->isVisible());
     EXPECT_TRUE(snapshot() == before);
+}
+
+TEST_F(CwjhLayerTest, AnEvolutionWhosePetFileCannotBeWrittenChangesNothing) {
+    writePets(numbered(4));
+    store().setInt(profile::PETTYPE, 3);
+    CwjhLayer* panel = openEvolution();
+    tapPet(panel, 2);
+    tapPet(panel, 1);
+    const int petNum = data()->g_petNum;
+    const uint64_t profileWrites = store().writeCount();
+    const std::filesystem::path pets = RecordFiles::writablePath(RecordFiles::kPetFile);
+    std::filesystem::rename(pets, pets.string() + ".kept");
+    std::filesystem::create_directory(pets);
+    tapButton(panel->getEvolveButton());
+    std::filesystem::remove(pets);
+    std::filesystem::rename(pets.string() + ".kept", pets);
+    EXPECT_EQ(store().writeCount(), profileWrites);
+    EXPECT_EQ(store().getInt(profile::PETNUM), 3);
+    EXPECT_EQ(store().getInt(profile::PETTYPE), 3);
+    EXPECT_EQ(data()->g_petNum, petNum);
+    // The choice stands, so the evolution can be tried again.
+    EXPECT_EQ(panel->getTarget(), 2);
+    EXPECT_EQ(panel->getDevoured(), 1);
+    EXPECT_TRUE(panel->getDevourImage()->isVisible());
+    EXPECT_EQ(panel->petCount(), 4);
+    for (int n = 0; n < 4; ++n) EXPECT_EQ(storedPet(n).name, "宠" + std::to_string(n));
+}
+
+TEST_F(CwjhLayerTest, AKillBeforeTheCountIsLoweredLosesNoPet) {
+    // A count the profile refuses to take leaves the data as a kill right
+    // before that write would: the pet file is written, "PETNUM" is not.
+    auto pets = numbered(5);
+    pets[3].exp = 2;
+    writePets(pets);
+    store().setInt(profile::PETTYPE, 4);
+    CwjhLayer* panel = openEvolution();
+    tapPet(panel, 3);
+    tapPet(panel, 1);
+    onProfile(store().path(), "CREATE TRIGGER keep_count BEFORE UPDATE ON kv WHEN NEW.key = 'PETNUM' "
+                              "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    tapButton(panel->getEvolveButton());
+    onProfile(store().path(), "DROP TRIGGER keep_count");
+    const int last = store().getInt(profile::PETNUM);
+    ASSERT_EQ(last, 4);
+    std::vector<std::string> names;
+    for (int n = 0; n <= last; ++n) names.push_back(storedPet(n).name);
+    // Every number up to the count is a pet the player had, each once; the
+    // devoured one waits at the end, beyond the count the next write lowers.
+    EXPECT_EQ(names, (std::vector<std::string>{"宠0", "宠2", "宠3", "宠4", "宠1"}));
+    EXPECT_EQ(storedPet(2).exp, 3); // the target, grown, one number down
+    EXPECT_EQ(storedPet(store().getInt(profile::PETTYPE)).name, "宠4");
 }

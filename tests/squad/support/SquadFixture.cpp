@@ -23,27 +23,12 @@ std::string bytesOf(const std::string& path) {
 } // namespace
 
 void SquadFixture::SetUp() {
-#ifndef MARBLEGLEN_RESOURCE_DIR
-    GTEST_SKIP() << "the game's resource pack is not part of this build";
-#else
-    EngineFixture::SetUp();
-    scene_.reset();
-    host_.reset();
-    host_ = std::make_unique<glen::HeadlessHost>(false);
-    scene_ = glen::Scene::create();
-    glen::Director::getInstance()->runWithScene(scene_.get());
-    glen::FileUtils::instance().setSearchPaths({dir_.string(), MARBLEGLEN_RESOURCE_DIR});
+    GameScreenFixture::SetUp();
+    if (IsSkipped()) return;
     srand48(11);
     GameData* d = GameData::shareGameData();
-    d->g_area = 0;
-    d->g_enemyId = 0;
-    d->g_nextPlay = false;
-    d->g_wjms = false;
     d->g_noPopup = true;
-    d->g_showBulletin = false;
-    d->g_petType = 0;
     d->g_configTab = 0;
-    d->petdata = {};
     d->itemdata = {};
     // A player past the first run: the record files are the test's own.
     store().setBool(profile::first, true);
@@ -55,11 +40,6 @@ void SquadFixture::SetUp() {
     store().setInt(profile::MYDIAMOND, 5000);
     writePets({pet(1, 1, "小火"), pet(2, 1, "小水")});
     writeItems();
-#endif
-}
-
-void SquadFixture::TearDown() {
-    if (host_) EngineFixture::TearDown();
 }
 
 PetRecord SquadFixture::pet(int type, int level, const std::string& name) {
@@ -125,12 +105,6 @@ ConfigScene* SquadFixture::openSquad(int configTab) {
 glen::Node* SquadFixture::running() const { return glen::Director::getInstance()->getRunningScene(); }
 
 ConfigScene* SquadFixture::squad() const { return findIn<ConfigScene>(running()); }
-
-void SquadFixture::tapNode(glen::Node* node) {
-    ASSERT_NE(node, nullptr);
-    const glen::Size s = node->getContentSize();
-    host().tap(node->convertToWorldSpace({s.width / 2, s.height / 2}));
-}
 
 void SquadFixture::tapListChild(glen::Node* child) {
     ASSERT_NE(child, nullptr);

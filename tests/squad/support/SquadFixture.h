@@ -3,7 +3,7 @@
 // test writes itself, and the hub set back to its starting values.
 #pragma once
 
-#include "support/EngineFixture.h"
+#include "support/GameScreenFixture.h"
 
 #include <map>
 #include <string>
@@ -17,10 +17,9 @@
 
 class ConfigScene;
 
-class SquadFixture : public glen::test::EngineFixture {
+class SquadFixture : public GameScreenFixture {
 protected:
     void SetUp() override;
-    void TearDown() override;
 
     static glen::KeyValueStore& store() { return glen::KeyValueStore::shared(); }
 
@@ -36,12 +35,6 @@ protected:
 
     // The squad screen on `tab` (as the world map opens it), running at once.
     ConfigScene* openSquad(int configTab);
-    void wait(double seconds) { host().advance(seconds); }
-    void back() {
-        host().backKey();
-        frames(1);
-    }
-    void tapNode(glen::Node* node);
     void tapButton(glen::MenuItem* item) { tapNode(item); }
     // Taps the child of a list's container: scrolls nothing, clicks it.
     void tapListChild(glen::Node* child);

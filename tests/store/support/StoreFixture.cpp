@@ -78,13 +78,3 @@ int StoreFixture::countText(glen::Node* node, const std::string& text) {
     return n;
 }
 
-glen::MenuItem* StoreFixture::buttonShowing(glen::Node* node, const std::string& picture) {
-    for (auto& c : node->getChildren()) {
-        if (auto* item = dynamic_cast<glen::MenuItem*>(c.get())) {
-            glen::Sprite* face = screens::buttonFace(item);
-            if (face && face->textureName() == picture) return item;
-        }
-        if (auto* found = buttonShowing(c.get(), picture)) return found;
-    }
-    return nullptr;
-}

@@ -28,7 +28,6 @@ protected:
     static std::vector<std::string> labelTexts(glen::Node* node);
     static int countText(glen::Node* node, const std::string& text);
     // The button under `node` whose face shows `picture`.
-    static glen::MenuItem* buttonShowing(glen::Node* node, const std::string& picture);
     template <class T>
     static T* find(glen::Node* node) {
         for (auto& c : node->getChildren()) {

@@ -29,23 +29,6 @@ namespace {
 KeyValueStore& store() { return KeyValueStore::shared(); }
 GameData* data() { return GameData::shareGameData(); }
 
-bool endsWith(const std::string& s, const std::string& tail) {
-    return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
-}
-
-MenuScale* buttonWith(Node* root, const std::string& picture) {
-    if (!root) return nullptr;
-    if (auto* b = dynamic_cast<MenuScale*>(root); b && b->face && endsWith(b->face->textureName(), picture)) return b;
-    for (const auto& c : root->getChildren())
-        if (auto* found = buttonWith(c.get(), picture)) return found;
-    return nullptr;
-}
-
-Vec2 centreOf(Node* node) {
-    const Size s = node->getContentSize();
-    return node->convertToWorldSpace({s.width / 2, s.height / 2});
-}
-
 template <class T>
 int countOf(Node* parent) {
     int n = 0;
@@ -63,22 +46,6 @@ int scrolls(int heroSkill) {
 
 class DecidedFightTest : public OutcomeFixture {
 protected:
-    void tapButton(Node* root, const std::string& picture) {
-        MenuScale* b = buttonWith(root, picture);
-        ASSERT_NE(b, nullptr) << picture;
-        host().tap(centreOf(b));
-        host().stepFrames(1);
-    }
-    // The pet's next near hit knocks the enemy out; its bar, and with it the
-    // knock-out, comes 0.8 s later.
-    void knockOutEnemy() {
-        battle()->enemyHp = 1;
-        battle()->petSkill(1, true);
-    }
-    void knockOutPet() {
-        battle()->petHp = 1;
-        battle()->petSkill(1, false);
-    }
     // Lets a fighter finish what it is doing (an attack gesture, an entrance).
     void settle(Node* fighter) {
         for (int i = 0; i < 240 && fighter->numberOfRunningActions() > 0; ++i) host().stepFrames(1);

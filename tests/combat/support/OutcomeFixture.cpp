@@ -61,3 +61,39 @@ void OutcomeFixture::startBattle(int area, bool endless, bool firstBattle) {
     battle_ = main->battleLayer();
     ASSERT_NE(battle_, nullptr);
 }
+
+namespace {
+bool endsWith(const std::string& s, const std::string& tail) {
+    return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+}
+} // namespace
+
+MenuScale* OutcomeFixture::buttonWith(Node* root, const std::string& picture) {
+    if (!root) return nullptr;
+    if (auto* b = dynamic_cast<MenuScale*>(root); b && b->face && endsWith(b->face->textureName(), picture)) return b;
+    for (const auto& c : root->getChildren())
+        if (auto* found = buttonWith(c.get(), picture)) return found;
+    return nullptr;
+}
+
+Vec2 OutcomeFixture::centreOf(Node* node) {
+    const Size s = node->getContentSize();
+    return node->convertToWorldSpace({s.width / 2, s.height / 2});
+}
+
+void OutcomeFixture::tapButton(Node* root, const std::string& picture) {
+    MenuScale* b = buttonWith(root, picture);
+    ASSERT_NE(b, nullptr) << picture;
+    host().tap(centreOf(b));
+    host().stepFrames(1);
+}
+
+void OutcomeFixture::knockOutEnemy() {
+    battle_->enemyHp = 1;
+    battle_->petSkill(1, true);
+}
+
+void OutcomeFixture::knockOutPet() {
+    battle_->petHp = 1;
+    battle_->petSkill(1, false);
+}

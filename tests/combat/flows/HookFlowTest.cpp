@@ -32,24 +32,6 @@ namespace {
 KeyValueStore& store() { return KeyValueStore::shared(); }
 GameData* data() { return GameData::shareGameData(); }
 
-bool endsWith(const std::string& s, const std::string& tail) {
-    return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
-}
-
-// The scaling button under `root` whose picture is `picture`.
-MenuScale* buttonWith(Node* root, const std::string& picture) {
-    if (!root) return nullptr;
-    if (auto* b = dynamic_cast<MenuScale*>(root); b && b->face && endsWith(b->face->textureName(), picture)) return b;
-    for (const auto& c : root->getChildren())
-        if (auto* found = buttonWith(c.get(), picture)) return found;
-    return nullptr;
-}
-
-Vec2 centreOf(Node* node) {
-    const Size s = node->getContentSize();
-    return node->convertToWorldSpace({s.width / 2, s.height / 2});
-}
-
 int count(GameLayer* battle, const std::string& text) {
     int n = 0;
     for (const auto& e : battle->events()) n += e.text == text;
@@ -58,24 +40,7 @@ int count(GameLayer* battle, const std::string& text) {
 
 } // namespace
 
-class HookFlowTest : public OutcomeFixture {
-protected:
-    void tapButton(Node* root, const std::string& picture) {
-        MenuScale* b = buttonWith(root, picture);
-        ASSERT_NE(b, nullptr) << picture;
-        host().tap(centreOf(b));
-        host().stepFrames(1);
-    }
-    // The pet's next near hit knocks the enemy out.
-    void knockOutEnemy() {
-        battle()->enemyHp = 1;
-        battle()->petSkill(1, true);
-    }
-    void knockOutPet() {
-        battle()->petHp = 1;
-        battle()->petSkill(1, false);
-    }
-};
+class HookFlowTest : public OutcomeFixture {};
 
 TEST_F(HookFlowTest, AKnockOutLeadsThroughTheCardDrawToTheScoreScreenWithItsRewardsWritten) {
     startBattle(2, false);

@@ -5,8 +5,11 @@
 
 #include "support/EngineFixture.h"
 
+#include <string>
+
 #include "board/GameLayer.h"
 #include "scene/Scene.h"
+#include "widgets/MenuScale.h"
 
 class OutcomeFixture : public glen::test::EngineFixture {
 protected:
@@ -20,6 +23,16 @@ protected:
 
     GameLayer* battle() const { return battle_; }
     glen::Scene* battleScene() const { return battleScene_.get(); }
+
+    // The scaling button under `root` whose picture is `picture`.
+    static MenuScale* buttonWith(glen::Node* root, const std::string& picture);
+    static glen::Vec2 centreOf(glen::Node* node);
+    // Taps that button and steps one frame.
+    void tapButton(glen::Node* root, const std::string& picture);
+    // The pet's next near hit knocks the enemy out (its bar, and with it the
+    // knock-out, comes 0.8 s later); the enemy's next one knocks the pet out.
+    void knockOutEnemy();
+    void knockOutPet();
 
     // The first child of `parent` of type T.
     template <class T>
