@@ -1,7 +1,11 @@
 #!/usr/bin/env bash
 # Starts or stops a throw-away PostgreSQL server for the tests.
-#   scripts/test-postgres.sh start DIR   initialises DIR/data, starts the server on a
-#                                        free loopback port, prints its URI
+#   scripts/test-postgres.sh start DIR [--durable]
+#                                        initialises DIR/data, starts the server on a
+#                                        free loopback port, prints its URI; with
+#                                        --durable every commit is flushed to disk
+#                                        before it is answered, as in a deployment
+#                                        (for benchmarks)
 #   scripts/test-postgres.sh stop DIR    stops it and removes DIR
 # PostgreSQL refuses to run as root: under root the server runs as the system
 # user "postgres" (created by Debian's package, or here when missing).
@@ -11,6 +15,8 @@ set -euo pipefail
 
 command=${1:-}
 dir=${2:-}
+durable=0
+if [ "${3:-}" = "--durable" ]; then durable=1; fi
 if [ -z "$command" ] || [ -z "$dir" ]; then
   echo "usage: $0 start|stop DIR" >&2
   exit 2
@@ -38,21 +44,27 @@ start)
   mkdir -p "$dir"
   if [ "$(id -u)" -eq 0 ]; then chown postgres: "$dir"; fi
   port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1]); s.close()')
-  as_owner "$bindir/initdb" -D "$dir/data" -U postgres --auth=trust -E UTF8 --no-sync >"$dir/initdb.log" 2>&1 || {
+  no_sync=--no-sync
+  if [ "$durable" -eq 1 ]; then no_sync=; fi
+  as_owner "$bindir/initdb" -D "$dir/data" -U postgres --auth=trust -E UTF8 $no_sync >"$dir/initdb.log" 2>&1 || {
     cat "$dir/initdb.log" >&2
     exit 1
   }
-  # Test data need not survive a crash: no disk flushes. Enough connections for
-  # every test process of a parallel run with its pool.
+  # Enough connections for every test process of a parallel run with its pool.
   as_owner tee -a "$dir/data/postgresql.conf" >/dev/null <<CONF
 listen_addresses = '127.0.0.1'
 port = $port
 unix_socket_directories = '$dir/data'
 max_connections = 400
+CONF
+  if [ "$durable" -eq 0 ]; then
+    # Test data need not survive a crash: no disk flushes.
+    as_owner tee -a "$dir/data/postgresql.conf" >/dev/null <<CONF
 fsync = off
 synchronous_commit = off
 full_page_writes = off
 CONF
+  fi
   as_owner "$bindir/pg_ctl" -D "$dir/data" -l "$dir/data/server.log" -w -t 30 start >/dev/null || {
     cat "$dir/data/server.log" >&2
     exit 1

@@ -2,10 +2,12 @@
 // caller's rank) and the full UpdateUserInfo form with 32 keep-alive clients
 // on the SQLite single instance, on one PostgreSQL instance and on two, both
 // behind HAProxy; the rank look-up's cost at 100k and 1M ranked accounts; and
-// GetTop's p99 at 1M while another process writes to the database.
+// GetTop's p99 at 1M while another process writes to the database; and
+// admin migrate of the 1M-account SQLite database into PostgreSQL.
 //
 //   MARBLEGLEN_BENCH_POSTGRES=postgresql://… trailmark_cluster_bench [seconds-per-scenario]
 // bench/server/cluster_bench.sh starts a PostgreSQL server for it.
+#include "admin/StoreMigration.h"
 #include "common/Clock.h"
 #include "common/Logger.h"
 #include "http/ServiceHttpServer.h"
@@ -17,10 +19,13 @@
 #include "store/PostgresStore.h"
 #include "store/SqliteConnection.h"
 #include "store/SqliteStore.h"
+#include "server/support/KeepAliveClients.h"
 
 #include <curl/curl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sched.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -34,6 +39,7 @@
 #include <functional>
 #include <memory>
 #include <random>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -64,7 +70,42 @@ struct Result {
     double requestsPerSecond = 0;
     double p99Ms = 0;
     long failures = 0;
+    double coresBusy = 0; // of the CPUs this process may run on, all processes together
+    double coresHere = 0; // this process: the clients and the in-process instances
 };
+
+// Busy and total jiffies of the CPUs this process may run on (the database
+// and HAProxy inherit the same set when started under taskset).
+std::pair<double, double> cpuJiffies()
+{
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    sched_getaffinity(0, sizeof allowed, &allowed);
+    std::ifstream stat("/proc/stat");
+    std::string line;
+    double busy = 0, total = 0;
+    while (std::getline(stat, line)) {
+        int cpu = -1;
+        if (!line.starts_with("cpu") || std::sscanf(line.c_str(), "cpu%d", &cpu) != 1 || !CPU_ISSET(cpu, &allowed))
+            continue;
+        std::istringstream fields(line.substr(line.find(' ')));
+        double value = 0;
+        for (int i = 0; fields >> value; ++i) {
+            total += value;
+            if (i != 3 && i != 4) // idle, iowait
+                busy += value;
+        }
+    }
+    return {busy, total};
+}
+
+double processSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
 
 double percentile99(std::vector<double> all)
 {
@@ -77,46 +118,23 @@ double percentile99(std::vector<double> all)
 // `clients` threads, each posting bodyFor(client, i) on its own keep-alive connection.
 Result hammer(int port, const std::string& method, double seconds, const std::function<std::string(int, long)>& bodyFor)
 {
-    std::vector<std::vector<double>> latencies(clients);
-    std::atomic<long> failures = 0;
-    const auto end = Steady::now() + std::chrono::duration<double>(seconds);
-    std::vector<std::thread> threads;
-    const std::string url = "http://127.0.0.1:" + std::to_string(port) + "/Service/TrailmarkService?wsdl";
-    for (int c = 0; c < clients; ++c) {
-        threads.emplace_back([&, c] {
-            CURL* curl = curl_easy_init();
-            curl_slist* headers = curl_slist_append(nullptr, "Content-Type: text/xml; charset=utf-8");
-            headers = curl_slist_append(headers, ("SOAPAction: " + ns + method).c_str());
-            headers = curl_slist_append(headers, "Expect:");
-            curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-            curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
-            curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, discard);
-            curl_easy_setopt(curl, CURLOPT_TIMEOUT, 30L);
-            curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-            for (long i = 0; Steady::now() < end; ++i) {
-                const std::string body = bodyFor(c, i);
-                curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body.data());
-                curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE, static_cast<long>(body.size()));
-                const auto start = Steady::now();
-                const CURLcode code = curl_easy_perform(curl);
-                long status = 0;
-                curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
-                latencies[c].push_back(std::chrono::duration<double, std::milli>(Steady::now() - start).count());
-                failures += code != CURLE_OK || status != 200;
-            }
-            curl_slist_free_all(headers);
-            curl_easy_cleanup(curl);
-        });
-    }
-    for (auto& t : threads)
-        t.join();
-    std::vector<double> all;
-    for (auto& l : latencies)
-        all.insert(all.end(), l.begin(), l.end());
+    const auto [busyBefore, totalBefore] = cpuJiffies();
+    const double hereBefore = processSeconds();
+    const auto wallBefore = Steady::now();
+    auto calls = bench::postFromClients(port, ns + method, clients, seconds, bodyFor);
+    const auto [busyAfter, totalAfter] = cpuJiffies();
+    const double wall = std::chrono::duration<double>(Steady::now() - wallBefore).count();
+    const double hereSeconds = processSeconds() - hereBefore;
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    sched_getaffinity(0, sizeof allowed, &allowed);
     Result result;
-    result.requestsPerSecond = static_cast<double>(all.size()) / seconds;
-    result.p99Ms = percentile99(std::move(all));
-    result.failures = failures;
+    result.requestsPerSecond = static_cast<double>(calls.latenciesMs.size()) / seconds;
+    result.p99Ms = percentile99(std::move(calls.latenciesMs));
+    result.failures = calls.failures;
+    if (totalAfter > totalBefore)
+        result.coresBusy = CPU_COUNT(&allowed) * (busyAfter - busyBefore) / (totalAfter - totalBefore);
+    result.coresHere = hereSeconds / wall;
     return result;
 }
 
@@ -293,13 +311,49 @@ void rankCost(GameStore& store, const char* label, int accounts)
         times.push_back(std::chrono::duration<double, std::micro>(Steady::now() - start).count());
     }
     std::printf("%-10s rank look-up at %7d accounts: p99 %7.1f us (with the caller's point read); "
-                "both boards built in %6.0f ms, +%ld MiB resident\n",
-                label, accounts, percentile99(times), buildMs, (after - before) / 1024);
+                "both boards built in %6.0f ms, +%ld MiB resident, indexes hold %.0f MiB\n",
+                label, accounts, percentile99(times), buildMs, (after - before) / 1024,
+                static_cast<double>(store.boardBytes()) / (1 << 20));
+}
+
+// The database's own ceiling for the upload: `clients` threads calling the
+// store directly on one pooled connection each, no HTTP, no proxy.
+Result storeAlone(GameStore& store, double seconds, long base)
+{
+    std::atomic<long> calls = 0;
+    const auto [busyBefore, totalBefore] = cpuJiffies();
+    const auto end = Steady::now() + std::chrono::duration<double>(seconds);
+    std::vector<std::thread> threads;
+    for (int c = 0; c < clients; ++c) {
+        threads.emplace_back([&, c] {
+            for (long i = 0; Steady::now() < end; ++i) {
+                GameStore::CounterUpdate update;
+                update.diamond = update.exp = update.bestScore = base + i;
+                update.zobean = update.bestKill = 1;
+                store.updateCounters(c + 1, update);
+                ++calls;
+            }
+        });
+    }
+    for (auto& t : threads)
+        t.join();
+    const auto [busyAfter, totalAfter] = cpuJiffies();
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    sched_getaffinity(0, sizeof allowed, &allowed);
+    Result result;
+    result.requestsPerSecond = static_cast<double>(calls) / seconds;
+    if (totalAfter > totalBefore)
+        result.coresBusy = CPU_COUNT(&allowed) * (busyAfter - busyBefore) / (totalAfter - totalBefore);
+    return result;
 }
 
 void print(const char* name, const Result& r, const Result* baseline)
 {
-    std::printf("%-40s %9.0f req/s   p99 %7.2f ms   failures %ld", name, r.requestsPerSecond, r.p99Ms, r.failures);
+    std::printf("%-46s %7.0f req/s  p99 %6.2f ms  failures %ld  cores busy %4.1f (this process %4.1f), "
+                "%.2f core-ms a call",
+                name, r.requestsPerSecond, r.p99Ms, r.failures, r.coresBusy, r.coresHere,
+                r.requestsPerSecond > 0 ? 1000 * r.coresBusy / r.requestsPerSecond : 0.0);
     if (baseline && baseline->requestsPerSecond > 0)
         std::printf("   %.2fx SQLite", r.requestsPerSecond / baseline->requestsPerSecond);
     std::printf("\n");
@@ -328,6 +382,8 @@ Result topUnderOutsideWrites(Instance& instance, const Callers& callers, double 
 int main(int argc, char** argv)
 {
     const double seconds = argc > 1 ? std::atof(argv[1]) : 3.0;
+    // "throughput" or "rank" runs only that half.
+    const std::string only = argc > 2 ? argv[2] : "";
     const char* server = std::getenv("MARBLEGLEN_BENCH_POSTGRES");
     if (!server || !*server) {
         std::fprintf(stderr, "MARBLEGLEN_BENCH_POSTGRES is not set: run bench/server/cluster_bench.sh, "
@@ -359,6 +415,7 @@ int main(int argc, char** argv)
                 seconds, std::thread::hardware_concurrency());
 
     Result sqliteTop, sqliteUpdate;
+    if (only != "rank") {
     {
         const auto file = folder / "bench.db";
         openSqlite(file);
@@ -377,6 +434,14 @@ int main(int argc, char** argv)
     openPostgres(uri);
     seedPostgres(uri, 20000);
     long base = 2'000'000;
+    {
+        PostgresStore::Options options;
+        options.uri = uri;
+        options.connections = clients;
+        PostgresStore store(options);
+        print("PostgreSQL store alone, 32 threads: upload", storeAlone(store, seconds, base), nullptr);
+        base += 10'000'000;
+    }
     for (const int count : {1, 2}) {
         std::vector<std::unique_ptr<Instance>> instances;
         std::vector<int> ports;
@@ -405,12 +470,30 @@ int main(int argc, char** argv)
         static double oneInstanceUpdate = 0;
         if (count == 1)
             oneInstanceUpdate = update.requestsPerSecond;
-        else
+        else {
             std::printf("2 instances / 1 instance, UpdateUserInfo: %.2fx (goal 1.6x: %s)\n",
                         update.requestsPerSecond / oneInstanceUpdate,
                         update.requestsPerSecond >= 1.6 * oneInstanceUpdate ? "met" : "NOT MET");
+            // Clients, HAProxy, the instances and the database share the CPUs
+            // this process may use: at the cost of a call measured here, all
+            // of them busy serve at most this many calls.
+            cpu_set_t allowed;
+            CPU_ZERO(&allowed);
+            sched_getaffinity(0, sizeof allowed, &allowed);
+            const double costMs = 1000 * update.coresBusy / update.requestsPerSecond;
+            std::printf("  at %.2f core-ms a call, %d cores serve at most %.0f calls/s = %.2fx one instance\n", costMs,
+                        CPU_COUNT(&allowed), CPU_COUNT(&allowed) * 1000 / costMs,
+                        CPU_COUNT(&allowed) * 1000 / costMs / oneInstanceUpdate);
+        }
     }
     PgConnection(server).exec("DROP SCHEMA bench_cluster CASCADE");
+    }
+    if (only == "throughput") {
+        std::error_code ignored;
+        std::filesystem::remove_all(folder, ignored);
+        curl_global_cleanup();
+        return 0;
+    }
 
     // The rank look-up at scale, and GetTop while another process writes.
     for (const int accounts : {100'000, 1'000'000}) {
@@ -431,7 +514,8 @@ int main(int argc, char** argv)
                             static_cast<unsigned long long>(one.store->boardLoads()));
             }
         }
-        std::filesystem::remove(file);
+        if (accounts != 1'000'000)
+            std::filesystem::remove(file);
         const auto scaled = freshSchema("bench_rank");
         openPostgres(scaled);
         seedPostgres(scaled, accounts);
@@ -449,6 +533,19 @@ int main(int argc, char** argv)
             }
         }
         PgConnection(server).exec("DROP SCHEMA bench_rank CASCADE");
+    }
+    {
+        // admin migrate: the whole 1M-account SQLite database into an empty PostgreSQL schema,
+        // last, so the copy's writes and the autovacuum after it disturb no other scenario.
+        const auto file = folder / "rank-1000000.db";
+        const int accounts = 1'000'000;
+        const auto target = freshSchema("bench_migrate");
+        std::ostringstream report;
+        const auto start = Steady::now();
+        StoreMigration::run("sqlite:" + file.string(), target, report);
+        std::printf("admin migrate of %d accounts (SQLite -> PostgreSQL, counts checked): %.1f s\n", accounts,
+                    std::chrono::duration<double>(Steady::now() - start).count());
+        PgConnection(server).exec("DROP SCHEMA bench_migrate CASCADE");
     }
     std::error_code ignored;
     std::filesystem::remove_all(folder, ignored);

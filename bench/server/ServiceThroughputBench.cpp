@@ -13,6 +13,7 @@
 #include "security/SessionTokens.h"
 #include "store/SqliteStore.h"
 #include "support/RatioLine.h"
+#include "server/support/KeepAliveClients.h"
 
 #include <curl/curl.h>
 #include <netinet/in.h>
@@ -109,44 +110,9 @@ struct ProcessorTimes {
 Result hammer(int port, const std::string& method, double seconds,
               const std::function<std::string(int, long)>& bodyFor)
 {
-    std::vector<std::vector<double>> latencies(clients);
-    std::atomic<long> failures = 0;
-    const auto end = Steady::now() + std::chrono::duration<double>(seconds);
-    std::vector<std::thread> threads;
-    const std::string url = "http://127.0.0.1:" + std::to_string(port) + "/Service/TrailmarkService?wsdl";
-    for (int c = 0; c < clients; ++c) {
-        threads.emplace_back([&, c] {
-            CURL* curl = curl_easy_init();
-            curl_slist* headers = curl_slist_append(nullptr, "Content-Type: text/xml; charset=utf-8");
-            headers = curl_slist_append(headers, ("SOAPAction: " + ns + method).c_str());
-            headers = curl_slist_append(headers, "Expect:");
-            curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-            curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
-            curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, discard);
-            curl_easy_setopt(curl, CURLOPT_TIMEOUT, 30L);
-            // Without this libcurl installs and removes a SIGPIPE handler around
-            // every transfer: two sigaction calls a request, all in the client.
-            curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-            for (long i = 0; Steady::now() < end; ++i) {
-                const std::string body = bodyFor(c, i);
-                curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body.data());
-                curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE, static_cast<long>(body.size()));
-                const auto start = Steady::now();
-                const CURLcode code = curl_easy_perform(curl);
-                long status = 0;
-                curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
-                latencies[c].push_back(std::chrono::duration<double, std::milli>(Steady::now() - start).count());
-                failures += code != CURLE_OK || status != 200;
-            }
-            curl_slist_free_all(headers);
-            curl_easy_cleanup(curl);
-        });
-    }
-    for (auto& t : threads)
-        t.join();
-    std::vector<double> all;
-    for (auto& l : latencies)
-        all.insert(all.end(), l.begin(), l.end());
+    auto calls = bench::postFromClients(port, ns + method, clients, seconds, bodyFor);
+    auto& all = calls.latenciesMs;
+    const long failures = calls.failures;
     std::sort(all.begin(), all.end());
     Result result;
     result.requestsPerSecond = static_cast<double>(all.size()) / seconds;

@@ -268,8 +268,9 @@ TEST_P(StoreTest, ChangesByAnotherProcessShowWithinASecondOrSo)
     database->exec("UPDATE accounts SET best_score = 20, score_seq = 99 WHERE id = " + std::to_string(other));
     database->exec("INSERT INTO sessions (token_digest, account_id, created_at) VALUES (" + zeroDigest() + ", " +
                    std::to_string(id) + ", 0)");
-    // PostgreSQL announces the change at once; the SQLite store looks for
-    // outside commits at least once a second, then reads the board in the background.
+    // A PostgreSQL instance reads new reach orders five times a second and
+    // hears of sessions at once; the SQLite store looks for outside commits
+    // at least once a second, then reads the board in the background.
     EXPECT_TRUE(within(postgres() ? std::chrono::seconds(1) : std::chrono::seconds(5), [&] {
         return store->standing(GameStore::Board::Score, id)->rank == 2 && store->sessionDigests(id).size() == 1;
     }));
@@ -294,7 +295,7 @@ TEST_P(StoreTest, WritesThatTouchNoBoardLeaveTheBoardsInMemory)
     store->standing(GameStore::Board::Score, id);
     store->standing(GameStore::Board::Kill, id);
     if (postgres())
-        EXPECT_EQ(store->boardLoads(), loads);  // the rise arrived as an announcement, not a reload
+        EXPECT_EQ(store->boardLoads(), loads);  // the rise was read by its reach order, not by a reload
     else
         EXPECT_EQ(store->boardLoads(), loads + 1);  // only the kill board was read again
     EXPECT_EQ(store->standing(GameStore::Board::Score, id)->rank, 1);
@@ -317,15 +318,37 @@ TEST_P(SharedStoreTest, ARiseOnOneInstanceMovesTheRankOnTheOtherWithinASecond)
     ASSERT_TRUE(within(std::chrono::seconds(2), [&] { return static_cast<PostgresStore&>(*second).listening(); }));
     raiseScore(*first, b, 150);
     EXPECT_TRUE(within(std::chrono::seconds(1), [&] { return second->standing(GameStore::Board::Score, a)->rank == 2; }));
-    // The announcing connection is cut: the second instance reconnects and reads its boards again.
+    // The listening connection is cut: the second instance reconnects and reads its boards again.
     // Only this test's: other tests on the same server listen on channels of their own.
     const auto& schema = static_cast<PostgresStore&>(*second).schema();
-    ASSERT_EQ(database->integer("SELECT COUNT(pg_terminate_backend(pid)) FROM pg_stat_activity WHERE query LIKE "
-                                "'LISTEN %" + schema + "%' AND pid <> pg_backend_pid()"),
+    ASSERT_EQ(database->integer("SELECT COUNT(pg_terminate_backend(pid)) FROM pg_stat_activity WHERE "
+                                "application_name = 'trailmark listener " + schema + "'"),
               2);  // one for each instance
     EXPECT_TRUE(within(std::chrono::seconds(3), [&] { return static_cast<PostgresStore&>(*second).listening(); }));
     raiseScore(*first, a, 200);
     EXPECT_TRUE(within(std::chrono::seconds(3), [&] { return second->standing(GameStore::Board::Score, b)->rank == 2; }));
+}
+
+TEST_P(SharedStoreTest, ARiseThatCommitsAfterALaterOneStillReachesTheOtherInstance)
+{
+    auto first = open();
+    auto second = open();
+    const auto a = newAccount(*first, "late-a");
+    const auto b = newAccount(*first, "late-b");
+    raiseScore(*first, a, 100);
+    ASSERT_EQ(second->standing(GameStore::Board::Score, a)->rank, 1);
+    // b takes its reach order first but commits last, after a's later rise
+    // has been read by the second instance.
+    PgConnection slow(database->location());
+    slow.exec("BEGIN");
+    slow.query("UPDATE accounts SET best_score = 500, score_seq = nextval('reach_order') WHERE id = $1",
+               {std::to_string(b)});
+    raiseScore(*first, a, 300);
+    ASSERT_TRUE(within(std::chrono::seconds(1), [&] { return second->standing(GameStore::Board::Score, a)->best == 300; }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));  // several reads past a's order
+    slow.exec("COMMIT");
+    EXPECT_TRUE(within(std::chrono::seconds(1), [&] { return second->standing(GameStore::Board::Score, a)->rank == 2; }));
+    EXPECT_EQ(second->boardLoads(), 1u);  // read as a rise, not by a reload
 }
 
 TEST_P(SharedStoreTest, ALoginOnOneInstanceIsKnownToTheOtherAtOnce)

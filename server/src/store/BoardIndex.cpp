@@ -2,8 +2,6 @@
 
 #include <pthread.h>
 
-#include <limits>
-
 namespace trailmark {
 
 BoardIndex::~BoardIndex() { settle(); }
@@ -15,35 +13,46 @@ void BoardIndex::settle() {
 
 std::size_t BoardIndex::size() const {
     std::shared_lock lock(mutex_);
-    return board_.tree.size();
+    return board_.order.size();
+}
+
+std::size_t BoardIndex::bytes() const {
+    std::shared_lock lock(mutex_);
+    return board_.order.bytes() + board_.placed.bytes();
 }
 
 std::int64_t BoardIndex::countAhead(std::int64_t best, std::int64_t seq) const {
-    if (best <= 0) return static_cast<std::int64_t>(board_.tree.size());
+    if (best <= 0) return static_cast<std::int64_t>(board_.order.size());
     // Strictly before (best, seq): a higher best, or the same best reached earlier.
-    return static_cast<std::int64_t>(board_.tree.order_of_key({-best, seq, std::numeric_limits<AccountId>::min()}));
+    return static_cast<std::int64_t>(board_.order.countBefore({best, seq}));
 }
 
 void BoardIndex::applyTo(Board& board, const Entry& after) {
-    auto it = board.placed.find(after.id);
-    if (it != board.placed.end()) {
-        if (it->second.second >= after.seq) return;
-        board.tree.erase(keyOf({it->second.first, it->second.second, after.id}));
+    const BoardOrder::Key* found = board.placed.find(after.id);
+    if (found) {
+        if (found->seq >= after.seq) return;
+        board.order.erase(*found);
     }
     if (after.best > 0) {
-        board.tree.insert(keyOf(after));
-        board.placed[after.id] = {after.best, after.seq};
-    } else if (it != board.placed.end()) {
-        board.placed.erase(it);
+        board.order.insert({after.best, after.seq});
+        board.placed.set(after.id, {after.best, after.seq});
+    } else if (found) {
+        board.placed.erase(after.id);
     }
 }
 
 BoardIndex::Board BoardIndex::build(const std::vector<Entry>& entries) {
     Board fresh;
+    std::vector<BoardOrder::Key> keys;
+    keys.reserve(entries.size());
     fresh.placed.reserve(entries.size());
     for (const auto& entry : entries) {
-        if (entry.best > 0) applyTo(fresh, entry);
+        // Ids are the accounts' key, so each comes once.
+        if (entry.best <= 0 || fresh.placed.find(entry.id)) continue;
+        keys.push_back({entry.best, entry.seq});
+        fresh.placed.set(entry.id, {entry.best, entry.seq});
     }
+    fresh.order.assign(std::move(keys));
     return fresh;
 }
 
@@ -52,10 +61,8 @@ void BoardIndex::apply(const Entry& after) {
         // Most calls bring what the index already holds (a best that did not
         // rise, a rise already announced): a shared look-up settles those.
         std::shared_lock lock(mutex_);
-        const auto it = board_.placed.find(after.id);
-        if (!rebuilding_ && ((it != board_.placed.end() && it->second.second >= after.seq) ||
-                             (it == board_.placed.end() && after.best <= 0)))
-            return;
+        const auto* found = board_.placed.find(after.id);
+        if (!rebuilding_ && ((found && found->seq >= after.seq) || (!found && after.best <= 0))) return;
     }
     std::unique_lock lock(mutex_);
     applyTo(board_, after);

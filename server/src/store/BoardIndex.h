@@ -1,9 +1,8 @@
 #pragma once
 
+#include "store/BoardOrder.h"
+#include "store/BoardPlaces.h"
 #include "store/GameStore.h"
-
-#include <ext/pb_ds/assoc_container.hpp>
-#include <ext/pb_ds/tree_policy.hpp>
 
 #include <atomic>
 #include <cstdint>
@@ -11,15 +10,13 @@
 #include <mutex>
 #include <shared_mutex>
 #include <thread>
-#include <tuple>
-#include <unordered_map>
 #include <vector>
 
 namespace trailmark {
 
-// Every ranked player of one board in board order, in an order-statistics
-// tree, so a caller's rank costs a logarithmic look-up instead of counting
-// the index rows above them (which grows with the board). The store moves a
+// Every ranked player of one board in board order (BoardOrder), with where
+// each one stands (BoardPlaces), so a caller's rank costs a look-up in memory
+// instead of counting the index rows above them (which grows with the board). The store moves a
 // player here right after each committed rise, and rebuilds the whole index
 // from the database when another writer may have changed the board.
 //
@@ -62,16 +59,14 @@ public:
     // Completed reads of the whole board.
     std::uint64_t loads() const { return loads_; }
 
+    // Bytes held by the current board, for the benchmarks.
+    std::size_t bytes() const;
+
 private:
-    // Higher bests first, then earlier reach; the id keeps keys unique.
-    using Key = std::tuple<std::int64_t, std::int64_t, AccountId>;
-    using Tree = __gnu_pbds::tree<Key, __gnu_pbds::null_type, std::less<Key>, __gnu_pbds::rb_tree_tag,
-                                  __gnu_pbds::tree_order_statistics_node_update>;
     struct Board {
-        Tree tree;
-        std::unordered_map<AccountId, std::pair<std::int64_t, std::int64_t>> placed; // id -> best, seq
+        BoardOrder order;
+        BoardPlaces placed;
     };
-    static Key keyOf(const Entry& e) { return {-e.best, e.seq, e.id}; }
     static void applyTo(Board& board, const Entry& after);
     static Board build(const std::vector<Entry>& entries);
     std::int64_t countAhead(std::int64_t best, std::int64_t seq) const;

@@ -127,6 +127,8 @@ public:
 
     // How often the rank indexes have been read whole from the database (for monitoring).
     virtual std::uint64_t boardLoads() const { return 0; }
+    // Bytes the in-memory board indexes hold (benchmarks).
+    virtual std::size_t boardBytes() const { return 0; }
 
     // Session digests read from the database itself, for a token the
     // remembered digests did not hold: another instance may have just added it.

@@ -1,6 +1,7 @@
 #include "store/PostgresStore.h"
 
-#include <json/json.h>
+#include "store/PrizeJson.h"
+
 #include <poll.h>
 #include <pthread.h>
 #include <sys/eventfd.h>
@@ -138,35 +139,22 @@ CREATE TABLE login_throttle (
     check_started_ms BIGINT NOT NULL
 );
 )sql",
+    // 4: rises are no longer announced: a NOTIFY takes one database-wide lock
+    // from before its commit until the commit is on disk, so every rise on
+    // every instance waited for the previous rise's flush. Instead each
+    // instance reads the rows whose latest reach order is new (an index on
+    // it) a few times a second. Lowered bests and removed accounts, which
+    // only the admin tool makes, are still announced.
+    R"sql(
+CREATE INDEX accounts_by_reach ON accounts ((GREATEST(COALESCE(score_seq, 0), COALESCE(kill_seq, 0))));
+DROP TRIGGER accounts_board_change ON accounts;
+CREATE TRIGGER accounts_board_lowered AFTER UPDATE OF best_score, best_kill ON accounts
+    FOR EACH ROW WHEN (NEW.best_score < OLD.best_score OR NEW.best_kill < OLD.best_kill)
+    EXECUTE FUNCTION announce_account_change();
+)sql",
 };
 
 constexpr int migrationCount = static_cast<int>(sizeof migrations / sizeof migrations[0]);
-
-std::string prizesToJson(const std::vector<GameStore::Prize>& prizes) {
-    Json::Value array(Json::arrayValue);
-    for (const auto& prize : prizes) {
-        Json::Value pair(Json::arrayValue);
-        pair.append(prize.item);
-        pair.append(prize.amount);
-        array.append(pair);
-    }
-    Json::StreamWriterBuilder writer;
-    writer["indentation"] = "";
-    return Json::writeString(writer, array);
-}
-
-std::vector<GameStore::Prize> prizesFromJson(const std::string& text) {
-    Json::Value array;
-    Json::CharReaderBuilder reader;
-    std::string errors;
-    std::unique_ptr<Json::CharReader> parser(reader.newCharReader());
-    std::vector<GameStore::Prize> prizes;
-    if (!parser->parse(text.data(), text.data() + text.size(), &array, &errors) || !array.isArray()) return prizes;
-    for (const auto& pair : array) {
-        if (pair.isArray() && pair.size() >= 2) prizes.push_back({pair[0].asString(), pair[1].asString()});
-    }
-    return prizes;
-}
 
 std::string num(std::int64_t value) { return std::to_string(value); }
 
@@ -205,6 +193,14 @@ PostgresStore::PostgresStore(const Options& options) : uri_(options.uri) {
         schema_ = result.text(0, 0);
     }
     migrate(*first);
+    {
+        // Rises are read from the highest reach order committed now. One that
+        // took a lower order and commits later is still in flight: the boards
+        // are first read once every such transaction has ended.
+        auto result = first->query(
+            "SELECT COALESCE(MAX(GREATEST(COALESCE(score_seq, 0), COALESCE(kill_seq, 0))), 0) FROM accounts");
+        reachRead_ = reachSeen_ = result.integer(0, 0);
+    }
     idle_.push_back(std::move(first));
     for (int i = 1; i < std::max(1, options.connections); ++i) idle_.push_back(std::make_unique<PgConnection>(uri_));
     // Listening before the first board is read, so no announced change can fall in between.
@@ -267,12 +263,6 @@ void PostgresStore::announced(const std::string& payload) {
         if (in >> id) sessions_.forget(id);
         return;
     }
-    if (kind == "b") {
-        int board = 0;
-        BoardIndex::Entry entry;
-        if (in >> board >> entry.id >> entry.best >> entry.seq) boards_[board == 0 ? 0 : 1].apply(entry);
-        return;
-    }
     boards_[0].markStale();
     boards_[1].markStale();
 }
@@ -285,7 +275,75 @@ std::unique_ptr<PgConnection> PostgresStore::openListener() {
     const std::string listen = std::string("LISTEN ") + quoted;
     PQfreemem(quoted);
     connection->exec(listen);
+    // Named so that an operator (or a test) can tell it from the pool's connections.
+    connection->query("SELECT set_config('application_name', $1, false)", {"trailmark listener " + schema_});
     return connection;
+}
+
+void PostgresStore::readRises(PgConnection& db) {
+    // Rows whose latest reach order is above reachRead_, in one snapshot.
+    // Reach orders are taken before commit, so a row may become visible with
+    // an order below one already read: reachRead_ only moves past an order
+    // once every transaction that may still commit it has ended, which the
+    // snapshots' transaction ids tell. Rows read twice change nothing.
+    static const char* const snapshot = "SELECT pg_snapshot_xmin(s)::TEXT, pg_snapshot_xmax(s)::TEXT "
+                                        "FROM pg_current_snapshot() AS s";
+    static const char* const rows =
+        "SELECT id, best_score, COALESCE(score_seq, 0), best_kill, COALESCE(kill_seq, 0), "
+        "GREATEST(COALESCE(score_seq, 0), COALESCE(kill_seq, 0)) AS reach FROM accounts "
+        "WHERE GREATEST(COALESCE(score_seq, 0), COALESCE(kill_seq, 0)) >= $1 ORDER BY reach LIMIT 5000";
+    db.query("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY");
+    try {
+        auto now = db.query(snapshot);
+        const std::int64_t xmin = now.integer(0, 0), xmax = now.integer(0, 1);
+        std::int64_t from = reachRead_ + 1;
+        for (;;) {
+            auto r = db.query(rows, {num(from)});
+            for (int row = 0; row < r.rows(); ++row) {
+                const AccountId id = r.integer(row, 0);
+                boards_[0].apply({r.integer(row, 1), r.integer(row, 2), id});
+                boards_[1].apply({r.integer(row, 3), r.integer(row, 4), id});
+                reachSeen_ = std::max(reachSeen_, r.integer(row, 5));
+            }
+            // Two rows may share an order (bests copied from an embedded
+            // database number each board on its own), so the next page
+            // starts at the last order read, not after it.
+            if (r.rows() < 5000 || r.integer(r.rows() - 1, 5) == from) break;
+            from = r.integer(r.rows() - 1, 5);
+        }
+        db.query("COMMIT");
+        // An order seen now is settled once the transactions that had started
+        // by the next read have all ended: the one that took an order has its
+        // transaction id within microseconds, but not always before this snapshot.
+        if (!reachWaiting_.empty() && reachWaiting_.back().untilXid == 0) reachWaiting_.back().untilXid = xmax;
+        reachWaiting_.push_back({reachSeen_, 0});
+        // A transaction that holds its id for long (an open admin session)
+        // would keep every later row in each read: after ten seconds its rise,
+        // if it ever commits one, is left to the next rebuild.
+        while (!reachWaiting_.empty() && reachWaiting_.front().untilXid != 0 &&
+               (reachWaiting_.front().untilXid <= xmin || (startSettled_ && reachWaiting_.size() > maxWaitingReads))) {
+            reachRead_ = std::max(reachRead_, reachWaiting_.front().reach);
+            reachWaiting_.pop_front();
+        }
+        if (!startSettled_) {
+            if (startXmax_ == 0) {
+                startXmax_ = xmax;
+            } else if (xmin >= startXmax_ || ++startWaits_ > maxStartReads) {
+                {
+                    std::lock_guard lock(stopMutex_);
+                    startSettled_ = true;
+                }
+                stopSignal_.notify_all();
+                if (loadedUnsettled_) {
+                    boards_[0].markStale();
+                    boards_[1].markStale();
+                }
+            }
+        }
+    } catch (...) {
+        if (db.healthy()) db.query("ROLLBACK");
+        throw;
+    }
 }
 
 void PostgresStore::listenLoop(std::unique_ptr<PgConnection> connection) {
@@ -297,16 +355,26 @@ void PostgresStore::listenLoop(std::unique_ptr<PgConnection> connection) {
                 dropRemembered();
                 listening_ = true;
             }
+            auto nextRead = std::chrono::steady_clock::now();
             while (!stopping_) {
-                pollfd descriptors[2] = {{PQsocket(connection->native()), POLLIN, 0}, {wakeUp_, POLLIN, 0}};
-                const int ready = poll(descriptors, 2, 1000);
-                if (ready < 0 && errno != EINTR) throw StoreError("poll failed on the announcing connection");
-                if (descriptors[0].revents != 0 && !PQconsumeInput(connection->native()))
-                    throw StoreError("the announcing connection was lost");
+                const auto now = std::chrono::steady_clock::now();
+                if (now >= nextRead) {
+                    readRises(*connection);
+                    // Soon again while the boards wait for the start to settle.
+                    nextRead = now + (startSettled_ ? riseReadInterval : std::chrono::milliseconds(10));
+                }
+                // Announcements that came in with the rows are handled before waiting.
                 while (PGnotify* notice = PQnotifies(connection->native())) {
                     announced(notice->extra ? notice->extra : "");
                     PQfreemem(notice);
                 }
+                const auto wait =
+                    std::chrono::duration_cast<std::chrono::milliseconds>(nextRead - std::chrono::steady_clock::now());
+                pollfd descriptors[2] = {{PQsocket(connection->native()), POLLIN, 0}, {wakeUp_, POLLIN, 0}};
+                const int ready = poll(descriptors, 2, static_cast<int>(std::max<std::int64_t>(1, wait.count())));
+                if (ready < 0 && errno != EINTR) throw StoreError("poll failed on the announcing connection");
+                if (descriptors[0].revents != 0 && !PQconsumeInput(connection->native()))
+                    throw StoreError("the announcing connection was lost");
                 if (!connection->healthy()) throw StoreError("the announcing connection was lost");
             }
         } catch (...) {
@@ -430,8 +498,8 @@ std::optional<GameStore::Profile> PostgresStore::profile(AccountId id) {
 bool PostgresStore::updateCounters(AccountId id, const CounterUpdate& u) {
     // One statement: counters take the values sent, a best only rises, and a
     // rise takes the next reach order. A best assigned its own value leaves
-    // the indexes alone (a heap-only update), and the trigger announces only
-    // real changes.
+    // the indexes alone (a heap-only update); the other instances read a
+    // rise by its new reach order.
     static const char* const sql =
         "UPDATE accounts SET "
         "diamond = COALESCE($1, diamond), zobean = COALESCE($2, zobean), pet_num = COALESCE($3, pet_num), "
@@ -448,7 +516,7 @@ bool PostgresStore::updateCounters(AccountId id, const CounterUpdate& u) {
         db->query(sql, {opt(u.diamond), opt(u.zobean), opt(u.petNum), opt(u.exp), opt(u.heroLevel), opt(u.doubleCoin),
                         opt(u.doubleExp), opt(u.lotteryNum), opt(u.bestScore), opt(u.bestKill), num(id)});
     if (r.rows() == 0) return false;
-    // Moved here before the call is answered; the announcement that follows changes nothing.
+    // Moved here before the call is answered; reading it again later changes nothing.
     if (u.bestScore && *u.bestScore > 0) boardIndex(Board::Score).apply({r.integer(0, 0), r.integer(0, 1), id});
     if (u.bestKill && *u.bestKill > 0) boardIndex(Board::Kill).apply({r.integer(0, 2), r.integer(0, 3), id});
     return true;
@@ -492,6 +560,13 @@ std::vector<GameStore::BoardRow> PostgresStore::topRows(Board board, int limit) 
 }
 
 std::vector<BoardIndex::Entry> PostgresStore::loadBoard(Board board) {
+    // Not before the rises that were in flight when this instance started
+    // have committed or failed: those are below the orders the reader reads.
+    {
+        std::unique_lock lock(stopMutex_);
+        if (!stopSignal_.wait_for(lock, std::chrono::seconds(5), [&] { return startSettled_ || stopping_; }))
+            loadedUnsettled_ = true; // read again once they have
+    }
     static const char* const byScore =
         "SELECT best_score, COALESCE(score_seq, 0), id FROM accounts WHERE best_score > 0";
     static const char* const byKill = "SELECT best_kill, COALESCE(kill_seq, 0), id FROM accounts WHERE best_kill > 0";
@@ -515,7 +590,7 @@ std::optional<GameStore::Standing> PostgresStore::standing(Board board, AccountI
         return std::make_pair(r.integer(0, 0), r.integer(0, 1));
     });
     if (!mine) return std::nullopt;
-    // A rise the announcement has not brought yet is applied now, so the caller
+    // A rise the reader has not brought yet is applied now, so the caller
     // never ranks behind their own best.
     if (mine->first > 0) boardIndex(board).apply({mine->first, mine->second, id});
     const auto ahead =

@@ -6,7 +6,9 @@
 #include "store/SessionDigestCache.h"
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -19,10 +21,11 @@ namespace trailmark {
 // The shared store: a PostgreSQL database (libpq) that several stateless
 // service instances use at once. Each call is one statement or one
 // transaction on a connection from a pool. Sessions and the login throttle
-// live in the database; each instance keeps in memory only what the database
-// announces changes of (LISTEN/NOTIFY, fed by triggers): the board indexes and
-// the remembered session digests. When the announcing connection is lost,
-// both are dropped and rebuilt once it is back.
+// live in the database; each instance keeps in memory only what it hears of
+// every change of: the board indexes, fed by reading the rows with new reach
+// orders five times a second, and the remembered session digests, whose
+// changes triggers announce (LISTEN/NOTIFY). When the listening connection is
+// lost, both are dropped and rebuilt once it is back.
 class PostgresStore final : public GameStore {
 public:
     struct Options {
@@ -70,6 +73,7 @@ public:
     void setDrawWeights(const std::array<int, 8>& weights) override;
     std::vector<AccountSummary> accounts(int limit, int offset) override;
     std::uint64_t boardLoads() const override { return boards_[0].loads() + boards_[1].loads(); }
+    std::size_t boardBytes() const override { return boards_[0].bytes() + boards_[1].bytes(); }
 
     bool sharesThrottleState() const override { return true; }
     void changeThrottleEntries(const std::vector<std::string>& keys,
@@ -109,6 +113,8 @@ private:
     std::unique_ptr<PgConnection> openListener();
     void listenLoop(std::unique_ptr<PgConnection> connection);
     void announced(const std::string& payload);
+    void readRises(PgConnection& db);
+    static constexpr std::chrono::milliseconds riseReadInterval{200};
     void dropRemembered();
     BoardIndex& boardIndex(Board board) { return boards_[board == Board::Score ? 0 : 1]; }
     std::vector<BoardIndex::Entry> loadBoard(Board board);
@@ -125,6 +131,25 @@ private:
     int wakeUp_ = -1;
     SessionDigestCache sessions_;
     BoardIndex boards_[2];
+    // The rise reader's state, used by the listening thread only (and the
+    // constructor before it starts). Every committed reach order up to
+    // reachRead_ has been read; reachSeen_ is the highest one read.
+    struct WaitingReach {
+        std::int64_t reach;
+        std::int64_t untilXid; // settled once no transaction below it runs; 0: not known yet
+    };
+    std::int64_t reachRead_ = 0, reachSeen_ = 0;
+    std::deque<WaitingReach> reachWaiting_;
+    // Reads (five a second) an order waits for the transactions that may still commit below it.
+    static constexpr std::size_t maxWaitingReads = 50;
+    // The same ten seconds at the start, when the reader runs a hundred times a second.
+    static constexpr std::size_t maxStartReads = 1000;
+    // The transactions running at the first read have ended (guarded by
+    // stopMutex_; signalled through stopSignal_).
+    bool startSettled_ = false;
+    std::int64_t startXmax_ = 0; // the first read's snapshot's next transaction id
+    std::size_t startWaits_ = 0;
+    std::atomic<bool> loadedUnsettled_{false};
     std::thread listener_;
 };
 

@@ -76,6 +76,7 @@ public:
     void setDrawWeights(const std::array<int, 8>& weights) override;
     std::vector<AccountSummary> accounts(int limit, int offset) override;
     std::uint64_t boardLoads() const override { return boards_[0].loads() + boards_[1].loads(); }
+    std::size_t boardBytes() const override { return boards_[0].bytes() + boards_[1].bytes(); }
 
     // What the single writer has done since the store opened: jobs run,
     // transactions committed (a transaction carries every job that queued
