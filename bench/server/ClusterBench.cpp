@@ -20,6 +20,7 @@
 #include "store/SqliteConnection.h"
 #include "store/SqliteStore.h"
 #include "server/support/KeepAliveClients.h"
+#include "server/support/SoapBodies.h"
 
 #include <curl/curl.h>
 #include <signal.h>
@@ -52,19 +53,9 @@ using Steady = std::chrono::steady_clock;
 namespace {
 
 constexpr int clients = 32;
-const std::string ns = "http://trailmark.marbleglen.local/";
-
-std::string envelope(const std::string& method, const std::string& fragment)
-{
-    return "<?xml version=\"1.0\" encoding=\"utf-8\"?><soap:Envelope "
-           "xmlns:soap=\"http://schemas.xmlsoap.org/soap/envelope/\"><soap:Body><" +
-           method + " xmlns=\"" + ns + "\">" + fragment + "</" + method + "></soap:Body></soap:Envelope>";
-}
-
-size_t discard(char*, size_t size, size_t count, void*)
-{
-    return size * count;
-}
+using bench::discard;
+using bench::envelope;
+const std::string& ns = bench::serviceNamespace;
 
 struct Result {
     double requestsPerSecond = 0;
