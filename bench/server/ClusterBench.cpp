@@ -5,9 +5,17 @@
 // GetTop's p99 at 1M while another process writes to the database; and
 // admin migrate of the 1M-account SQLite database into PostgreSQL.
 //
-//   MARBLEGLEN_BENCH_POSTGRES=postgresql://… trailmark_cluster_bench [seconds-per-scenario]
+// The throughput half runs each instance as its own trailmark-service
+// process. Scaling out means adding machines, so with
+// MARBLEGLEN_BENCH_INSTANCE_CPUS ("0-2 3-5": one processor list an instance)
+// each instance is held to its own processors, as it would be on its own
+// machine; the script puts the database and this process (the clients and
+// HAProxy) on processors of their own.
+//
+//   MARBLEGLEN_BENCH_POSTGRES=postgresql://… trailmark_cluster_bench [seconds-per-scenario] [throughput|rank]
 // bench/server/cluster_bench.sh starts a PostgreSQL server for it.
 #include "admin/StoreMigration.h"
+#include "app/ServiceOptions.h"
 #include "common/Clock.h"
 #include "common/Logger.h"
 #include "http/ServiceHttpServer.h"
@@ -26,7 +34,10 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sched.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -38,6 +49,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <random>
 #include <sstream>
@@ -53,6 +65,9 @@ using Steady = std::chrono::steady_clock;
 namespace {
 
 constexpr int clients = 32;
+// Enough players uploading at once that the instances, not how long each
+// client waits for its commit's disk flush, limit the uploads a second.
+constexpr int manyClients = 256;
 using bench::discard;
 using bench::envelope;
 const std::string& ns = bench::serviceNamespace;
@@ -106,13 +121,14 @@ double percentile99(std::vector<double> all)
     return all[std::min(all.size() - 1, all.size() * 99 / 100)];
 }
 
-// `clients` threads, each posting bodyFor(client, i) on its own keep-alive connection.
-Result hammer(int port, const std::string& method, double seconds, const std::function<std::string(int, long)>& bodyFor)
+// `count` threads, each posting bodyFor(client, i) on its own keep-alive connection.
+Result hammer(int port, const std::string& method, double seconds, const std::function<std::string(int, long)>& bodyFor,
+              int count = clients)
 {
     const auto [busyBefore, totalBefore] = cpuJiffies();
     const double hereBefore = processSeconds();
     const auto wallBefore = Steady::now();
-    auto calls = bench::postFromClients(port, ns + method, clients, seconds, bodyFor);
+    auto calls = bench::postFromClients(port, ns + method, count, seconds, bodyFor);
     const auto [busyAfter, totalAfter] = cpuJiffies();
     const double wall = std::chrono::duration<double>(Steady::now() - wallBefore).count();
     const double hereSeconds = processSeconds() - hereBefore;
@@ -131,10 +147,11 @@ Result hammer(int port, const std::string& method, double seconds, const std::fu
 
 // One service instance in this process on the store given.
 struct Instance {
-    explicit Instance(std::unique_ptr<GameStore> opened)
+    // `database` names the store as --db would, for the service's defaults.
+    Instance(std::unique_ptr<GameStore> opened, const std::string& database)
         : store(std::move(opened)), hasher(PasswordHasher::Cost::minimum(), 4),
           throttle(clock, LoginThrottle::accountPolicy(), LoginThrottle::addressPolicy()),
-          operations(*store, hasher, throttle, clock, {}), server(operations, logger, httpOptions())
+          operations(*store, hasher, throttle, clock, {}), server(operations, logger, httpOptions(database))
     {
         if (store->sharesThrottleState())
             throttle.shareThrough(*store);
@@ -146,10 +163,11 @@ struct Instance {
         server.stop();
         thread.join();
     }
-    static ServiceHttpServer::Options httpOptions()
+    static ServiceHttpServer::Options httpOptions(const std::string& database)
     {
         ServiceHttpServer::Options o;
         o.port = 0;
+        o.eventThreads = ServiceOptions::defaultEventThreads(database);
         return o;
     }
     SystemClock clock;
@@ -161,6 +179,115 @@ struct Instance {
     ServiceHttpServer server;
     std::thread thread;
     int port = 0;
+};
+
+// Whether the service (or HAProxy) on this port answers the WSDL, within five seconds.
+bool answersWithin(int port)
+{
+    const std::string url = "http://127.0.0.1:" + std::to_string(port) + "/Service/TrailmarkService?wsdl";
+    for (int i = 0; i < 100; ++i) {
+        CURL* curl = curl_easy_init();
+        curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+        curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, discard);
+        curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+        curl_easy_setopt(curl, CURLOPT_FAILONERROR, 1L);
+        const bool up = curl_easy_perform(curl) == CURLE_OK;
+        curl_easy_cleanup(curl);
+        if (up)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+}
+
+int freePort()
+{
+    const int s = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    getsockname(s, reinterpret_cast<sockaddr*>(&address), &length);
+    close(s);
+    return ntohs(address.sin_port);
+}
+
+// "0-2,5" as a processor set; empty for an empty list.
+cpu_set_t processorsOf(const std::string& list)
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    std::istringstream ranges(list);
+    std::string range;
+    while (std::getline(ranges, range, ',')) {
+        int first = -1, last = -1;
+        const int read = std::sscanf(range.c_str(), "%d-%d", &first, &last);
+        if (read < 1 || first < 0)
+            throw std::invalid_argument("not a processor list: \"" + list + "\"");
+        for (int cpu = first; cpu <= (read == 2 ? last : first); ++cpu)
+            CPU_SET(cpu, &set);
+    }
+    return set;
+}
+
+// One trailmark-service process, as scripts/cluster.sh starts it, on the
+// processors given (an empty list: wherever the kernel puts it).
+class ServiceChild {
+public:
+    ServiceChild(const std::string& database, const std::string& processors) : port_(freePort())
+    {
+        const std::string binary = (std::filesystem::read_symlink("/proc/self/exe").parent_path() / "trailmark-service").string();
+        std::vector<std::string> arguments = {binary, "serve", "--listen", "127.0.0.1:" + std::to_string(port_),
+                                              "--db", database, "--quiet", "--trusted-proxy", "127.0.0.1"};
+        std::vector<char*> argv;
+        for (auto& argument : arguments)
+            argv.push_back(argument.data());
+        argv.push_back(nullptr);
+        const cpu_set_t set = processorsOf(processors);
+        const bool pinned = !processors.empty();
+        pid_ = fork();
+        if (pid_ == 0) {
+            if (pinned && sched_setaffinity(0, sizeof set, &set) != 0)
+                _exit(126);
+            execv(argv[0], argv.data());
+            _exit(127);
+        }
+        if (pid_ < 0 || !answersWithin(port_)) {
+            std::fprintf(stderr, "%s did not start on port %d\n", binary.c_str(), port_);
+            std::exit(1);
+        }
+    }
+    ~ServiceChild()
+    {
+        if (pid_ > 0) {
+            kill(pid_, SIGTERM);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    ServiceChild(const ServiceChild&) = delete;
+    ServiceChild& operator=(const ServiceChild&) = delete;
+    int port() const { return port_; }
+    // Processor seconds the process has used so far, its threads together.
+    double processorSeconds() const
+    {
+        std::ifstream stat("/proc/" + std::to_string(pid_) + "/stat");
+        std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+        std::istringstream fields(text.substr(text.rfind(')') + 2));
+        std::string field;
+        double user = 0, system = 0;
+        for (int i = 3; fields >> field && i <= 15; ++i) {
+            if (i == 14)
+                user = std::atof(field.c_str());
+            if (i == 15)
+                system = std::atof(field.c_str());
+        }
+        return (user + system) / static_cast<double>(sysconf(_SC_CLK_TCK));
+    }
+
+private:
+    int port_;
+    pid_t pid_ = -1;
 };
 
 // HAProxy in front of the instances' ports, as scripts/cluster.sh runs it.
@@ -183,18 +310,10 @@ public:
                         const_cast<char*>("-db"), nullptr};
         if (posix_spawnp(&pid_, "haproxy", nullptr, nullptr, argv, environ) != 0)
             pid_ = -1;
-        // Ready once the front port answers.
-        for (int i = 0; i < 100 && pid_ > 0; ++i) {
-            CURL* curl = curl_easy_init();
-            const std::string url = "http://127.0.0.1:" + std::to_string(frontPort) + "/Service/TrailmarkService?wsdl";
-            curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-            curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, discard);
-            curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-            const bool up = curl_easy_perform(curl) == CURLE_OK;
-            curl_easy_cleanup(curl);
-            if (up)
-                break;
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        if (pid_ > 0 && !answersWithin(frontPort)) {
+            kill(pid_, SIGTERM);
+            waitpid(pid_, nullptr, 0);
+            pid_ = -1;
         }
     }
     ~Proxy()
@@ -212,12 +331,12 @@ private:
     int port_;
 };
 
-// Sessions for the benchmark's clients on accounts 1..clients.
+// Sessions for the benchmark's clients on accounts 1..count.
 struct Callers {
     std::vector<std::string> ids, tokens;
-    Callers(GameStore& store)
+    explicit Callers(GameStore& store, int count = clients)
     {
-        for (int c = 0; c < clients; ++c) {
+        for (int c = 0; c < count; ++c) {
             const auto token = SessionTokens::newToken();
             store.addSession(c + 1, SessionTokens::digestOf(token), 0, 8);
             ids.push_back(std::to_string(c + 1));
@@ -401,83 +520,147 @@ int main(int argc, char** argv)
         options.path = file.string();
         return std::make_unique<SqliteStore>(options);
     };
-    const int frontPort = 20000 + static_cast<int>(random() % 20000);
     std::printf("%d keep-alive clients, %.1f s per scenario, %u hardware threads, 20,000 ranked players\n", clients,
                 seconds, std::thread::hardware_concurrency());
 
-    Result sqliteTop, sqliteUpdate;
+    Result sqliteTop, sqliteUpdate, sqliteMany;
     if (only != "rank") {
-    {
-        const auto file = folder / "bench.db";
-        openSqlite(file);
-        seedSqlite(file.string(), 20000);
-        Instance one(openSqlite(file));
-        const Callers callers(*one.store);
-        sqliteTop = hammer(one.port, "GetTop", seconds,
-                           [&](int c, long) { return envelope("GetTop", callers.with(c, "<type>myscore</type>")); });
-        sqliteUpdate = hammer(one.port, "UpdateUserInfo", seconds,
-                              [&](int c, long i) { return fullForm(callers, c, i, 2'000'000); });
-    }
-    print("SQLite, 1 instance: GetTop", sqliteTop, nullptr);
-    print("SQLite, 1 instance: UpdateUserInfo", sqliteUpdate, nullptr);
+        // One processor list an instance, or none: unpinned.
+        std::vector<std::string> instanceCpus;
+        if (const char* lists = std::getenv("MARBLEGLEN_BENCH_INSTANCE_CPUS")) {
+            std::istringstream words(lists);
+            for (std::string list; words >> list;)
+                instanceCpus.push_back(list);
+        }
+        if (!instanceCpus.empty() && instanceCpus.size() < 2) {
+            std::fprintf(stderr, "MARBLEGLEN_BENCH_INSTANCE_CPUS needs a processor list for each of 2 instances\n");
+            return 2;
+        }
+        auto cpusOf = [&](int instance) {
+            return instanceCpus.empty() ? std::string() : instanceCpus[static_cast<std::size_t>(instance)];
+        };
+        if (instanceCpus.empty())
+            std::printf("instances unpinned: they share the processors with the database, HAProxy and the clients\n");
+        else
+            std::printf("each instance on its own processors (%s and %s)\n", instanceCpus[0].c_str(),
+                        instanceCpus[1].c_str());
+        // Runs a scenario and prints it with the instances' own processor use.
+        auto measure = [&](const std::vector<std::unique_ptr<ServiceChild>>& instances, int port,
+                           const std::string& method, const std::function<std::string(int, long)>& bodyFor,
+                           int count = clients) {
+            std::vector<double> before;
+            for (const auto& instance : instances)
+                before.push_back(instance->processorSeconds());
+            const auto wall = Steady::now();
+            auto result = hammer(port, method, seconds, bodyFor, count);
+            const double elapsed = std::chrono::duration<double>(Steady::now() - wall).count();
+            std::string cores;
+            for (std::size_t i = 0; i < instances.size(); ++i) {
+                char text[32];
+                std::snprintf(text, sizeof text, "%s%.1f", i ? " + " : "",
+                              (instances[i]->processorSeconds() - before[i]) / elapsed);
+                cores += text;
+            }
+            return std::make_pair(result, cores);
+        };
+        auto printWithInstances = [&](const std::string& name, const std::pair<Result, std::string>& measured,
+                                      const Result* baseline) {
+            print(name.c_str(), measured.first, baseline);
+            std::printf("    instances' processors busy: %s\n", measured.second.c_str());
+        };
+        {
+            const auto file = folder / "bench.db";
+            openSqlite(file);
+            seedSqlite(file.string(), 20000);
+            const Callers callers(*openSqlite(file), manyClients);
+            std::vector<std::unique_ptr<ServiceChild>> one;
+            one.push_back(std::make_unique<ServiceChild>("sqlite:" + file.string(), cpusOf(0)));
+            const auto top = measure(one, one[0]->port(), "GetTop", [&](int c, long) {
+                return envelope("GetTop", callers.with(c, "<type>myscore</type>"));
+            });
+            const auto update = measure(one, one[0]->port(), "UpdateUserInfo",
+                                        [&](int c, long i) { return fullForm(callers, c, i, 2'000'000); });
+            const auto many = measure(
+                one, one[0]->port(), "UpdateUserInfo",
+                [&](int c, long i) { return fullForm(callers, c, i, 3'000'000); }, manyClients);
+            sqliteTop = top.first;
+            sqliteUpdate = update.first;
+            sqliteMany = many.first;
+            printWithInstances("SQLite, 1 instance: GetTop", top, nullptr);
+            printWithInstances("SQLite, 1 instance: UpdateUserInfo", update, nullptr);
+            printWithInstances("SQLite, 1 instance: UpdateUserInfo, 256 clients", many, nullptr);
+        }
 
-    const auto uri = freshSchema("bench_cluster");
-    openPostgres(uri);
-    seedPostgres(uri, 20000);
-    long base = 2'000'000;
-    {
-        PostgresStore::Options options;
-        options.uri = uri;
-        options.connections = clients;
-        PostgresStore store(options);
-        print("PostgreSQL store alone, 32 threads: upload", storeAlone(store, seconds, base), nullptr);
-        base += 10'000'000;
-    }
-    for (const int count : {1, 2}) {
-        std::vector<std::unique_ptr<Instance>> instances;
-        std::vector<int> ports;
-        for (int i = 0; i < count; ++i) {
-            instances.push_back(std::make_unique<Instance>(openPostgres(uri)));
-            ports.push_back(instances.back()->port);
+        const auto uri = freshSchema("bench_cluster");
+        openPostgres(uri);
+        seedPostgres(uri, 20000);
+        long base = 2'000'000;
+        {
+            PostgresStore::Options options;
+            options.uri = uri;
+            options.connections = clients;
+            PostgresStore store(options);
+            print("PostgreSQL store alone, 32 threads: upload", storeAlone(store, seconds, base), nullptr);
+            std::printf("    %.1f uploads a commit\n", static_cast<double>(store.batchedUploads()) /
+                                                       static_cast<double>(std::max<std::uint64_t>(1, store.uploadBatches())));
+            base += 10'000'000;
         }
-        const Callers callers(*instances[0]->store);
-        Proxy proxy(folder, ports, frontPort + count);
-        if (!proxy.running()) {
-            std::fprintf(stderr, "haproxy could not be started\n");
-            return 1;
+        const Callers callers(*openPostgres(uri), manyClients);
+        double oneInstanceUpdate = 0, oneInstanceMany = 0;
+        for (const int count : {1, 2}) {
+            std::vector<std::unique_ptr<ServiceChild>> instances;
+            std::vector<int> ports;
+            for (int i = 0; i < count; ++i) {
+                instances.push_back(std::make_unique<ServiceChild>(uri, cpusOf(i)));
+                ports.push_back(instances.back()->port());
+            }
+            Proxy proxy(folder, ports, freePort());
+            if (!proxy.running()) {
+                std::fprintf(stderr, "haproxy could not be started\n");
+                return 1;
+            }
+            const auto top = measure(instances, proxy.port(), "GetTop", [&](int c, long) {
+                return envelope("GetTop", callers.with(c, "<type>myscore</type>"));
+            });
+            const auto update = measure(instances, proxy.port(), "UpdateUserInfo",
+                                        [&](int c, long i) { return fullForm(callers, c, i, base); });
+            // The same form with bests that do not rise: no board change.
+            const auto steady = measure(instances, proxy.port(), "UpdateUserInfo",
+                                        [&](int c, long) { return fullForm(callers, c, 0, 1); });
+            base += 10'000'000;
+            const auto many = measure(
+                instances, proxy.port(), "UpdateUserInfo", [&](int c, long i) { return fullForm(callers, c, i, base); },
+                manyClients);
+            base += 10'000'000;
+            const std::string label = "PostgreSQL, " + std::to_string(count) + " behind HAProxy: ";
+            printWithInstances(label + "GetTop", top, &sqliteTop);
+            printWithInstances(label + "UpdateUserInfo", update, &sqliteUpdate);
+            printWithInstances(label + "UpdateUserInfo, no rise", steady, &sqliteUpdate);
+            printWithInstances(label + "UpdateUserInfo, 256 clients", many, &sqliteMany);
+            if (count == 1) {
+                oneInstanceUpdate = update.first.requestsPerSecond;
+                oneInstanceMany = many.first.requestsPerSecond;
+                continue;
+            }
+            std::printf("2 instances / 1 instance, UpdateUserInfo, 32 clients: %.2fx\n",
+                        update.first.requestsPerSecond / oneInstanceUpdate);
+            std::printf("2 instances / 1 instance, UpdateUserInfo, 256 clients: %.2fx (goal 1.6x: %s)\n",
+                        many.first.requestsPerSecond / oneInstanceMany,
+                        many.first.requestsPerSecond >= 1.6 * oneInstanceMany ? "met" : "NOT MET");
+            if (instanceCpus.empty()) {
+                // Clients, HAProxy, the instances and the database share the
+                // processors this process may use: at the cost of a call
+                // measured here, all of them busy serve at most this many calls.
+                cpu_set_t allowed;
+                CPU_ZERO(&allowed);
+                sched_getaffinity(0, sizeof allowed, &allowed);
+                const double costMs = 1000 * many.first.coresBusy / many.first.requestsPerSecond;
+                std::printf("  at %.2f core-ms a call, %d cores serve at most %.0f calls/s = %.2fx one instance\n",
+                            costMs, CPU_COUNT(&allowed), CPU_COUNT(&allowed) * 1000 / costMs,
+                            CPU_COUNT(&allowed) * 1000 / costMs / oneInstanceMany);
+            }
         }
-        const auto top = hammer(proxy.port(), "GetTop", seconds,
-                                [&](int c, long) { return envelope("GetTop", callers.with(c, "<type>myscore</type>")); });
-        const auto update = hammer(proxy.port(), "UpdateUserInfo", seconds,
-                                   [&](int c, long i) { return fullForm(callers, c, i, base); });
-        // The same form with bests that do not rise: no board change, nothing announced.
-        const auto steady = hammer(proxy.port(), "UpdateUserInfo", seconds,
-                                   [&](int c, long) { return fullForm(callers, c, 0, 1); });
-        base += 10'000'000;
-        const std::string label = "PostgreSQL, " + std::to_string(count) + " behind HAProxy: ";
-        print((label + "GetTop").c_str(), top, &sqliteTop);
-        print((label + "UpdateUserInfo").c_str(), update, &sqliteUpdate);
-        print((label + "UpdateUserInfo, no rise").c_str(), steady, &sqliteUpdate);
-        static double oneInstanceUpdate = 0;
-        if (count == 1)
-            oneInstanceUpdate = update.requestsPerSecond;
-        else {
-            std::printf("2 instances / 1 instance, UpdateUserInfo: %.2fx (goal 1.6x: %s)\n",
-                        update.requestsPerSecond / oneInstanceUpdate,
-                        update.requestsPerSecond >= 1.6 * oneInstanceUpdate ? "met" : "NOT MET");
-            // Clients, HAProxy, the instances and the database share the CPUs
-            // this process may use: at the cost of a call measured here, all
-            // of them busy serve at most this many calls.
-            cpu_set_t allowed;
-            CPU_ZERO(&allowed);
-            sched_getaffinity(0, sizeof allowed, &allowed);
-            const double costMs = 1000 * update.coresBusy / update.requestsPerSecond;
-            std::printf("  at %.2f core-ms a call, %d cores serve at most %.0f calls/s = %.2fx one instance\n", costMs,
-                        CPU_COUNT(&allowed), CPU_COUNT(&allowed) * 1000 / costMs,
-                        CPU_COUNT(&allowed) * 1000 / costMs / oneInstanceUpdate);
-        }
-    }
-    PgConnection(server).exec("DROP SCHEMA bench_cluster CASCADE");
+        PgConnection(server).exec("DROP SCHEMA bench_cluster CASCADE");
     }
     if (only == "throughput") {
         std::error_code ignored;
@@ -492,7 +675,7 @@ int main(int argc, char** argv)
         openSqlite(file);
         seedSqlite(file.string(), accounts);
         {
-            Instance one(openSqlite(file));
+            Instance one(openSqlite(file), "sqlite:" + file.string());
             rankCost(*one.store, "SQLite", accounts);
             if (accounts == 1'000'000) {
                 const Callers callers(*one.store);
@@ -511,7 +694,7 @@ int main(int argc, char** argv)
         openPostgres(scaled);
         seedPostgres(scaled, accounts);
         {
-            Instance one(openPostgres(scaled));
+            Instance one(openPostgres(scaled), scaled);
             rankCost(*one.store, "PostgreSQL", accounts);
             if (accounts == 1'000'000) {
                 const Callers callers(*one.store);

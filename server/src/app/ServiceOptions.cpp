@@ -22,6 +22,10 @@ int positiveNumber(const std::string& option, const std::string& text) {
 }
 } // namespace
 
+int ServiceOptions::defaultEventThreads(const std::string& database) {
+    return StoreFactory::isPostgres(database) ? 64 : 0;
+}
+
 std::string ServiceOptions::help() {
     return "usage: trailmark-service serve [options]\n"
            "  --listen HOST:PORT        address to serve on (default 127.0.0.1:8080)\n"
@@ -42,6 +46,9 @@ std::string ServiceOptions::help() {
            "  --threads N               threads hashing passwords for login and Register (default\n"
            "                            64); connections and other calls are served by a few\n"
            "                            event threads and hold none\n"
+           "  --event-threads N         threads serving connections and calls (default one a\n"
+           "                            processor, at most 8; 64 on PostgreSQL, whose calls wait\n"
+           "                            for the network)\n"
            "  --max-connections N       open connections in all (default 10000)\n"
            "  --max-connections-per-address N  open connections from one client address (default\n"
            "                            256; 0: no limit; trusted proxies are never limited)\n"
@@ -94,6 +101,8 @@ ServiceOptions ServiceOptions::parse(const std::vector<std::string>& arguments) 
             options.maxConcurrentHashes = positiveNumber(argument, value());
         else if (argument == "--threads")
             options.http.threads = positiveNumber(argument, value());
+        else if (argument == "--event-threads")
+            options.http.eventThreads = positiveNumber(argument, value());
         else if (argument == "--max-connections")
             options.http.maxConnections = positiveNumber(argument, value());
         else if (argument == "--max-connections-per-address") {
@@ -118,6 +127,7 @@ ServiceOptions ServiceOptions::parse(const std::vector<std::string>& arguments) 
             throw std::invalid_argument("unknown option \"" + argument + "\" (see trailmark-service help)");
     }
     ServiceHttpServer::parseListen(listen, options.http.host, options.http.port);
+    if (options.http.eventThreads == 0) options.http.eventThreads = defaultEventThreads(options.database);
     if (options.http.tlsCertificate.empty() != options.http.tlsKey.empty())
         throw std::invalid_argument("--tls-cert and --tls-key go together");
     if (options.operations.serviceNamespace.empty()) throw std::invalid_argument("--namespace must not be empty");

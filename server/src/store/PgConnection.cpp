@@ -95,6 +95,11 @@ bool PgConnection::isConstraintError(const StoreError& error) {
     return text.starts_with("PostgreSQL 23");
 }
 
+bool PgConnection::isConflict(const StoreError& error) {
+    const std::string text = error.what();
+    return text.starts_with("PostgreSQL 40P01") || text.starts_with("PostgreSQL 40001");
+}
+
 std::string PgConnection::hex(const unsigned char* data, std::size_t size) {
     static const char* digits = "0123456789abcdef";
     std::string out = "\\x";

@@ -52,6 +52,8 @@ public:
     PGconn* native() { return connection_; }
     // True when the last failure was a unique or check violation rather than a broken link.
     static bool isConstraintError(const StoreError& error);
+    // True when the server aborted the transaction for a deadlock or a serialization conflict.
+    static bool isConflict(const StoreError& error);
 
     static std::string hex(const unsigned char* data, std::size_t size);
 

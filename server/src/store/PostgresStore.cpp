@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstring>
 #include <sstream>
+#include <unordered_map>
 
 namespace trailmark {
 
@@ -157,11 +158,6 @@ CREATE TRIGGER accounts_board_lowered AFTER UPDATE OF best_score, best_kill ON a
 constexpr int migrationCount = static_cast<int>(sizeof migrations / sizeof migrations[0]);
 
 std::string num(std::int64_t value) { return std::to_string(value); }
-
-PgConnection::Param opt(const std::optional<std::int64_t>& value) {
-    if (!value) return std::nullopt;
-    return std::to_string(*value);
-}
 
 } // namespace
 
@@ -495,30 +491,88 @@ std::optional<GameStore::Profile> PostgresStore::profile(AccountId id) {
     });
 }
 
-bool PostgresStore::updateCounters(AccountId id, const CounterUpdate& u) {
-    // One statement: counters take the values sent, a best only rises, and a
-    // rise takes the next reach order. A best assigned its own value leaves
-    // the indexes alone (a heap-only update); the other instances read a
-    // rise by its new reach order.
+namespace {
+
+// A PostgreSQL array literal of one column of the batch ("{5,NULL,7}").
+template <typename Field>
+std::string column(const std::vector<CounterBatcher::Upload>& uploads, Field field) {
+    std::string text = "{";
+    for (const auto& upload : uploads) {
+        if (text.size() > 1) text += ',';
+        const std::optional<std::int64_t> value = field(upload);
+        text += value ? std::to_string(*value) : "NULL";
+    }
+    return text + "}";
+}
+
+} // namespace
+
+std::vector<CounterBatcher::Applied> PostgresStore::applyUploads(const std::vector<CounterBatcher::Upload>& uploads) {
+    // One statement for the whole batch: counters take the values sent, a best
+    // only rises, and a rise takes the next reach order. A best assigned its
+    // own value leaves the indexes alone (a heap-only update); the other
+    // instances read a rise by its new reach order. Every expression reads the
+    // row as it was, as a single upload's statement would.
     static const char* const sql =
-        "UPDATE accounts SET "
-        "diamond = COALESCE($1, diamond), zobean = COALESCE($2, zobean), pet_num = COALESCE($3, pet_num), "
-        "exp = COALESCE($4, exp), hero_level = COALESCE($5, hero_level), "
-        "double_coin = COALESCE($6, double_coin), double_exp = COALESCE($7, double_exp), "
-        "lottery_num = COALESCE($8, lottery_num), "
-        "score_seq = CASE WHEN $9::BIGINT > best_score THEN nextval('reach_order') ELSE score_seq END, "
-        "best_score = GREATEST(best_score, $9::BIGINT), "
-        "kill_seq = CASE WHEN $10::BIGINT > best_kill THEN nextval('reach_order') ELSE kill_seq END, "
-        "best_kill = GREATEST(best_kill, $10::BIGINT) "
-        "WHERE id = $11 RETURNING best_score, COALESCE(score_seq, 0), best_kill, COALESCE(kill_seq, 0)";
+        "UPDATE accounts AS a SET "
+        "diamond = COALESCE(v.diamond, a.diamond), zobean = COALESCE(v.zobean, a.zobean), "
+        "pet_num = COALESCE(v.pet_num, a.pet_num), exp = COALESCE(v.exp, a.exp), "
+        "hero_level = COALESCE(v.hero_level, a.hero_level), double_coin = COALESCE(v.double_coin, a.double_coin), "
+        "double_exp = COALESCE(v.double_exp, a.double_exp), lottery_num = COALESCE(v.lottery_num, a.lottery_num), "
+        "score_seq = CASE WHEN v.best_score > a.best_score THEN nextval('reach_order') ELSE a.score_seq END, "
+        "best_score = GREATEST(a.best_score, v.best_score), "
+        "kill_seq = CASE WHEN v.best_kill > a.best_kill THEN nextval('reach_order') ELSE a.kill_seq END, "
+        "best_kill = GREATEST(a.best_kill, v.best_kill) "
+        "FROM unnest($1::BIGINT[], $2::BIGINT[], $3::BIGINT[], $4::BIGINT[], $5::BIGINT[], $6::BIGINT[], "
+        "$7::BIGINT[], $8::BIGINT[], $9::BIGINT[], $10::BIGINT[], $11::BIGINT[]) "
+        "AS v(id, diamond, zobean, pet_num, exp, hero_level, double_coin, double_exp, lottery_num, best_score, "
+        "best_kill) "
+        "WHERE a.id = v.id "
+        "RETURNING a.id, a.best_score, COALESCE(a.score_seq, 0), a.best_kill, COALESCE(a.kill_seq, 0)";
+    using U = CounterBatcher::Upload;
+    const std::vector<PgConnection::Param> params = {
+        column(uploads, [](const U& u) { return std::optional<std::int64_t>(u.id); }),
+        column(uploads, [](const U& u) { return u.update.diamond; }),
+        column(uploads, [](const U& u) { return u.update.zobean; }),
+        column(uploads, [](const U& u) { return u.update.petNum; }),
+        column(uploads, [](const U& u) { return u.update.exp; }),
+        column(uploads, [](const U& u) { return u.update.heroLevel; }),
+        column(uploads, [](const U& u) { return u.update.doubleCoin; }),
+        column(uploads, [](const U& u) { return u.update.doubleExp; }),
+        column(uploads, [](const U& u) { return u.update.lotteryNum; }),
+        column(uploads, [](const U& u) { return u.update.bestScore; }),
+        column(uploads, [](const U& u) { return u.update.bestKill; }),
+    };
     Lease db(*this);
-    auto r =
-        db->query(sql, {opt(u.diamond), opt(u.zobean), opt(u.petNum), opt(u.exp), opt(u.heroLevel), opt(u.doubleCoin),
-                        opt(u.doubleExp), opt(u.lotteryNum), opt(u.bestScore), opt(u.bestKill), num(id)});
-    if (r.rows() == 0) return false;
+    for (int attempt = 1;; ++attempt) {
+        try {
+            auto r = db->query(sql, params);
+            std::unordered_map<AccountId, CounterBatcher::Applied> byAccount;
+            for (int row = 0; row < r.rows(); ++row)
+                byAccount[r.integer(row, 0)] = {true, r.integer(row, 1), r.integer(row, 2), r.integer(row, 3),
+                                                r.integer(row, 4)};
+            std::vector<CounterBatcher::Applied> applied;
+            applied.reserve(uploads.size());
+            for (const auto& upload : uploads) {
+                const auto found = byAccount.find(upload.id);
+                applied.push_back(found == byAccount.end() ? CounterBatcher::Applied{} : found->second);
+            }
+            return applied;
+        } catch (const StoreError& error) {
+            // Two instances' batches can still meet in the other order (the
+            // planner picks how rows are visited); the one the server chose
+            // to abort committed nothing, so it runs again.
+            if (attempt >= 3 || !PgConnection::isConflict(error)) throw;
+        }
+    }
+}
+
+bool PostgresStore::updateCounters(AccountId id, const CounterUpdate& u) {
+    const auto applied = uploads_.apply(id, u);
+    if (!applied.found) return false;
     // Moved here before the call is answered; reading it again later changes nothing.
-    if (u.bestScore && *u.bestScore > 0) boardIndex(Board::Score).apply({r.integer(0, 0), r.integer(0, 1), id});
-    if (u.bestKill && *u.bestKill > 0) boardIndex(Board::Kill).apply({r.integer(0, 2), r.integer(0, 3), id});
+    if (u.bestScore && *u.bestScore > 0) boardIndex(Board::Score).apply({applied.bestScore, applied.scoreSeq, id});
+    if (u.bestKill && *u.bestKill > 0) boardIndex(Board::Kill).apply({applied.bestKill, applied.killSeq, id});
     return true;
 }
 

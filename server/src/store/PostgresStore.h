@@ -1,6 +1,7 @@
 #pragma once
 
 #include "store/BoardIndex.h"
+#include "store/CounterBatcher.h"
 #include "store/GameStore.h"
 #include "store/PgConnection.h"
 #include "store/SessionDigestCache.h"
@@ -81,6 +82,10 @@ public:
     void forgetThrottleEntries(std::int64_t nowMillis, std::int64_t forgetBeforeMillis,
                                std::int64_t forgetKnownBeforeMillis) override;
 
+    // Uploads run so far in batches, and batches (the benchmarks print the ratio).
+    std::uint64_t uploadBatches() const { return uploads_.batches(); }
+    std::uint64_t batchedUploads() const { return uploads_.uploads(); }
+
     // Runs `work` on a pooled connection (admin migrate copies rows this way).
     void withConnection(const std::function<void(PgConnection&)>& work);
 
@@ -109,6 +114,7 @@ private:
             return work(*db);
         }
     }
+    std::vector<CounterBatcher::Applied> applyUploads(const std::vector<CounterBatcher::Upload>& uploads);
     void migrate(PgConnection& connection);
     std::unique_ptr<PgConnection> openListener();
     void listenLoop(std::unique_ptr<PgConnection> connection);
@@ -131,6 +137,7 @@ private:
     int wakeUp_ = -1;
     SessionDigestCache sessions_;
     BoardIndex boards_[2];
+    CounterBatcher uploads_{[this](const auto& batch) { return applyUploads(batch); }};
     // The rise reader's state, used by the listening thread only (and the
     // constructor before it starts). Every committed reach order up to
     // reachRead_ has been read; reachSeen_ is the highest one read.
