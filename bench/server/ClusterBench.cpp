@@ -404,7 +404,7 @@ long residentKiB()
 }
 
 // The rank look-up alone, straight on the store: the first one builds the index.
-void rankCost(GameStore& store, const char* label, int accounts)
+void rankCost(GameStore& store, const char* label, const char* ownBest, int accounts)
 {
     const long before = residentKiB();
     auto start = Steady::now();
@@ -420,9 +420,9 @@ void rankCost(GameStore& store, const char* label, int accounts)
         store.standing(GameStore::Board::Score, id);
         times.push_back(std::chrono::duration<double, std::micro>(Steady::now() - start).count());
     }
-    std::printf("%-10s rank look-up at %7d accounts: p99 %7.1f us (with the caller's point read); "
+    std::printf("%-10s rank look-up at %7d accounts: p99 %7.1f us (%s); "
                 "both boards built in %6.0f ms, +%ld MiB resident, indexes hold %.0f MiB\n",
-                label, accounts, percentile99(times), buildMs, (after - before) / 1024,
+                label, accounts, percentile99(times), ownBest, buildMs, (after - before) / 1024,
                 static_cast<double>(store.boardBytes()) / (1 << 20));
 }
 
@@ -676,7 +676,7 @@ int main(int argc, char** argv)
         seedSqlite(file.string(), accounts);
         {
             Instance one(openSqlite(file), "sqlite:" + file.string());
-            rankCost(*one.store, "SQLite", accounts);
+            rankCost(*one.store, "SQLite", "the caller's best read from the file", accounts);
             if (accounts == 1'000'000) {
                 const Callers callers(*one.store);
                 const auto result = topUnderOutsideWrites(one, callers, seconds, [&] {
@@ -695,7 +695,7 @@ int main(int argc, char** argv)
         seedPostgres(scaled, accounts);
         {
             Instance one(openPostgres(scaled), scaled);
-            rankCost(*one.store, "PostgreSQL", accounts);
+            rankCost(*one.store, "PostgreSQL", "the caller's best from the index", accounts);
             if (accounts == 1'000'000) {
                 const Callers callers(*one.store);
                 const auto result = topUnderOutsideWrites(one, callers, seconds, [&] {

@@ -56,6 +56,14 @@ BoardIndex::Board BoardIndex::build(const std::vector<Entry>& entries) {
     return fresh;
 }
 
+std::optional<BoardIndex::Entry> BoardIndex::currentEntry(AccountId id) const {
+    std::shared_lock lock(mutex_);
+    if (!built_ || stale_ || rebuilding_) return std::nullopt;
+    const auto* found = board_.placed.find(id);
+    if (!found) return std::nullopt;
+    return Entry{found->best, found->seq, id};
+}
+
 void BoardIndex::apply(const Entry& after) {
     {
         // Most calls bring what the index already holds (a best that did not

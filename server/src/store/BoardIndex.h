@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <shared_mutex>
 #include <thread>
 #include <vector>
@@ -51,6 +52,9 @@ public:
         apply(after);
     }
     void apply(const Entry& after);
+    // The player's best and reach order as held, while the index is built and
+    // no rebuild is due or running; absent otherwise and for unranked players.
+    std::optional<Entry> currentEntry(AccountId id) const;
     // The next look-up starts a rebuild (and answers from the current tree).
     void markStale() { stale_ = true; }
     // Waits for a running rebuild to finish (tests, shutdown).

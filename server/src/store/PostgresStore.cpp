@@ -635,7 +635,19 @@ std::vector<BoardIndex::Entry> PostgresStore::loadBoard(Board board) {
 }
 
 std::optional<GameStore::Standing> PostgresStore::standing(Board board, AccountId id) {
-    // The caller's own best is read fresh; the players ahead come from the board index.
+    // While this instance hears every change, the index holds a ranked
+    // caller's own best: their rises through this instance at once, through
+    // another within a fifth of a second (the rise reader). The answer then
+    // needs no round trip to the database.
+    auto& index = boardIndex(board);
+    if (listening_) {
+        if (const auto mine = index.currentEntry(id)) {
+            const auto ahead = index.playersAhead(mine->best, mine->seq, [this, board] { return loadBoard(board); });
+            return Standing{ahead + 1, mine->best};
+        }
+    }
+    // Otherwise (unranked, not read yet, or a rebuild due) the caller's own
+    // best is read fresh; the players ahead come from the board index.
     static const char* const mineScore = "SELECT best_score, COALESCE(score_seq, 0) FROM accounts WHERE id = $1";
     static const char* const mineKill = "SELECT best_kill, COALESCE(kill_seq, 0) FROM accounts WHERE id = $1";
     const auto mine = read([&](PgConnection& db) -> std::optional<std::pair<std::int64_t, std::int64_t>> {
