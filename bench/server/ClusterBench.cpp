@@ -50,6 +50,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <random>
 #include <sstream>
@@ -167,7 +168,7 @@ struct Instance {
     {
         ServiceHttpServer::Options o;
         o.port = 0;
-        o.eventThreads = ServiceOptions::defaultEventThreads(database);
+        ServiceOptions::fitToDatabase(o, database, false);
         return o;
     }
     SystemClock clock;
@@ -290,6 +291,70 @@ private:
     pid_t pid_ = -1;
 };
 
+// While a scenario runs: the database's commits, and what its busy
+// connections wait for (sampled every 5 ms), to tell whether the disk flush
+// or the processors hold the uploads up.
+class DatabaseWatch {
+public:
+    explicit DatabaseWatch(const std::string& uri) : uri_(uri), db_(uri)
+    {
+        commitsBefore_ = commits();
+        sampler_ = std::thread([this] {
+            PgConnection db(uri_);
+            while (!done_) {
+                auto r = db.query("SELECT COALESCE(wait_event, 'on a processor') FROM pg_stat_activity "
+                                  "WHERE backend_type = 'client backend' AND state = 'active' AND pid <> pg_backend_pid()");
+                for (int i = 0; i < r.rows(); ++i)
+                    ++waits_[r.text(i, 0)];
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+        });
+    }
+    ~DatabaseWatch()
+    {
+        done_ = true;
+        if (sampler_.joinable())
+            sampler_.join();
+    }
+    DatabaseWatch(const DatabaseWatch&) = delete;
+    DatabaseWatch& operator=(const DatabaseWatch&) = delete;
+    // Stops sampling; "N uploads a commit; busy connections: WALWrite 40 %, …" (the four most seen).
+    std::string stop(double uploads)
+    {
+        done_ = true;
+        if (sampler_.joinable())
+            sampler_.join();
+        const double commits = static_cast<double>(this->commits() - commitsBefore_);
+        std::vector<std::pair<int, std::string>> seen;
+        int samples = 0;
+        for (const auto& [wait, count] : waits_) {
+            seen.emplace_back(count, wait);
+            samples += count;
+        }
+        std::sort(seen.rbegin(), seen.rend());
+        char text[64];
+        std::snprintf(text, sizeof text, "%.1f uploads a commit; busy connections:", uploads / std::max(1.0, commits));
+        std::string summary = text;
+        for (std::size_t i = 0; i < std::min<std::size_t>(4, seen.size()); ++i) {
+            std::snprintf(text, sizeof text, " %s %.0f %%", seen[i].second.c_str(), 100.0 * seen[i].first / samples);
+            summary += (i ? "," : "") + std::string(text);
+        }
+        return summary;
+    }
+
+private:
+    std::int64_t commits()
+    {
+        return db_.query("SELECT xact_commit FROM pg_stat_database WHERE datname = current_database()").integer(0, 0);
+    }
+    std::string uri_;
+    PgConnection db_;
+    std::map<std::string, int> waits_;
+    std::atomic<bool> done_ = false;
+    std::int64_t commitsBefore_ = 0;
+    std::thread sampler_;
+};
+
 // HAProxy in front of the instances' ports, as scripts/cluster.sh runs it.
 class Proxy {
 public:
@@ -303,7 +368,7 @@ public:
                "frontend game\n    bind 127.0.0.1:" << frontPort << "\n    default_backend instances\n"
                "backend instances\n    balance roundrobin\n";
         for (std::size_t i = 0; i < ports.size(); ++i)
-            out << "    server i" << i << " 127.0.0.1:" << ports[i] << " maxconn 64\n";
+            out << "    server i" << i << " 127.0.0.1:" << ports[i] << " maxconn 256\n";
         out.close();
         const std::string path = config.string();
         char* argv[] = {const_cast<char*>("haproxy"), const_cast<char*>("-f"), const_cast<char*>(path.c_str()),
@@ -331,15 +396,24 @@ private:
     int port_;
 };
 
-// Sessions for the benchmark's clients on accounts 1..count.
+constexpr int seededPlayers = 20000;
+
+// Client c's account among `count`: spread over the seeded players, as the
+// players online at once are spread over a table, not its first rows.
+GameStore::AccountId playerOf(int c, int count)
+{
+    return 1 + static_cast<GameStore::AccountId>(c) * (seededPlayers / count);
+}
+
+// Sessions for the benchmark's clients, one account each.
 struct Callers {
     std::vector<std::string> ids, tokens;
     explicit Callers(GameStore& store, int count = clients)
     {
         for (int c = 0; c < count; ++c) {
             const auto token = SessionTokens::newToken();
-            store.addSession(c + 1, SessionTokens::digestOf(token), 0, 8);
-            ids.push_back(std::to_string(c + 1));
+            store.addSession(playerOf(c, count), SessionTokens::digestOf(token), 0, 8);
+            ids.push_back(std::to_string(playerOf(c, count)));
             tokens.push_back(token);
         }
     }
@@ -440,7 +514,7 @@ Result storeAlone(GameStore& store, double seconds, long base)
                 GameStore::CounterUpdate update;
                 update.diamond = update.exp = update.bestScore = base + i;
                 update.zobean = update.bestKill = 1;
-                store.updateCounters(c + 1, update);
+                store.updateCounters(playerOf(c, clients), update);
                 ++calls;
             }
         });
@@ -571,7 +645,7 @@ int main(int argc, char** argv)
         {
             const auto file = folder / "bench.db";
             openSqlite(file);
-            seedSqlite(file.string(), 20000);
+            seedSqlite(file.string(), seededPlayers);
             const Callers callers(*openSqlite(file), manyClients);
             std::vector<std::unique_ptr<ServiceChild>> one;
             one.push_back(std::make_unique<ServiceChild>("sqlite:" + file.string(), cpusOf(0)));
@@ -593,7 +667,7 @@ int main(int argc, char** argv)
 
         const auto uri = freshSchema("bench_cluster");
         openPostgres(uri);
-        seedPostgres(uri, 20000);
+        seedPostgres(uri, seededPlayers);
         long base = 2'000'000;
         {
             PostgresStore::Options options;
@@ -628,15 +702,18 @@ int main(int argc, char** argv)
             const auto steady = measure(instances, proxy.port(), "UpdateUserInfo",
                                         [&](int c, long) { return fullForm(callers, c, 0, 1); });
             base += 10'000'000;
+            DatabaseWatch watch(server);
             const auto many = measure(
                 instances, proxy.port(), "UpdateUserInfo", [&](int c, long i) { return fullForm(callers, c, i, base); },
                 manyClients);
+            const auto waits = watch.stop(static_cast<double>(many.first.requestsPerSecond) * seconds);
             base += 10'000'000;
             const std::string label = "PostgreSQL, " + std::to_string(count) + " behind HAProxy: ";
             printWithInstances(label + "GetTop", top, &sqliteTop);
             printWithInstances(label + "UpdateUserInfo", update, &sqliteUpdate);
             printWithInstances(label + "UpdateUserInfo, no rise", steady, &sqliteUpdate);
             printWithInstances(label + "UpdateUserInfo, 256 clients", many, &sqliteMany);
+            std::printf("    database: %s\n", waits.c_str());
             if (count == 1) {
                 oneInstanceUpdate = update.first.requestsPerSecond;
                 oneInstanceMany = many.first.requestsPerSecond;

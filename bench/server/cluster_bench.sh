@@ -3,8 +3,8 @@
 # it, and stops it. Usage: bench/server/cluster_bench.sh [seconds-per-scenario] [build-dir] [throughput|rank]
 #
 # The throughput half models one machine for each service instance: on 10 or
-# more processors each instance gets a fifth of them, the database a third,
-# and the clients with HAProxy the rest, so one instance is held to its own
+# more processors each instance gets a fifth of them, and the database and the
+# clients with HAProxy split the rest, so one instance is held to its own
 # processors whatever the database and the clients use. With fewer
 # processors everything shares them, and the figures say so.
 set -euo pipefail
@@ -36,7 +36,7 @@ if [ "$half" != "rank" ]; then
   cpus=$(nproc)
   if [ "$cpus" -ge 10 ]; then
     each=${MARBLEGLEN_BENCH_INSTANCE_SHARE:-$((cpus / 5))}
-    database=${MARBLEGLEN_BENCH_DATABASE_SHARE:-$((cpus / 3))}
+    database=${MARBLEGLEN_BENCH_DATABASE_SHARE:-$(((cpus - 2 * each) / 2))}
     first="0-$((each - 1))"
     second="$each-$((2 * each - 1))"
     db_cpus="$((2 * each))-$((2 * each + database - 1))"

@@ -22,8 +22,10 @@ int positiveNumber(const std::string& option, const std::string& text) {
 }
 } // namespace
 
-int ServiceOptions::defaultEventThreads(const std::string& database) {
-    return StoreFactory::isPostgres(database) ? 64 : 0;
+void ServiceOptions::fitToDatabase(ServiceHttpServer::Options& http, const std::string& database, bool threadsGiven) {
+    if (!StoreFactory::isPostgres(database)) return;
+    http.callsWaitOnNetwork = true;
+    if (!threadsGiven) http.threads = 256;
 }
 
 std::string ServiceOptions::help() {
@@ -44,11 +46,10 @@ std::string ServiceOptions::help() {
            "                            min is for tests only)\n"
            "  --max-hashes N            password hashes computed at once (default 4, 64 MiB each)\n"
            "  --threads N               threads hashing passwords for login and Register (default\n"
-           "                            64); connections and other calls are served by a few\n"
-           "                            event threads and hold none\n"
-           "  --event-threads N         threads serving connections and calls (default one a\n"
-           "                            processor, at most 8; 64 on PostgreSQL, whose calls wait\n"
-           "                            for the network)\n"
+           "                            64); on PostgreSQL they run every call but GetTop, which\n"
+           "                            wait for the network (default 256 there); connections\n"
+           "                            and the other calls are served by a few event threads\n"
+           "  --event-threads N         event threads (default one a processor, at most 8)\n"
            "  --max-connections N       open connections in all (default 10000)\n"
            "  --max-connections-per-address N  open connections from one client address (default\n"
            "                            256; 0: no limit; trusted proxies are never limited)\n"
@@ -69,6 +70,7 @@ ServiceOptions ServiceOptions::parse(const std::vector<std::string>& arguments) 
     ServiceOptions options;
     options.database = StoreFactory::defaultLocation();
     std::string listen = "127.0.0.1:8080";
+    bool threadsGiven = false;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string& argument = arguments[i];
         auto value = [&]() -> const std::string& {
@@ -99,9 +101,10 @@ ServiceOptions ServiceOptions::parse(const std::vector<std::string>& arguments) 
                 throw std::invalid_argument("--hash-cost is interactive or min, got \"" + cost + "\"");
         } else if (argument == "--max-hashes")
             options.maxConcurrentHashes = positiveNumber(argument, value());
-        else if (argument == "--threads")
+        else if (argument == "--threads") {
             options.http.threads = positiveNumber(argument, value());
-        else if (argument == "--event-threads")
+            threadsGiven = true;
+        } else if (argument == "--event-threads")
             options.http.eventThreads = positiveNumber(argument, value());
         else if (argument == "--max-connections")
             options.http.maxConnections = positiveNumber(argument, value());
@@ -127,7 +130,7 @@ ServiceOptions ServiceOptions::parse(const std::vector<std::string>& arguments) 
             throw std::invalid_argument("unknown option \"" + argument + "\" (see trailmark-service help)");
     }
     ServiceHttpServer::parseListen(listen, options.http.host, options.http.port);
-    if (options.http.eventThreads == 0) options.http.eventThreads = defaultEventThreads(options.database);
+    fitToDatabase(options.http, options.database, threadsGiven);
     if (options.http.tlsCertificate.empty() != options.http.tlsKey.empty())
         throw std::invalid_argument("--tls-cert and --tls-key go together");
     if (options.operations.serviceNamespace.empty()) throw std::invalid_argument("--namespace must not be empty");

@@ -23,11 +23,11 @@ struct ServiceOptions {
     // Throws std::invalid_argument with a message fit for the user.
     static ServiceOptions parse(const std::vector<std::string>& arguments);
     static std::string help();
-    // Event threads when --event-threads is not given: on PostgreSQL most
-    // calls wait out a network round trip (an upload, its batch's commit), so
-    // more threads than processors keep the processors busy meanwhile; 0
-    // leaves the choice to the HTTP server (one a processor, at most 8).
-    static int defaultEventThreads(const std::string& database);
+    // What the HTTP server needs to know of the database --db names: on
+    // PostgreSQL calls wait for the network and go to the workers, and there
+    // are enough workers (unless --threads says otherwise) for the uploads of
+    // the connections HAProxy keeps open to an instance to share commits.
+    static void fitToDatabase(ServiceHttpServer::Options& http, const std::string& database, bool threadsGiven);
 };
 
 } // namespace trailmark

@@ -36,17 +36,21 @@ ServiceHttpServer::ServiceHttpServer(TrailmarkOperations& operations, Logger& lo
 
 bool ServiceHttpServer::mayWait(const HttpServer::Request& request) const {
     // A password hash takes a tenth of a second and may queue for a slot:
-    // login and Register go to the workers. Everything else, reads and writes
-    // alike, is answered on the event thread that read it; a write waits there
-    // for one group commit, well under a millisecond with --sync normal, which
-    // costs less than handing the call to a worker and back. A call is refused
-    // before it runs unless its SOAPAction names its own method, so a false
-    // SOAPAction cannot bring a hash onto an event thread.
+    // login and Register go to the workers. On SQLite everything else, reads
+    // and writes alike, is answered on the event thread that read it; a write
+    // waits there for one group commit, well under a millisecond with --sync
+    // normal, which costs less than handing the call to a worker and back.
+    // On PostgreSQL every call but GetTop (answered from memory) waits for
+    // the network, and a blocked event thread would hold up every connection
+    // it serves. A call is refused before it runs unless its SOAPAction names
+    // its own method, so a false SOAPAction cannot bring a hash onto an event
+    // thread.
     if (request.method != "POST") return false;
     const auto* action = request.header("soapaction");
     if (!action) return false;
     const auto& serviceNamespace = operations_.settings().serviceNamespace;
     const std::string named = unquote(*action);
+    if (options_.callsWaitOnNetwork) return named != serviceNamespace + "GetTop";
     return named == serviceNamespace + "login" || named == serviceNamespace + "Register";
 }
 

@@ -20,6 +20,10 @@ public:
         // "https://game.example.com:443"; empty: the listening address. Never
         // taken from the request, whose Host header the caller chooses.
         std::string publicUrl;
+        // On a database across the network (PostgreSQL) nearly every call
+        // waits out round trips or its batch's commit: those go to the
+        // workers, so a few event threads keep reading the other connections.
+        bool callsWaitOnNetwork = false;
     };
 
     ServiceHttpServer(TrailmarkOperations& operations, Logger& logger, Options options);

@@ -25,22 +25,27 @@ std::vector<std::shared_ptr<CounterBatcher::Slot>> CounterBatcher::takeBatch() {
     return batch;
 }
 
+void CounterBatcher::wakeNextRunner() {
+    if (running_ < maxRunning_ && !queued_.empty()) queued_.front()->wake.notify_one();
+}
+
 CounterBatcher::Applied CounterBatcher::apply(AccountId id, const GameStore::CounterUpdate& update) {
     auto mine = std::make_shared<Slot>();
     mine->upload = {id, update};
     std::unique_lock lock(mutex_);
     queued_.push_back(mine);
     while (!mine->done) {
-        if (running_ >= maxRunning_) {
-            finished_.wait(lock);
-            continue;
-        }
-        const auto batch = takeBatch();
-        if (batch.empty()) { // every queued account is in a running batch
-            finished_.wait(lock);
+        // Only a caller still queued runs a batch: one whose upload is in a
+        // running batch is answered as soon as that batch ends.
+        std::vector<std::shared_ptr<Slot>> batch;
+        if (!mine->taken && running_ < maxRunning_) batch = takeBatch();
+        if (batch.empty()) { // wait for a batch to end, or to be the next runner
+            mine->wake.wait(lock);
             continue;
         }
         ++running_;
+        for (const auto& slot : batch) slot->taken = true;
+        wakeNextRunner(); // another batch may start beside this one
         lock.unlock();
         std::vector<Upload> uploads;
         uploads.reserve(batch.size());
@@ -54,16 +59,17 @@ CounterBatcher::Applied CounterBatcher::apply(AccountId id, const GameStore::Cou
             error = std::current_exception();
         }
         lock.lock();
+        --running_;
         for (std::size_t i = 0; i < batch.size(); ++i) {
             batch[i]->error = error;
             if (!error) batch[i]->applied = applied[i];
             batch[i]->done = true;
             inFlight_.erase(batch[i]->upload.id);
+            if (batch[i] != mine) batch[i]->wake.notify_one();
         }
         ++batches_;
         uploads_ += batch.size();
-        --running_;
-        finished_.notify_all();
+        wakeNextRunner();
     }
     if (mine->error) std::rethrow_exception(mine->error);
     return mine->applied;

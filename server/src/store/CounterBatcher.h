@@ -24,7 +24,8 @@ namespace trailmark {
 // account and none of an account in a running batch, so each upload is
 // applied as if alone and the batches never wait for each other's rows; the
 // account's next upload waits for a later batch. Callers who queue meanwhile
-// wait until a batch ends, and the next runner takes them all. A few batches
+// wait; when a batch ends, the first of them becomes the next runner and
+// takes them all. A few batches
 // run at once so that a batch's disk flush is not all the others wait for.
 // Each caller returns only after the batch that holds its upload has
 // committed, or rethrows that batch's error.
@@ -57,19 +58,23 @@ public:
     std::size_t waiting() const;
 
 private:
+    // One caller's upload. Each caller sleeps on its own condition, so a
+    // batch's end wakes only its callers and the next runner, not everyone.
     struct Slot {
         Upload upload;
         Applied applied;
         std::exception_ptr error;
+        bool taken = false; // in a running batch
         bool done = false;
+        std::condition_variable wake;
     };
     std::vector<std::shared_ptr<Slot>> takeBatch(); // with mutex_ held
+    void wakeNextRunner();                          // with mutex_ held
 
     RunBatch run_;
     int maxRunning_;
     std::size_t maxBatch_;
     mutable std::mutex mutex_;
-    std::condition_variable finished_;
     std::deque<std::shared_ptr<Slot>> queued_;
     int running_ = 0;
     std::unordered_set<AccountId> inFlight_; // accounts in running batches
