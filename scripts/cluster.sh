@@ -170,8 +170,8 @@ backend instances
     option httpchk GET /Service/TrailmarkService?wsdl
     http-check expect status 200
 CONF
-  # Up to 256 calls at once an instance: its 256 workers wait for the
-  # database, and the uploads among them share commits.
+  # Up to 256 calls at once an instance: its 256 network workers wait for
+  # the database, and the uploads among them share commits.
   for i in "${!ports[@]}"; do
     echo "    server instance-$((i + 1)) 127.0.0.1:${ports[$i]} check inter 1s fall 2 rise 1 maxconn 256"
   done

@@ -370,7 +370,7 @@ int main(int argc, char** argv)
     HttpServer bare(
         Service::httpOptions(),
         [&](const HttpServer::Request&) { return HttpServer::Reply{200, "text/xml; charset=utf-8", fixed}; }, quiet,
-        [](const HttpServer::Request&) { return false; });
+        [](const HttpServer::Request&) { return HttpServer::Lane::EventThread; });
     const int barePort = bare.bind();
     std::thread bareThread([&] { bare.serve(); });
 

@@ -22,10 +22,11 @@ int positiveNumber(const std::string& option, const std::string& text) {
 }
 } // namespace
 
-void ServiceOptions::fitToDatabase(ServiceHttpServer::Options& http, const std::string& database, bool threadsGiven) {
+void ServiceOptions::fitToDatabase(ServiceHttpServer::Options& http, const std::string& database,
+                                   bool networkThreadsGiven) {
     if (!StoreFactory::isPostgres(database)) return;
     http.callsWaitOnNetwork = true;
-    if (!threadsGiven) http.threads = 256;
+    if (!networkThreadsGiven) http.networkThreads = 256;
 }
 
 std::string ServiceOptions::help() {
@@ -46,9 +47,10 @@ std::string ServiceOptions::help() {
            "                            min is for tests only)\n"
            "  --max-hashes N            password hashes computed at once (default 4, 64 MiB each)\n"
            "  --threads N               threads hashing passwords for login and Register (default\n"
-           "                            64); on PostgreSQL they run every call but GetTop, which\n"
-           "                            wait for the network (default 256 there); connections\n"
-           "                            and the other calls are served by a few event threads\n"
+           "                            64); connections and other calls are served by a few\n"
+           "                            event threads and hold none\n"
+           "  --network-threads N       PostgreSQL: threads running every call but login, Register\n"
+           "                            and GetTop, which wait for the database (default 256)\n"
            "  --event-threads N         event threads (default one a processor, at most 8)\n"
            "  --max-connections N       open connections in all (default 10000)\n"
            "  --max-connections-per-address N  open connections from one client address (default\n"
@@ -70,7 +72,7 @@ ServiceOptions ServiceOptions::parse(const std::vector<std::string>& arguments) 
     ServiceOptions options;
     options.database = StoreFactory::defaultLocation();
     std::string listen = "127.0.0.1:8080";
-    bool threadsGiven = false;
+    bool networkThreadsGiven = false;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string& argument = arguments[i];
         auto value = [&]() -> const std::string& {
@@ -101,9 +103,11 @@ ServiceOptions ServiceOptions::parse(const std::vector<std::string>& arguments) 
                 throw std::invalid_argument("--hash-cost is interactive or min, got \"" + cost + "\"");
         } else if (argument == "--max-hashes")
             options.maxConcurrentHashes = positiveNumber(argument, value());
-        else if (argument == "--threads") {
+        else if (argument == "--threads")
             options.http.threads = positiveNumber(argument, value());
-            threadsGiven = true;
+        else if (argument == "--network-threads") {
+            options.http.networkThreads = positiveNumber(argument, value());
+            networkThreadsGiven = true;
         } else if (argument == "--event-threads")
             options.http.eventThreads = positiveNumber(argument, value());
         else if (argument == "--max-connections")
@@ -130,7 +134,7 @@ ServiceOptions ServiceOptions::parse(const std::vector<std::string>& arguments) 
             throw std::invalid_argument("unknown option \"" + argument + "\" (see trailmark-service help)");
     }
     ServiceHttpServer::parseListen(listen, options.http.host, options.http.port);
-    fitToDatabase(options.http, options.database, threadsGiven);
+    fitToDatabase(options.http, options.database, networkThreadsGiven);
     if (options.http.tlsCertificate.empty() != options.http.tlsKey.empty())
         throw std::invalid_argument("--tls-cert and --tls-key go together");
     if (options.operations.serviceNamespace.empty()) throw std::invalid_argument("--namespace must not be empty");

@@ -24,10 +24,11 @@ struct ServiceOptions {
     static ServiceOptions parse(const std::vector<std::string>& arguments);
     static std::string help();
     // What the HTTP server needs to know of the database --db names: on
-    // PostgreSQL calls wait for the network and go to the workers, and there
-    // are enough workers (unless --threads says otherwise) for the uploads of
-    // the connections HAProxy keeps open to an instance to share commits.
-    static void fitToDatabase(ServiceHttpServer::Options& http, const std::string& database, bool threadsGiven);
+    // PostgreSQL calls wait for the network and go to the network workers, of
+    // which there are enough (unless --network-threads says otherwise) for the
+    // uploads of the connections HAProxy keeps open to an instance to share
+    // commits.
+    static void fitToDatabase(ServiceHttpServer::Options& http, const std::string& database, bool networkThreadsGiven);
 };
 
 } // namespace trailmark

@@ -160,14 +160,15 @@ const std::string* HttpServer::Request::header(const std::string& lowerCaseName)
     return it == headers.end() ? nullptr : &it->second;
 }
 
-HttpServer::HttpServer(Options options, Handler handler, Logger& logger, MayWait mayWait)
-    : options_(std::move(options)), handler_(std::move(handler)), logger_(logger), mayWait_(std::move(mayWait)),
+HttpServer::HttpServer(Options options, Handler handler, Logger& logger, Route route)
+    : options_(std::move(options)), handler_(std::move(handler)), logger_(logger), route_(std::move(route)),
       trustedProxies_(options_.trustedProxies) {
     if (usesTls()) {
         certificatePem_ = readFile(options_.tlsCertificate, "certificate");
         keyPem_ = readFile(options_.tlsKey, "key");
     }
     options_.threads = std::max(1, options_.threads);
+    options_.networkThreads = std::max(0, options_.networkThreads);
     options_.keepAliveSeconds = std::max(1, options_.keepAliveSeconds);
     options_.headerSeconds = std::max(1, options_.headerSeconds);
     options_.bodySeconds = std::max(1, options_.bodySeconds);
@@ -187,13 +188,7 @@ HttpServer::~HttpServer() {
         // serve() was never called: shut down here. Quiescing hands the
         // listening socket back, so it is closed once, below.
         MHD_quiesce_daemon(daemon_);
-        {
-            std::lock_guard lock(workMutex_);
-            stopping_ = true;
-        }
-        workReady_.notify_all();
-        reaperWake_.notify_all();
-        for (auto& worker : workers_) worker.join();
+        stopWorkers();
         if (reaper_.joinable()) reaper_.join();
         MHD_stop_daemon(daemon_);
         daemon_ = nullptr;
@@ -271,7 +266,9 @@ void HttpServer::startDaemon() {
                                      options_.tlsKey);
         throw std::runtime_error("cannot start serving on port " + std::to_string(boundPort_));
     }
-    for (int i = 0; i < options_.threads; ++i) workers_.emplace_back([this] { workLoop(); });
+    for (int i = 0; i < options_.threads; ++i) hashWork_.threads.emplace_back([this] { workLoop(hashWork_); });
+    for (int i = 0; i < options_.networkThreads; ++i)
+        networkWork_.threads.emplace_back([this] { workLoop(networkWork_); });
     reaper_ = std::thread([this] { reapLoop(); });
 }
 
@@ -283,16 +280,9 @@ void HttpServer::serve() {
     if (!daemon_) return;
     // New connections wait in the backlog and are refused when the socket closes.
     MHD_quiesce_daemon(daemon_);
-    {
-        std::lock_guard lock(workMutex_);
-        stopping_ = true;
-    }
-    workReady_.notify_all();
-    reaperWake_.notify_all();
     // Every queued request is answered (and its connection resumed) before the
     // daemon goes: libmicrohttpd must not stop with suspended connections.
-    for (auto& worker : workers_) worker.join();
-    workers_.clear();
+    stopWorkers();
     if (reaper_.joinable()) reaper_.join();
     MHD_stop_daemon(daemon_);
     daemon_ = nullptr;
@@ -361,22 +351,32 @@ void HttpServer::reapLoop() {
     }
 }
 
-void HttpServer::workLoop() {
+void HttpServer::stopWorkers() {
+    {
+        std::lock_guard lock(workMutex_);
+        stopping_ = true;
+    }
+    for (auto* queue : {&hashWork_, &networkWork_}) queue->ready.notify_all();
+    reaperWake_.notify_all();
+    for (auto* queue : {&hashWork_, &networkWork_}) {
+        for (auto& worker : queue->threads) worker.join();
+        queue->threads.clear();
+    }
+}
+
+void HttpServer::workLoop(WorkQueue& queue) {
     for (;;) {
         Exchange* exchange = nullptr;
         {
             std::unique_lock lock(workMutex_);
-            workReady_.wait(lock, [this] { return stopping_ || !work_.empty(); });
-            if (work_.empty()) return;
-            exchange = work_.front();
-            work_.pop_front();
-            ++busyWorkers_;
+            queue.ready.wait(lock, [&] { return stopping_ || !queue.waiting.empty(); });
+            if (queue.waiting.empty()) return;
+            exchange = queue.waiting.front();
+            queue.waiting.pop_front();
         }
         exchange->reply = run(exchange->request);
         exchange->answered = true;
         MHD_resume_connection(exchange->connection);
-        std::lock_guard lock(workMutex_);
-        --busyWorkers_;
     }
 }
 
@@ -475,11 +475,13 @@ bool HttpServer::answerRequest(MHD_Connection* connection, const char* url, cons
     if (exchange->dispatched) return true;
     disarmDeadline(connection);
     exchange->dispatched = true;
-    if (mayWait_ && !mayWait_(exchange->request)) {
+    const Lane lane = route_ ? route_(exchange->request) : Lane::Workers;
+    if (lane == Lane::EventThread) {
         exchange->reply = run(exchange->request);
         exchange->answered = true;
         return queueReply(connection, exchange->reply);
     }
+    WorkQueue& queue = lane == Lane::NetworkWorkers && options_.networkThreads > 0 ? networkWork_ : hashWork_;
     {
         std::lock_guard lock(workMutex_);
         if (stopping_) {
@@ -488,9 +490,9 @@ bool HttpServer::answerRequest(MHD_Connection* connection, const char* url, cons
             return queueReply(connection, exchange->reply);
         }
         MHD_suspend_connection(connection);
-        work_.push_back(exchange);
+        queue.waiting.push_back(exchange);
     }
-    workReady_.notify_one();
+    queue.ready.notify_one();
     return true;
 }
 

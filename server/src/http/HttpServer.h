@@ -34,8 +34,12 @@ public:
         std::string host = "127.0.0.1";
         int port = 8080;                    // 0 picks a free port
         std::string tlsCertificate, tlsKey; // PEM files: serve HTTPS
-        int threads = 64;                   // workers running the handler
-        int eventThreads = 0;               // 0: one per processor, at most 8
+        int threads = 64;                   // workers running the calls that may wait long (password hashes)
+        // Workers of their own for calls that wait on the network (a remote
+        // database), so a flood of slow calls of the other kind cannot hold
+        // them up; 0: none, such calls go to the workers above.
+        int networkThreads = 0;
+        int eventThreads = 0; // 0: one per processor, at most 8
         std::size_t maxRequestBytes = 1 << 20;
         int keepAliveSeconds = 5; // silence after which a connection is closed
         // A request's header must be complete this long after the connection is
@@ -68,12 +72,14 @@ public:
         std::string body;
     };
     using Handler = std::function<Reply(const Request&)>;
-    // Whether answering a request may wait long (for a password hash): those
-    // go to the workers; the rest are answered on the event thread that read
-    // them, sparing two thread hand-offs. Without one, every request may.
-    using MayWait = std::function<bool(const Request&)>;
+    // Where a request is answered: on the event thread that read it (no
+    // thread hand-off), on the workers when it may wait long (a password
+    // hash), or on the network workers when it waits for a remote database.
+    enum class Lane { EventThread, Workers, NetworkWorkers };
+    using Route = std::function<Lane(const Request&)>;
 
-    HttpServer(Options options, Handler handler, Logger& logger, MayWait mayWait = {});
+    // Without a route, every request goes to the workers.
+    HttpServer(Options options, Handler handler, Logger& logger, Route route = {});
     ~HttpServer();
     HttpServer(const HttpServer&) = delete;
     HttpServer& operator=(const HttpServer&) = delete;
@@ -112,7 +118,6 @@ private:
     void armDeadline(MHD_Connection* connection, Clock::duration after);
     void disarmDeadline(MHD_Connection* connection);
     void reapLoop();
-    void workLoop();
     Reply run(const Request& request);
     void startDaemon();
     // Counts a new connection against its address; false when that goes over the limit.
@@ -123,7 +128,7 @@ private:
     Options options_;
     Handler handler_;
     Logger& logger_;
-    MayWait mayWait_;
+    Route route_;
     std::string certificatePem_, keyPem_;
     int listenFd_ = -1;
     int boundPort_ = 0;
@@ -135,13 +140,18 @@ private:
     std::unordered_map<std::string, int> connectionsPerAddress_;
     TrustedProxies trustedProxies_;
 
+    // The requests waiting for each kind of worker, and those workers.
+    struct WorkQueue {
+        std::condition_variable ready;
+        std::deque<Exchange*> waiting;
+        std::vector<std::thread> threads;
+    };
+    void workLoop(WorkQueue& queue);
+    void stopWorkers(); // answers every queued request first
     std::mutex workMutex_;
-    std::condition_variable workReady_;
     std::condition_variable reaperWake_;
-    std::deque<Exchange*> work_;
-    std::size_t busyWorkers_ = 0;
+    WorkQueue hashWork_, networkWork_;
     bool stopping_ = false;
-    std::vector<std::thread> workers_;
     std::thread reaper_;
 
     std::mutex stateMutex_;

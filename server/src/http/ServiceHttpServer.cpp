@@ -32,26 +32,29 @@ ServiceHttpServer::ServiceHttpServer(TrailmarkOperations& operations, Logger& lo
     : operations_(operations), logger_(logger), options_(std::move(options)),
       http_(
           options_, [this](const HttpServer::Request& request) { return answer(request); }, logger,
-          [this](const HttpServer::Request& request) { return mayWait(request); }) {}
+          [this](const HttpServer::Request& request) { return route(request); }) {}
 
-bool ServiceHttpServer::mayWait(const HttpServer::Request& request) const {
+HttpServer::Lane ServiceHttpServer::route(const HttpServer::Request& request) const {
     // A password hash takes a tenth of a second and may queue for a slot:
     // login and Register go to the workers. On SQLite everything else, reads
     // and writes alike, is answered on the event thread that read it; a write
     // waits there for one group commit, well under a millisecond with --sync
     // normal, which costs less than handing the call to a worker and back.
-    // On PostgreSQL every call but GetTop (answered from memory) waits for
-    // the network, and a blocked event thread would hold up every connection
-    // it serves. A call is refused before it runs unless its SOAPAction names
-    // its own method, so a false SOAPAction cannot bring a hash onto an event
-    // thread.
-    if (request.method != "POST") return false;
+    // On PostgreSQL every other call but GetTop (answered from memory) waits
+    // for the network, and a blocked event thread would hold up every
+    // connection it serves: those go to workers of their own, which a flood
+    // of logins cannot take. A call is refused before it runs unless its
+    // SOAPAction names its own method, so a false SOAPAction cannot bring a
+    // hash onto an event thread or the network workers.
+    using Lane = HttpServer::Lane;
+    if (request.method != "POST") return Lane::EventThread;
     const auto* action = request.header("soapaction");
-    if (!action) return false;
+    if (!action) return Lane::EventThread;
     const auto& serviceNamespace = operations_.settings().serviceNamespace;
     const std::string named = unquote(*action);
-    if (options_.callsWaitOnNetwork) return named != serviceNamespace + "GetTop";
-    return named == serviceNamespace + "login" || named == serviceNamespace + "Register";
+    if (named == serviceNamespace + "login" || named == serviceNamespace + "Register") return Lane::Workers;
+    if (options_.callsWaitOnNetwork && named != serviceNamespace + "GetTop") return Lane::NetworkWorkers;
+    return Lane::EventThread;
 }
 
 ServiceHttpServer::~ServiceHttpServer() = default;

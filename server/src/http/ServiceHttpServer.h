@@ -22,7 +22,8 @@ public:
         std::string publicUrl;
         // On a database across the network (PostgreSQL) nearly every call
         // waits out round trips or its batch's commit: those go to the
-        // workers, so a few event threads keep reading the other connections.
+        // network workers (networkThreads), so a few event threads keep
+        // reading the other connections.
         bool callsWaitOnNetwork = false;
     };
 
@@ -42,7 +43,7 @@ public:
 
 private:
     HttpServer::Reply answer(const HttpServer::Request& request);
-    bool mayWait(const HttpServer::Request& request) const;
+    HttpServer::Lane route(const HttpServer::Request& request) const;
     HttpServer::Reply handlePost(const HttpServer::Request& request);
     HttpServer::Reply handleGet(const HttpServer::Request& request);
     std::string endpointUrl() const;
