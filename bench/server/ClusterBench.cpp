@@ -81,13 +81,20 @@ struct Result {
     double coresHere = 0; // this process: the clients and the in-process instances
 };
 
-// Busy and total jiffies of the CPUs this process may run on (the database
-// and HAProxy inherit the same set when started under taskset).
-std::pair<double, double> cpuJiffies()
+// The processors this process may run on (taskset).
+cpu_set_t allowedProcessors()
 {
     cpu_set_t allowed;
     CPU_ZERO(&allowed);
     sched_getaffinity(0, sizeof allowed, &allowed);
+    return allowed;
+}
+
+// Busy and total jiffies of the CPUs this process may run on (the database
+// and HAProxy inherit the same set when started under taskset).
+std::pair<double, double> cpuJiffies()
+{
+    const cpu_set_t allowed = allowedProcessors();
     std::ifstream stat("/proc/stat");
     std::string line;
     double busy = 0, total = 0;
@@ -133,9 +140,7 @@ Result hammer(int port, const std::string& method, double seconds, const std::fu
     const auto [busyAfter, totalAfter] = cpuJiffies();
     const double wall = std::chrono::duration<double>(Steady::now() - wallBefore).count();
     const double hereSeconds = processSeconds() - hereBefore;
-    cpu_set_t allowed;
-    CPU_ZERO(&allowed);
-    sched_getaffinity(0, sizeof allowed, &allowed);
+    const cpu_set_t allowed = allowedProcessors();
     Result result;
     result.requestsPerSecond = static_cast<double>(calls.latenciesMs.size()) / seconds;
     result.p99Ms = percentile99(std::move(calls.latenciesMs));
@@ -522,9 +527,7 @@ Result storeAlone(GameStore& store, double seconds, long base)
     for (auto& t : threads)
         t.join();
     const auto [busyAfter, totalAfter] = cpuJiffies();
-    cpu_set_t allowed;
-    CPU_ZERO(&allowed);
-    sched_getaffinity(0, sizeof allowed, &allowed);
+    const cpu_set_t allowed = allowedProcessors();
     Result result;
     result.requestsPerSecond = static_cast<double>(calls) / seconds;
     if (totalAfter > totalBefore)
@@ -728,9 +731,7 @@ int main(int argc, char** argv)
                 // Clients, HAProxy, the instances and the database share the
                 // processors this process may use: at the cost of a call
                 // measured here, all of them busy serve at most this many calls.
-                cpu_set_t allowed;
-                CPU_ZERO(&allowed);
-                sched_getaffinity(0, sizeof allowed, &allowed);
+                const cpu_set_t allowed = allowedProcessors();
                 const double costMs = 1000 * many.first.coresBusy / many.first.requestsPerSecond;
                 std::printf("  at %.2f core-ms a call, %d cores serve at most %.0f calls/s = %.2fx one instance\n",
                             costMs, CPU_COUNT(&allowed), CPU_COUNT(&allowed) * 1000 / costMs,
