@@ -153,6 +153,18 @@ CREATE TRIGGER accounts_board_lowered AFTER UPDATE OF best_score, best_kill ON a
     FOR EACH ROW WHEN (NEW.best_score < OLD.best_score OR NEW.best_kill < OLD.best_kill)
     EXECUTE FUNCTION announce_account_change();
 )sql",
+    // 5: the sign-in keys are unique among the accounts that have them. As
+    // plain unique constraints every account without the key had an entry
+    // too, all equal, so all of them sat on the index's last page: every
+    // write of an account (which appends its new version to the table) added
+    // one there, and all writers queued for that one page.
+    R"sql(
+ALTER TABLE accounts DROP CONSTRAINT accounts_email_key_key;
+CREATE UNIQUE INDEX accounts_by_email ON accounts (email_key) WHERE email_key IS NOT NULL;
+ALTER TABLE accounts DROP CONSTRAINT accounts_oauth_provider_oauth_key_key;
+CREATE UNIQUE INDEX accounts_by_oauth ON accounts (oauth_provider, oauth_key)
+    WHERE oauth_provider IS NOT NULL AND oauth_key IS NOT NULL;
+)sql",
 };
 
 constexpr int migrationCount = static_cast<int>(sizeof migrations / sizeof migrations[0]);
@@ -392,7 +404,7 @@ std::optional<GameStore::AccountId> PostgresStore::createEmailAccount(const std:
     auto result = db->query("WITH next AS (SELECT nextval(pg_get_serial_sequence('accounts', 'id')) AS id) "
                             "INSERT INTO accounts (id, email, email_key, password_hash, created_at, nickname) "
                             "SELECT id, $1, $2, $3, $4, 'Player' || id FROM next "
-                            "ON CONFLICT (email_key) DO NOTHING RETURNING id",
+                            "ON CONFLICT (email_key) WHERE email_key IS NOT NULL DO NOTHING RETURNING id",
                             {email, emailKey, passwordHash, num(nowMillis)});
     if (result.rows() == 0) return std::nullopt;
     return result.integer(0, 0);
@@ -417,7 +429,8 @@ GameStore::AccountId PostgresStore::findOrCreateOauthAccount(const std::string& 
     auto created = db->query("WITH next AS (SELECT nextval(pg_get_serial_sequence('accounts', 'id')) AS id) "
                              "INSERT INTO accounts (id, oauth_provider, oauth_key, created_at, nickname) "
                              "SELECT id, $1, $2, $3, 'Player' || id FROM next "
-                             "ON CONFLICT (oauth_provider, oauth_key) DO NOTHING RETURNING id",
+                             "ON CONFLICT (oauth_provider, oauth_key) "
+                             "WHERE oauth_provider IS NOT NULL AND oauth_key IS NOT NULL DO NOTHING RETURNING id",
                              {provider, key, num(nowMillis)});
     if (created.rows() > 0) return created.integer(0, 0);
     auto found = db->query("SELECT id FROM accounts WHERE oauth_provider = $1 AND oauth_key = $2", {provider, key});
