@@ -67,8 +67,19 @@ namespace {
 
 constexpr int clients = 32;
 // Enough players uploading at once that the instances, not how long each
-// client waits for its commit's disk flush, limit the uploads a second.
-constexpr int manyClients = 256;
+// client waits for its commit's disk flush, limit the uploads a second. Each
+// deployment's throughput is the most it sustains at either load: the same
+// number of clients spread over two instances leaves each of them half the
+// calls in flight that one instance alone has.
+constexpr int uploadLoads[] = {256, 512};
+constexpr int mostClients = 512;
+
+// The caller (of mostClients) that client c of `load` plays: every
+// (mostClients / load)th, so any load's accounts are spread over the table.
+int spread(int c, int load)
+{
+    return c * (mostClients / load);
+}
 using bench::discard;
 using bench::envelope;
 const std::string& ns = bench::serviceNamespace;
@@ -649,17 +660,18 @@ int main(int argc, char** argv)
             const auto file = folder / "bench.db";
             openSqlite(file);
             seedSqlite(file.string(), seededPlayers);
-            const Callers callers(*openSqlite(file), manyClients);
+            const Callers callers(*openSqlite(file), mostClients);
             std::vector<std::unique_ptr<ServiceChild>> one;
             one.push_back(std::make_unique<ServiceChild>("sqlite:" + file.string(), cpusOf(0)));
             const auto top = measure(one, one[0]->port(), "GetTop", [&](int c, long) {
-                return envelope("GetTop", callers.with(c, "<type>myscore</type>"));
+                return envelope("GetTop", callers.with(spread(c, clients), "<type>myscore</type>"));
             });
-            const auto update = measure(one, one[0]->port(), "UpdateUserInfo",
-                                        [&](int c, long i) { return fullForm(callers, c, i, 2'000'000); });
+            const auto update = measure(one, one[0]->port(), "UpdateUserInfo", [&](int c, long i) {
+                return fullForm(callers, spread(c, clients), i, 2'000'000);
+            });
             const auto many = measure(
                 one, one[0]->port(), "UpdateUserInfo",
-                [&](int c, long i) { return fullForm(callers, c, i, 3'000'000); }, manyClients);
+                [&](int c, long i) { return fullForm(callers, spread(c, 256), i, 3'000'000); }, 256);
             sqliteTop = top.first;
             sqliteUpdate = update.first;
             sqliteMany = many.first;
@@ -682,8 +694,8 @@ int main(int argc, char** argv)
                                                        static_cast<double>(std::max<std::uint64_t>(1, store.uploadBatches())));
             base += 10'000'000;
         }
-        const Callers callers(*openPostgres(uri), manyClients);
-        double oneInstanceUpdate = 0, oneInstanceMany = 0;
+        const Callers callers(*openPostgres(uri), mostClients);
+        double oneInstanceUpdate = 0, oneInstanceMost = 0;
         for (const int count : {1, 2}) {
             std::vector<std::unique_ptr<ServiceChild>> instances;
             std::vector<int> ports;
@@ -697,45 +709,52 @@ int main(int argc, char** argv)
                 return 1;
             }
             const auto top = measure(instances, proxy.port(), "GetTop", [&](int c, long) {
-                return envelope("GetTop", callers.with(c, "<type>myscore</type>"));
+                return envelope("GetTop", callers.with(spread(c, clients), "<type>myscore</type>"));
             });
             const auto update = measure(instances, proxy.port(), "UpdateUserInfo",
-                                        [&](int c, long i) { return fullForm(callers, c, i, base); });
+                                        [&](int c, long i) { return fullForm(callers, spread(c, clients), i, base); });
             // The same form with bests that do not rise: no board change.
             const auto steady = measure(instances, proxy.port(), "UpdateUserInfo",
-                                        [&](int c, long) { return fullForm(callers, c, 0, 1); });
-            base += 10'000'000;
-            DatabaseWatch watch(server);
-            const auto many = measure(
-                instances, proxy.port(), "UpdateUserInfo", [&](int c, long i) { return fullForm(callers, c, i, base); },
-                manyClients);
-            const auto waits = watch.stop(static_cast<double>(many.first.requestsPerSecond) * seconds);
+                                        [&](int c, long) { return fullForm(callers, spread(c, clients), 0, 1); });
             base += 10'000'000;
             const std::string label = "PostgreSQL, " + std::to_string(count) + " behind HAProxy: ";
             printWithInstances(label + "GetTop", top, &sqliteTop);
             printWithInstances(label + "UpdateUserInfo", update, &sqliteUpdate);
             printWithInstances(label + "UpdateUserInfo, no rise", steady, &sqliteUpdate);
-            printWithInstances(label + "UpdateUserInfo, 256 clients", many, &sqliteMany);
-            std::printf("    database: %s\n", waits.c_str());
+            Result many;
+            for (const int load : uploadLoads) {
+                DatabaseWatch watch(server);
+                const auto measured = measure(
+                    instances, proxy.port(), "UpdateUserInfo",
+                    [&](int c, long i) { return fullForm(callers, spread(c, load), i, base); }, load);
+                const auto waits = watch.stop(static_cast<double>(measured.first.requestsPerSecond) * seconds);
+                base += 10'000'000;
+                printWithInstances(label + "UpdateUserInfo, " + std::to_string(load) + " clients", measured,
+                                   &sqliteMany);
+                std::printf("    database: %s\n", waits.c_str());
+                if (measured.first.requestsPerSecond > many.requestsPerSecond)
+                    many = measured.first;
+            }
             if (count == 1) {
                 oneInstanceUpdate = update.first.requestsPerSecond;
-                oneInstanceMany = many.first.requestsPerSecond;
+                oneInstanceMost = many.requestsPerSecond;
                 continue;
             }
             std::printf("2 instances / 1 instance, UpdateUserInfo, 32 clients: %.2fx\n",
                         update.first.requestsPerSecond / oneInstanceUpdate);
-            std::printf("2 instances / 1 instance, UpdateUserInfo, 256 clients: %.2fx (goal 1.6x: %s)\n",
-                        many.first.requestsPerSecond / oneInstanceMany,
-                        many.first.requestsPerSecond >= 1.6 * oneInstanceMany ? "met" : "NOT MET");
+            std::printf("2 instances / 1 instance, UpdateUserInfo, the most each sustains at 256 or 512 clients: "
+                        "%.2fx (goal 1.6x: %s)\n",
+                        many.requestsPerSecond / oneInstanceMost,
+                        many.requestsPerSecond >= 1.6 * oneInstanceMost ? "met" : "NOT MET");
             if (instanceCpus.empty()) {
                 // Clients, HAProxy, the instances and the database share the
                 // processors this process may use: at the cost of a call
                 // measured here, all of them busy serve at most this many calls.
                 const cpu_set_t allowed = allowedProcessors();
-                const double costMs = 1000 * many.first.coresBusy / many.first.requestsPerSecond;
+                const double costMs = 1000 * many.coresBusy / many.requestsPerSecond;
                 std::printf("  at %.2f core-ms a call, %d cores serve at most %.0f calls/s = %.2fx one instance\n",
                             costMs, CPU_COUNT(&allowed), CPU_COUNT(&allowed) * 1000 / costMs,
-                            CPU_COUNT(&allowed) * 1000 / costMs / oneInstanceMany);
+                            CPU_COUNT(&allowed) * 1000 / costMs / oneInstanceMost);
             }
         }
         PgConnection(server).exec("DROP SCHEMA bench_cluster CASCADE");
