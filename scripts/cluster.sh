@@ -51,8 +51,25 @@ stop_all() {
   echo "cluster stopped"
 }
 
+# The start in the foreground, if one is running: stopped first, so it starts
+# nothing more while the rest is being stopped (its trap stops what it started).
+stop_starter() {
+  [ -f "$dir/starter" ] || return 0
+  local starter
+  starter=$(cat "$dir/starter")
+  if [[ "$starter" =~ ^[0-9]+$ ]] && grep -qs cluster.sh "/proc/$starter/cmdline"; then
+    kill "$starter" 2>/dev/null || true
+    for _ in $(seq 100); do
+      kill -0 "$starter" 2>/dev/null || break
+      sleep 0.1
+    done
+  fi
+  rm -f "$dir/starter"
+}
+
 case "$command" in
 stop)
+  stop_starter
   stop_all
   exit 0
   ;;
@@ -82,6 +99,9 @@ if [ -z "$bindir" ]; then
 fi
 
 mkdir -p "$dir/pg" "$dir/logs"
+echo $$ >"$dir/starter"
+trap 'rm -f "$dir/starter"' EXIT
+trap 'stop_all; exit 0' INT TERM
 if [ "$(id -u)" -eq 0 ]; then
   id postgres >/dev/null 2>&1 || useradd --system --home-dir /var/lib/postgresql --shell /usr/sbin/nologin postgres
   chown postgres: "$dir/pg"
@@ -112,7 +132,6 @@ fi
 database="postgresql://trailmark@127.0.0.1:$pg_port/trailmark"
 
 : >"$dir/pids"
-trap 'stop_all; exit 0' INT TERM
 
 # The instances, one after the other so the first creates the schema alone.
 ports=()
@@ -125,9 +144,11 @@ for i in $(seq "$instances"); do
   PGPASSFILE="$dir/pgpass" "$binary" serve --listen "127.0.0.1:$port" --db "$database" --quiet \
     --trusted-proxy 127.0.0.1 \
     >"$dir/logs/instance-$i.log" 2>&1 &
-  echo $! >>"$dir/pids"
+  instance_pid=$!
+  echo "$instance_pid" >>"$dir/pids"
   for _ in $(seq 100); do
     curl -fs "http://127.0.0.1:$port/Service/TrailmarkService?wsdl" >/dev/null 2>&1 && break
+    kill -0 "$instance_pid" 2>/dev/null || break
     sleep 0.1
   done
   if ! curl -fs "http://127.0.0.1:$port/Service/TrailmarkService?wsdl" >/dev/null 2>&1; then
@@ -177,9 +198,14 @@ CONF
   done
 } >"$dir/haproxy.cfg"
 haproxy -f "$dir/haproxy.cfg" -db >"$dir/logs/haproxy.log" 2>&1 &
-echo $! >>"$dir/pids"
-sleep 0.3
-if ! kill -0 "$(tail -n 1 "$dir/pids")" 2>/dev/null; then
+haproxy_pid=$!
+echo "$haproxy_pid" >>"$dir/pids"
+for _ in $(seq 50); do
+  curl -fs "http://127.0.0.1:$front_port/Service/TrailmarkService?wsdl" >/dev/null 2>&1 && break
+  kill -0 "$haproxy_pid" 2>/dev/null || break
+  sleep 0.1
+done
+if ! kill -0 "$haproxy_pid" 2>/dev/null; then
   echo "HAProxy did not start (is port $front_port taken? set MARBLEGLEN_CLUSTER_PORT); its log:" >&2
   cat "$dir/logs/haproxy.log" >&2
   stop_all
