@@ -27,6 +27,17 @@ as_db_owner() {
   if [ "$(id -u)" -eq 0 ]; then runuser -u postgres -- "$@"; else "$@"; fi
 }
 
+# Whether the service's WSDL answers on the port within 10 s while process PID
+# lives: answers_within_10s PORT PID.
+answers_within_10s() {
+  for _ in $(seq 100); do
+    curl -fs "http://127.0.0.1:$1/Service/TrailmarkService?wsdl" >/dev/null 2>&1 && return 0
+    kill -0 "$2" 2>/dev/null || return 1
+    sleep 0.1
+  done
+  return 1
+}
+
 free_port() {
   python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1]); s.close()'
 }
@@ -146,12 +157,7 @@ for i in $(seq "$instances"); do
     >"$dir/logs/instance-$i.log" 2>&1 &
   instance_pid=$!
   echo "$instance_pid" >>"$dir/pids"
-  for _ in $(seq 100); do
-    curl -fs "http://127.0.0.1:$port/Service/TrailmarkService?wsdl" >/dev/null 2>&1 && break
-    kill -0 "$instance_pid" 2>/dev/null || break
-    sleep 0.1
-  done
-  if ! curl -fs "http://127.0.0.1:$port/Service/TrailmarkService?wsdl" >/dev/null 2>&1; then
+  if ! answers_within_10s "$port" "$instance_pid"; then
     echo "instance $i did not start; its log:" >&2
     cat "$dir/logs/instance-$i.log" >&2
     stop_all
@@ -200,13 +206,12 @@ CONF
 haproxy -f "$dir/haproxy.cfg" -db >"$dir/logs/haproxy.log" 2>&1 &
 haproxy_pid=$!
 echo "$haproxy_pid" >>"$dir/pids"
-for _ in $(seq 50); do
-  curl -fs "http://127.0.0.1:$front_port/Service/TrailmarkService?wsdl" >/dev/null 2>&1 && break
-  kill -0 "$haproxy_pid" 2>/dev/null || break
-  sleep 0.1
-done
-if ! kill -0 "$haproxy_pid" 2>/dev/null; then
-  echo "HAProxy did not start (is port $front_port taken? set MARBLEGLEN_CLUSTER_PORT); its log:" >&2
+if ! answers_within_10s "$front_port" "$haproxy_pid"; then
+  if kill -0 "$haproxy_pid" 2>/dev/null; then
+    echo "HAProxy runs but does not answer on port $front_port; its log:" >&2
+  else
+    echo "HAProxy did not start (is port $front_port taken? set MARBLEGLEN_CLUSTER_PORT); its log:" >&2
+  fi
   cat "$dir/logs/haproxy.log" >&2
   stop_all
   exit 1
