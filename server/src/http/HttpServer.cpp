@@ -185,9 +185,8 @@ HttpServer::HttpServer(Options options, Handler handler, Logger& logger, Route r
 HttpServer::~HttpServer() {
     stop();
     if (daemon_) {
-        // serve() was never called: shut down here. Quiescing hands the
-        // listening socket back, so it is closed once, below.
-        MHD_quiesce_daemon(daemon_);
+        // serve() was never called: shut down here.
+        refuseNewConnections();
         stopWorkers();
         if (reaper_.joinable()) reaper_.join();
         MHD_stop_daemon(daemon_);
@@ -239,9 +238,13 @@ void HttpServer::startDaemon() {
     if (usesTls()) flags |= MHD_USE_TLS;
     int eventThreads = options_.eventThreads;
     if (eventThreads <= 0) eventThreads = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
+    // libmicrohttpd closes the socket it listens on when it stops (or fails
+    // to start); ours is closed once serving ends.
+    const int daemonFd = ::fcntl(listenFd_, F_DUPFD_CLOEXEC, 0);
+    if (daemonFd < 0) throw std::runtime_error(std::string("cannot start serving: ") + std::strerror(errno));
     std::vector<MHD_OptionItem> items = {
         {MHD_OPTION_EXTERNAL_LOGGER, reinterpret_cast<intptr_t>(&HttpServerCallbacks::log), this},
-        {MHD_OPTION_LISTEN_SOCKET, listenFd_, nullptr},
+        {MHD_OPTION_LISTEN_SOCKET, daemonFd, nullptr},
         {MHD_OPTION_THREAD_POOL_SIZE, eventThreads, nullptr},
         {MHD_OPTION_CONNECTION_TIMEOUT, options_.keepAliveSeconds, nullptr},
         {MHD_OPTION_CONNECTION_LIMIT, options_.maxConnections, nullptr},
@@ -256,10 +259,8 @@ void HttpServer::startDaemon() {
     items.push_back({MHD_OPTION_END, 0, nullptr});
     // The per-address limit is kept here rather than by libmicrohttpd, which
     // cannot spare the trusted proxies.
-    const MHD_AcceptPolicyCallback acceptPolicy =
-        options_.maxConnectionsPerAddress > 0 ? &HttpServerCallbacks::accept : nullptr;
-    daemon_ = MHD_start_daemon(flags, 0, acceptPolicy, acceptPolicy ? this : nullptr, &HttpServerCallbacks::request,
-                               this, MHD_OPTION_ARRAY, items.data(), MHD_OPTION_END);
+    daemon_ = MHD_start_daemon(flags, 0, &HttpServerCallbacks::accept, this, &HttpServerCallbacks::request, this,
+                               MHD_OPTION_ARRAY, items.data(), MHD_OPTION_END);
     if (!daemon_) {
         if (usesTls())
             throw std::runtime_error("cannot load the TLS certificate " + options_.tlsCertificate + " or key " +
@@ -278,14 +279,17 @@ void HttpServer::serve() {
         stateChanged_.wait(lock, [this] { return stopRequested_; });
     }
     if (!daemon_) return;
-    // New connections wait in the backlog and are refused when the socket closes.
-    MHD_quiesce_daemon(daemon_);
+    refuseNewConnections();
     // Every queued request is answered (and its connection resumed) before the
     // daemon goes: libmicrohttpd must not stop with suspended connections.
     stopWorkers();
     if (reaper_.joinable()) reaper_.join();
     MHD_stop_daemon(daemon_);
     daemon_ = nullptr;
+    // Connections still waiting in the backlog are refused now, not left to
+    // time out.
+    ::close(listenFd_);
+    listenFd_ = -1;
 }
 
 void HttpServer::stop() {
@@ -302,7 +306,8 @@ std::size_t HttpServer::openConnections() {
 }
 
 bool HttpServer::acceptFrom(const std::string& peer) {
-    if (trustedProxies_.contains(peer)) return true;
+    if (refusingConnections_) return false;
+    if (options_.maxConnectionsPerAddress <= 0 || trustedProxies_.contains(peer)) return true;
     std::lock_guard lock(trackMutex_);
     const auto it = connectionsPerAddress_.find(peer);
     return it == connectionsPerAddress_.end() || it->second < options_.maxConnectionsPerAddress;

@@ -3,6 +3,7 @@
 #include "common/Logger.h"
 #include "http/TrustedProxies.h"
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
@@ -122,15 +123,21 @@ private:
     void startDaemon();
     // Counts a new connection against its address; false when that goes over the limit.
     bool admitConnection(const std::string& peer, Tracked& tracked);
-    // libmicrohttpd's accept policy: refuses a connection over its address's limit before it costs anything.
+    // libmicrohttpd's accept policy: refuses a connection over its address's
+    // limit before it costs anything, and every connection once stopping.
     bool acceptFrom(const std::string& peer);
+    // Closes each new connection at once from now on. libmicrohttpd's own way,
+    // MHD_quiesce_daemon, races its event threads for the listening socket
+    // under epoll and can abort the process.
+    void refuseNewConnections() { refusingConnections_ = true; }
 
     Options options_;
     Handler handler_;
     Logger& logger_;
     Route route_;
     std::string certificatePem_, keyPem_;
-    int listenFd_ = -1;
+    int listenFd_ = -1; // ours; libmicrohttpd listens on (and closes) a duplicate
+    std::atomic<bool> refusingConnections_{false};
     int boundPort_ = 0;
     int backlog_ = 0;
     MHD_Daemon* daemon_ = nullptr;
