@@ -6,8 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -16,6 +22,18 @@ using namespace trailmark;
 using trailmark::test::SoapTestClient;
 
 namespace {
+
+bool connects(int port)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<std::uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const bool connected = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    ::close(fd);
+    return connected;
+}
 
 TEST(HttpServerStopTest, StoppingUnderNewConnectionsAnswersOrRefusesEveryCall)
 {
@@ -55,13 +73,16 @@ TEST(HttpServerStopTest, StoppingUnderNewConnectionsAnswersOrRefusesEveryCall)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         server.stop();
         serving.join();
+        // Nothing listens once serving has ended: a connection is refused at
+        // once, not left waiting in the backlog for its time-out.
+        EXPECT_FALSE(connects(port)) << "round " << round;
         done = true;
         for (auto& client : clients)
             client.join();
-        ASSERT_GE(answered, 20) << "round " << round;
+        EXPECT_GE(answered, 20) << "round " << round;
         EXPECT_EQ(wrong, 0) << "round " << round << ": answers other than 200 or 503 \"stopping\"";
-        EXPECT_THROW(SoapTestClient(port).get("/x"), std::runtime_error)
-            << "round " << round << ": a connection after the stop was answered";
+        if (HasFailure())
+            break;
     }
 }
 
