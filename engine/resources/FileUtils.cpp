@@ -1,6 +1,7 @@
 #include "resources/FileUtils.h"
 
 #include "core/EngineContext.h"
+#include "core/DurableWrites.h"
 #include "core/Log.h"
 
 #include <SDL.h>
@@ -133,6 +134,7 @@ bool FileUtils::writeFileAtomically(const std::string& path, std::string_view da
     bool ok = writeAll(fd, data) && ::fsync(fd) == 0;
     int err = errno;
     ok = (::close(fd) == 0) && ok;
+    if (ok) durable::wrote("file", temp);
     if (!ok || ::rename(temp.c_str(), path.c_str()) != 0) {
         if (ok) err = errno;
         ::unlink(temp.c_str());
@@ -145,6 +147,7 @@ bool FileUtils::writeFileAtomically(const std::string& path, std::string_view da
         ::fsync(dirFd);
         ::close(dirFd);
     }
+    durable::wrote("rename", path);
     return true;
 }
 

@@ -1,5 +1,6 @@
 #include "storage/KeyValueStore.h"
 
+#include "core/DurableWrites.h"
 #include "core/EngineContext.h"
 #include "core/Log.h"
 #include "resources/FileUtils.h"
@@ -148,6 +149,7 @@ bool KeyValueStore::write(std::string_view key, ValueType type, const auto& bind
         return false;
     }
     ++writes_;
+    durable::wrote("commit", path_);
     return true;
 }
 

@@ -7,6 +7,7 @@
 #include "automation/Script.h"
 #include "automation/ScriptRunner.h"
 #include "core/Clock.h"
+#include "core/DurableWrites.h"
 #include "core/Log.h"
 #include "shell/DesktopHostBridge.h"
 #include "desktop/HeadlessHost.h"
@@ -53,9 +54,19 @@ int runScript(glen::Host& host, const LaunchOptions& o) {
     return 0;
 }
 
+// Crash tests stop the game right after its n-th durable write
+// (MARBLEGLEN_STOP_AFTER_WRITE=n) and read the numbered writes from the log
+// (MARBLEGLEN_TRACE_WRITES=1).
+void armDurableWriteSwitches() {
+    if (const char* n = std::getenv("MARBLEGLEN_STOP_AFTER_WRITE"); n && *n)
+        glen::durable::stopAfter(std::strtoull(n, nullptr, 10));
+    if (const char* t = std::getenv("MARBLEGLEN_TRACE_WRITES"); t && *t && *t != '0') glen::durable::setTrace(true);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
+    armDurableWriteSwitches();
     glen::tuneMemoryForPictures();
     std::string error;
     auto parsed = LaunchOptions::parse(argc, argv, &error);
