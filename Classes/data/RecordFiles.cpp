@@ -49,8 +49,49 @@ std::optional<FileIdentity> identityOf(const std::string& fullPath) {
                         static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec};
 }
 
+// Record files whose newest contents are the store's rather than the disk's
+// (staged by the open transaction, or saved but not yet put in place), parsed
+// once for each version the store holds.
+struct Overlay {
+    uint64_t version = 0;
+    PlistValue::Dictionary dict;
+};
+
+std::map<std::string, Overlay>& overlays() {
+    static std::map<std::string, Overlay> files;
+    return files;
+}
+
+// The name of a file of the store's folder (the writable directory), or ""
+// for any other path.
+std::string nameInStoreFolder(glen::KeyValueStore& store, const std::string& path) {
+    const std::string folder = store.folder();
+    if (folder.empty() || path.size() <= folder.size() || path.compare(0, folder.size(), folder) != 0) return {};
+    return path.substr(folder.size());
+}
+
+// The store's newer contents of a file, parsed; none when the disk holds the newest.
+const PlistValue::Dictionary* pendingContents(const std::string& path) {
+    auto& store = glen::KeyValueStore::shared();
+    const std::string name = nameInStoreFolder(store, path);
+    const auto* pending = name.empty() ? nullptr : store.pendingFile(name);
+    if (!pending) {
+        overlays().erase(path);
+        return nullptr;
+    }
+    Overlay& overlay = overlays()[path];
+    if (overlay.version != pending->version) {
+        overlay.version = pending->version;
+        overlay.dict = glen::Plist::parse(pending->contents, path);
+    }
+    return &overlay.dict;
+}
+
 // The parsed dictionary of an existing file, or none when it is missing or damaged.
 const PlistValue::Dictionary* parsed(const std::string& name) {
+    // Opening the store first also puts in place the files of an action that
+    // was cut off after its commit.
+    if (const auto* pending = pendingContents(name)) return pending;
     const std::string full = glen::FileUtils::instance().fullPathForFilename(name);
     if (full.empty()) return nullptr;
     auto identity = identityOf(full);
@@ -73,6 +114,7 @@ const PlistValue::Dictionary* parsed(const std::string& name) {
 
 // The file's dictionary; an absent file is an empty one, a damaged one is none.
 std::optional<PlistValue::Dictionary> load(const std::string& path) {
+    if (const auto* pending = pendingContents(path)) return *pending;
     std::error_code ec;
     if (!std::filesystem::exists(path, ec)) return PlistValue::Dictionary{};
     if (const auto* dict = parsed(path)) return *dict;
@@ -81,13 +123,26 @@ std::optional<PlistValue::Dictionary> load(const std::string& path) {
 
 uint64_t writes = 0;
 
-// Writes the dictionary and keeps it as the parsed form of the new file.
+// Replaces a writable record file through the store, in the open transaction
+// or in a commit of its own, and keeps the dictionary as its parsed form.
 bool save(PlistValue::Dictionary dict, const std::string& path) {
-    ++writes;
-    if (!Plist::writeFile(dict, path)) {
-        cache().erase(path);
+    auto& store = glen::KeyValueStore::shared();
+    const std::string name = nameInStoreFolder(store, path);
+    if (name.empty()) {
+        glen::log("RecordFiles: %s is not in the writable directory; not saved", path.c_str());
         return false;
     }
+    ++writes;
+    if (!store.replaceFile(name, Plist::serialize(dict))) {
+        cache().erase(path);
+        overlays().erase(path);
+        return false;
+    }
+    if (const auto* pending = store.pendingFile(name)) {
+        overlays()[path] = Overlay{pending->version, std::move(dict)};
+        return true;
+    }
+    overlays().erase(path);
     const std::string full = glen::FileUtils::instance().fullPathForFilename(path);
     auto identity = identityOf(full);
     if (!identity) {
@@ -126,6 +181,19 @@ bool RecordFiles::writeValue(const std::string& path, const std::string& key, co
     }
     (*dict)[key] = value;
     return save(std::move(*dict), path);
+}
+
+bool RecordFiles::replaceWhole(const char* file, std::string text) {
+    const std::string path = writablePath(file);
+    cache().erase(path);
+    overlays().erase(path);
+    return glen::KeyValueStore::shared().replaceFile(file, std::move(text));
+}
+
+std::optional<std::string> RecordFiles::wholeText(const char* file) {
+    auto& store = glen::KeyValueStore::shared();
+    if (const auto* pending = store.pendingFile(file)) return pending->contents;
+    return glen::FileUtils::instance().getFileData(writablePath(file));
 }
 
 bool RecordFiles::removeValue(const std::string& path, const std::string& key) {
@@ -181,19 +249,25 @@ bool RecordFiles::copyResource(const char* from, const char* to) {
 bool RecordFiles::copyOnFirstRun() {
     auto& store = glen::KeyValueStore::shared();
     if (store.getBool(profile::first, false)) return true;
-    bool ok = true;
-    for (const char* file : {kPetFile, kItemFile, kPetOriginalFile, kItemOriginalFile}) ok = copyResource(file, file) && ok;
-    if (ok) store.setBool(profile::first, true);
-    return ok;
+    // The four copies and the flag are one commit: a start cut off half way
+    // leaves no file of the copy, and the next start copies all of them.
+    auto copy = store.transaction();
+    for (const char* file : {kPetFile, kItemFile, kPetOriginalFile, kItemOriginalFile})
+        if (!copyResource(file, file)) return false;
+    store.setBool(profile::first, true);
+    return copy.commit();
 }
 
 bool RecordFiles::copyPetAndItemFilesIfDue() {
-    if (glen::KeyValueStore::shared().getBool(profile::first, false)) return true;
-    bool ok = copyResource(kPetFile, kPetFile);
-    return copyResource(kItemFile, kItemFile) && ok;
+    auto& store = glen::KeyValueStore::shared();
+    if (store.getBool(profile::first, false)) return true;
+    auto copy = store.transaction();
+    if (!copyResource(kPetFile, kPetFile) || !copyResource(kItemFile, kItemFile)) return false;
+    return copy.commit();
 }
 
 bool RecordFiles::restoreOriginals() {
-    bool ok = copyResource(kItemOriginalFile, kItemFile);
-    return copyResource(kPetOriginalFile, kPetFile) && ok;
+    auto restore = glen::KeyValueStore::shared().transaction();
+    if (!copyResource(kItemOriginalFile, kItemFile) || !copyResource(kPetOriginalFile, kPetFile)) return false;
+    return restore.commit();
 }

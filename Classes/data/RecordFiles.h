@@ -1,10 +1,14 @@
 // The pet, item and enemy record files: property lists whose string values are
 // the records' JSON texts, under the keys "pet%d" and "item%d".
 //
-// Every change rewrites the whole file atomically (a crash leaves the old file
-// or the new one). A file that exists but cannot be read as a property list is
-// never overwritten: the change is refused with a log line, so a damaged file
-// can still be rescued and a good record is never lost to a bad read.
+// The writable files change through the profile store (glen::KeyValueStore):
+// a change made while a store transaction is open is one commit with the
+// action's profile values, and reads see it at once; one made outside is a
+// commit of its own. Either way the file is replaced whole (a crash leaves
+// the old file or the new one). A file that exists but cannot be read as a
+// property list is never overwritten: the change is refused with a log line,
+// so a damaged file can still be rescued and a good record is never lost to a
+// bad read.
 #pragma once
 
 #include <cstdint>
@@ -31,6 +35,11 @@ public:
     static bool writeValue(const std::string& path, const std::string& key, const std::string& value);
     // Removes key and its value; false (file untouched) when the key is absent.
     static bool removeValue(const std::string& path, const std::string& key);
+    // Replaces the writable `file` with `text` as it stands (a download).
+    static bool replaceWhole(const char* file, std::string text);
+    // The whole text of the writable `file` (what an upload sends), none when
+    // it is missing.
+    static std::optional<std::string> wholeText(const char* file);
     // Moves pet k of pets 0..last to the end: pets k+1..last move down one
     // number and pet k becomes number last, with one rewrite of the file
     // whatever the number of pets. `revised`, when given, is the new record

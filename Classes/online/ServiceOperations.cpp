@@ -144,7 +144,7 @@ std::optional<std::string> ServiceOperations::recordUploadText(const char* file)
     const bool petFile = std::string_view(file) == RecordFiles::kPetFile;
     const std::string path = RecordFiles::writablePath(file);
     if (petFile) glen::log("filePath:%s", path.c_str());
-    auto content = glen::FileUtils::instance().getFileData(path);
+    auto content = RecordFiles::wholeText(file);
     if (!content || content->empty()) {
         glen::log("%s cannot be read or is empty; it is not uploaded", path.c_str());
         return std::nullopt;
@@ -308,7 +308,7 @@ bool ServiceOperations::applyRecordDownload(const std::string& answer, const cha
         glen::log("%s: the downloaded %s is not a property-list dictionary; the local file is kept", handlerName, file);
         return false;
     }
-    if (!glen::FileUtils::writeFileAtomically(RecordFiles::writablePath(file), *text)) {
+    if (!RecordFiles::replaceWhole(file, *text)) {
         glen::log("%s: %s could not be written; the local file is kept", handlerName, file);
         return false;
     }

@@ -284,6 +284,10 @@ void MenuGameScene::firstRunSetUp() {
         }
         return;
     }
+    // The first-run values, the copy of the record files and pet 0 deployed
+    // are one commit: a start cut off half way leaves none of it, and the
+    // next press sets everything up again.
+    auto setUp = p.transaction();
     p.setBool(profile::firstinit, true);
     p.setInt(profile::SKILL1, 6);
     p.setInt(profile::SKILL2, 5);
@@ -294,15 +298,17 @@ void MenuGameScene::firstRunSetUp() {
         p.setInt(key, 0);
     p.setBool(profile::oldUser, false);
 
-    // The record files come before pet 0 is read from them. The copy sets
-    // "first" itself, and only once every file has been copied.
-    if (!RecordFiles::copyOnFirstRun()) glen::log("the record files could not be copied; the next press tries again");
-
-    if (!p.getBool(profile::firstf, false)) {
-        p.setBool(profile::firstf, true);
-        deployPetZero();
+    // The record files come before pet 0 is read from them.
+    if (!RecordFiles::copyOnFirstRun()) {
+        glen::log("the record files could not be copied; the next press sets up the first run again");
+        return;
     }
+    if (!p.getBool(profile::firstf, false)) p.setBool(profile::firstf, true);
     deployPetZero();
+    if (!setUp.commit()) {
+        glen::log("the first-run set-up could not be saved; the next press tries again");
+        return;
+    }
 
     data->g_score = 0;
     data->g_wjms = false;

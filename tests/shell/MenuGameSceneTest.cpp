@@ -118,23 +118,47 @@ TEST_F(MenuGameSceneTest, ClearedProfileWithKeptFilesDoesNotCopyThemAgain) {
     EXPECT_FALSE(std::filesystem::exists(dir_ / RecordFiles::kItemOriginalFile));
 }
 
-TEST_F(MenuGameSceneTest, FailedCopyOfTheRecordFilesIsTriedAgainOnTheNextPress) {
-    // A folder where the pet file should go makes its copy fail, as a full disk would.
+TEST_F(MenuGameSceneTest, ARecordFileThatCannotBePutInPlaceIsKeptAndPlacedByTheNextCommit) {
+    // A folder where the pet file should go makes its replacement fail after
+    // the set-up's commit: the store keeps the saved contents, the game reads
+    // them, and a later commit puts the file in place.
     std::filesystem::create_directory(dir_ / RecordFiles::kPetFile);
     MenuGameScene::firstRunSetUp();
     EXPECT_TRUE(store().getBool(profile::firstinit, false));
-    EXPECT_FALSE(store().getBool(profile::first, false));
-    EXPECT_TRUE(data()->petdata.name.empty());
+    EXPECT_TRUE(store().getBool(profile::first, false));
+    EXPECT_FALSE(data()->petdata.name.empty());
+    EXPECT_FALSE(std::filesystem::is_regular_file(dir_ / RecordFiles::kPetFile));
+    ASSERT_NE(store().pendingFile(RecordFiles::kPetFile), nullptr);
 
     std::filesystem::remove(dir_ / RecordFiles::kPetFile);
-    store().setInt(profile::MYDIAMOND, 123); // spent meanwhile: the retry keeps it
-    MenuGameScene::firstRunSetUp();
-    EXPECT_TRUE(store().getBool(profile::first, false));
+    store().setInt(profile::MYDIAMOND, 123);
+    EXPECT_EQ(store().pendingFile(RecordFiles::kPetFile), nullptr);
     for (const char* f : {RecordFiles::kPetFile, RecordFiles::kItemFile, RecordFiles::kPetOriginalFile,
                           RecordFiles::kItemOriginalFile})
         EXPECT_TRUE(std::filesystem::is_regular_file(dir_ / f)) << f;
+    data()->petdata = PetRecord{};
+    data()->readPetJson(0);
     EXPECT_FALSE(data()->petdata.name.empty());
     EXPECT_EQ(store().getInt(profile::MYDIAMOND, 0), 123);
+}
+
+TEST_F(MenuGameSceneTest, AMissingResourceSavesNothingOfTheFirstRunAndTheNextPressSetsUpAgain) {
+    // An installation without its item file: the press sets up nothing.
+    std::filesystem::create_directory(dir_ / "pack");
+    for (const auto& entry : std::filesystem::directory_iterator(MARBLEGLEN_RESOURCE_DIR))
+        if (entry.path().filename() != RecordFiles::kItemFile)
+            std::filesystem::create_symlink(entry.path(), dir_ / "pack" / entry.path().filename());
+    glen::FileUtils::instance().setSearchPaths({(dir_ / "pack").string()});
+    MenuGameScene::firstRunSetUp();
+    EXPECT_FALSE(store().getBool(profile::firstinit, false));
+    EXPECT_FALSE(store().getBool(profile::first, false));
+    EXPECT_FALSE(std::filesystem::exists(dir_ / RecordFiles::kPetFile));
+
+    glen::FileUtils::instance().setSearchPaths({dir_.string(), MARBLEGLEN_RESOURCE_DIR});
+    MenuGameScene::firstRunSetUp();
+    EXPECT_TRUE(store().getBool(profile::first, false));
+    EXPECT_EQ(store().getInt(profile::MYDIAMOND, 0), 5000);
+    EXPECT_TRUE(std::filesystem::is_regular_file(dir_ / RecordFiles::kItemFile));
 }
 
 TEST_F(MenuGameSceneTest, PlayButtonComesWithTheLastDistinctFileOfTheRealList) {

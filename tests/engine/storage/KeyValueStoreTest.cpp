@@ -1,5 +1,6 @@
 #include "storage/KeyValueStore.h"
 
+#include "core/DurableWrites.h"
 #include "core/Log.h"
 #include "resources/FileUtils.h"
 
@@ -9,6 +10,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <vector>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -102,6 +104,127 @@ TEST_F(KeyValueStoreTest, AWriteSurvivesAKillRightAfterItReturns) {
     EXPECT_EQ(kv.getString("userID"), "u-17");
     EXPECT_TRUE(kv.getBool("first"));
     EXPECT_EQ(kv.getFloat("INSTALLVALUE"), 0.25f);
+}
+
+std::string fileText(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST_F(KeyValueStoreTest, ATransactionIsSeenAtOnceAndSavedOnlyWhenItsOutermostPartCommits) {
+    enum class End { Commit, Rollback, Destroyed, JoinedPartRolledBack };
+    const struct {
+        End end;
+        bool saved;
+    } cases[] = {{End::Commit, true}, {End::Rollback, false}, {End::Destroyed, false}, {End::JoinedPartRolledBack, false}};
+    for (const auto& c : cases) {
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        KeyValueStore kv(path);
+        ASSERT_TRUE(kv.setInt("MYZOBEAN", 100));
+        std::ofstream(dir / "items.xml") << "old";
+        const uint64_t commits = kv.writeCount();
+        bool committed = false;
+        {
+            auto t = kv.transaction();
+            EXPECT_TRUE(kv.setInt("MYZOBEAN", 40));
+            EXPECT_TRUE(kv.setString("pack", "p-1"));
+            EXPECT_TRUE(kv.replaceFile("items.xml", "new"));
+            {
+                auto joined = kv.transaction();
+                kv.setInt("MYDIAMOND", 1000);
+                if (c.end == End::JoinedPartRolledBack)
+                    joined.rollback();
+                else
+                    EXPECT_TRUE(joined.commit());
+            }
+            // Seen inside, not yet on disk.
+            EXPECT_EQ(kv.getInt("MYZOBEAN"), 40);
+            EXPECT_EQ(kv.getInt("MYDIAMOND"), 1000);
+            ASSERT_NE(kv.pendingFile("items.xml"), nullptr);
+            EXPECT_EQ(kv.pendingFile("items.xml")->contents, "new");
+            EXPECT_EQ(fileText(dir / "items.xml"), "old");
+            EXPECT_EQ(kv.writeCount(), commits);
+            if (c.end == End::Commit || c.end == End::JoinedPartRolledBack) committed = t.commit();
+            if (c.end == End::Rollback) t.rollback();
+        }
+        EXPECT_EQ(committed, c.saved);
+        EXPECT_FALSE(kv.inTransaction());
+        EXPECT_EQ(kv.pendingFile("items.xml"), nullptr);
+        EXPECT_EQ(kv.writeCount(), commits + (c.saved ? 1 : 0)) << "one synced commit for the whole action";
+        KeyValueStore reread(path);
+        EXPECT_EQ(reread.getInt("MYZOBEAN"), c.saved ? 40 : 100);
+        EXPECT_EQ(reread.getInt("MYDIAMOND"), c.saved ? 1000 : 0);
+        EXPECT_EQ(reread.getString("pack"), c.saved ? "p-1" : "");
+        EXPECT_EQ(kv.getInt("MYZOBEAN"), c.saved ? 40 : 100);
+        EXPECT_EQ(fileText(dir / "items.xml"), c.saved ? "new" : "old");
+    }
+}
+
+TEST_F(KeyValueStoreTest, AKillAtAnyDurableWriteOfACommitLeavesAllOfItOrNone) {
+    // Each round kills a child right after the k-th durable write of one
+    // commit of two values and two files, until a round runs to its end; the
+    // next open finds either all of it or (had the kill come before the
+    // commit) none of it.
+    for (uint64_t k = 1;; ++k) {
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        {
+            KeyValueStore kv(path);
+            ASSERT_TRUE(kv.setInt("MYZOBEAN", 100) && kv.setInt("MYDIAMOND", 0));
+        }
+        std::ofstream(dir / "pets.xml") << "pets before";
+        std::ofstream(dir / "items.xml") << "items before";
+        pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            KeyValueStore kv(path);
+            glen::durable::stopAfter(glen::durable::count() + k);
+            auto t = kv.transaction();
+            kv.setInt("MYZOBEAN", 40);
+            kv.setInt("MYDIAMOND", 1000);
+            kv.replaceFile("pets.xml", "pets after");
+            kv.replaceFile("items.xml", "items after");
+            ::_exit(t.commit() ? 0 : 3);
+        }
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        const bool killed = WIFSIGNALED(status);
+        ASSERT_TRUE(killed || (WIFEXITED(status) && WEXITSTATUS(status) == 0)) << "round " << k;
+
+        KeyValueStore kv(path); // a row left in the journal is applied here
+        const bool after = kv.getInt("MYZOBEAN") == 40;
+        EXPECT_EQ(kv.getInt("MYZOBEAN"), after ? 40 : 100) << "round " << k;
+        EXPECT_EQ(kv.getInt("MYDIAMOND"), after ? 1000 : 0) << "round " << k;
+        EXPECT_EQ(fileText(dir / "pets.xml"), after ? "pets after" : "pets before") << "round " << k;
+        EXPECT_EQ(fileText(dir / "items.xml"), after ? "items after" : "items before") << "round " << k;
+        EXPECT_TRUE(after) << "round " << k << ": the commit is the first durable write, so every stop comes after it";
+        EXPECT_EQ(kv.pendingFile("pets.xml"), nullptr);
+        if (!killed) {
+            EXPECT_EQ(k, 6u) << "a commit, then a synced file and its rename for each file";
+            break;
+        }
+        ASSERT_LT(k, 20u);
+    }
+}
+
+TEST_F(KeyValueStoreTest, FilesAreOnlyReplacedBesideTheStore) {
+    KeyValueStore kv(path);
+#ifndef NDEBUG
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(kv.replaceFile("../escape.xml", "x"), "misuse: KeyValueStore::replaceFile");
+#else
+    std::vector<std::string> lines;
+    glen::setLogSink([&](const std::string& line) { lines.push_back(line); });
+    for (const char* name : {"", ".", "..", "../escape.xml", "sub/file.xml", "profile.sqlite-wal"})
+        EXPECT_FALSE(kv.replaceFile(name, "x")) << name;
+    glen::setLogSink({});
+    EXPECT_FALSE(fs::exists(dir.parent_path() / "escape.xml"));
+    ASSERT_FALSE(lines.empty());
+    EXPECT_NE(lines[0].find("misuse: KeyValueStore::replaceFile"), std::string::npos) << lines[0];
+#endif
+    EXPECT_TRUE(kv.replaceFile("pets.xml", "pets"));
+    EXPECT_EQ(fileText(dir / "pets.xml"), "pets");
 }
 
 // Runs SQL on the store's file through a second connection, as a stand-in for
