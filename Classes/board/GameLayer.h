@@ -271,4 +271,7 @@ private:
     std::vector<Event> events_;
     std::vector<std::string> sounds_;
     std::function<void(const Event&)> listener_;
+    // A successful capture's price, paid in the commit that stores the
+    // caught pet when the capture screen opens.
+    std::function<void()> capturePrice_;
 };

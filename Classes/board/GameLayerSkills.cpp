@@ -196,6 +196,8 @@ void GameLayer::bzCallback() {
         logEvent("capture refused: fight decided");
         return;
     }
+    // What the roll costs; paid below in the commit that settles the roll.
+    std::function<void()> price;
     if (data->g_catchRate == 100) {
         data->readWplJson(20);
         const int beans = store().getInt(profile::MYZOBEAN, 0);
@@ -206,16 +208,19 @@ void GameLayer::bzCallback() {
             return;
         }
         if (!hasCard)
-            store().setInt(profile::MYZOBEAN, beans - myPric[0]);
+            price = [] { store().setInt(profile::MYZOBEAN, store().getInt(profile::MYZOBEAN, 0) - myPric[0]); };
         else
-            data->resetItemJson(20, -1);
+            price = [data] {
+                data->readWplJson(20);
+                data->resetItemJson(20, -1);
+            };
     } else {
         const int diamonds = store().getInt(profile::MYDIAMOND, 0);
         if (diamonds <= 4) {
             addNotEnoughDiamondsPrompt();
             return;
         }
-        store().setInt(profile::MYDIAMOND, diamonds - 5);
+        price = [] { store().setInt(profile::MYDIAMOND, store().getInt(profile::MYDIAMOND, 0) - 5); };
     }
 
     playSound("Sound/catch.mp3");
@@ -228,6 +233,7 @@ void GameLayer::bzCallback() {
     fighterAttack(petRole, 2);
 
     if (data->g_catchRoll >= data->g_catchRate) {
+        price();
         schedule("EnemyAttack", [this](float) { EnemyAttack(); }, data->enemydata.speed);
         if (enemyRole)
             enemyRole->runAction(Sequence::create(Delay::create(2.5), FadeIn::create(0.1),
@@ -239,18 +245,22 @@ void GameLayer::bzCallback() {
     decideFight(FightEnd::Captured);
     fighterOverDefense(enemyRole, 1);
     if (!data->g_wjms) {
+        // The capture screen stores the pet; the price goes into its commit,
+        // so a process that ends before it keeps both the price and the pet.
+        capturePrice_ = std::move(price);
         scheduleOnce("fightOver", [this](float) { fightOver(); }, 2.5f);
         scheduleOnce("getCatchLayer", [this](float) { getCatchLayer(); }, 2.8f);
         return;
     }
-    // The pet's record is written before the count that makes it part of the
-    // squad: a crash in between leaves an unused record, never a count that
-    // names a pet that is not there.
+    // The price, the pet's record and the count that makes it part of the
+    // squad are one commit.
+    auto capture = store().transaction();
+    price();
     data->g_petNum = store().getInt(profile::PETNUM, 0);
-    if (data->saveDefault(data->g_petNum + 1))
-        store().setInt(profile::PETNUM, data->g_petNum + 1);
-    else
-        glen::log("capture: pet %d could not be written; the pet count stays %d", data->g_petNum + 1, data->g_petNum);
+    data->saveDefault(data->g_petNum + 1);
+    store().setInt(profile::PETNUM, data->g_petNum + 1);
+    if (!capture.commit())
+        glen::log("capture: pet %d could not be saved; the pet count stays %d", data->g_petNum + 1, data->g_petNum);
     data->g_myScore += data->enemydata.level * data->enemydata.type;
     scheduleOnce("fightWjmsCatch", [this](float) { fightWjmsCatch(); }, 1.0f);
 }

@@ -33,9 +33,12 @@ void getLostLayer(GameLayer& battle) {
     if (auto layer = LostLayer::create()) battle.addChild(layer.get(), 10);
 }
 
-void getCatchLayer(GameLayer& battle) {
-    if (resultShown(battle)) return;
-    if (auto layer = CatchLayer::create()) battle.addChild(layer.get(), 10);
+bool getCatchLayer(GameLayer& battle) {
+    if (resultShown(battle)) return false;
+    auto layer = CatchLayer::create();
+    if (!layer) return false;
+    battle.addChild(layer.get(), 10);
+    return true;
 }
 
 void addNotEnoughDiamondsPrompt(GameLayer& battle) {

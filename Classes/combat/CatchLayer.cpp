@@ -29,15 +29,16 @@ bool CatchLayer::init() {
     auto* data = GameData::shareGameData();
     auto& store = KeyValueStore::shared();
 
-    // Stored before anything is shown, so the pet is kept whatever happens next;
-    // the record goes first, so a crash before the count is raised leaves an
-    // unused record rather than a count that names a missing pet.
+    // Stored before anything is shown, so the pet is kept whatever happens
+    // next: the record and the count are one commit (with the capture's
+    // price, when the battle opens one around this screen).
+    auto capture = store.transaction();
     data->g_petNum = store.getInt(profile::PETNUM, 0);
     storedPet_ = data->g_petNum + 1;
-    if (data->saveDefault(storedPet_))
-        store.setInt(profile::PETNUM, storedPet_);
-    else
-        glen::log("capture: pet %d could not be written; the pet count stays %d", storedPet_, data->g_petNum);
+    data->saveDefault(storedPet_);
+    store.setInt(profile::PETNUM, storedPet_);
+    if (!capture.commit())
+        glen::log("capture: pet %d could not be saved; the pet count stays %d", storedPet_, data->g_petNum);
 
     if (store.getInt(profile::STARTNUM, 0) == 1)
         data->enemydata.picture = 1;

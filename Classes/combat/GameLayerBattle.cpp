@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 #include "actions/Actions.h"
 #include "board/Effect.h"
@@ -742,7 +743,12 @@ void GameLayer::getCatchLayer() {
     if (enemyPlate) enemyPlate->setVisible(false);
     playSound("Sound/over_good.wav");
     logEvent("capture screen");
-    BattleScreens::getCatchLayer(*this);
+    // The capture's price and the caught pet, which the screen stores, are one commit.
+    auto capture = glen::KeyValueStore::shared().transaction();
+    const std::function<void()> price = std::exchange(capturePrice_, {});
+    if (!BattleScreens::getCatchLayer(*this)) return; // rolls back: no pet, no price
+    if (price) price();
+    capture.commit();
 }
 void GameLayer::addNotEnoughDiamondsPrompt() {
     logEvent("prompt 9");

@@ -19,6 +19,8 @@ Ptr<WinLayerNext> WinLayerNext::create() {
 bool WinLayerNext::init() {
     auto* data = GameData::shareGameData();
     auto& store = KeyValueStore::shared();
+    // The best score, the charges used and what they doubled are one commit.
+    auto reward = store.transaction();
     ScoreUpload::recordNormalScore(data->g_score);
 
     int amount = drawAreaReward(data->g_area);
@@ -28,6 +30,7 @@ bool WinLayerNext::init() {
     store.setInt(profile::MYDIAMOND, store.getInt(profile::MYDIAMOND, 0) + amount);
     const int experience = useCharge(profile::DOUBLEEXP) ? 2 : 1;
     store.setInt(profile::MYEXP, store.getInt(profile::MYEXP, 0) + experience);
+    reward.commit();
 
     const Look look{"jieshu/jies.png", {1, 0.8f, 1.1f, 0.9f, 1.1f, 1}, false, true, 1};
     if (!initScreen(look, data->g_score, store.getInt(profile::MYSCORE, 0))) return false;

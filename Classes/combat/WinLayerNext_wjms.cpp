@@ -21,6 +21,8 @@ bool WinLayerNext_wjms::init() {
     auto* data = GameData::shareGameData();
     auto& store = KeyValueStore::shared();
     glen::log("gamedata->g_myScore:%d", data->g_myScore);
+    // The best result, the charge used and what it doubled are one commit.
+    auto reward = store.transaction();
     ScoreUpload::recordEndlessResult(data->g_myScore);
 
     int amount = drawAreaReward(data->g_area) * data->g_killCount;
@@ -28,6 +30,7 @@ bool WinLayerNext_wjms::init() {
     doubled_ = amount >= 1 && useCharge(profile::DOUBLECOIN);
     if (doubled_) amount *= 2;
     store.setInt(profile::MYDIAMOND, store.getInt(profile::MYDIAMOND, 0) + amount);
+    reward.commit();
 
     const Look look{"jieshu/jies2.png", {1, 0.8f, 1.1f, 0.9f, 1.1f, 1}, false, true, 2, "击杀分数", "最高击杀"};
     if (!initScreen(look, data->g_myScore, store.getInt(profile::MYKILL, 0))) return false;

@@ -8,9 +8,9 @@
 #include "storage/KeyValueStore.h"
 
 #include <climits>
+#include <cstdlib>
 #include <optional>
 #include <utility>
-#include <cstdlib>
 
 namespace {
 
@@ -62,18 +62,18 @@ bool GameData::writePet(int n, const PetRecord& pet) {
     return RecordFiles::writeValue(petFile(), RecordFiles::petKey(n), RecordCodec::encode(pet));
 }
 
-void GameData::resetPetJson(int n) { writePet(n, petdata); }
+bool GameData::resetPetJson(int n) { return writePet(n, petdata); }
 
 bool GameData::saveDefault(int n) { return writePet(n, enemydata); }
 
-void GameData::resetItemJson(int n, int delta) {
+bool GameData::resetItemJson(int n, int delta) {
     ItemRecord item = itemdata;
     long long amount = static_cast<long long>(item.amount) + delta;
     item.amount = static_cast<int>(amount > INT_MAX ? INT_MAX : amount < INT_MIN ? INT_MIN : amount);
-    RecordFiles::writeValue(itemFile(), RecordFiles::itemKey(n), RecordCodec::encode(item));
+    return RecordFiles::writeValue(itemFile(), RecordFiles::itemKey(n), RecordCodec::encode(item));
 }
 
-void GameData::revisePetdata(int n, Pet_Data which, std::string text) {
+bool GameData::revisePetdata(int n, Pet_Data which, std::string text) {
     // petdata ends up holding pet n as it was before the change; callers that
     // show the new value read the pet again.
     PetRecord pet;
@@ -81,7 +81,8 @@ void GameData::revisePetdata(int n, Pet_Data which, std::string text) {
         // Without a record for n there is nothing to revise; building one from
         // whatever pet was loaded before would invent a pet.
         glen::log("GameData: pet %d has no record; not revised", n);
-        return;
+        glen::KeyValueStore::shared().transaction().rollback();
+        return false;
     }
     petdata = pet;
     int value = which == PET_NAME ? 0 : decimalValue(text);
@@ -97,13 +98,13 @@ void GameData::revisePetdata(int n, Pet_Data which, std::string text) {
     case PET_SKILLS1: pet.skills1 = value; break;
     case PET_SKILLS2: pet.skills2 = value; break;
     case PET_SKILLS3: pet.skills3 = value; break;
-    default: return;
+    default: return false;
     }
-    writePet(n, pet);
+    return writePet(n, pet);
 }
 
-void GameData::revisePetdataINT(int n, Pet_Data which, int value) {
-    revisePetdata(n, which, std::to_string(value));
+bool GameData::revisePetdataINT(int n, Pet_Data which, int value) {
+    return revisePetdata(n, which, std::to_string(value));
 }
 
 void GameData::clearPetJson(int n) { RecordFiles::removeValue(petFile(), RecordFiles::petKey(n)); }
@@ -118,26 +119,20 @@ bool GameData::removeAndRevise(int k, int revisedPet, const PetRecord* revised, 
     auto& store = glen::KeyValueStore::shared();
     const int last = store.getInt(profile::PETNUM, 0);
     if (last < 1 || k < 0 || k > last) return false;
-    // The file and the profile are written one after the other, and a kill can
-    // fall between any two writes. The order keeps every number up to the
-    // profile's count on a record of a pet the player has: the removed pet
-    // first moves to the end of the file (with the revised pet in the same
-    // rewrite), then the deployed number and the count follow, and only then
-    // is the record beyond the count erased. A kill after the file write
-    // leaves the removed pet as the last pet; one after the count, a record
-    // beyond it that nothing reads and the next new pet overwrites, as when a
-    // capture is cut off between its record and its count.
+    // One commit: the removed pet moves to the end of the file (with the
+    // revised pet in the same rewrite) and leaves it, and the deployed number
+    // and the count follow, so the pets stay numbered 0 .. PETNUM whatever
+    // the moment of a crash. Inside a player action's transaction this is
+    // part of the action's commit.
+    auto removal = store.transaction();
     std::optional<std::pair<int, std::string>> revision;
     if (revised) revision.emplace(revisedPet, RecordCodec::encode(*revised));
     if (!RecordFiles::movePetToEnd(petFile(), k, last, revision)) return false;
     if (deployedAfter >= 0 && deployedAfter != store.getInt(profile::PETTYPE, 0))
         store.setInt(profile::PETTYPE, deployedAfter);
-    if (!store.setInt(profile::PETNUM, last - 1)) {
-        glen::log("GameData: the pet count stays %d; the removed pet stays as pet %d", last, last);
-        return true;
-    }
-    clearPetJson(last);
-    return true;
+    store.setInt(profile::PETNUM, last - 1);
+    RecordFiles::removeValue(petFile(), RecordFiles::petKey(last));
+    return removal.commit();
 }
 
 void GameData::randEnemyData() {

@@ -123,6 +123,13 @@ std::optional<PlistValue::Dictionary> load(const std::string& path) {
 
 uint64_t writes = 0;
 
+// A record change that cannot be made fails the player action it is part of:
+// the open transaction then saves nothing (outside one this changes nothing).
+bool refuse() {
+    glen::KeyValueStore::shared().transaction().rollback();
+    return false;
+}
+
 // Replaces a writable record file through the store, in the open transaction
 // or in a commit of its own, and keeps the dictionary as its parsed form.
 bool save(PlistValue::Dictionary dict, const std::string& path) {
@@ -177,7 +184,7 @@ bool RecordFiles::writeValue(const std::string& path, const std::string& key, co
     auto dict = load(path);
     if (!dict) {
         glen::log("RecordFiles: %s is damaged; %s not saved", path.c_str(), key.c_str());
-        return false;
+        return refuse();
     }
     (*dict)[key] = value;
     return save(std::move(*dict), path);
@@ -198,7 +205,11 @@ std::optional<std::string> RecordFiles::wholeText(const char* file) {
 
 bool RecordFiles::removeValue(const std::string& path, const std::string& key) {
     auto dict = load(path);
-    if (!dict || dict->erase(key) == 0) return false;
+    if (!dict) {
+        glen::log("RecordFiles: %s is damaged; %s not removed", path.c_str(), key.c_str());
+        return refuse();
+    }
+    if (dict->erase(key) == 0) return false;
     return save(std::move(*dict), path);
 }
 
@@ -208,7 +219,7 @@ bool RecordFiles::movePetToEnd(const std::string& path, int k, int last,
     auto dict = load(path);
     if (!dict) {
         glen::log("RecordFiles: %s is damaged; pet %d not moved", path.c_str(), k);
-        return false;
+        return refuse();
     }
     if (revised && revised->first >= 0 && revised->first <= last) (*dict)[petKey(revised->first)] = revised->second;
     auto canonical = [](std::string text) {
@@ -236,12 +247,12 @@ bool RecordFiles::copyResource(const char* from, const char* to) {
     std::string source = glen::FileUtils::instance().fullPathForFilename(from);
     if (source.empty()) {
         glen::log("RecordFiles: resource %s not found; not copied", from);
-        return false;
+        return refuse();
     }
     auto dict = Plist::tryReadFile(source);
     if (!dict) {
         glen::log("RecordFiles: resource %s is damaged; not copied", from);
-        return false;
+        return refuse();
     }
     return save(std::move(*dict), writablePath(to));
 }

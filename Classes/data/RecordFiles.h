@@ -8,7 +8,8 @@
 // the old file or the new one). A file that exists but cannot be read as a
 // property list is never overwritten: the change is refused with a log line,
 // so a damaged file can still be rescued and a good record is never lost to a
-// bad read.
+// bad read. A refused change (or a missing resource) inside a transaction
+// makes the whole transaction fail: the player action saves nothing.
 #pragma once
 
 #include <cstdint>

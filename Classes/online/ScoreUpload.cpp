@@ -19,7 +19,7 @@ void logAnswer(const char* handlerName, glen::HttpResponse* response) {
 bool recordBest(const char* key, int value, std::string (*body)(int), const char* handlerName) {
     auto& store = glen::KeyValueStore::shared();
     if (store.getInt(key, 0) >= value) return false;
-    store.setInt(key, value);
+    if (!store.setInt(key, value)) return false;
     if (ServiceOperations::signedIn())
         HttpUtils::getInstance()->sendHttpRequest(
             ServiceOperations::kUpdateUserInfo, body(value), nullptr,

@@ -236,14 +236,19 @@ void CwpzLayer::shengjiCallBack(MenuItem*) {
         if (auto prompt = ZsbzLayer::create(ZsbzLayer::kNotEnoughDiamonds, true)) addChild(prompt.get(), 1000);
         return;
     }
-    ready = false;
-    Audio::sharedAudio()->playEffect("Sound/buyvoice.mp3");
-    Audio::sharedAudio()->playEffect("Sound/score_loop2.mp3");
-    // The growth and the price are written together at the tap; the bar only
+    // The growth and the price are one commit, made at the tap; the bar only
     // shows it, so leaving the screen during the animation loses nothing.
+    auto levelUp = store().transaction();
     data->petdata = squadrules::petLevelledUp(pet, squadrules::drawLrand48);
     data->resetPetJson(selectedPet);
     store().setInt(profile::MYDIAMOND, store().getInt(profile::MYDIAMOND, 0) - cost);
+    if (!levelUp.commit()) {
+        data->readPetJson(selectedPet);
+        return;
+    }
+    ready = false;
+    Audio::sharedAudio()->playEffect("Sound/buyvoice.mp3");
+    Audio::sharedAudio()->playEffect("Sound/score_loop2.mp3");
     bars[3]->stopActionByTag(kBarMoveTag);
     bars[3]->runAction(Sequence::create(ProgressTo::create(1, 100), Delay::create(0.5),
                                         CallFunc::create([this] { getshengjiCallFunc(); }), ProgressTo::create(0.01, 0)));

@@ -179,14 +179,16 @@ void JspzLayer::shengjiCallBack(MenuItem*) {
         if (auto prompt = ZsbzLayer::create(ZsbzLayer::kNotEnoughDiamonds, true)) addChild(prompt.get(), 1000);
         return;
     }
-    Audio::sharedAudio()->playEffect("Sound/buyvoice.mp3");
-    Audio::sharedAudio()->playEffect("Sound/score_loop2.mp3");
+    // The price, the new level and its empty bar are one commit, made at
+    // the tap: leaving during the animation keeps the hero's values whole.
+    auto levelUp = store().transaction();
     store().setInt(profile::MYDIAMOND, store().getInt(profile::MYDIAMOND, 0) - cost);
-    ready = false;
-    // The new level starts with an empty bar: written now with the level, so
-    // leaving during the animation keeps the hero's values whole.
     store().setInt(profile::HEROLV, heroLevel + 1);
     if (store().getInt(profile::MYEXP, 0) != 0) store().setInt(profile::MYEXP, 0);
+    if (!levelUp.commit()) return;
+    Audio::sharedAudio()->playEffect("Sound/buyvoice.mp3");
+    Audio::sharedAudio()->playEffect("Sound/score_loop2.mp3");
+    ready = false;
     expBar->runAction(Sequence::create(ProgressTo::create(1, 100), Delay::create(0.5),
                                        CallFunc::create([this] { getshengjiCallFunc(); }),
                                        ProgressTo::create(0.01, 0)));

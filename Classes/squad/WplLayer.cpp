@@ -193,13 +193,10 @@ void WplLayer::jinengshiyongClick(MenuItem*) {
         break;
     }
 
+    // The item spent and its effect are one commit.
+    auto use = store().transaction();
     data->itemdata = item;
     data->resetItemJson(selected, -1);
-    const ItemRecord spent = itemAt(selected);
-    data->itemdata = spent;
-    showAmount(selected, spent.amount);
-    showDetail(spent);
-
     switch (effect.family) {
     case ItemFamily::Attack:
     case ItemFamily::Magic:
@@ -231,6 +228,12 @@ void WplLayer::jinengshiyongClick(MenuItem*) {
     default:
         break;
     }
+    const bool used = use.commit();
+    const ItemRecord spent = itemAt(selected);
+    data->itemdata = spent;
+    showAmount(selected, spent.amount);
+    showDetail(spent);
+    if (!used) return;
     setBtnUse();
     Audio::sharedAudio()->playEffect("Sound/uplevel.mp3");
     showMessage(squadrules::itemMessage(effect));

@@ -96,9 +96,11 @@ bool HuiyuanLayer::buy(int card, int coins, int exp) {
     const int price = price_bean[card];
     // Strictly more than the price: a player holding exactly the price is refused.
     if (beans <= price) return false;
+    auto purchase = profileStore().transaction();
     if (coins) profileStore().setInt(profile::DOUBLECOIN, profileStore().getInt(profile::DOUBLECOIN, 0) + coins);
     if (exp) profileStore().setInt(profile::DOUBLEEXP, profileStore().getInt(profile::DOUBLEEXP, 0) + exp);
     profileStore().setInt(profile::MYZOBEAN, beans - price);
+    if (!purchase.commit()) return false;
     glen::log("VIP card %d bought for %d ZoBeans", card, price);
     return true;
 }

@@ -186,6 +186,8 @@ void LibaoScroll::goumaiCallback(MenuItem* sender) {
     const int beans = profileStore().getInt(profile::MYZOBEAN, 0);
     // Strictly more than the price: holding exactly the price is not enough.
     if (beans <= price) return;
+    // The price and the card's charges or capture cards are one commit.
+    auto purchase = profileStore().transaction();
     auto add = [](const char* key, int n) { profileStore().setInt(key, profileStore().getInt(key, 0) + n); };
     switch (card) {
     case 1: add(profile::DOUBLEEXP, 30); break;
@@ -202,7 +204,7 @@ void LibaoScroll::goumaiCallback(MenuItem* sender) {
     }
     }
     profileStore().setInt(profile::MYZOBEAN, beans - price);
-    glen::log("gift card %d bought for %d ZoBeans", card, price);
+    if (purchase.commit()) glen::log("gift card %d bought for %d ZoBeans", card, price);
 }
 
 void LibaoScroll::scrollViewDidClick(ScrollView*, Node* child) {

@@ -123,9 +123,11 @@ void ShopLayer::buychangeCallBack(MenuItem* sender) {
         if (p.tag != sender->getTag()) continue;
         const int beans = profileStore().getInt(profile::MYZOBEAN, 0);
         if (beans > p.minimumBeans) {
+            // The ZoBeans paid and the diamonds bought are one commit.
+            auto purchase = profileStore().transaction();
             profileStore().setInt(profile::MYZOBEAN, beans - p.cost);
             profileStore().setInt(profile::MYDIAMOND, profileStore().getInt(profile::MYDIAMOND, 0) + p.diamonds);
-            glen::log("shop: %d diamonds for %d ZoBeans", p.diamonds, p.cost);
+            if (purchase.commit()) glen::log("shop: %d diamonds for %d ZoBeans", p.diamonds, p.cost);
         } else {
             showToast(this, kNotEnoughZobeans);
         }

@@ -67,7 +67,9 @@ void Turntable::drawPets() {
         for (long& v : p) v = lrand48() % 8;
     } while (p[0] == p[1] || p[0] == p[2] || p[0] == p[3] || p[1] == p[2] || p[1] == p[3] || p[2] == p[3]);
     const char* keys[4] = {profile::PET1, profile::PET2, profile::PET3, profile::PET4};
+    auto draw = profileStore().transaction();
     for (int i = 0; i < 4; ++i) profileStore().setInt(keys[i], int(p[i]));
+    draw.commit();
 }
 
 bool Turntable::init() {
@@ -213,15 +215,10 @@ void Turntable::runPlay() {
     const int k = cellFor(oddsBounds, a);
     targetSteps = k + 1 + lapOffset + kRunSteps;
 
-    // 5. Run.
-    spinning_ = true;
-    schedule("runAct", [this](float dt) { runAct(dt); }, 0.01f);
-    startMenu->setEnabled(false);
-
-    // 6. The ticket is spent, and the prize is the player's from now on.
-    turntable_times -= 1;
-    profileStore().setInt(profile::LOTTERYNUM, turntable_times);
-    refreshTimes();
+    // 5. The ticket is spent, and the prize is the player's from now on: the
+    // two ticket counts and the pending prize are one commit.
+    auto spend = profileStore().transaction();
+    profileStore().setInt(profile::LOTTERYNUM, turntable_times - 1);
     GameData* d = GameData::shareGameData();
     d->readWplJson(1);
     d->resetItemJson(1, -1);
@@ -229,6 +226,17 @@ void Turntable::runPlay() {
     profileStore().setInt(profile::WHEEL_GRADE, 0);
     profileStore().setInt(profile::WHEEL_TIER, 0);
     profileStore().setInt(profile::WHEEL_PENDING, k + 1);
+    if (!spend.commit()) {
+        glen::log("lucky wheel: the spin could not be saved; no ticket is spent");
+        return;
+    }
+    // 6. Run.
+    spinning_ = true;
+    schedule("runAct", [this](float dt) { runAct(dt); }, 0.01f);
+    startMenu->setEnabled(false);
+
+    turntable_times -= 1;
+    refreshTimes();
     glen::log("lucky wheel: cell %d drawn, %d steps", k, targetSteps);
 }
 
@@ -265,8 +273,10 @@ void Turntable::showPrize(int index, bool landed) {
     const int tier = profileStore().getInt(profile::WHEEL_TIER, 0);
     prizeCell = makePtr<Gzi>(prizeCard, prizeBox.get(), grade, tier);
     // What the card shows is what the tap will give, also after a restart.
+    auto shown = profileStore().transaction();
     if (Gzi::isPetCell(index) && grade == 0) profileStore().setInt(profile::WHEEL_GRADE, prizeCell->grade);
     if (tier == 0) profileStore().setInt(profile::WHEEL_TIER, prizeCell->tier);
+    shown.commit();
 
     if (dimLayer) dimLayer->removeFromParent(true);
     auto dim = ColorLayer::create({0, 0, 0, 0});
@@ -301,16 +311,18 @@ void Turntable::collect() {
     prizeCard->setVisible(false);
     startMenu->setEnabled(true);
     spinning_ = false;
+    // The prize and the end of its pending mark are one commit: a prize is
+    // either still pending or collected, never both.
+    auto collection = profileStore().transaction();
     profileStore().setInt(profile::WHEEL_CELL, cursorIndex);
 
     // 2. The prize.
     GameData* d = GameData::shareGameData();
     const int type = prizeBox ? prizeBox->index : cursorIndex - 1;
+    const bool ticket = type == 0;
     switch (type) {
     case 0:
-        turntable_times += 1;
-        profileStore().setInt(profile::LOTTERYNUM, turntable_times);
-        refreshTimes();
+        profileStore().setInt(profile::LOTTERYNUM, turntable_times + 1);
         d->readWplJson(1);
         d->resetItemJson(1, 1);
         d->readWplJson(1);
@@ -326,7 +338,6 @@ void Turntable::collect() {
             d->g_area = 1;
             d->randEnemyData();
             d->g_petNum = profileStore().getInt(profile::PETNUM, 0);
-            // The record first, then the count that makes it one of the pets.
             d->saveDefault(d->g_petNum + 1);
             profileStore().setInt(profile::PETNUM, d->g_petNum + 1);
             glen::log("lucky wheel: enemy %d joins as pet %d", d->g_enemyId, d->g_petNum + 1);
@@ -336,6 +347,12 @@ void Turntable::collect() {
     profileStore().setInt(profile::WHEEL_PENDING, 0);
     profileStore().setInt(profile::WHEEL_GRADE, 0);
     profileStore().setInt(profile::WHEEL_TIER, 0);
+    if (!collection.commit()) {
+        glen::log("lucky wheel: the prize could not be saved; it stays pending");
+        return;
+    }
+    if (ticket) turntable_times += 1;
+    refreshTimes();
 }
 
 void Turntable::returnPlay() {

@@ -338,14 +338,19 @@ TEST_F(Fight, CaptureAtRateOneSucceedsOnlyOnARollOfZero) {
     for (const auto& c : cases) {
         startBattle();
         ASSERT_EQ(GameData::shareGameData()->g_catchRate, 1);
-        const int diamonds = glen::KeyValueStore::shared().getInt(profile::MYDIAMOND);
+        auto& store = glen::KeyValueStore::shared();
+        const int diamonds = store.getInt(profile::MYDIAMOND);
+        const int pets = store.getInt(profile::PETNUM);
         srand48(seedForRoll(c.roll));
         battle().bzCallback();
         EXPECT_EQ(GameData::shareGameData()->g_catchRoll, c.roll);
-        EXPECT_EQ(glen::KeyValueStore::shared().getInt(profile::MYDIAMOND), diamonds - 5);
+        // A miss pays at once; a catch pays in the commit that stores the pet.
+        EXPECT_EQ(store.getInt(profile::MYDIAMOND), c.caught ? diamonds : diamonds - 5) << c.roll;
         EXPECT_FALSE(battle().canTouch);
         seconds(3.0);
         EXPECT_EQ(logged("capture screen"), c.caught) << c.roll;
+        EXPECT_EQ(store.getInt(profile::MYDIAMOND), diamonds - 5) << c.roll;
+        EXPECT_EQ(store.getInt(profile::PETNUM), pets + (c.caught ? 1 : 0)) << c.roll;
         // A miss gives the board back once the enemy has faded in again.
         EXPECT_EQ(battle().canTouch, !c.caught) << c.roll;
         EXPECT_EQ(battle().isScheduled("EnemyAttack"), !c.caught) << c.roll;

@@ -200,9 +200,9 @@ TEST_F(CwjhLayerTest, AnEvolutionWhosePetFileCannotBeWrittenChangesNothing) {
     for (int n = 0; n < 4; ++n) EXPECT_EQ(storedPet(n).name, "宠" + std::to_string(n));
 }
 
-TEST_F(CwjhLayerTest, AKillBeforeTheCountIsLoweredLosesNoPet) {
-    // A count the profile refuses to take leaves the data as a kill right
-    // before that write would: the pet file is written, "PETNUM" is not.
+TEST_F(CwjhLayerTest, AnEvolutionThatCannotBeSavedWhollySavesNoneOfIt) {
+    // A count the profile refuses to take fails the evolution's commit: the
+    // pet file, the deployed pet and "PETNUM" all stay as they were.
     auto pets = numbered(5);
     pets[3].exp = 2;
     writePets(pets);
@@ -218,9 +218,7 @@ TEST_F(CwjhLayerTest, AKillBeforeTheCountIsLoweredLosesNoPet) {
     ASSERT_EQ(last, 4);
     std::vector<std::string> names;
     for (int n = 0; n <= last; ++n) names.push_back(storedPet(n).name);
-    // Every number up to the count is a pet the player had, each once; the
-    // devoured one waits at the end, beyond the count the next write lowers.
-    EXPECT_EQ(names, (std::vector<std::string>{"宠0", "宠2", "宠3", "宠4", "宠1"}));
-    EXPECT_EQ(storedPet(2).exp, 3); // the target, grown, one number down
-    EXPECT_EQ(storedPet(store().getInt(profile::PETTYPE)).name, "宠4");
+    EXPECT_EQ(names, (std::vector<std::string>{"宠0", "宠1", "宠2", "宠3", "宠4"}));
+    EXPECT_EQ(storedPet(3).exp, 2); // the target, not grown
+    EXPECT_EQ(store().getInt(profile::PETTYPE), 4);
 }
