@@ -6,6 +6,7 @@
 #include "data/RecordFiles.h"
 
 #include "core/Log.h"
+#include "storage/KeyValueStore.h"
 
 glen::Ptr<AccountDownload> AccountDownload::create(glen::Ref* owner, Options options, Finished finished) {
     return glen::makeRef<AccountDownload>(owner, options, std::move(finished));
@@ -68,6 +69,19 @@ void AccountDownload::finish(bool succeeded) {
 
 void AccountDownload::finishIfComplete() {
     if (!(userInfoDone_ && itemsDone_ && petsDone_)) return;
+    auto& store = glen::KeyValueStore::shared();
+    auto download = store.transaction();
+    if (ServiceOperations::applyUserInfo(userInfoAnswer_) && options_.markReturningPlayer)
+        ServiceOperations::markReturningPlayer();
+    ServiceOperations::applyRecordDownload(itemsAnswer_, RecordFiles::kItemFile, "onGetItemDataCallback");
+    ServiceOperations::applyRecordDownload(petsAnswer_, RecordFiles::kPetFile, "onGetPetDataCallback");
+    userInfoAnswer_.clear();
+    itemsAnswer_.clear();
+    petsAnswer_.clear();
+    if (!download.commit()) {
+        glen::log("AccountDownload: the account could not be saved on the device");
+        return fail();
+    }
     HttpUtils::hideDialog();
     HttpUtils::logAndToast(ServiceOperations::kMsgLoggedIn);
     finish(true);
@@ -77,8 +91,7 @@ void AccountDownload::onGetUserInfoCallback(glen::HttpClient*, glen::HttpRespons
     const bool ok = HttpUtils::answerSucceeded("onGetUserInfoCallback", response);
     if (!current()) return;
     if (!ok) return fail();
-    if (ServiceOperations::applyUserInfo(HttpUtils::responseText(response)) && options_.markReturningPlayer)
-        ServiceOperations::markReturningPlayer();
+    userInfoAnswer_ = HttpUtils::responseText(response);
     userInfoDone_ = true;
     finishIfComplete();
 }
@@ -88,8 +101,7 @@ void AccountDownload::onGetItemDataCallback(glen::HttpClient*, glen::HttpRespons
     if (!current()) return;
     if (!ok) return fail();
     if (options_.hideDialogOnFileAnswers) HttpUtils::hideDialog();
-    ServiceOperations::applyRecordDownload(HttpUtils::responseText(response), RecordFiles::kItemFile,
-                                           "onGetItemDataCallback");
+    itemsAnswer_ = HttpUtils::responseText(response);
     itemsDone_ = true;
     finishIfComplete();
 }
@@ -99,8 +111,7 @@ void AccountDownload::onGetPetDataCallback(glen::HttpClient*, glen::HttpResponse
     if (!current()) return;
     if (!ok) return fail();
     if (options_.hideDialogOnFileAnswers) HttpUtils::hideDialog();
-    ServiceOperations::applyRecordDownload(HttpUtils::responseText(response), RecordFiles::kPetFile,
-                                           "onGetPetDataCallback");
+    petsAnswer_ = HttpUtils::responseText(response);
     petsDone_ = true;
     finishIfComplete();
 }

@@ -1,7 +1,9 @@
 // The account download after a sign-in: GetUserInfo, GetBackpack and
 // GetAllPetData sent together under the host's loading dialog. The answers
 // may come in any order; one done-flag each, and the answer that completes the
-// set finishes the download. The login screen and the account panel both own
+// set finishes the download. The three answers are kept until then and saved
+// in one commit: the profile values and both record files of the account are
+// on the device together or not at all. The login screen and the account panel both own
 // one and differ only in the options and in what they do when it finishes.
 #pragma once
 
@@ -52,6 +54,7 @@ private:
     Options options_;
     Finished finished_;
     bool userInfoDone_ = false, itemsDone_ = false, petsDone_ = false;
+    std::string userInfoAnswer_, itemsAnswer_, petsAnswer_;
     bool failed_ = false;
     unsigned round_ = 0;
 };

@@ -289,16 +289,22 @@ void InstallLayer_one::failLogout() {
 void InstallLayer_one::finishLogoutIfComplete() {
     if (!(userUploaded_ && petsUploaded_ && itemsUploaded_)) return;
     logoutInFlight_ = false;
-    clearAccountData();
+    if (!clearAccountData()) {
+        HttpUtils::logAndToast(kMsgLogoutFailed);
+        HttpUtils::hideDialog();
+        return;
+    }
     HttpUtils::hideDialog();
     Callback_Page1();
 }
 
-void InstallLayer_one::clearAccountData() {
+bool InstallLayer_one::clearAccountData() {
     glen::log("clearAccountData");
     GameData* data = GameData::shareGameData();
-    data->g_meiriLibao = data->g_jieriLibao = data->g_huodongLibao = false;
-
+    // Signing out and the reset of the account's values and record files are
+    // one commit: the device is either still signed in with the account's
+    // goods or signed out holding none of them.
+    auto reset = store().transaction();
     ServiceOperations::signOut();
     // The sign-in keys go with the account; they are kept while a logout fails.
     store().setString(profile::wechatUNIID, "");
@@ -313,10 +319,13 @@ void InstallLayer_one::clearAccountData() {
     store().setBool(profile::oldUser, false);
     store().setBool(profile::firstHero, false);
 
-    if (!RecordFiles::restoreOriginals()) glen::log("clearAccountData: the original record files could not be copied");
-
-    data->g_petType = 0;
     store().setInt(profile::PETTYPE, 0);
+    if (!RecordFiles::restoreOriginals() || !reset.commit()) {
+        glen::log("clearAccountData: the account could not be reset; the device stays signed in");
+        return false;
+    }
+    data->g_meiriLibao = data->g_jieriLibao = data->g_huodongLibao = false;
+    data->g_petType = 0;
     data->readPetJson(0);
 
     data->g_score = 0;
@@ -326,4 +335,5 @@ void InstallLayer_one::clearAccountData() {
     data->readEnemyJson();
     data->randEnemyData();
     data->g_catchRate = 100;
+    return true;
 }

@@ -50,7 +50,8 @@ public:
     void onUploadPetDataCallback(glen::HttpClient* sender, glen::HttpResponse* response);
     void onUploadItemDataCallback(glen::HttpClient* sender, glen::HttpResponse* response);
     // Resets the device to a signed-out fresh state (profile, record files, hub).
-    static void clearAccountData();
+    // False, with nothing changed, when the reset could not be saved.
+    static bool clearAccountData();
 
     glen::Node* getAccountPage() const { return accountPage_.get(); }
     glen::Node* getLoginPage() const { return loginPage_.get(); }

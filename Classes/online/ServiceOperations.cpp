@@ -89,8 +89,10 @@ std::string ServiceOperations::userId() { return store().getString(profile::user
 bool ServiceOperations::signedIn() { return !userId().empty(); }
 
 void ServiceOperations::signOut() {
+    auto out = store().transaction();
     store().setString(profile::userID, "");
     store().setString(profile::userToken, "");
+    out.commit();
 }
 
 std::string ServiceOperations::idElement(std::string_view id) { return element("id", id); }
@@ -220,18 +222,19 @@ bool ServiceOperations::storeSignIn(const std::string& answer) {
     if (!id.isNumeric() || id.isBool()) return false; // a success without an account is no sign-in
     const Json::Value& nickname = (*object)["nickname"];
     const Json::Value& token = (*object)["token"];
+    auto signIn = store().transaction();
     store().setString(profile::nickname, nickname.isString() ? nickname.asString() : std::string());
     store().setString(profile::userID, std::to_string(HttpUtils::integerOf(id)));
     store().setString(profile::userToken, token.isString() ? token.asString() : std::string());
-    return true;
+    return signIn.commit();
 }
 
 bool ServiceOperations::applyLogin(const std::string& answer, std::string_view email) {
     if (readStatus(answer) == 1) {
-        const std::string previousAccount = store().getString(profile::userAccount, "");
+        // The account name and the sign-in are one commit.
+        auto signIn = store().transaction();
         store().setString(profile::userAccount, email);
-        if (storeSignIn(answer)) return true;
-        store().setString(profile::userAccount, previousAccount);
+        if (storeSignIn(answer) && signIn.commit()) return true;
     }
     glen::log("%s", HttpUtils::WStrToUTF8(kMsgLoginFailedLog).c_str());
     // While failed logins are being slowed down the service answers how long
@@ -282,6 +285,7 @@ bool ServiceOperations::applyUserInfo(const std::string& answer) {
         return false;
     }
     bool progress = false;
+    auto values = store().transaction();
     for (const auto& field : kUserInfoFields) {
         const int value = HttpUtils::integerOf((*object)[field.field]);
         glen::log(field.logFormat, value);
@@ -289,12 +293,14 @@ bool ServiceOperations::applyUserInfo(const std::string& answer) {
         store().setInt(field.key, value);
         if (field.key == profile::PETNUM || field.key == profile::MYEXP || field.key == profile::HEROLV) progress = true;
     }
-    return progress;
+    return values.commit() && progress;
 }
 
 void ServiceOperations::markReturningPlayer() {
+    auto mark = store().transaction();
     for (const char* key : profile::Newbie_guide) store().setBool(key, true);
     store().setBool(profile::oldUser, true);
+    mark.commit();
 }
 
 bool ServiceOperations::applyRecordDownload(const std::string& answer, const char* file, const char* handlerName) {

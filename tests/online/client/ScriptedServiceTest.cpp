@@ -247,6 +247,7 @@ TEST_F(ScriptedClient, AccountDownloadWithOneFaultSignsThePlayerOut) {
     const std::string pets = recordFileText("pet", 1), items = recordFileText("item", 2);
     writeFile(writableFile(RecordFiles::kPetFile), pets);
     writeFile(writableFile(RecordFiles::kItemFile), items);
+    store().setInt(profile::MYDIAMOND, 77);
     std::vector<bool> outcomes;
     auto download = AccountDownload::create(nullptr, {}, [&](bool ok) { outcomes.push_back(ok); });
     ASSERT_TRUE(download->start());
@@ -260,7 +261,8 @@ TEST_F(ScriptedClient, AccountDownloadWithOneFaultSignsThePlayerOut) {
     EXPECT_FALSE(download->userInfoDone() || download->itemsDone() || download->petsDone());
     EXPECT_EQ(slurp(writableFile(RecordFiles::kPetFile)), pets);
     EXPECT_EQ(slurp(writableFile(RecordFiles::kItemFile)), items);
-    EXPECT_TRUE(logged("onGetItemDataCallback = NULL"));
+    // The user info that did arrive is not saved without the rest.
+    EXPECT_EQ(store().getInt(profile::MYDIAMOND, 0), 77);
     EXPECT_TRUE(logged("HTTP Status Code: 500, tag = GetAllPetData"));
 
     // Signed out: nothing more is sent.
