@@ -35,6 +35,9 @@ inline constexpr const char* WHEEL_CELL = "第几格";     // int, 0: wheel cell
 inline constexpr const char* WHEEL_PENDING = "WHEELPENDING"; // int, 0
 inline constexpr const char* WHEEL_GRADE = "WHEELGRADE";     // int, 0
 inline constexpr const char* WHEEL_TIER = "WHEELTIER";       // int, 0
+// Gift packs claimed here that the service has not yet recorded as claimed:
+// a JSON array of [account id, pack kind, pack id] (online/PrizeClaims.h).
+inline constexpr const char* PRIZECLAIMS = "PRIZECLAIMS"; // string, ""
 
 // Account and start-up
 inline constexpr const char* userID = "userID";               // string, ""

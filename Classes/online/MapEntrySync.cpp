@@ -1,9 +1,12 @@
 #include "online/MapEntrySync.h"
 
 #include "online/HttpUtils.h"
+#include "online/PrizeClaims.h"
 #include "online/ServiceOperations.h"
 
 #include "data/GameData.h"
+
+#include "core/Log.h"
 
 void MapEntrySync::send(glen::Ref* owner, Hooks hooks) {
     if (auto sync = glen::makeRef<MapEntrySync>(owner, std::move(hooks))) sync->sendAll();
@@ -34,6 +37,9 @@ void MapEntrySync::sendAll() {
     }
     hub->g_meiriLibao = hub->g_jieriLibao = hub->g_huodongLibao = false;
     if (signedIn) {
+        // Claims the service has not recorded yet go before the offers, which
+        // then no longer hold those packs.
+        PrizeClaims::reportAll();
         request(ServiceOperations::kGetBulletin, ServiceOperations::getBulletinBody(BulletinKind::DailyPack),
                 &MapEntrySync::getMeiriLibaoCallback);
         request(ServiceOperations::kGetBulletin, ServiceOperations::getBulletinBody(BulletinKind::HolidayPack),
@@ -70,10 +76,18 @@ void MapEntrySync::onItemDataCallback(glen::HttpClient*, glen::HttpResponse* res
 }
 
 void MapEntrySync::giftAnswer(const char* handlerName, glen::HttpResponse* response, int kind) {
-    if (HttpUtils::answerSucceeded(handlerName, response) &&
-        ServiceOperations::applyGiftPack(HttpUtils::responseText(response), static_cast<BulletinKind>(kind)) &&
-        hooks_.giftOffered)
-        hooks_.giftOffered();
+    if (HttpUtils::answerSucceeded(handlerName, response)) {
+        const auto bulletinKind = static_cast<BulletinKind>(kind);
+        bool offered = ServiceOperations::applyGiftPack(HttpUtils::responseText(response), bulletinKind);
+        const std::string& packId = ServiceOperations::offeredPackId(bulletinKind);
+        if (offered && !PrizeClaims::offerMayBeShown(kind, packId)) {
+            // Claimed here already; the service has not recorded it yet.
+            glen::log("gift pack %s: claimed on this device; not offered again", packId.c_str());
+            ServiceOperations::withdrawOffer(bulletinKind);
+            offered = false;
+        }
+        if (offered && hooks_.giftOffered) hooks_.giftOffered();
+    }
     answered();
 }
 

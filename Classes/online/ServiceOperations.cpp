@@ -348,6 +348,15 @@ bool ServiceOperations::applyGiftPack(const std::string& answer, BulletinKind ki
     return true;
 }
 
+std::string& ServiceOperations::offeredPackId(BulletinKind kind) { return packSlots(kind).pid; }
+
+void ServiceOperations::withdrawOffer(BulletinKind kind) {
+    PackSlots pack = packSlots(kind);
+    pack.offered = false;
+    pack.items.fill(0);
+    pack.amounts.fill(0);
+}
+
 bool ServiceOperations::applyBulletin(const std::string& answer) {
     auto text = HttpUtils::getNodeFromXML(answer, 2, 0);
     if (!text) return false;

@@ -106,6 +106,9 @@ public:
     static bool applyRecordDownload(const std::string& answer, const char* file, const char* handlerName);
     // Kinds 1-3. True when the pack is on offer (then stored in the hub).
     static bool applyGiftPack(const std::string& answer, BulletinKind kind);
+    // The pack id last offered for `kind`, and taking that offer back.
+    static std::string& offeredPackId(BulletinKind kind);
+    static void withdrawOffer(BulletinKind kind);
     // Kind 4: the board's text into the hub. True when there was text.
     static bool applyBulletin(const std::string& answer);
     // The eight lucky-wheel weights; a missing one keeps its value.

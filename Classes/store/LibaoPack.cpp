@@ -5,13 +5,26 @@
 #include "director/Director.h"
 #include "map/ScreenLinks.h"
 #include "online/HttpUtils.h"
+#include "online/PrizeClaims.h"
 #include "online/ServiceOperations.h"
+#include "storage/KeyValueStore.h"
 #include "scene/LabelTTF.h"
 #include "scene/Sprite.h"
 #include "store/LibaoScroll.h"
 #include "store/StoreScreens.h"
 
 using namespace glen;
+
+namespace {
+// The kind under which the service offers a pack of the window's slot.
+int offerKind(int pack) {
+    switch (pack) {
+    case LibaoScroll::kHoliday: return static_cast<int>(BulletinKind::HolidayPack);
+    case LibaoScroll::kEvent: return static_cast<int>(BulletinKind::EventPack);
+    default: return static_cast<int>(BulletinKind::DailyPack);
+    }
+}
+} // namespace
 
 LibaoPack::Offer LibaoPack::offer(int pack) {
     GameData* d = GameData::shareGameData();
@@ -110,27 +123,39 @@ void LibaoPack::resumeCallback() {
         closePopup();
         return;
     }
-    claimed_ = true;
+    // A pack belongs to an account: signed out, nothing is claimed.
+    if (!ServiceOperations::signedIn()) {
+        glen::log("gift pack: not signed in; nothing is claimed");
+        closePopup();
+        return;
+    }
     const std::string packId = *o.packId;
-    storeScreens::rememberClaimedPack(packId);
 
-    // 1. The prizes go into the item file before the service hears of the claim:
-    // an answer that never comes does not cost the player the items.
+    // 1. The prizes and the claim are one commit, made before the service
+    // hears of the claim: the claim is reported until the service has
+    // recorded it, and the pack is not offered here again meanwhile.
+    auto claim = glen::KeyValueStore::shared().transaction();
     GameData* d = GameData::shareGameData();
     for (int i = 0; i < 6; ++i) {
         const int item = (*o.items)[i], amount = (*o.amounts)[i];
         if (amount == 0) continue;
         d->readWplJson(item);
         d->resetItemJson(item, amount);
-        glen::log("gift pack %s: item %d +%d", packId.c_str(), item, amount);
     }
+    PrizeClaims::add(offerKind(pack_), packId);
+    if (!claim.commit()) {
+        glen::log("gift pack %s: the claim could not be saved; nothing is claimed", packId.c_str());
+        return;
+    }
+    claimed_ = true;
+    storeScreens::rememberClaimedPack(packId);
+    for (int i = 0; i < 6; ++i)
+        if ((*o.amounts)[i] != 0)
+            glen::log("gift pack %s: item %d +%d", packId.c_str(), (*o.items)[i], (*o.amounts)[i]);
     // 2. Close.
     closePopup();
     // 3. Tell the service.
-    if (ServiceOperations::signedIn())
-        HttpUtils::getInstance()->sendHttpRequest(ServiceOperations::kReceivePrizes,
-                                                  ServiceOperations::receivePrizesBody(packId), nullptr,
-                                                  HttpUtils::Completion());
+    PrizeClaims::report(offerKind(pack_), packId);
     // 4-5. The pack is gone; the map's glow goes out with the last one.
     *o.onOffer = false;
     if (owner_) owner_->packClaimed(pack_);

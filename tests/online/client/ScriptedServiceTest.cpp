@@ -6,6 +6,7 @@
 #include "online/AccountDownload.h"
 #include "online/HttpUtils.h"
 #include "online/MapEntrySync.h"
+#include "online/PrizeClaims.h"
 #include "online/ScoreUpload.h"
 #include "online/ServiceOperations.h"
 
@@ -349,4 +350,69 @@ TEST_F(ScriptedClient, BestScoresAreStoredAndSentOnlyWhenBeaten) {
     EXPECT_EQ(bodies[1], HttpUtils::buildEnvelope("UpdateUserInfo", "<id>42</id><MYSCORE>151</MYSCORE><token>" + kToken + "</token>"));
     EXPECT_EQ(store().getInt(profile::MYKILL, 0), 3);
     EXPECT_TRUE(logged("----------------------------onUpdateScoreCallback---------------------------------"));
+}
+
+TEST_F(ScriptedClient, AClaimIsReportedUntilTheServiceRecordsItAndItsPackIsNotOfferedMeanwhile) {
+    signIn();
+    const int daily = static_cast<int>(BulletinKind::DailyPack);
+    ASSERT_TRUE(PrizeClaims::add(daily, "d-1"));
+    const std::string offerD1 = ScriptedService::answer("GetBulletin", "{\"pid\":\"d-1\",\"prize\":[[\"2\",\"3\"]]}");
+    const std::string offerD2 = ScriptedService::answer("GetBulletin", "{\"pid\":\"d-2\",\"prize\":[[\"2\",\"3\"]]}");
+    const std::string recorded = ScriptedService::answer("ReceivePrizes", "{\"status\":1}");
+    auto reports = [&] {
+        auto received = service.received();
+        return std::count_if(received.begin(), received.end(), [](const auto& r) {
+            return r.soapAction.ends_with("/ReceivePrizes") && r.body.find("<pid>d-1</pid>") != std::string::npos;
+        });
+    };
+    GameData* hub = GameData::shareGameData();
+    const struct {
+        const char* round;
+        std::string prizeAnswer;
+        int prizeStatus;
+        std::string offer;
+        bool stillPending, offered;
+    } rounds[] = {
+        {"the report fails", ScriptedService::fault("busy"), 500, offerD1, true, false},
+        {"the service refuses", ScriptedService::answer("ReceivePrizes", "{\"status\":0}"), 200, offerD1, true, false},
+        {"the service records it", recorded, 200, offerD1, false, true},
+    };
+    long sent = 0;
+    for (const auto& r : rounds) {
+        SCOPED_TRACE(r.round);
+        service.script("ReceivePrizes", {r.prizeStatus, r.prizeAnswer});
+        service.script("GetBulletin", {200, r.offer});
+        MapEntrySync::send(nullptr, {});
+        deliverAll();
+        EXPECT_EQ(reports(), ++sent) << "every map entry reports the claim once";
+        EXPECT_EQ(PrizeClaims::pending(daily, "d-1"), r.stillPending);
+        // The offer arrives after the report: once recorded, a service that
+        // still offers the pack is the service's word on a new claim.
+        EXPECT_EQ(hub->g_meiriLibao, r.offered);
+        if (!r.stillPending) break;
+    }
+
+    // A claim whose pack the service no longer offers is done with.
+    ASSERT_TRUE(PrizeClaims::add(daily, "d-1"));
+    service.script("ReceivePrizes", {500, ScriptedService::fault("busy")});
+    service.script("GetBulletin", {200, offerD2});
+    MapEntrySync::send(nullptr, {});
+    deliverAll();
+    EXPECT_FALSE(PrizeClaims::pending(daily, "d-1"));
+    EXPECT_TRUE(hub->g_meiriLibao);
+    EXPECT_EQ(hub->pid_meiri, "d-2");
+
+    // Claims belong to their account: another one neither reports nor hides them.
+    signIn();
+    ASSERT_TRUE(PrizeClaims::add(daily, "d-2"));
+    store().setString(profile::userID, "43");
+    const auto before = reports();
+    service.script("GetBulletin", {200, offerD2});
+    MapEntrySync::send(nullptr, {});
+    deliverAll();
+    EXPECT_EQ(reports(), before);
+    EXPECT_TRUE(hub->g_meiriLibao);
+    EXPECT_EQ(PrizeClaims::all().size(), 1u);
+    store().setString(profile::userID, "");
+    EXPECT_FALSE(PrizeClaims::add(daily, "d-3")) << "signed out, nothing is claimed";
 }

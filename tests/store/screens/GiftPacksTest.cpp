@@ -2,10 +2,13 @@
 
 #include <cstdlib>
 #include <functional>
+#include <optional>
 
 #include "data/GameData.h"
 #include "data/ProfileKeys.h"
 #include "map/ScreenLinks.h"
+#include "online/PrizeClaims.h"
+#include "online/ServiceOperations.h"
 #include "online/ServiceSettings.h"
 #include "store/LibaoLayer.h"
 #include "store/LibaoPack.h"
@@ -34,6 +37,22 @@ protected:
         glen::Sprite* f = screens::buttonFace(button);
         return f ? f->textureName() : "";
     }
+    // Signed in, with the service out of reach: reports of claims fail.
+    void signInWithServiceDown() {
+        profileStore().setString(profile::userID, "41");
+        profileStore().setString(profile::userToken, std::string(64, 'a'));
+        const char* saved = std::getenv(ServiceSettings::kEndpointVariable);
+        savedEndpoint_ = saved ? std::optional<std::string>(saved) : std::nullopt;
+        setenv(ServiceSettings::kEndpointVariable, "http://127.0.0.1:9/Service/TrailmarkService?wsdl", 1);
+    }
+    void TearDown() override {
+        if (savedEndpoint_)
+            setenv(ServiceSettings::kEndpointVariable, savedEndpoint_->c_str(), 1);
+        else
+            unsetenv(ServiceSettings::kEndpointVariable);
+        StoreFixture::TearDown();
+    }
+    std::optional<std::string> savedEndpoint_;
     std::function<void()> offers;
     // Offers a daily pack of items 2 x3 and 5 x1 under a pack id of its own.
     static void offerDaily(const std::string& pid) {
@@ -129,6 +148,7 @@ TEST_F(GiftPacksTest, NoPackOnOfferGreysEveryClaimButton) {
 }
 
 TEST_F(GiftPacksTest, ClaimingAddsThePrizesAndPutsTheLastGlowOut) {
+    signInWithServiceDown();
     offers = [] {
         offerDaily("daily-claim-1");
         data()->g_huodongLibao = true;
@@ -182,12 +202,7 @@ TEST_F(GiftPacksTest, ClaimingAddsThePrizesAndPutsTheLastGlowOut) {
 }
 
 TEST_F(GiftPacksTest, APackIdIsClaimedOnceALaunchAndAFailedReportKeepsTheItems) {
-    // Signed in, with the service out of reach: the report of the claim fails.
-    profileStore().setString(profile::userID, "41");
-    profileStore().setString(profile::userToken, std::string(64, 'a'));
-    const char* saved = std::getenv(ServiceSettings::kEndpointVariable);
-    const std::string savedEndpoint = saved ? saved : "";
-    setenv(ServiceSettings::kEndpointVariable, "http://127.0.0.1:9/Service/TrailmarkService?wsdl", 1);
+    signInWithServiceDown();
     offers = [] { offerDaily("daily-once-1"); };
     const int item2 = itemAmount(2);
     LibaoScroll* scroll = openFromMap();
@@ -199,6 +214,8 @@ TEST_F(GiftPacksTest, APackIdIsClaimedOnceALaunchAndAFailedReportKeepsTheItems) 
     wait(2); // the report's answer (a refused connection) has come back
     EXPECT_EQ(itemAmount(2), item2 + 3);
     EXPECT_TRUE(storeScreens::packClaimedThisLaunch("daily-once-1"));
+    // Saved with the items, until the service has recorded it.
+    EXPECT_TRUE(PrizeClaims::pending(static_cast<int>(BulletinKind::DailyPack), "daily-once-1"));
 
     // The service offers the same pack again (it never heard of the claim):
     // in this launch the client neither claims nor reports it a second time.
@@ -217,10 +234,21 @@ TEST_F(GiftPacksTest, APackIdIsClaimedOnceALaunchAndAFailedReportKeepsTheItems) 
     wait(0.6);
     EXPECT_EQ(find<LibaoPack>(again), nullptr);
     EXPECT_EQ(itemAmount(2), item2 + 3);
-    if (saved)
-        setenv(ServiceSettings::kEndpointVariable, savedEndpoint.c_str(), 1);
-    else
-        unsetenv(ServiceSettings::kEndpointVariable);
+}
+
+TEST_F(GiftPacksTest, SignedOutNothingIsClaimed) {
+    offers = [] { offerDaily("daily-out-1"); };
+    const int item2 = itemAmount(2);
+    LibaoScroll* scroll = openFromMap();
+    ASSERT_NE(scroll, nullptr);
+    tapNode(scroll->claimButton(LibaoScroll::kDaily));
+    wait(0.6);
+    ASSERT_NE(find<LibaoPack>(scroll), nullptr);
+    tapNode(find<LibaoPack>(scroll)->claimButton());
+    wait(0.3);
+    EXPECT_EQ(find<LibaoPack>(scroll), nullptr);
+    EXPECT_EQ(itemAmount(2), item2);
+    EXPECT_TRUE(PrizeClaims::all().empty());
 }
 
 TEST_F(GiftPacksTest, BackClosesTheWindowWithThePackScreenOnIt) {
