@@ -152,10 +152,12 @@ void ComicScene::callbackFunc(float) {
     }
     // A first play: the comic is not shown again, even if the app is closed
     // during the tutorial battle that follows.
+    auto firstPlay = store.transaction();
     store.setBool(profile::oldUser, true);
     GameData* data = GameData::shareGameData();
     data->g_petType = 0;
     store.setInt(profile::PETTYPE, 0);
+    firstPlay.commit();
     data->readPetJson(0);
     data->g_score = 0;
     data->g_wjms = false;

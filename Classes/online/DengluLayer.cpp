@@ -178,6 +178,13 @@ void DengluLayer::markedAccountCallBack() {
 
 void DengluLayer::resumeCallback() { closePopup(); }
 
+void DengluLayer::markSignedInOnce() {
+    auto once = store().transaction();
+    store().setBool(profile::firstHero, true);
+    if (!store().getBool(profile::first_denglu, false)) store().setBool(profile::first_denglu, true);
+    once.commit();
+}
+
 void DengluLayer::guessLoinCallback() {
     if (sceneChanging_ || isClosing()) return;
     if (store().getBool(profile::firstHero, false)) {
@@ -185,8 +192,7 @@ void DengluLayer::guessLoinCallback() {
         screens::replaceWithFade(LevelScene::scene().get());
         return;
     }
-    store().setBool(profile::firstHero, true);
-    if (!store().getBool(profile::first_denglu, false)) store().setBool(profile::first_denglu, true);
+    markSignedInOnce();
     leaveForHeroLook();
 }
 
@@ -210,8 +216,7 @@ void DengluLayer::onDownloadFinished(bool succeeded) {
         screens::replaceWithFade(LevelScene::scene().get());
         return;
     }
-    store().setBool(profile::firstHero, true);
-    if (!store().getBool(profile::first_denglu, false)) store().setBool(profile::first_denglu, true);
+    markSignedInOnce();
     if (!store().getBool(profile::oldUser, false)) {
         leaveForHeroLook();
         return;

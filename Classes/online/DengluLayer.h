@@ -61,6 +61,8 @@ private:
     void onDownloadFinished(bool succeeded);
     // Closes the layer and opens the hero look choice on the layer beneath.
     void leaveForHeroLook();
+    // "firstHero" and "first_denglu", in one commit.
+    static void markSignedInOnce();
     void popupDidClose() override;
 
     glen::Ptr<glen::Sprite> panel_;
