@@ -52,6 +52,14 @@ protected:
             unsetenv(ServiceSettings::kEndpointVariable);
         StoreFixture::TearDown();
     }
+    // Opens a pack's screen from the window and taps its claim button.
+    void claim(LibaoScroll* scroll, int pack) {
+        tapNode(scroll->claimButton(pack));
+        wait(0.6);
+        LibaoPack* screen = find<LibaoPack>(scroll);
+        ASSERT_NE(screen, nullptr);
+        tapNode(screen->claimButton());
+    }
     std::optional<std::string> savedEndpoint_;
     std::function<void()> offers;
     // Offers a daily pack of items 2 x3 and 5 x1 under a pack id of its own.
@@ -193,10 +201,7 @@ TEST_F(GiftPacksTest, ClaimingAddsThePrizesAndPutsTheLastGlowOut) {
     EXPECT_FALSE(scroll->claimButton(LibaoScroll::kDaily)->isEnabled());
     EXPECT_TRUE(map_->getGiftGlow()->isVisible()); // the event pack is still there
 
-    tapNode(scroll->claimButton(LibaoScroll::kEvent));
-    wait(0.6);
-    ASSERT_NE(find<LibaoPack>(scroll), nullptr);
-    tapNode(find<LibaoPack>(scroll)->claimButton());
+    claim(scroll, LibaoScroll::kEvent);
     EXPECT_EQ(itemAmount(7), item7 + 2);
     EXPECT_FALSE(map_->getGiftGlow()->isVisible());
 }
@@ -207,10 +212,7 @@ TEST_F(GiftPacksTest, APackIdIsClaimedOnceALaunchAndAFailedReportKeepsTheItems) 
     const int item2 = itemAmount(2);
     LibaoScroll* scroll = openFromMap();
     ASSERT_NE(scroll, nullptr);
-    tapNode(scroll->claimButton(LibaoScroll::kDaily));
-    wait(0.6);
-    ASSERT_NE(find<LibaoPack>(scroll), nullptr);
-    tapNode(find<LibaoPack>(scroll)->claimButton());
+    claim(scroll, LibaoScroll::kDaily);
     wait(2); // the report's answer (a refused connection) has come back
     EXPECT_EQ(itemAmount(2), item2 + 3);
     EXPECT_TRUE(storeScreens::packClaimedThisLaunch("daily-once-1"));
@@ -241,10 +243,7 @@ TEST_F(GiftPacksTest, SignedOutNothingIsClaimed) {
     const int item2 = itemAmount(2);
     LibaoScroll* scroll = openFromMap();
     ASSERT_NE(scroll, nullptr);
-    tapNode(scroll->claimButton(LibaoScroll::kDaily));
-    wait(0.6);
-    ASSERT_NE(find<LibaoPack>(scroll), nullptr);
-    tapNode(find<LibaoPack>(scroll)->claimButton());
+    claim(scroll, LibaoScroll::kDaily);
     wait(0.3);
     EXPECT_EQ(find<LibaoPack>(scroll), nullptr);
     EXPECT_EQ(itemAmount(2), item2);
