@@ -1,5 +1,6 @@
 #include "shell/AppDelegate.h"
 
+#include "data/ProfileBounds.h"
 #include "director/Director.h"
 #include "media/SoundEngine.h"
 #include "shell/Audio.h"
@@ -11,6 +12,8 @@ bool AppDelegate::applicationDidFinishLaunching() {
     director->setDesignResolution({640, 1136}); // show-all: uniform scale, centred, bars where needed
     director->setDisplayStats(false);
     director->setAnimationInterval(1.0 / 60);
+    // Whatever the stored profile holds, the screens see numbers in range.
+    ProfileBounds::enforceStored();
     glen::Ptr<glen::Scene> first = firstScene_ ? firstScene_() : glen::Scene::create();
     if (!first) return false;
     director->runWithScene(first.get());

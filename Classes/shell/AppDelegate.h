@@ -1,6 +1,7 @@
 // The application delegate: the launch (design resolution, frame interval,
-// first scene) and the moves between background and foreground. It keeps no
-// state of its own; destroying it shuts the sound engine down.
+// the stored profile brought into its ranges, first scene) and the moves
+// between background and foreground. It keeps no state of its own;
+// destroying it shuts the sound engine down.
 #pragma once
 
 #include <functional>
