@@ -265,7 +265,8 @@ int ServiceOperations::retryAfterSeconds(const std::string& answer) {
 
 std::wstring ServiceOperations::retryLaterMessage(int seconds) {
     if (seconds < 60) return L"登陆失败次数过多，请" + std::to_wstring(seconds) + L"秒后再试";
-    return L"登陆失败次数过多，请" + std::to_wstring((seconds + 59) / 60) + L"分钟后再试";
+    // Rounded up in 64 bits: the answer's number may be as large as an int.
+    return L"登陆失败次数过多，请" + std::to_wstring((static_cast<long long>(seconds) + 59) / 60) + L"分钟后再试";
 }
 
 bool ServiceOperations::applyOauthLogin(const std::string& answer, OauthProvider provider) {

@@ -68,6 +68,24 @@ TEST_F(AnswerBounds, ASignInWithoutAUsableTokenOrIdIsAFailedLogin) {
     EXPECT_EQ(store().getString(profile::userToken), longest);
 }
 
+TEST_F(AnswerBounds, ARetryWaitAsLargeAsAnIntIsToldInMinutes) {
+    const struct {
+        const char* retryAfter;
+        const char* toast;
+    } cases[] = {
+        {"2147483647", "登陆失败次数过多，请35791395分钟后再试"},
+        {"1e15", "登陆失败次数过多，请35791395分钟后再试"},
+        {"-30", "登陆失败,请检查账号或密码是否有误"}, // no wait: the plain refusal
+    };
+    for (const auto& c : cases) {
+        bridge().clear();
+        EXPECT_FALSE(ServiceOperations::applyLogin(
+            ScriptedService::answer("login", std::string("{\"status\":0,\"retryAfter\":") + c.retryAfter + "}"),
+            "me@x.cn"));
+        EXPECT_EQ(toasts(), std::vector<std::string>{c.toast}) << c.retryAfter;
+    }
+}
+
 TEST_F(AnswerBounds, DownloadedUserInfoIsBroughtIntoTheProfilesRanges) {
     store().setInt(profile::MYZOBEAN, 40);
     store().setInt(profile::DOUBLEEXP, 6);
