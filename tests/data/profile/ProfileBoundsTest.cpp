@@ -39,24 +39,24 @@ TEST_F(ProfileBoundsTest, OutOfRangeValuesAreRewrittenAndInRangeOnesLeftAlone) {
         const char* key;
         int stored, expected;
     } cases[] = {
-        {profile::HEROLV, INT_MAX, 2},         // the overflow of the hero's bar
+        {profile::HEROLV, INT_MAX, 2}, // the overflow of the hero's bar
         {profile::MYEXP, INT_MIN, 0},
         {profile::MYDIAMOND, INT_MAX, ProfileBounds::kCountMax},
-        {profile::MYZOBEAN, -5, 0},            // a balance below 0 is none
+        {profile::MYZOBEAN, -5, 0}, // a balance below 0 is none
         {profile::DOUBLEEXP, 2'000'000'000, ProfileBounds::kCountMax},
-        {profile::DOUBLECOIN, 30, 30},         // in range: untouched
+        {profile::DOUBLECOIN, 30, 30}, // in range: untouched
         {profile::LOTTERYNUM, -1, 0},
         {profile::MYSCORE, INT_MAX, ProfileBounds::kCountMax},
         {profile::MYKILL, INT_MIN, 0},
         {profile::STARTNUM, INT_MAX, ProfileBounds::kCountMax},
         {profile::PETNUM, INT_MAX, ProfileBounds::kPetNumberMax},
-        {profile::SKILL1, 7, 0},               // no such skill: an empty slot
+        {profile::SKILL1, 7, 0}, // no such skill: an empty slot
         {profile::SKILL2, -1, 0},
         {profile::SKILL3, 6, 6},
         {profile::PET1, 99, 7},
         {profile::PET2, -3, 0},
         {profile::WHEEL_CELL, 1000, 8},
-        {profile::WHEEL_PENDING, INT_MIN, 0},  // no prize rather than a wrong one
+        {profile::WHEEL_PENDING, INT_MIN, 0}, // no prize rather than a wrong one
         {profile::WHEEL_GRADE, 4, 0},
         {profile::WHEEL_TIER, INT_MAX, 0},
         {profile::LASTAREA, 4, 0},
@@ -113,9 +113,9 @@ TEST_F(ProfileBoundsTest, BoundedTellsWhatAValueFromOutsideBecomes) {
         const char* key;
         int value, expected;
     } cases[] = {
-        {profile::HEROLV, 3, 2}, {profile::HEROLV, -7, 0}, {profile::PETNUM, 40, 40},
-        {profile::MYDIAMOND, INT_MAX, ProfileBounds::kCountMax}, {profile::SKILL2, 9, 0},
-        {"someKeyWithoutARange", INT_MIN, INT_MIN},
+        {profile::HEROLV, 3, 2},   {profile::HEROLV, -7, 0},
+        {profile::PETNUM, 40, 40}, {profile::MYDIAMOND, INT_MAX, ProfileBounds::kCountMax},
+        {profile::SKILL2, 9, 0},   {"someKeyWithoutARange", INT_MIN, INT_MIN},
     };
     for (const Case& c : cases) EXPECT_EQ(ProfileBounds::bounded(c.key, c.value), c.expected) << c.key;
     EXPECT_TRUE(logged("profile: HEROLV 3 is outside 0..2; 2 is used"));

@@ -62,8 +62,8 @@ TEST_F(AnswerBounds, ASignInWithoutAUsableTokenOrIdIsAFailedLogin) {
     // The longest token the service issues, and an id past 32 bits (the
     // service numbers accounts with 64), sign in as they are.
     const std::string longest(ServiceOperations::kMaxTokenLength, 'f');
-    EXPECT_TRUE(ServiceOperations::applyLogin(loginAnswer(",\"userID\":4294967302,\"token\":\"" + longest + "\""),
-                                              "new@x.cn"));
+    EXPECT_TRUE(
+        ServiceOperations::applyLogin(loginAnswer(",\"userID\":4294967302,\"token\":\"" + longest + "\""), "new@x.cn"));
     EXPECT_EQ(store().getString(profile::userID), "4294967302");
     EXPECT_EQ(store().getString(profile::userToken), longest);
 }
@@ -95,11 +95,11 @@ TEST_F(AnswerBounds, DownloadedUserInfoIsBroughtIntoTheProfilesRanges) {
         const char* sent;
         int stored;
     } cases[] = {
-        {"HEROLV", profile::HEROLV, "2147483647", 2},                       // the hero's bar would overflow
+        {"HEROLV", profile::HEROLV, "2147483647", 2}, // the hero's bar would overflow
         {"MYEXP", profile::MYEXP, "1e12", ProfileBounds::kCountMax},
         {"MYDIAMOND", profile::MYDIAMOND, "2147483647", ProfileBounds::kCountMax},
         {"PETNUM", profile::PETNUM, "50000", ProfileBounds::kPetNumberMax},
-        {"ZOBEAN", profile::MYZOBEAN, "-300", 40},                          // below 0 is none: the local value stays
+        {"ZOBEAN", profile::MYZOBEAN, "-300", 40}, // below 0 is none: the local value stays
         {"DOUBLEEXP", profile::DOUBLEEXP, "-2147483648", 6},
         {"DOUBLECOIN", profile::DOUBLECOIN, "25", 25},
         {"LOTTERYNUM", profile::LOTTERYNUM, "1000000000", ProfileBounds::kCountMax},
@@ -145,8 +145,8 @@ TEST_F(AnswerBounds, GiftPackPrizesOutsideTheBagAreRefused) {
          "{\"pid\":\"" + std::string(ServiceOperations::kMaxPackIdLength + 1, 'p') + "\",\"prize\":[[\"1\",\"1\"]]}"},
     };
     for (const auto& r : refused) {
-        EXPECT_FALSE(ServiceOperations::applyGiftPack(ScriptedService::answer("GetBulletin", r.result),
-                                                      BulletinKind::EventPack))
+        EXPECT_FALSE(
+            ServiceOperations::applyGiftPack(ScriptedService::answer("GetBulletin", r.result), BulletinKind::EventPack))
             << r.what;
         EXPECT_FALSE(hub->g_huodongLibao) << r.what;
         EXPECT_EQ(hub->g_huodongItem[0], -1) << r.what;
@@ -169,15 +169,13 @@ TEST_F(AnswerBounds, WheelWeightsAreHeldSoTheirSumFitsAnInt) {
 }
 
 TEST_F(AnswerBounds, LeaderboardNumbersBeyond32BitsAreHeldToThem) {
-    const auto list = RanklistLayer::readTopList(
-        "<top rank=\"1\" myscore=\"5\">"
-        "<row><n>99999999999999999999</n><name>a</name><v>123456789012</v></row>"
-        "<row><n>-99999999999999999999</n><name>b</name><v>-7</v></row>"
-        "<row><n>x</n><name>c</name><v>42abc</v></row></top>");
+    const auto list =
+        RanklistLayer::readTopList("<top rank=\"1\" myscore=\"5\">"
+                                   "<row><n>99999999999999999999</n><name>a</name><v>123456789012</v></row>"
+                                   "<row><n>-99999999999999999999</n><name>b</name><v>-7</v></row>"
+                                   "<row><n>x</n><name>c</name><v>42abc</v></row></top>");
     ASSERT_EQ(list.rows.size(), 3u);
-    const struct {
-        int number, value;
-    } expected[] = {{INT_MAX, INT_MAX}, {INT_MIN, -7}, {0, 42}};
+    const struct { int number, value; } expected[] = {{INT_MAX, INT_MAX}, {INT_MIN, -7}, {0, 42}};
     for (size_t i = 0; i < 3; ++i) {
         EXPECT_EQ(list.rows[i]->getNumber(), expected[i].number) << i;
         EXPECT_EQ(list.rows[i]->getValue(), expected[i].value) << i;

@@ -13,11 +13,11 @@
 #include "data/ProfileKeys.h"
 #include "director/Engine.h"
 #include "scene/LabelAtlas.h"
+#include "shell/AppDelegate.h"
 #include "squad/ConfigScene.h"
 #include "squad/CwjhLayer.h"
 #include "squad/CwpzLayer.h"
 #include "squad/JspzLayer.h"
-#include "shell/AppDelegate.h"
 
 class LaunchTest : public SquadFixture {
 protected:
