@@ -6,6 +6,8 @@
 #include "data/GameData.h"
 #include "data/ProfileKeys.h"
 #include "map/ScreenLinks.h"
+#include "data/RecordFiles.h"
+#include "online/ServiceOperations.h"
 #include "online/ServiceSettings.h"
 #include "store/LibaoLayer.h"
 #include "store/LibaoPack.h"
@@ -15,6 +17,14 @@
 namespace {
 
 GameData* data() { return GameData::shareGameData(); }
+
+// A GetBulletin answer whose result element holds `result`.
+std::string packAnswer(const std::string& result) {
+    return "<?xml version=\"1.0\" encoding=\"utf-8\"?><soap:Envelope "
+           "xmlns:soap=\"http://schemas.xmlsoap.org/soap/envelope/\"><soap:Body><GetBulletinResponse>"
+           "<GetBulletinResult>" +
+           result + "</GetBulletinResult></GetBulletinResponse></soap:Body></soap:Envelope>";
+}
 
 class GiftPacksTest : public StoreFixture {
 protected:
@@ -179,6 +189,30 @@ TEST_F(GiftPacksTest, ClaimingAddsThePrizesAndPutsTheLastGlowOut) {
     tapNode(find<LibaoPack>(scroll)->claimButton());
     EXPECT_EQ(itemAmount(7), item7 + 2);
     EXPECT_FALSE(map_->getGiftGlow()->isVisible());
+}
+
+// The offer as the service's answer brings it: prizes of items the bag does
+// not have, or of amounts below 1, are refused when the answer is read, so a
+// claim adds no record and takes nothing away.
+TEST_F(GiftPacksTest, ClaimingAnOfferWithPrizesOutsideTheBagAddsOnlyTheGoodOnes) {
+    offers = [] {
+        ASSERT_TRUE(ServiceOperations::applyGiftPack(
+            packAnswer("{\"pid\":\"daily-odd\",\"prize\":[[\"999\",\"5\"],[\"-3\",\"2\"],"
+                                  "[\"20\",\"-298\"],[\"2\",\"4\"],[\"0\",\"9\"]]}"),
+            BulletinKind::DailyPack));
+    };
+    const int item2 = itemAmount(2), item20 = itemAmount(20);
+    LibaoScroll* scroll = openFromMap();
+    ASSERT_NE(scroll, nullptr);
+    tapNode(scroll->claimButton(LibaoScroll::kDaily));
+    wait(0.6);
+    ASSERT_NE(find<LibaoPack>(scroll), nullptr);
+    tapNode(find<LibaoPack>(scroll)->claimButton());
+    EXPECT_EQ(itemAmount(2), item2 + 4);
+    EXPECT_EQ(itemAmount(20), item20);
+    const std::string items = RecordFiles::writablePath(RecordFiles::kItemFile);
+    EXPECT_TRUE(RecordFiles::readValue(items, "item999").empty());
+    EXPECT_TRUE(RecordFiles::readValue(items, "item-3").empty());
 }
 
 TEST_F(GiftPacksTest, APackIdIsClaimedOnceALaunchAndAFailedReportKeepsTheItems) {
