@@ -44,6 +44,17 @@ protected:
         glen::Sprite* f = screens::buttonFace(button);
         return f ? f->textureName() : "";
     }
+    // Opens the gift window from the map and claims the daily pack on its screen.
+    LibaoScroll* claimDailyFromMap() {
+        LibaoScroll* scroll = openFromMap();
+        if (!scroll) return nullptr;
+        tapNode(scroll->claimButton(LibaoScroll::kDaily));
+        wait(0.6);
+        LibaoPack* pack = find<LibaoPack>(scroll);
+        EXPECT_NE(pack, nullptr);
+        if (pack) tapNode(pack->claimButton());
+        return scroll;
+    }
     std::function<void()> offers;
     // Offers a daily pack of items 2 x3 and 5 x1 under a pack id of its own.
     static void offerDaily(const std::string& pid) {
@@ -198,16 +209,11 @@ TEST_F(GiftPacksTest, ClaimingAnOfferWithPrizesOutsideTheBagAddsOnlyTheGoodOnes)
     offers = [] {
         ASSERT_TRUE(ServiceOperations::applyGiftPack(
             packAnswer("{\"pid\":\"daily-odd\",\"prize\":[[\"999\",\"5\"],[\"-3\",\"2\"],"
-                                  "[\"20\",\"-298\"],[\"2\",\"4\"],[\"0\",\"9\"]]}"),
+                       "[\"20\",\"-298\"],[\"2\",\"4\"],[\"0\",\"9\"]]}"),
             BulletinKind::DailyPack));
     };
     const int item2 = itemAmount(2), item20 = itemAmount(20);
-    LibaoScroll* scroll = openFromMap();
-    ASSERT_NE(scroll, nullptr);
-    tapNode(scroll->claimButton(LibaoScroll::kDaily));
-    wait(0.6);
-    ASSERT_NE(find<LibaoPack>(scroll), nullptr);
-    tapNode(find<LibaoPack>(scroll)->claimButton());
+    ASSERT_NE(claimDailyFromMap(), nullptr);
     EXPECT_EQ(itemAmount(2), item2 + 4);
     EXPECT_EQ(itemAmount(20), item20);
     const std::string items = RecordFiles::writablePath(RecordFiles::kItemFile);
@@ -224,12 +230,8 @@ TEST_F(GiftPacksTest, APackIdIsClaimedOnceALaunchAndAFailedReportKeepsTheItems) 
     setenv(ServiceSettings::kEndpointVariable, "http://127.0.0.1:9/Service/TrailmarkService?wsdl", 1);
     offers = [] { offerDaily("daily-once-1"); };
     const int item2 = itemAmount(2);
-    LibaoScroll* scroll = openFromMap();
+    LibaoScroll* scroll = claimDailyFromMap();
     ASSERT_NE(scroll, nullptr);
-    tapNode(scroll->claimButton(LibaoScroll::kDaily));
-    wait(0.6);
-    ASSERT_NE(find<LibaoPack>(scroll), nullptr);
-    tapNode(find<LibaoPack>(scroll)->claimButton());
     wait(2); // the report's answer (a refused connection) has come back
     EXPECT_EQ(itemAmount(2), item2 + 3);
     EXPECT_TRUE(storeScreens::packClaimedThisLaunch("daily-once-1"));
