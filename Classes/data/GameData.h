@@ -7,6 +7,7 @@
 #include "data/Records.h"
 
 #include <array>
+#include <climits>
 #include <string>
 
 class GameData {
@@ -69,6 +70,8 @@ public:
     std::array<int, 6> g_meiriItem{}, g_jieriItem{}, g_huodongItem{};
     std::array<int, 6> g_meiriNum{}, g_jieriNum{}, g_huodongNum{};
     std::array<int, 8> g_drawOdds{};
+    // The largest weight a wheel cell counts with: eight add up within an int.
+    static constexpr int kMaxDrawWeight = INT_MAX / 8;
     bool g_showBulletin = false;
     bool g_noPopup = false;
 

@@ -4,9 +4,13 @@
 
 #include <json/json.h>
 
+#include <cfloat>
 #include <climits>
 #include <cmath>
 #include <memory>
+#include <optional>
+
+#include "core/Log.h"
 
 namespace {
 
@@ -39,7 +43,10 @@ int intMember(const Json::Value& obj, const char* key) {
 
 float floatMember(const Json::Value& obj, const char* key) {
     const Json::Value& v = obj[key];
-    return v.isNumeric() ? static_cast<float>(v.asDouble()) : 0.0f;
+    if (!v.isNumeric()) return 0.0f;
+    // A number beyond a float (or not finite) reads as missing.
+    const double d = v.asDouble();
+    return std::isfinite(d) && std::fabs(d) <= FLT_MAX ? static_cast<float>(d) : 0.0f;
 }
 
 std::string stringMember(const Json::Value& obj, const char* key) {
@@ -47,18 +54,32 @@ std::string stringMember(const Json::Value& obj, const char* key) {
     return v.isString() ? v.asString() : std::string();
 }
 
+// A member brought into [min, max]: the files come from downloads and the
+// disk, and the rules and the battle compute with these numbers (an attack
+// tripled, a level times a grade), which must not overflow. `refused`, when
+// set, is what a number that names something (a skill) becomes outside its
+// range; other numbers are clamped to the nearer end.
+int boundedMember(const Json::Value& obj, const char* key, int min, int max, std::optional<int> refused = {}) {
+    const int value = intMember(obj, key);
+    if (value >= min && value <= max) return value;
+    const int wanted = refused ? *refused : value < min ? min : max;
+    glen::log("record: %s %d is outside %d..%d; %d is used", key, value, min, max, wanted);
+    return wanted;
+}
+
 void readPet(const Json::Value& o, PetRecord& pet) {
+    constexpr int kMax = RecordCodec::kValueMax;
     pet.name = stringMember(o, "name");
-    pet.picture = intMember(o, "picture");
-    pet.type = intMember(o, "type");
-    pet.level = intMember(o, "level");
-    pet.hp = intMember(o, "hp");
-    pet.ap = intMember(o, "ap");
-    pet.mp = intMember(o, "mp");
-    pet.exp = intMember(o, "exp");
-    pet.skills1 = intMember(o, "skills1");
-    pet.skills2 = intMember(o, "skills2");
-    pet.skills3 = intMember(o, "skills3");
+    pet.picture = boundedMember(o, "picture", 0, kMax);
+    pet.type = boundedMember(o, "type", 0, 4);
+    pet.level = boundedMember(o, "level", 0, 3);
+    pet.hp = boundedMember(o, "hp", 0, kMax);
+    pet.ap = boundedMember(o, "ap", 0, kMax);
+    pet.mp = boundedMember(o, "mp", 0, kMax);
+    pet.exp = boundedMember(o, "exp", 0, 9);
+    pet.skills1 = boundedMember(o, "skills1", 0, 6, 0);
+    pet.skills2 = boundedMember(o, "skills2", 0, 6, 0);
+    pet.skills3 = boundedMember(o, "skills3", 0, 6, 0);
 }
 
 template <typename Record, typename Fill>
@@ -107,7 +128,9 @@ bool RecordCodec::decode(std::string_view json, EnemyRecord& enemy) {
 bool RecordCodec::decode(std::string_view json, ItemRecord& item) {
     return decodeInto(json, item, [](const Json::Value& o, ItemRecord& i) {
         i.type = intMember(o, "type");
-        i.amount = intMember(o, "amount");
+        // Amounts below 0 hide an item; either way they stay far from the
+        // int limits, so that adding a prize or a gift cannot overflow.
+        i.amount = boundedMember(o, "amount", -RecordCodec::kAmountMax, RecordCodec::kAmountMax);
         i.name = stringMember(o, "name");
         i.info = stringMember(o, "info");
     });

@@ -39,6 +39,9 @@ struct EnemyRecord : PetRecord {
     bool operator==(const EnemyRecord&) const = default;
 };
 
+// The item numbers of the bag, 1 to this (item 0 is a gift pack's empty slot).
+inline constexpr int kLastItemNumber = 28;
+
 struct ItemRecord {
     int type = 0;
     int amount = 0;

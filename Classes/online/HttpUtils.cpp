@@ -11,6 +11,7 @@
 #include <tinyxml2.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <exception>
 #include <limits>
 #include <memory>
@@ -153,6 +154,14 @@ int HttpUtils::integerOf(const Json::Value& value) {
     if (d >= static_cast<double>(std::numeric_limits<int>::max())) return std::numeric_limits<int>::max();
     if (d <= static_cast<double>(std::numeric_limits<int>::min())) return std::numeric_limits<int>::min();
     return static_cast<int>(d);
+}
+
+int HttpUtils::decimalText(const char* text) {
+    if (!text) return 0;
+    const long long v = std::strtoll(text, nullptr, 10);
+    if (v > std::numeric_limits<int>::max()) return std::numeric_limits<int>::max();
+    if (v < std::numeric_limits<int>::min()) return std::numeric_limits<int>::min();
+    return static_cast<int>(v);
 }
 
 int HttpUtils::getValueFromJson(const std::string& text, const char* key) {

@@ -70,6 +70,9 @@ public:
     static std::optional<Json::Value> jsonObjectFromAnswer(const std::string& text);
     // A JSON number's integer part (clamped to 32 bits); 0 for anything else.
     static int integerOf(const Json::Value& value);
+    // The decimal number a text starts with (after white space and an
+    // optional sign), clamped to 32 bits; 0 when it starts with none.
+    static int decimalText(const char* text);
 
     static std::string UrlEncode(std::string_view bytes);
     static std::string UrlDecode(std::string_view text);

@@ -1,7 +1,5 @@
 #include "online/RanklistLayer.h"
 
-#include <cstdlib>
-
 #include <tinyxml2.h>
 
 #include "core/Log.h"
@@ -16,10 +14,8 @@ namespace {
 
 const Color3B kTextColour{107, 66, 14};
 
-int integerText(const tinyxml2::XMLElement* e) {
-    const char* text = e ? e->GetText() : nullptr;
-    return text ? std::atoi(text) : 0;
-}
+// A row's number or value; one beyond 32 bits is held to them.
+int integerText(const tinyxml2::XMLElement* e) { return HttpUtils::decimalText(e ? e->GetText() : nullptr); }
 
 } // namespace
 

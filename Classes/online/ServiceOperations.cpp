@@ -3,6 +3,7 @@
 #include "online/HttpUtils.h"
 
 #include "data/GameData.h"
+#include "data/ProfileBounds.h"
 #include "data/ProfileKeys.h"
 #include "data/RecordFiles.h"
 
@@ -76,7 +77,7 @@ PackSlots packSlots(BulletinKind kind) {
 int decimalOf(const Json::Value& value, std::string& shown) {
     if (value.isString()) {
         shown = value.asString();
-        return std::atoi(shown.c_str());
+        return HttpUtils::decimalText(shown.c_str());
     }
     const int number = HttpUtils::integerOf(value);
     shown = std::to_string(number);
@@ -219,13 +220,24 @@ bool ServiceOperations::storeSignIn(const std::string& answer) {
     auto object = HttpUtils::jsonObjectFromAnswer(answer);
     if (!object) return false;
     const Json::Value& id = (*object)["userID"];
-    if (!id.isNumeric() || id.isBool()) return false; // a success without an account is no sign-in
-    const Json::Value& nickname = (*object)["nickname"];
+    // A success without an account, or with an id the service never gives
+    // (not a whole number above 0), is no sign-in.
+    if (id.isBool() || !id.isInt64() || id.asInt64() < 1) {
+        glen::log("sign-in: the answer carries no usable user id");
+        return false;
+    }
+    // Nor is one without the session token every later call must carry, or
+    // with a token longer than the service issues.
     const Json::Value& token = (*object)["token"];
+    if (!token.isString() || token.asString().empty() || token.asString().size() > kMaxTokenLength) {
+        glen::log("sign-in: the answer carries no usable session token");
+        return false;
+    }
+    const Json::Value& nickname = (*object)["nickname"];
     auto signIn = store().transaction();
     store().setString(profile::nickname, nickname.isString() ? nickname.asString() : std::string());
-    store().setString(profile::userID, std::to_string(HttpUtils::integerOf(id)));
-    store().setString(profile::userToken, token.isString() ? token.asString() : std::string());
+    store().setString(profile::userID, std::to_string(id.asInt64()));
+    store().setString(profile::userToken, token.asString());
     return signIn.commit();
 }
 
@@ -256,7 +268,8 @@ int ServiceOperations::retryAfterSeconds(const std::string& answer) {
 
 std::wstring ServiceOperations::retryLaterMessage(int seconds) {
     if (seconds < 60) return L"登陆失败次数过多，请" + std::to_wstring(seconds) + L"秒后再试";
-    return L"登陆失败次数过多，请" + std::to_wstring((seconds + 59) / 60) + L"分钟后再试";
+    // Rounded up in 64 bits: the answer's number may be as large as an int.
+    return L"登陆失败次数过多，请" + std::to_wstring((static_cast<long long>(seconds) + 59) / 60) + L"分钟后再试";
 }
 
 bool ServiceOperations::applyOauthLogin(const std::string& answer, OauthProvider provider) {
@@ -287,8 +300,12 @@ bool ServiceOperations::applyUserInfo(const std::string& answer) {
     bool progress = false;
     auto values = store().transaction();
     for (const auto& field : kUserInfoFields) {
-        const int value = HttpUtils::integerOf((*object)[field.field]);
-        glen::log(field.logFormat, value);
+        const int received = HttpUtils::integerOf((*object)[field.field]);
+        glen::log(field.logFormat, received);
+        // The service keeps whatever was uploaded to it: a value outside the
+        // game's range is brought into it (below 0 it is none, and the local
+        // value stays).
+        const int value = ProfileBounds::bounded(field.key, received);
         if (value == 0) continue;
         store().setInt(field.key, value);
         if (field.key == profile::PETNUM || field.key == profile::MYEXP || field.key == profile::HEROLV) progress = true;
@@ -328,22 +345,47 @@ bool ServiceOperations::applyGiftPack(const std::string& answer, BulletinKind ki
         glen::log("GetBulletin %d: the pack text is not readable; no pack is offered", static_cast<int>(kind));
         return false;
     }
-    PackSlots pack = packSlots(kind);
-    pack.offered = true;
+    // The claim is recorded under the pack id: a pack without one (or with
+    // one longer than the service gives) could be claimed without end.
+    const Json::Value& pid = (*object)["pid"];
+    if (!pid.isString() || pid.asString().empty() || pid.asString().size() > kMaxPackIdLength) {
+        glen::log("GetBulletin %d: the pack has no usable pack id; no pack is offered", static_cast<int>(kind));
+        return false;
+    }
+    std::array<int, 6> items{}, amounts{};
+    bool anyPrize = false;
     const Json::Value& prize = (*object)["prize"];
     const Json::ArrayIndex count = prize.isArray() ? prize.size() : 0;
     for (Json::ArrayIndex i = 0; i < 6; ++i) {
-        pack.items[i] = 0;
-        pack.amounts[i] = 0;
         if (i >= count || !prize[i].isArray()) continue;
-        std::string shown;
-        pack.items[i] = decimalOf(prize[i].get(0u, Json::Value()), shown);
-        glen::log("%s", HttpUtils::excerpt(shown).c_str());
-        pack.amounts[i] = decimalOf(prize[i].get(1u, Json::Value()), shown);
-        glen::log("%s", HttpUtils::excerpt(shown).c_str());
+        std::string shownItem, shownAmount;
+        const int item = decimalOf(prize[i].get(0u, Json::Value()), shownItem);
+        glen::log("%s", HttpUtils::excerpt(shownItem).c_str());
+        const int amount = decimalOf(prize[i].get(1u, Json::Value()), shownAmount);
+        glen::log("%s", HttpUtils::excerpt(shownAmount).c_str());
+        // Only items of the bag, in amounts the service can hold, are given:
+        // anything else would add a record the game has no use for, or take
+        // items away.
+        if (item < 1 || item > kLastItemNumber || amount < 1 || amount > kMaxPrizeAmount) {
+            glen::log("GetBulletin %d: prize %u (item %s x %s) is refused", static_cast<int>(kind),
+                      static_cast<unsigned>(i), HttpUtils::excerpt(shownItem).c_str(),
+                      HttpUtils::excerpt(shownAmount).c_str());
+            continue;
+        }
+        items[i] = item;
+        amounts[i] = amount;
+        anyPrize = true;
     }
-    const Json::Value& pid = (*object)["pid"];
-    pack.pid = pid.isString() ? pid.asString() : std::string();
+    if (!anyPrize) {
+        glen::log("GetBulletin %d: the pack holds no prize the game can give; no pack is offered",
+                  static_cast<int>(kind));
+        return false;
+    }
+    PackSlots pack = packSlots(kind);
+    pack.offered = true;
+    pack.items = items;
+    pack.amounts = amounts;
+    pack.pid = pid.asString();
     glen::log(pack.pidLog, HttpUtils::excerpt(pack.pid).c_str());
     return true;
 }
@@ -371,7 +413,12 @@ bool ServiceOperations::applyDraw(const std::string& answer) {
     auto& odds = GameData::shareGameData()->g_drawOdds;
     for (int k = 0; k < 8; ++k) {
         const Json::Value& cell = (*object)[std::to_string(k)];
-        if (cell.isObject() && cell.isMember("probability")) odds[k] = HttpUtils::integerOf(cell["probability"]);
+        if (!cell.isObject() || !cell.isMember("probability")) continue;
+        // A weight below 0 is no chance; one above the largest the wheel adds
+        // up is held to it.
+        const int weight = HttpUtils::integerOf(cell["probability"]);
+        odds[k] = std::clamp(weight, 0, GameData::kMaxDrawWeight);
+        if (odds[k] != weight) glen::log("GetDraw: weight %d of cell %d is held to %d", weight, k, odds[k]);
     }
     return true;
 }

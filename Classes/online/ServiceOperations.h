@@ -50,6 +50,13 @@ public:
     static constexpr const wchar_t* kMsgRenameFailed = L"修改失败，请重试";
     static constexpr const wchar_t* kMsgFetchFailed = L"获取失败，请检查网络后重试";
 
+    // The longest session token and pack id the service issues (a token is
+    // 64 hexadecimal digits); a longer one in an answer is refused.
+    static constexpr size_t kMaxTokenLength = 64;
+    static constexpr size_t kMaxPackIdLength = 64;
+    // The most of one item a gift-pack prize gives (the service holds no more).
+    static constexpr int kMaxPrizeAmount = 1'000'000;
+
     // Sign-in state: the profile's "userID", empty while signed out.
     static std::string userId();
     static bool signedIn();
@@ -85,7 +92,8 @@ public:
     static int readStatus(const std::string& answer);
     // Status 1: logs and toasts success. Otherwise the "user exists" messages.
     static bool applyRegister(const std::string& answer);
-    // Status 1 with a user id: stores the account, nickname, id and token.
+    // Status 1 with a user id above 0 and a session token of at most
+    // kMaxTokenLength bytes: stores the account, nickname, id and token.
     // Otherwise logs and toasts the refusal (the screen empties the password box).
     // A refusal that carries "retryAfter" (failed logins are being slowed
     // down) toasts retryLaterMessage instead of the wrong-password message.
@@ -95,8 +103,9 @@ public:
     // "登陆失败次数过多，请N秒后再试", in minutes (rounded up) from one minute on.
     static std::wstring retryLaterMessage(int seconds);
     static bool applyOauthLogin(const std::string& answer, OauthProvider provider);
-    // Writes each non-zero field to the profile. True when the service knew
-    // progress (PETNUM, MYEXP or HEROLV non-zero).
+    // Writes each non-zero field to the profile, brought into the profile's
+    // range (ProfileBounds). True when the service knew progress (PETNUM,
+    // MYEXP or HEROLV non-zero).
     static bool applyUserInfo(const std::string& answer);
     // The login screen's rule for a player the service knew: tutorials skipped.
     static void markReturningPlayer();
@@ -104,14 +113,18 @@ public:
     // property-list dictionary replaces the writable file; an empty or broken
     // answer leaves it as it was. `handlerName` names the empty-answer log line.
     static bool applyRecordDownload(const std::string& answer, const char* file, const char* handlerName);
-    // Kinds 1-3. True when the pack is on offer (then stored in the hub).
+    // Kinds 1-3. True when the pack is on offer (then stored in the hub): it
+    // has a pack id of at most kMaxPackIdLength bytes and at least one prize.
+    // A prize whose item is not one of the bag's (1 to kLastItemNumber) or
+    // whose amount is not 1 to kMaxPrizeAmount is refused: its slot is empty.
     static bool applyGiftPack(const std::string& answer, BulletinKind kind);
     // The pack id last offered for `kind`, and taking that offer back.
     static std::string& offeredPackId(BulletinKind kind);
     static void withdrawOffer(BulletinKind kind);
     // Kind 4: the board's text into the hub. True when there was text.
     static bool applyBulletin(const std::string& answer);
-    // The eight lucky-wheel weights; a missing one keeps its value.
+    // The eight lucky-wheel weights, each held to 0..GameData::kMaxDrawWeight;
+    // a missing one keeps its value.
     static bool applyDraw(const std::string& answer);
     // Status 1: profile "nickname" := typed, success message; else the failure message.
     static bool applySetNickname(const std::string& answer, std::string_view typed);

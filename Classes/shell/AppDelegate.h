@@ -1,6 +1,8 @@
 // The application delegate: the launch (design resolution, frame interval,
-// first scene) and the moves between background and foreground. It keeps no
-// state of its own; destroying it shuts the sound engine down.
+// the random numbers seeded from the engine's clock, the stored profile
+// brought into its ranges, first scene) and the moves between background and
+// foreground. It keeps no state of its own; destroying it shuts the sound
+// engine down.
 #pragma once
 
 #include <functional>

@@ -1,10 +1,20 @@
 #include "squad/SquadRules.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 
 namespace squadrules {
+
+namespace {
+// a + b held to the int range: a record from outside may carry any number,
+// and what a rule adds to it must not overflow.
+int addHeld(int a, long long b) {
+    const long long sum = static_cast<long long>(a) + b;
+    return static_cast<int>(std::clamp<long long>(sum, INT_MIN, INT_MAX));
+}
+} // namespace
 
 int drawLrand48(int n) { return n > 0 ? static_cast<int>(lrand48() % n) : 0; }
 
@@ -13,7 +23,9 @@ int heroMaxExp(int heroLevel) {
     case 0: return 100;
     case 1: return 500;
     case 2: return 1000;
-    default: return heroLevel * 1000;
+    // Only the three levels are reached in play; any other number from the
+    // profile still gives a bar, held to the int range.
+    default: return static_cast<int>(std::clamp<long long>(heroLevel * 1000LL, INT_MIN, INT_MAX));
     }
 }
 
@@ -24,7 +36,8 @@ int heroLevelCost(int heroLevel, int exp) {
     const int max = heroMaxExp(heroLevel);
     if (max <= 0) return 0;
     const long long filled = static_cast<long long>(exp) * 100 / max;
-    const long long due = std::max<long long>(0, 100 - filled);
+    // Negative experience leaves the whole price due, never more.
+    const long long due = std::clamp<long long>(100 - filled, 0, 100);
     return static_cast<int>(base * due / 100);
 }
 
@@ -48,17 +61,17 @@ bool petCanLevelUp(const PetRecord& pet) {
 
 PetRecord petLevelledUp(const PetRecord& pet, const Draw& draw) {
     PetRecord up = pet;
-    up.picture += 9;
+    up.picture = addHeld(pet.picture, 9);
     if (pet.level == 1) {
-        up.hp += 1000 + draw(100);
-        up.ap += 20 + draw(110);
-        up.mp += 20 + draw(110);
+        up.hp = addHeld(pet.hp, 1000 + draw(100));
+        up.ap = addHeld(pet.ap, 20 + draw(110));
+        up.mp = addHeld(pet.mp, 20 + draw(110));
     } else {
-        up.hp += 2000 + draw(400);
-        up.ap += 50 + draw(220);
-        up.mp += 50 + draw(220);
+        up.hp = addHeld(pet.hp, 2000 + draw(400));
+        up.ap = addHeld(pet.ap, 50 + draw(220));
+        up.mp = addHeld(pet.mp, 50 + draw(220));
     }
-    up.level += 1;
+    up.level = addHeld(pet.level, 1);
     return up;
 }
 
@@ -90,18 +103,29 @@ int drawSkillExcept(const Draw& draw, int a, int b) {
 
 EvolutionResult evolve(const PetRecord& target, const PetRecord& devoured, const Draw& draw) {
     EvolutionResult result;
-    const int L = devoured.level;
+    // A level or points outside what play reaches (a record from outside)
+    // count as the nearest reachable one.
+    const int L = std::clamp(devoured.level, 0, kPetMaxLevel);
     const Contribution c = contributionOf(devoured.type);
     const Caps caps = capsFor(target.level);
     PetRecord t = target;
-    t.hp = target.hp + c.hpPerLevel * L - (L > 0 ? draw(100 * L) : 0);
-    if (t.hp > caps.hp) return {true, target};
-    t.ap = target.ap + c.attackPerLevel * L - (L > 0 ? draw(10 * L) : 0);
-    if (t.ap > caps.attack) return {true, target};
-    t.mp = target.mp + c.attackPerLevel * L - (L > 0 ? draw(10 * L) : 0);
-    if (t.mp > caps.attack) return {true, target};
-    const int gained = std::clamp(kMaxPoints - target.exp, 0, c.points);
-    t.exp = target.exp + gained;
+    // Each sum lies between the old value and its cap once it passes the
+    // check, so it fits the record's int.
+    const auto grown = [&](int value, int perLevel, int spread) {
+        return static_cast<long long>(value) + static_cast<long long>(perLevel) * L - (L > 0 ? draw(spread * L) : 0);
+    };
+    const long long hp = grown(target.hp, c.hpPerLevel, 100);
+    if (hp > caps.hp) return {true, target};
+    t.hp = static_cast<int>(hp);
+    const long long ap = grown(target.ap, c.attackPerLevel, 10);
+    if (ap > caps.attack) return {true, target};
+    t.ap = static_cast<int>(ap);
+    const long long mp = grown(target.mp, c.attackPerLevel, 10);
+    if (mp > caps.attack) return {true, target};
+    t.mp = static_cast<int>(mp);
+    const int points = std::clamp(target.exp, 0, kMaxPoints);
+    const int gained = std::clamp(kMaxPoints - points, 0, c.points);
+    t.exp = points + gained;
     if (t.exp > 2) {
         t.type = 2;
         t.skills2 = drawSkillExcept(draw, t.skills1, t.skills1);

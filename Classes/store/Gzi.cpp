@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "data/ProfileBounds.h"
 #include "data/ProfileKeys.h"
 #include "scene/LabelAtlas.h"
 #include "scene/LabelTTF.h"
@@ -27,8 +28,10 @@ const Look kLooks[8] = {
 
 Gzi::Gzi(Sprite* parent, Zp_BoxData* box, int knownGrade, int knownTier) {
     auto& profileStore = KeyValueStore::shared();
-    petNumbers = {profileStore.getInt(profile::PET1, 0), profileStore.getInt(profile::PET2, 0),
-                  profileStore.getInt(profile::PET3, 0), profileStore.getInt(profile::PET4, 0)};
+    // The wheel's pets are numbers 0-7 and its tiers 1-3, whatever the
+    // profile holds: the prize is an enemy record that exists.
+    const char* petKeys[4] = {profile::PET1, profile::PET2, profile::PET3, profile::PET4};
+    for (int i = 0; i < 4; ++i) petNumbers[i] = ProfileBounds::bounded(petKeys[i], profileStore.getInt(petKeys[i], 0));
     if (!parent || !box) return;
     index = std::clamp(box->index, 0, 7);
     const bool onCard = parent->getTag() == kPrizeCardTag;
@@ -55,8 +58,9 @@ Gzi::Gzi(Sprite* parent, Zp_BoxData* box, int knownGrade, int knownTier) {
     int picture = pet ? petNumbers[petSlot(index)] : 0;
     if (onCard) {
         if (knownGrade == 0) (void)lrand48(); // the draw that goes with a fresh card
-        tier = knownTier >= 1 && knownTier <= 3 ? knownTier
-                                                : std::min(profileStore.getInt(profile::HEROLV, 0) + 1, 3);
+        tier = knownTier >= 1 && knownTier <= 3
+                   ? knownTier
+                   : ProfileBounds::bounded(profile::HEROLV, profileStore.getInt(profile::HEROLV, 0)) + 1;
         if (pet) {
             if (auto badge = Sprite::create("config/dengjilv.png")) {
                 badge->setPosition(fw / 2 - 10, 20);

@@ -1,5 +1,6 @@
 #include "store/Turntable.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "actions/Actions.h"
@@ -49,8 +50,9 @@ void Turntable::takeOdds() {
     int sum = 0;
     for (int k = 0; k < 8; ++k) {
         // A negative weight would make the bounds fall back and hide cells:
-        // it counts as no chance at all.
-        sum += std::max(odds[k], 0);
+        // it counts as no chance at all. Each weight is held to an eighth of
+        // the int range, so the running sum cannot overflow.
+        sum += std::clamp(odds[k], 0, GameData::kMaxDrawWeight);
         oddsBounds[k] = sum;
     }
 }

@@ -7,8 +7,9 @@
 namespace countup {
 
 int step(int shown, int target) {
-    const int d = target - shown;
-    if (std::abs(d) > 10) return shown + d / 10;
+    // In 64 bits: the two ends may lie a whole int range apart.
+    const long long d = static_cast<long long>(target) - shown;
+    if (std::llabs(d) > 10) return static_cast<int>(shown + d / 10);
     if (d != 0) return shown + (d > 0 ? 1 : -1);
     return shown;
 }

@@ -59,7 +59,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "[ { \"type\" : 3 , // grade\n \"name\":\"火\", \"hp\": 12 } ]", true, 12, 3, "火"},
         DecodeCase{"bareObject", "{\"hp\":8}", true, 8, 0, ""},
         DecodeCase{"wrongKindsReadZero", "[{\"hp\":\"300\",\"type\":2.9,\"name\":5}]", true, 0, 2, ""},
-        DecodeCase{"hugeNumberClamps", "[{\"hp\":1e20}]", true, 2147483647, 0, ""},
+        DecodeCase{"hugeNumberClamps", "[{\"hp\":1e20}]", true, RecordCodec::kValueMax, 0, ""},
         DecodeCase{"nonObjectElementsSkipped", "[{\"hp\":3},7,\"x\"]", true, 3, 0, "",},
         // A downloaded file may nest without end: that is no record, not a crash.
         DecodeCase{"nestedTooDeep", kNestedTooDeep.c_str(), false, 999, 4, "before"},
@@ -90,6 +90,55 @@ TEST(RecordCodec, WritesCompactMembersInByteOrderWithANewline) {
     ItemRecord back;
     ASSERT_TRUE(RecordCodec::decode(json, back));
     EXPECT_EQ(back, item);
+}
+
+// A record from a download or an edited file may hold any number; what the
+// rules and the battle compute with stays in range.
+TEST(RecordCodec, NumbersOutsideTheirRangesAreBroughtIntoThem) {
+    struct Case {
+        const char* json;
+        int PetRecord::*member;
+        int expected;
+    } cases[] = {
+        {"{\"level\":2147483647}", &PetRecord::level, 3},
+        {"{\"level\":-4}", &PetRecord::level, 0},
+        {"{\"level\":2}", &PetRecord::level, 2},
+        {"{\"type\":9}", &PetRecord::type, 4},
+        {"{\"exp\":-2147483648}", &PetRecord::exp, 0},
+        {"{\"exp\":12}", &PetRecord::exp, 9},
+        {"{\"hp\":-1}", &PetRecord::hp, 0},
+        {"{\"ap\":2147483647}", &PetRecord::ap, RecordCodec::kValueMax},
+        {"{\"mp\":744}", &PetRecord::mp, 744},
+        {"{\"picture\":-9}", &PetRecord::picture, 0},
+        {"{\"skills1\":7}", &PetRecord::skills1, 0}, // no such skill: none
+        {"{\"skills2\":-1}", &PetRecord::skills2, 0},
+        {"{\"skills3\":6}", &PetRecord::skills3, 6},
+    };
+    for (const Case& c : cases) {
+        PetRecord pet;
+        ASSERT_TRUE(RecordCodec::decode(c.json, pet)) << c.json;
+        EXPECT_EQ(pet.*(c.member), c.expected) << c.json;
+        EnemyRecord enemy;
+        ASSERT_TRUE(RecordCodec::decode(c.json, enemy)) << c.json;
+        EXPECT_EQ(enemy.*(c.member), c.expected) << c.json;
+    }
+
+    const struct {
+        const char* json;
+        int amount;
+    } items[] = {{"{\"amount\":1e15}", RecordCodec::kAmountMax},
+                 {"{\"amount\":-2147483648}", -RecordCodec::kAmountMax},
+                 {"{\"amount\":-1}", -1}}; // a hidden item stays hidden
+    for (const auto& c : items) {
+        ItemRecord item;
+        ASSERT_TRUE(RecordCodec::decode(c.json, item)) << c.json;
+        EXPECT_EQ(item.amount, c.amount) << c.json;
+    }
+
+    // A speed beyond a float is no speed.
+    EnemyRecord enemy;
+    ASSERT_TRUE(RecordCodec::decode("{\"speed\":1e300}", enemy));
+    EXPECT_EQ(enemy.speed, 0.0f);
 }
 
 TEST(RecordCodec, EnemySpeedIsReadButNotWrittenToPets) {

@@ -1,5 +1,7 @@
 #include "support/GameScreenFixture.h"
 
+#include <climits>
+
 #include "board/GameLayer.h"
 #include "board/GameMain.h"
 #include "board/MenuSkillItem.h"
@@ -205,6 +207,9 @@ TEST_F(LevelSceneTest, CountersRollTowardTheStoredBalances) {
     EXPECT_EQ(countup::step(5003, 5000), 5002);
     EXPECT_EQ(countup::step(5000, 5000), 5000);
     EXPECT_EQ(countup::step(100, 0), 90);
+    // Ends a whole int range apart still step a tenth of the way.
+    EXPECT_EQ(countup::step(INT_MIN, INT_MAX), INT_MIN + 429496729);
+    EXPECT_EQ(countup::step(INT_MAX, INT_MIN), INT_MAX - 429496729);
 }
 
 TEST_F(LevelSceneTest, SkyStripsDriftHalfAUnitAFrameAndWrap) {

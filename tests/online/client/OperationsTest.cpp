@@ -235,8 +235,9 @@ TEST_F(Operations, GiftPackFillsItsSixSlots) {
         "GetBulletin", "{\"pid\":\"daily-20260101\",\"prize\":[[\"1\",\"2\"],[\"20\",\"x\"]]}");
     EXPECT_TRUE(ServiceOperations::applyGiftPack(answer, BulletinKind::DailyPack));
     EXPECT_TRUE(hub->g_meiriLibao);
-    EXPECT_EQ(hub->g_meiriItem, (std::array<int, 6>{1, 20, 0, 0, 0, 0}));
-    EXPECT_EQ(hub->g_meiriNum, (std::array<int, 6>{2, 0, 0, 0, 0, 0})); // "x" is not a number
+    // "x" is not a number: a prize of no amount is refused and its slot empty.
+    EXPECT_EQ(hub->g_meiriItem, (std::array<int, 6>{1, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(hub->g_meiriNum, (std::array<int, 6>{2, 0, 0, 0, 0, 0}));
     EXPECT_EQ(hub->pid_meiri, "daily-20260101");
     EXPECT_TRUE(logged("pid_meiri:daily-20260101"));
     EXPECT_FALSE(hub->g_jieriLibao);

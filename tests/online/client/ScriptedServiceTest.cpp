@@ -199,7 +199,7 @@ TEST_F(ScriptedClient, AccountDownloadFinishesOnWhicheverAnswerCompletesTheSet) 
     glen::HttpClient::instance().setConnectionsPerHost(3);
     signIn();
     const std::string pets = recordFileText("pet", 2), items = recordFileText("item", 2);
-    service.script("GetUserInfo", {200, ScriptedService::answer("GetUserInfo", "{\"HEROLV\":3}")});
+    service.script("GetUserInfo", {200, ScriptedService::answer("GetUserInfo", "{\"HEROLV\":2}")});
     service.script("GetBackpack", {200, ScriptedService::answer("GetBackpack", items)});
     service.script("GetAllPetData", {200, ScriptedService::answer("GetAllPetData", pets)});
     service.hold("GetUserInfo");
@@ -232,7 +232,7 @@ TEST_F(ScriptedClient, AccountDownloadFinishesOnWhicheverAnswerCompletesTheSet) 
     EXPECT_FALSE(bridge().dialogShowing());
     EXPECT_EQ(slurp(writableFile(RecordFiles::kPetFile)), pets);
     EXPECT_EQ(slurp(writableFile(RecordFiles::kItemFile)), items);
-    EXPECT_EQ(store().getInt(profile::HEROLV, 0), 3);
+    EXPECT_EQ(store().getInt(profile::HEROLV, 0), 2);
     EXPECT_TRUE(store().getBool(profile::oldUser, false));
     EXPECT_LT(logIndex(std::string(28, '-') + "onGetPetDataCallback" + std::string(33, '-')),
               logIndex(std::string(28, '-') + "onGetItemDataCallback" + std::string(33, '-')));

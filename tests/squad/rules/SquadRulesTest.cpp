@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
 #include <deque>
 
 #include "squad/SquadRules.h"
@@ -56,6 +58,25 @@ TEST(HeroRules, CostIsTheEmptyShareOfTheBarTimesTheLevelsBase) {
     EXPECT_EQ(heroMaxExp(4), 4000);
 }
 
+// Out-of-range levels and experience (an edited profile, a broken download)
+// give a price and a bar without overflowing.
+TEST(HeroRules, LevelsAndExperienceOutsidePlayGiveNoOverflow) {
+    struct Case {
+        int level, exp, max, cost;
+    } cases[] = {
+        {INT_MAX, 0, INT_MAX, 0},          // the bar is held to the int range
+        {INT_MIN, 0, INT_MIN, 0},
+        {3000000, 5, INT_MAX, 0},
+        {0, INT_MIN, 100, 10000},          // experience below 0: the whole price, never more
+        {1, INT_MAX, 500, 0},
+        {-1, 50, -1000, 0},                 // no bar: nothing to pay for
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(heroMaxExp(c.level), c.max) << c.level;
+        EXPECT_EQ(heroLevelCost(c.level, c.exp), c.cost) << c.level << "/" << c.exp;
+    }
+}
+
 TEST(PetRules, LevelCostByGradeAndLevel) {
     struct Case {
         int grade, level, cost;
@@ -101,6 +122,17 @@ TEST(PetRules, LevelUpGrowsByTheLevelBeforeWithDrawsInOrder) {
     EXPECT_FALSE(petCanLevelUp(odd));
     odd.picture = 17;
     EXPECT_TRUE(petCanLevelUp(odd));
+}
+
+TEST(PetRules, LevelUpOfAPetWithAttributesAtTheIntLimitHoldsThem) {
+    PetRecord p = pet(1, 1, INT_MAX, INT_MAX - 5, 30, 0);
+    p.picture = 4;
+    Scripted s({99, 109, 0});
+    const PetRecord up = petLevelledUp(p, s.draw());
+    EXPECT_EQ(up.hp, INT_MAX);
+    EXPECT_EQ(up.ap, INT_MAX);
+    EXPECT_EQ(up.mp, 50);
+    EXPECT_EQ(up.level, 2);
 }
 
 TEST(EvolutionRules, CapsByLevelAsRealNumbers) {
@@ -176,6 +208,38 @@ TEST(EvolutionRules, AnAttributePastItsCapRefusesAndDrawsNoFurther) {
         EXPECT_TRUE(r.refused) << c.hp << "/" << c.ap << "/" << c.mp;
         EXPECT_EQ(r.target, target);
         EXPECT_EQ(s.asked.size(), c.draws);
+    }
+}
+
+// Records from outside: levels and points beyond play count as the nearest
+// reachable ones, and attributes at the int limit are refused by their cap.
+TEST(EvolutionRules, OutOfRangeRecordsEvolveWithoutOverflow) {
+    struct Case {
+        const char* what;
+        PetRecord target, devoured;
+        bool refused;
+        std::vector<int> asked; // the first three draws' ranges
+        int exp;
+    } cases[] = {
+        {"devoured level far above 3", pet(1, 1, 500, 20, 20, 0), pet(1, INT_MAX, 1, 1, 1, 0), false, {300, 30, 30}, 1},
+        {"devoured level below 0", pet(1, 1, 500, 20, 20, 0), pet(1, INT_MIN, 1, 1, 1, 0), false, {}, 1},
+        {"target hp at the limit", pet(1, 1, INT_MAX, 20, 20, 0), pet(1, 1, 1, 1, 1, 0), true, {100}, 0},
+        {"target ap at the limit", pet(1, 1, 500, INT_MAX, 20, 0), pet(1, 1, 1, 1, 1, 0), true, {100, 10}, 0},
+        {"target points far below 0", pet(1, 1, 500, 20, 20, INT_MIN), pet(2, 1, 1, 1, 1, 0), false, {100, 10, 10}, 2},
+        {"target points far above 9", pet(1, 1, 500, 20, 20, INT_MAX), pet(2, 1, 1, 1, 1, 0), false, {100, 10, 10}, 9},
+    };
+    for (const Case& c : cases) {
+        Scripted s({0, 0, 0, 0, 1}); // then skills 1 and 2, both new to the target
+        const EvolutionResult r = evolve(c.target, c.devoured, s.draw());
+        EXPECT_EQ(r.refused, c.refused) << c.what;
+        const std::vector<int> first(s.asked.begin(), s.asked.begin() + std::min<size_t>(3, s.asked.size()));
+        EXPECT_EQ(first, c.asked) << c.what;
+        if (!c.refused) {
+            EXPECT_EQ(r.target.exp, c.exp) << c.what;
+            EXPECT_GE(r.target.hp, c.target.hp) << c.what;
+        } else {
+            EXPECT_EQ(r.target, c.target) << c.what;
+        }
     }
 }
 

@@ -7,6 +7,7 @@
 #include "data/GameData.h"
 #include "data/ProfileKeys.h"
 #include "map/ScreenLinks.h"
+#include "data/RecordFiles.h"
 #include "online/PrizeClaims.h"
 #include "online/ServiceOperations.h"
 #include "online/ServiceSettings.h"
@@ -18,6 +19,14 @@
 namespace {
 
 GameData* data() { return GameData::shareGameData(); }
+
+// A GetBulletin answer whose result element holds `result`.
+std::string packAnswer(const std::string& result) {
+    return "<?xml version=\"1.0\" encoding=\"utf-8\"?><soap:Envelope "
+           "xmlns:soap=\"http://schemas.xmlsoap.org/soap/envelope/\"><soap:Body><GetBulletinResponse>"
+           "<GetBulletinResult>" +
+           result + "</GetBulletinResult></GetBulletinResponse></soap:Body></soap:Envelope>";
+}
 
 class GiftPacksTest : public StoreFixture {
 protected:
@@ -61,6 +70,12 @@ protected:
         tapNode(screen->claimButton());
     }
     std::optional<std::string> savedEndpoint_;
+    // Opens the gift window from the map and claims the daily pack on its screen.
+    LibaoScroll* claimDailyFromMap() {
+        LibaoScroll* scroll = openFromMap();
+        if (scroll) claim(scroll, LibaoScroll::kDaily);
+        return scroll;
+    }
     std::function<void()> offers;
     // Offers a daily pack of items 2 x3 and 5 x1 under a pack id of its own.
     static void offerDaily(const std::string& pid) {
@@ -206,13 +221,32 @@ TEST_F(GiftPacksTest, ClaimingAddsThePrizesAndPutsTheLastGlowOut) {
     EXPECT_FALSE(map_->getGiftGlow()->isVisible());
 }
 
+// The offer as the service's answer brings it: prizes of items the bag does
+// not have, or of amounts below 1, are refused when the answer is read, so a
+// claim adds no record and takes nothing away.
+TEST_F(GiftPacksTest, ClaimingAnOfferWithPrizesOutsideTheBagAddsOnlyTheGoodOnes) {
+    signInWithServiceDown();
+    offers = [] {
+        ASSERT_TRUE(ServiceOperations::applyGiftPack(
+            packAnswer("{\"pid\":\"daily-odd\",\"prize\":[[\"999\",\"5\"],[\"-3\",\"2\"],"
+                       "[\"20\",\"-298\"],[\"2\",\"4\"],[\"0\",\"9\"]]}"),
+            BulletinKind::DailyPack));
+    };
+    const int item2 = itemAmount(2), item20 = itemAmount(20);
+    ASSERT_NE(claimDailyFromMap(), nullptr);
+    EXPECT_EQ(itemAmount(2), item2 + 4);
+    EXPECT_EQ(itemAmount(20), item20);
+    const std::string items = RecordFiles::writablePath(RecordFiles::kItemFile);
+    EXPECT_TRUE(RecordFiles::readValue(items, "item999").empty());
+    EXPECT_TRUE(RecordFiles::readValue(items, "item-3").empty());
+}
+
 TEST_F(GiftPacksTest, APackIdIsClaimedOnceALaunchAndAFailedReportKeepsTheItems) {
     signInWithServiceDown();
     offers = [] { offerDaily("daily-once-1"); };
     const int item2 = itemAmount(2);
-    LibaoScroll* scroll = openFromMap();
+    LibaoScroll* scroll = claimDailyFromMap();
     ASSERT_NE(scroll, nullptr);
-    claim(scroll, LibaoScroll::kDaily);
     wait(2); // the report's answer (a refused connection) has come back
     EXPECT_EQ(itemAmount(2), item2 + 3);
     EXPECT_TRUE(storeScreens::packClaimedThisLaunch("daily-once-1"));

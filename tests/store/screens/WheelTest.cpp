@@ -1,5 +1,6 @@
 #include "support/StoreFixture.h"
 
+#include <climits>
 #include <set>
 
 #include "core/Clock.h"
@@ -298,6 +299,54 @@ TEST_F(WheelTest, ThePetPrizeFollowsTierAndGrade) {
     EXPECT_EQ(data()->g_area, 1);
     EXPECT_EQ(profileStore().getInt(profile::PETNUM), pets + 1);
     EXPECT_TRUE(hasPetRecord(pets + 1));
+}
+
+// Weights from the service at the int limit, and a waiting prize whose pets
+// and hero level the profile holds out of range: the draw lands on a cell
+// with weight and the prize is an enemy record that exists.
+TEST_F(WheelTest, OutOfRangeWeightsAndPrizeValuesStayInRange) {
+    const struct {
+        std::array<int, 8> weights;
+        std::set<int> cells; // where the spin may stop
+    } draws[] = {
+        {{INT_MAX, INT_MAX, INT_MAX, INT_MAX, INT_MAX, INT_MAX, INT_MAX, INT_MAX}, {0, 1, 2, 3, 4, 5, 6, 7}},
+        {{0, 0, INT_MAX, 0, 0, 0, 0, INT_MAX}, {2, 7}},
+        {{-1, INT_MIN, 0, 0, 0, 0, 0, 5}, {7}},
+    };
+    for (const auto& d : draws) {
+        tickets(1);
+        weights(d.weights);
+        Turntable* t = open();
+        ASSERT_NE(t, nullptr);
+        for (int k = 0; k < 8; ++k) EXPECT_GE(t->oddsBounds[k], k == 0 ? 0 : t->oddsBounds[k - 1]) << k;
+        spin(t);
+        EXPECT_TRUE(d.cells.count(t->prizeBox->index)) << t->prizeBox->index;
+        collect(t);
+    }
+
+    const struct {
+        int pet3, heroLevel, enemy;
+    } prizes[] = {
+        {INT_MAX, INT_MAX, 7 + 72 + 18},  // pet 7, tier 3, grade 2
+        {INT_MIN, INT_MIN, 0 + 0 + 18},   // pet 0, tier 1
+        {-1, -1, 0 + 18},
+        {4, 1, 4 + 36 + 18},
+    };
+    for (const auto& p : prizes) {
+        profileStore().setInt(profile::PET3, p.pet3);
+        profileStore().setInt(profile::HEROLV, p.heroLevel);
+        profileStore().setInt(profile::WHEEL_PENDING, 6);
+        profileStore().setInt(profile::WHEEL_GRADE, 2);
+        profileStore().setInt(profile::WHEEL_TIER, 0);
+        Turntable* t = open();
+        ASSERT_NE(t, nullptr);
+        EXPECT_EQ(t->prizeCell->prizeEnemy(), p.enemy) << p.pet3 << "/" << p.heroLevel;
+        EXPECT_GE(t->prizeCell->tier, 1);
+        EXPECT_LE(t->prizeCell->tier, 3);
+        tapNode(t->prizeCard);
+        EXPECT_EQ(data()->g_enemyId, p.enemy);
+        EXPECT_FALSE(data()->enemydata.name.empty()) << p.enemy;
+    }
 }
 
 TEST_F(WheelTest, ReturnLeavesOnlyWhileIdle) {
