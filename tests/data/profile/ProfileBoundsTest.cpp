@@ -70,7 +70,7 @@ TEST_F(ProfileBoundsTest, OutOfRangeValuesAreRewrittenAndInRangeOnesLeftAlone) {
         if (c.stored != c.expected) ++changed;
     }
     EXPECT_EQ(rewritten, changed);
-    EXPECT_EQ(store().writeCount() - before, uint64_t(changed));
+    EXPECT_EQ(store().writeCount() - before, 1u) << "every rewrite in one commit";
     EXPECT_TRUE(logged("profile: HEROLV 2147483647 is outside 0..2; it becomes 2"));
     EXPECT_TRUE(logged("profile: SKILL1 7 is outside 0..6; it becomes 0"));
 
