@@ -3,6 +3,7 @@
 #include "online/HttpUtils.h"
 #include "online/ServiceOperations.h"
 
+#include "data/ProfileKeys.h"
 #include "data/RecordFiles.h"
 
 #include "core/Log.h"
@@ -75,6 +76,9 @@ void AccountDownload::finishIfComplete() {
         ServiceOperations::markReturningPlayer();
     ServiceOperations::applyRecordDownload(itemsAnswer_, RecordFiles::kItemFile, "onGetItemDataCallback");
     ServiceOperations::applyRecordDownload(petsAnswer_, RecordFiles::kPetFile, "onGetPetDataCallback");
+    // The deployed pet is one the account has.
+    const int pets = store.getInt(profile::PETNUM, 0), deployed = store.getInt(profile::PETTYPE, 0);
+    if (deployed < 0 || deployed > pets) store.setInt(profile::PETTYPE, 0);
     userInfoAnswer_.clear();
     itemsAnswer_.clear();
     petsAnswer_.clear();

@@ -141,6 +141,7 @@ TEST_F(ScriptedClient, AccountDownloadFinishesWhenAllThreeAnswered) {
     service.script("GetBackpack", {200, ScriptedService::answer("GetBackpack", "")}); // empty: file kept
     service.script("GetAllPetData", {200, ScriptedService::answer("GetAllPetData", pets)});
     writeFile(writableFile(RecordFiles::kItemFile), recordFileText("item", 3));
+    store().setInt(profile::PETTYPE, 4); // a pet of the device's own, beyond the account's
     int finished = 0;
     bool outcome = false, screenGone = false, screenAliveAtFinish = false;
     glen::Ptr<AccountDownload> download;
@@ -166,6 +167,7 @@ TEST_F(ScriptedClient, AccountDownloadFinishesWhenAllThreeAnswered) {
     EXPECT_FALSE(bridge().dialogShowing());
     EXPECT_EQ(toasts(), std::vector<std::string>{"登陆成功"});
     EXPECT_EQ(store().getInt(profile::PETNUM, 0), 1);
+    EXPECT_EQ(store().getInt(profile::PETTYPE, -1), 0);
     EXPECT_TRUE(store().getBool(profile::oldUser, false));
     EXPECT_EQ(slurp(writableFile(RecordFiles::kPetFile)), pets);
     EXPECT_EQ(slurp(writableFile(RecordFiles::kItemFile)), recordFileText("item", 3));
