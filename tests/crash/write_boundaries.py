@@ -46,6 +46,7 @@ TITLE = ["wait 5.5"]
 # straight to the world map.
 TO_MAP = ["wait 5.5", "tap 330 313", "wait 3"]
 RELAUNCH = ["wait 6", "quit"]
+FIRST_PRESS = ["wait 6", "tap 330 313", "wait 2", "quit"]
 
 # The first road of a guest: login screen, hero look, intro comic, the
 # tutorial battle (lost), the map tutorial.
@@ -185,6 +186,28 @@ def gift_pack_taps(ctx):
             f"tap {pack[0] + W / 2 - 20:.0f} {pack[1] + 70:.0f}", "wait 2"]
 
 
+def repository_walk(path, cut_after=None):
+    """A walk of the repository without its screenshots and dumps (each would
+    be a durable write of its own); with cut_after, it ends (quits) after the
+    first line that starts with it and the wait that follows."""
+    lines = []
+    with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", path), encoding="utf-8") as f:
+        source = [line.strip() for line in f]
+    for line in source:
+        if not line or line.startswith(("#", "screenshot", "dump")):
+            continue
+        lines.append(line)
+        if cut_after and lines[-2:-1] and lines[-2].startswith(cut_after) and line.startswith("wait"):
+            return lines + ["quit"]
+    return lines
+
+
+# The tutorial battle of a fresh installation, won by clears all over the
+# board: the card draw (the card at the left is opened), then the score
+# screen with its rewards.
+BATTLE_WIN = "scripts/screenshots/battle_win.txt"
+BATTLE_CLOCK = ("--start", "battle", "--clock", "1700000003")
+
 SQUAD = ["tap 90 70", "wait 1.5"]          # the map's hero button opens the squad screen
 PETS_TAB, EVOLVE_TAB, ITEMS_TAB = ["tap 245 1008", "wait 0.5"], ["tap 380 1008", "wait 0.5"], ["tap 515 1008",
                                                                                                "wait 0.5"]
@@ -195,6 +218,12 @@ PETS_TAB, EVOLVE_TAB, ITEMS_TAB = ["tap 245 1008", "wait 0.5"], ["tap 380 1008",
 def squad_fixture(data, ctx, deployed=0):
     set_pets(data, SQUAD_PETS)
     write_profile(data, {"HEROLV": (INT, 1), "MYDIAMOND": (INT, 20000), "PETTYPE": (INT, deployed)})
+
+
+def battle_fixture(data, ctx):
+    """A player past the battle tutorial whose encounter search is set to capture."""
+    write_profile(data, {f"Newbie_guide_{i}": (BOOL, 1) for i in range(1, 8)})
+    write_profile(data, {"ISCATCH": (BOOL, 1), "STARTNUM": (INT, 1)})
 
 
 def wheel_fixture(data, ctx):
@@ -288,6 +317,27 @@ ACTIONS = [
     Action("deploying",
            lambda ctx: TO_MAP + SQUAD + PETS_TAB + ["tap 332 247", "wait 0.3", "tap 332 247", "wait 0.3", "quit"],
            both_or_neither(["PETTYPE"], ["petdata.xml"]), fixture=squad_fixture),
+    Action("battle rewards: card, diamonds, experience, double charges",
+           lambda ctx: repository_walk(BATTLE_WIN),
+           both_or_neither(["MYDIAMOND", "MYEXP", "DOUBLECOIN", "DOUBLEEXP", "MYSCORE"], ["itemdata.xml"]),
+           fixture=lambda data, ctx: write_profile(data, {"DOUBLECOIN": (INT, 3), "DOUBLEEXP": (INT, 3)}),
+           base="firstrun", args=BATTLE_CLOCK,
+           # The card's prize is the player's once the card is open.
+           checkpoints=[lambda ctx: repository_walk(BATTLE_WIN, cut_after="tap 150 673")]),
+    Action("capture",
+           lambda ctx: ["wait 3", "tap 316 791", "wait 6", "quit"],
+           both_or_neither(["PETNUM"], ["petdata.xml", "itemdata.xml:item20"]),
+           fixture=battle_fixture, base="firstrun", args=BATTLE_CLOCK),
+    Action("in-battle hero skill bought with diamonds",
+           lambda ctx: ["wait 3", "tap 401 731", "wait 1", "quit"],
+           both_or_neither(["MYDIAMOND"], ["itemdata.xml:item26"]),
+           fixture=lambda data, ctx: (battle_fixture(data, ctx), set_item_amounts(data, {26: 0})),
+           base="firstrun", args=BATTLE_CLOCK),
+    Action("in-battle shop",
+           lambda ctx: ["wait 3", "tap 120 1106", "wait 1", "tap 322 755", "wait 0.5", "quit"],
+           both_or_neither(["MYZOBEAN", "MYDIAMOND"]),
+           fixture=lambda data, ctx: (battle_fixture(data, ctx), write_profile(data, {"MYZOBEAN": (INT, 3)})),
+           base="firstrun", args=BATTLE_CLOCK),
     Action("account download after sign-in",
            lambda ctx: TO_MAP + login_taps("download@crash.example") + ["quit"],
            both_or_neither(["MYDIAMOND", "MYZOBEAN", "PETNUM", "MYEXP", "HEROLV", "DOUBLECOIN", "DOUBLEEXP",
@@ -297,7 +347,7 @@ ACTIONS = [
            lambda ctx: TO_MAP + ["tap 555 70", "wait 0.8", "tap 320 401", "wait 2", "quit"],
            signed_out_rule, fixture=logout_fixture, service=True),
     Action("first-run copy",
-           lambda ctx: ["wait 6", "tap 330 313", "wait 2", "quit"],
+           lambda ctx: FIRST_PRESS,
            both_or_neither(FIRST_RUN_KEYS, ["petdata.xml", "itemdata.xml", "petdataOriginal.xml",
                                             "itemdataOriginal.xml"]),
            base="fresh"),
@@ -369,6 +419,10 @@ class Run:
     def play(self, action, data, lines, log, extra=None):
         return run_game(self.game, data, lines, log, self.env(action, extra), extra_args=action.args)
 
+    def relaunch(self, action, ctx, data, log):
+        """The next start, from the title whatever the action's own start was."""
+        return run_game(self.game, data, action.relaunch(ctx), log, self.env(action))
+
     def bases(self):
         fresh = os.path.join(self.work, "base", "fresh")
         os.makedirs(fresh)
@@ -377,7 +431,14 @@ class Run:
         code = run_game(self.game, road, FIRST_ROAD, os.path.join(self.work, "base", "road.log"), game_env())
         if code != 0:
             raise RuntimeError(f"the first road ended with {code}")
-        return {"fresh": fresh, "map": road}
+        # A first press of the title's play button: the first-run set-up, then
+        # the login screen.
+        first = os.path.join(self.work, "base", "firstrun")
+        os.makedirs(first)
+        code = run_game(self.game, first, FIRST_PRESS, os.path.join(self.work, "base", "firstrun.log"), game_env())
+        if code != 0:
+            raise RuntimeError(f"the first press ended with {code}")
+        return {"fresh": fresh, "map": road, "firstrun": first}
 
     def prepare(self, action, bases, index):
         """The snapshot, the count of writes, their trace and the legal states."""
@@ -395,9 +456,15 @@ class Run:
         code = self.play(action, whole, action.walk(ctx), log, {"MARBLEGLEN_TRACE_WRITES": "1"})
         with open(log, encoding="utf-8", errors="replace") as f:
             ctx.writes = re.findall(r"durable write (\d+): (\S+) (\S+)", f.read())
-        self.play(action, whole, action.relaunch(ctx), os.path.join(ctx.dir, "whole-relaunch.log"))
+        self.relaunch(action, ctx, whole, os.path.join(ctx.dir, "whole-relaunch.log"))
         ctx.after = State(whole)
         ctx.legal.append(ctx.after)
+        for i, checkpoint in enumerate(action.checkpoints):
+            part = os.path.join(ctx.dir, f"checkpoint{i}")
+            copy_data(ctx.snapshot_dir, part)
+            self.play(action, part, checkpoint(ctx), part + ".log")
+            self.relaunch(action, ctx, part, part + "-relaunch.log")
+            ctx.legal.append(State(part))
         ctx.whole_problems = [f"the whole walk ended with {code}"] if code != 0 else []
         ctx.whole_problems += action.rule(ctx, ctx.after) + ctx.after.problems
         if view(ctx.after, *self.touched(action)) == view(ctx.snapshot, *self.touched(action)) and \
@@ -425,7 +492,7 @@ class Run:
         problems = []
         if code != SIGKILL_STATUS:
             problems.append(f"the game was not stopped at write {k} (exit {code})")
-        again = self.play(action, data, action.relaunch(bctx), data + "-relaunch.log")
+        again = self.relaunch(action, bctx, data, data + "-relaunch.log")
         if again != 0:
             problems.append(f"the next start ended with {again}")
         state = State(data)
