@@ -25,8 +25,8 @@ import threading
 import time
 from concurrent.futures import ThreadPoolExecutor
 
-from player_data import State, copy_data
-from write_boundaries import ACTIONS, PACK_ITEMS, Context, Run
+from player_data import Service, State, copy_data
+from write_boundaries import ACTIONS, Run, offer
 
 SCREENS = ("shop:", "VIP card", "gift card", "gift pack", "lucky wheel", "hero level-up", "pet level-up",
            "evolution", "item use", "renaming", "deploying", "logout")
@@ -40,7 +40,7 @@ def timed_writes(run, ctx):
     action = ctx.action
     data = os.path.join(ctx.dir, "timed")
     copy_data(ctx.snapshot_dir, data)
-    bctx = trial_context(run, ctx, data)
+    bctx = run.context_for(ctx, data)
     script = data + ".txt"
     with open(script, "w", encoding="utf-8") as f:
         f.write("\n".join(action.walk(bctx)) + "\n")
@@ -57,23 +57,12 @@ def command(run, action, data, script):
             os.path.dirname(data), *action.args]
 
 
-def trial_context(run, ctx, data):
-    """The context a trial plays in: an account of its own where the action
-    needs one (a gift pack can be claimed once per account)."""
-    if not ctx.action.per_boundary_fixture:
-        return ctx
-    bctx = Context(run, ctx.action)
-    bctx.__dict__.update({k: v for k, v in ctx.__dict__.items() if k != "account"})
-    ctx.action.fixture(data, bctx)
-    return bctx
-
-
 def trial(run, ctx, window, number, rng_seed):
     rng = random.Random(rng_seed)
     action = ctx.action
     data = os.path.join(ctx.dir, f"trial{number:03d}")
     copy_data(ctx.snapshot_dir, data)
-    bctx = trial_context(run, ctx, data)
+    bctx = run.context_for(ctx, data)
     script = data + ".txt"
     with open(script, "w", encoding="utf-8") as f:
         f.write("\n".join(action.walk(bctx)) + "\n")
@@ -130,11 +119,9 @@ def main():
     rng = random.Random(args.seed)
     started = time.monotonic()
     actions = [a for a in ACTIONS if a.name.startswith(SCREENS)]
-    from player_data import Service
     with Service(args.service, os.path.join(run.work, "service")) as service:
+        offer(service)
         run.service = service
-        service.admin("weights", "set", "0", "1", "0", "1", "0", "1", "0", "1")
-        service.admin("pack", "set", "daily", "crashday", *[f"{i}:{a}" for i, a in PACK_ITEMS.items()])
         bases = run.bases()
         contexts = [run.prepare(a, bases, i) for i, a in enumerate(actions)]
         windows = {}

@@ -27,14 +27,16 @@ failing boundary of each action with its write, and a closing
 """
 import argparse
 import os
+import plistlib
 import re
 import shutil
 import struct
 import sys
+import threading
 import time
 from concurrent.futures import ThreadPoolExecutor
 
-from player_data import (BOOL, INT, STRING, H, W, Service, State, copy_data, game_env, original_records, pet,
+from player_data import (BOOL, INT, H, W, Service, State, copy_data, game_env, original_records, pet, record_text,
                          run_game, set_item_amounts, set_pets, signed_in, write_profile)
 
 SIGKILL_STATUS = -9
@@ -95,15 +97,20 @@ def both_or_neither(keys=(), records=()):
         if found in allowed:
             return []
         moved = [k for k in found if any(a[k] != allowed[0][k] for a in allowed)] or list(found)
-        return ["half done: " + ", ".join(f"{k} {label(found[k], k, ctx)}" for k in moved)]
+        groups = {}
+        for k in moved:
+            end, shown = label(found[k], k, ctx)
+            groups.setdefault(end, []).append(shown)
+        return ["half done: " + "; ".join(f"{end}: {', '.join(names)}" for end, names in sorted(groups.items()))]
     return rule
 
 
 def label(value, key, ctx):
-    """Which end of the action a value is at: none (the snapshot), whole (the
-    whole walk) or neither; with the value itself when it is a number or a text."""
+    """Which end of the action a value is at (as before: the snapshot, as
+    after: the whole walk, or neither), and the value's name, with the value
+    itself when it is a number or a text."""
     end = "as before" if value == ctx.before_view(key) else "as after" if value == ctx.after_view(key) else "neither"
-    return f"{value!r} ({end})" if not isinstance(value, dict) else f"({end})"
+    return end, (key if isinstance(value, dict) else f"{key}={value!r}")
 
 
 def all_of(*rules):
@@ -182,7 +189,7 @@ def gift_pack_taps(ctx):
     rw, rh = png_size(ctx.resources, "jieshu/rank_di.png")
     panel = (W / 2 - pw / 2, H / 2 - ph / 2)
     pack = (panel[0] - 20 + W / 2 - rw / 2, panel[1] - 15 + H / 2 - rh / 2)
-    return [f"tap 560 946", "wait 1", f"tap {panel[0] + 110:.0f} {panel[1] + H / 2 + 160:.0f}", "wait 1",
+    return ["tap 560 946", "wait 1", f"tap {panel[0] + 110:.0f} {panel[1] + H / 2 + 160:.0f}", "wait 1",
             f"tap {pack[0] + W / 2 - 20:.0f} {pack[1] + 70:.0f}", "wait 2"]
 
 
@@ -389,10 +396,13 @@ class Run:
         self.service = None
         self.accounts = {}
         self.serial_count = 0
+        self.serial_lock = threading.Lock()
 
     def next_serial(self):
-        self.serial_count += 1
-        return self.serial_count
+        """A number no other boundary gets (they run on several threads)."""
+        with self.serial_lock:
+            self.serial_count += 1
+            return self.serial_count
 
     def shared_account(self, name):
         if name not in self.accounts:
@@ -407,8 +417,6 @@ class Run:
         return self.accounts[name]
 
     def account_file(self, name, change):
-        import plistlib
-        from player_data import record_text
         records = original_records(self.resources, name)
         change(records)
         return plistlib.dumps({k: record_text(v) for k, v in records.items()}).decode()
@@ -476,16 +484,23 @@ class Run:
     def touched(action):
         return (list(RESET_VALUES) + ["PETNUM", "WHEELPENDING"], ("petdata.xml", "itemdata.xml"))
 
+    def context_for(self, ctx, data):
+        """The context one run of the walk plays in, on its copy `data` of the
+        snapshot: an account of its own where the action needs one (a gift
+        pack can be claimed once per account)."""
+        if not ctx.action.per_boundary_fixture:
+            return ctx
+        own = Context(self, ctx.action)
+        own.__dict__.update({k: v for k, v in ctx.__dict__.items() if k != "account"})
+        ctx.action.fixture(data, own)
+        return own
+
     def boundary(self, ctx, k):
         """Stops the walk after write k, starts the game again, checks."""
         action = ctx.action
         data = os.path.join(ctx.dir, f"k{k:03d}")
         copy_data(ctx.snapshot_dir, data)
-        bctx = ctx
-        if action.per_boundary_fixture:
-            bctx = Context(self, action)
-            bctx.__dict__.update({k2: v for k2, v in ctx.__dict__.items() if k2 != "account"})
-            action.fixture(data, bctx)
+        bctx = self.context_for(ctx, data)
         log = os.path.join(data + ".log")
         code = self.play(action, data, action.walk(bctx), log, {"MARBLEGLEN_STOP_AFTER_WRITE": str(k)})
         killed = State(data)
@@ -516,6 +531,13 @@ def describe(ctx, k, killed_states):
     return text
 
 
+def offer(service):
+    """What the service offers in these tests: every cell the wheel can stop on
+    gives a pet, and a daily pack of two prizes is on offer."""
+    service.admin("weights", "set", "0", "1", "0", "1", "0", "1", "0", "1")
+    service.admin("pack", "set", "daily", "crashday", *[f"{i}:{a}" for i, a in PACK_ITEMS.items()])
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("game")
@@ -526,7 +548,6 @@ def main():
     parser.add_argument("--only", nargs="*", help="actions whose name contains one of these words")
     parser.add_argument("--keep", action="store_true", help="keep the data of boundaries that passed")
     args = parser.parse_args()
-    sys.setrecursionlimit(10000)
     run = Run(args)
     shutil.rmtree(run.work, ignore_errors=True)
     os.makedirs(run.work)
@@ -534,10 +555,8 @@ def main():
     actions = [a for a in ACTIONS if not args.only or any(w in a.name for w in args.only)]
     failures, failed, passed, summary = [], 0, 0, []
     with Service(args.service, os.path.join(run.work, "service")) as service:
+        offer(service)
         run.service = service
-        # Every cell the wheel can stop on gives a pet; a daily pack of two prizes.
-        service.admin("weights", "set", "0", "1", "0", "1", "0", "1", "0", "1")
-        service.admin("pack", "set", "daily", "crashday", *[f"{i}:{a}" for i, a in PACK_ITEMS.items()])
         bases = run.bases()
         contexts = [run.prepare(a, bases, i) for i, a in enumerate(actions)]
         jobs = [(ctx, k) for ctx in contexts for k in range(1, len(ctx.writes) + 1)]
