@@ -14,7 +14,6 @@ not only between two of them as the write-boundary test stops the game.
 usage: screen_crash_trials.py GAME SERVICE RESOURCES WORK [--trials N] [--budget SECONDS] [--seed S]
 Prints one line per broken rule and a closing 'N passed, N failed' line.
 """
-import argparse
 import os
 import random
 import shutil
@@ -26,7 +25,7 @@ import time
 from concurrent.futures import ThreadPoolExecutor
 
 from player_data import Service, State, copy_data
-from write_boundaries import ACTIONS, Run, offer
+from write_boundaries import ACTIONS, Run, arguments, offer
 
 SCREENS = ("shop:", "VIP card", "gift card", "gift pack", "lucky wheel", "hero level-up", "pet level-up",
            "evolution", "item use", "renaming", "deploying", "logout")
@@ -102,15 +101,10 @@ def trial(run, ctx, window, number, rng_seed):
 
 
 def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("game")
-    parser.add_argument("service")
-    parser.add_argument("resources")
-    parser.add_argument("work")
+    parser = arguments()
     parser.add_argument("--trials", type=int, default=120)
     parser.add_argument("--budget", type=float, default=150, help="seconds for all trials")
     parser.add_argument("--seed", type=int, default=20270104)
-    parser.add_argument("--jobs", type=int, default=os.cpu_count() or 2)
     args = parser.parse_args()
     args.keep = False
     run = Run(args)

@@ -538,13 +538,17 @@ def offer(service):
     service.admin("pack", "set", "daily", "crashday", *[f"{i}:{a}" for i, a in PACK_ITEMS.items()])
 
 
-def main():
+def arguments():
+    """The programs, the resources and the work folder; the number of games at once."""
     parser = argparse.ArgumentParser()
-    parser.add_argument("game")
-    parser.add_argument("service")
-    parser.add_argument("resources")
-    parser.add_argument("work")
+    for name in ("game", "service", "resources", "work"):
+        parser.add_argument(name)
     parser.add_argument("--jobs", type=int, default=os.cpu_count() or 2)
+    return parser
+
+
+def main():
+    parser = arguments()
     parser.add_argument("--only", nargs="*", help="actions whose name contains one of these words")
     parser.add_argument("--keep", action="store_true", help="keep the data of boundaries that passed")
     args = parser.parse_args()
