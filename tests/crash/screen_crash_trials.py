@@ -92,8 +92,9 @@ def trial(run, ctx, window, number, rng_seed):
         problems.append(f"the next start ended with {again}")
     state = State(data)
     problems += state.problems + action.rule(bctx, state)
-    # The kill fell among the action's writes: some were made, not all.
-    landed = 0 < logged < len(ctx.writes)
+    # The kill fell among the action's writes: some were made, not all (None:
+    # an action of one write has no inside).
+    landed = 0 < logged < len(ctx.writes) if len(ctx.writes) > 1 else None
     if not problems:
         shutil.rmtree(data, ignore_errors=True)
     return number, action.name, ("" if from_start else "the first write + ") + f"{wait:.4f} s", code, landed, \
@@ -136,10 +137,12 @@ def main():
             results = [r for r in pool.map(one, plan) if r is not None]
 
     failures, passed, failed, landed, stopped = [], 0, 0, 0, 0
+    # Kills of actions that write more than once, which can fall among the writes.
+    among = sum(1 for r in results if r[4] is not None)
     per_action = {}
     for number, name, wait, code, inside, problems in sorted(results):
         stopped += code == -signal.SIGKILL
-        landed += inside
+        landed += bool(inside)
         kills, broken = per_action.get(name, (0, 0))
         per_action[name] = (kills + 1, broken + bool(problems))
         if problems:
@@ -153,11 +156,11 @@ def main():
     for name, (kills, broken) in per_action.items():
         print(f"  {name}: {kills}, {broken}")
     print(f"{len(results)} trials in {time.monotonic() - started:.0f} s: {stopped} killed, "
-          f"{landed} among the action's writes (some made, not all)")
+          f"{landed} of {among} among the action's writes (some made, not all)")
     if len(results) < args.trials:
         failed += 1
         print(f"only {len(results)} of {args.trials} trials fitted in {args.budget} s")
-    if stopped < len(results) // 2 or landed < len(results) // 4:
+    if stopped < len(results) // 2 or landed < among // 4:
         failed += 1
         print("too few kills fell among the writes for the trials to prove anything")
     print(f"{passed} passed, {failed} failed")
