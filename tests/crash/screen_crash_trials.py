@@ -24,6 +24,9 @@ import threading
 import time
 from concurrent.futures import ThreadPoolExecutor
 
+# The helpers beside this file are imported from the source tree, which a test
+# run leaves as it found it: no bytecode caches.
+sys.dont_write_bytecode = True
 from player_data import Service, State, copy_data
 from write_boundaries import ACTIONS, Run, arguments, offer
 

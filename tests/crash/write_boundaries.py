@@ -36,6 +36,9 @@ import threading
 import time
 from concurrent.futures import ThreadPoolExecutor
 
+# The helpers beside this file are imported from the source tree, which a test
+# run leaves as it found it: no bytecode caches.
+sys.dont_write_bytecode = True
 from player_data import (BOOL, INT, H, W, Service, State, copy_data, game_env, original_records, pet, record_text,
                          run_game, set_item_amounts, set_pets, signed_in, write_profile)
 
