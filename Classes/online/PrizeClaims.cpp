@@ -31,8 +31,9 @@ std::vector<PrizeClaims::Claim> PrizeClaims::all() {
         return claims;
     }
     for (const Json::Value& c : root) {
-        if (!c.isArray() || c.size() != 3 || !c[0].isString() || !c[1].isInt() || !c[2].isString()) continue;
-        claims.push_back({c[0].asString(), c[1].asInt(), c[2].asString()});
+        if (!c.isArray() || c.size() != 4 || !c[0].isString() || !c[1].isInt() || !c[2].isString() || !c[3].isBool())
+            continue;
+        claims.push_back({c[0].asString(), c[1].asInt(), c[2].asString(), c[3].asBool()});
     }
     return claims;
 }
@@ -44,6 +45,7 @@ bool PrizeClaims::save(const std::vector<Claim>& claims) {
         entry.append(c.userId);
         entry.append(c.kind);
         entry.append(c.packId);
+        entry.append(c.recorded);
         root.append(entry);
     }
     Json::StreamWriterBuilder writer;
@@ -51,18 +53,24 @@ bool PrizeClaims::save(const std::vector<Claim>& claims) {
     return store().setString(profile::PRIZECLAIMS, Json::writeString(writer, root));
 }
 
+bool PrizeClaims::same(const Claim& a, const std::string& userId, int kind, const std::string& packId) {
+    return a.userId == userId && a.kind == kind && a.packId == packId;
+}
+
 bool PrizeClaims::add(int kind, const std::string& packId) {
     const std::string userId = ServiceOperations::userId();
     if (userId.empty()) return false;
     auto claims = all();
-    const Claim claim{userId, kind, packId};
-    if (std::find(claims.begin(), claims.end(), claim) == claims.end()) claims.push_back(claim);
+    if (std::none_of(claims.begin(), claims.end(), [&](const Claim& c) { return same(c, userId, kind, packId); }))
+        claims.push_back({userId, kind, packId, false});
     return save(claims);
 }
 
 bool PrizeClaims::pending(int kind, const std::string& packId) {
     const auto claims = all();
-    return std::find(claims.begin(), claims.end(), Claim{ServiceOperations::userId(), kind, packId}) != claims.end();
+    const std::string userId = ServiceOperations::userId();
+    return std::any_of(claims.begin(), claims.end(),
+                       [&](const Claim& c) { return same(c, userId, kind, packId) && !c.recorded; });
 }
 
 bool PrizeClaims::offerMayBeShown(int kind, const std::string& offeredPackId) {
@@ -97,9 +105,10 @@ void PrizeClaims::report(int kind, const std::string& packId) {
                 return;
             }
             auto claims = all();
-            const auto at = std::find(claims.begin(), claims.end(), Claim{userId, kind, packId});
-            if (at == claims.end()) return;
-            claims.erase(at);
+            const auto at = std::find_if(claims.begin(), claims.end(),
+                                         [&](const Claim& c) { return same(c, userId, kind, packId); });
+            if (at == claims.end() || at->recorded) return;
+            at->recorded = true;
             save(claims);
             glen::log("gift pack %s: the service recorded the claim", packId.c_str());
         });
@@ -108,5 +117,5 @@ void PrizeClaims::report(int kind, const std::string& packId) {
 void PrizeClaims::reportAll() {
     const std::string userId = ServiceOperations::userId();
     for (const Claim& c : all())
-        if (c.userId == userId) report(c.kind, c.packId);
+        if (c.userId == userId && !c.recorded) report(c.kind, c.packId);
 }

@@ -368,39 +368,37 @@ TEST_F(ScriptedClient, AClaimIsReportedUntilTheServiceRecordsItAndItsPackIsNotOf
         });
     };
     GameData* hub = GameData::shareGameData();
+    // Each map entry reports the claim until the service records it; an
+    // offer of the pack (which may have been answered before the report
+    // arrived) is never shown again.
     const struct {
         const char* round;
         std::string prizeAnswer;
         int prizeStatus;
-        std::string offer;
-        bool stillPending, offered;
+        long reportsSoFar;
+        bool stillPending;
     } rounds[] = {
-        {"the report fails", ScriptedService::fault("busy"), 500, offerD1, true, false},
-        {"the service refuses", ScriptedService::answer("ReceivePrizes", "{\"status\":0}"), 200, offerD1, true, false},
-        {"the service records it", recorded, 200, offerD1, false, true},
+        {"the report fails", ScriptedService::fault("busy"), 500, 1, true},
+        {"the service refuses", ScriptedService::answer("ReceivePrizes", "{\"status\":0}"), 200, 2, true},
+        {"the service records it", recorded, 200, 3, false},
+        {"recorded: no more reports", recorded, 200, 3, false},
     };
-    long sent = 0;
     for (const auto& r : rounds) {
         SCOPED_TRACE(r.round);
         service.script("ReceivePrizes", {r.prizeStatus, r.prizeAnswer});
-        service.script("GetBulletin", {200, r.offer});
+        service.script("GetBulletin", {200, offerD1});
         MapEntrySync::send(nullptr, {});
         deliverAll();
-        EXPECT_EQ(reports(), ++sent) << "every map entry reports the claim once";
+        EXPECT_EQ(reports(), r.reportsSoFar);
         EXPECT_EQ(PrizeClaims::pending(daily, "d-1"), r.stillPending);
-        // The offer arrives after the report: once recorded, a service that
-        // still offers the pack is the service's word on a new claim.
-        EXPECT_EQ(hub->g_meiriLibao, r.offered);
-        if (!r.stillPending) break;
+        EXPECT_FALSE(hub->g_meiriLibao);
     }
 
-    // A claim whose pack the service no longer offers is done with.
-    ASSERT_TRUE(PrizeClaims::add(daily, "d-1"));
-    service.script("ReceivePrizes", {500, ScriptedService::fault("busy")});
+    // Once the service offers another pack of the kind, the claim is done with.
     service.script("GetBulletin", {200, offerD2});
     MapEntrySync::send(nullptr, {});
     deliverAll();
-    EXPECT_FALSE(PrizeClaims::pending(daily, "d-1"));
+    EXPECT_TRUE(PrizeClaims::all().empty());
     EXPECT_TRUE(hub->g_meiriLibao);
     EXPECT_EQ(hub->pid_meiri, "d-2");
 
