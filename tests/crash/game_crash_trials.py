@@ -4,7 +4,8 @@ after battle (random taps win, lose, capture and walk the result screens, each o
 which writes the profile and the record files), and after every kill checks the
 player's data with readers that share no code with the game:
 
-- every record file parses (plistlib), and each record value is JSON;
+- every record file parses (plistlib), and each record value is JSON (a file
+  whose text waits in the profile's redo journal is read from there);
 - the pets are numbered contiguously 0 .. PETNUM;
 - the profile database passes PRAGMA integrity_check (sqlite3);
 - the next start of the game works: it is the next trial, and a last start
@@ -45,13 +46,19 @@ def tap_script(rng, seconds):
 
 
 def profile_values(db):
+    """The integrity check, the profile's values and the record files' texts
+    in the redo journal (the next start puts them in place before anything
+    reads the files, so they are the files' texts)."""
     con = sqlite3.connect(f"file:{db}?mode=ro", uri=True)
     try:
         integrity = con.execute("PRAGMA integrity_check").fetchone()[0]
         rows = dict(con.execute("SELECT key, value FROM kv").fetchall())
+        journal = {}
+        if con.execute("SELECT 1 FROM sqlite_master WHERE name = 'pending_files'").fetchone():
+            journal = dict(con.execute("SELECT name, contents FROM pending_files").fetchall())
     finally:
         con.close()
-    return integrity, rows
+    return integrity, rows, journal
 
 
 def check_data(data):
@@ -59,9 +66,10 @@ def check_data(data):
     problems = []
     db = os.path.join(data, "profile.sqlite")
     rows = {}
+    journal = {}
     if os.path.exists(db):
         try:
-            integrity, rows = profile_values(db)
+            integrity, rows, journal = profile_values(db)
             if integrity != "ok":
                 problems.append(f"profile integrity_check: {integrity}")
         except sqlite3.Error as error:
@@ -69,11 +77,14 @@ def check_data(data):
     records = {}
     for name in ("petdata.xml", "itemdata.xml"):
         path = os.path.join(data, name)
-        if not os.path.exists(path):
+        if name not in journal and not os.path.exists(path):
             continue
         try:
-            with open(path, "rb") as f:
-                records[name] = plistlib.load(f)
+            if name in journal:
+                records[name] = plistlib.loads(bytes(journal[name]))
+            else:
+                with open(path, "rb") as f:
+                    records[name] = plistlib.load(f)
         except Exception as error:  # plistlib raises several kinds for a broken file
             problems.append(f"{name} does not parse: {error}")
             continue

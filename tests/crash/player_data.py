@@ -28,10 +28,15 @@ INT, BOOL, FLOAT, STRING = 1, 2, 3, 4
 class State:
     """A data folder as a player would find it: the profile's values, the pet
     and item records (first object of each record's JSON array) and the raw
-    bytes of every record file, and the problems met while reading."""
+    bytes of every record file, and the problems met while reading.
+
+    A record file's text saved in the profile's redo journal (pending_files)
+    and not yet put in place is the file's text: the next start puts it there
+    before anything reads the file."""
 
     def __init__(self, data):
         self.kv, self.pets, self.items, self.raw, self.problems = {}, {}, {}, {}, []
+        journal = {}
         db = os.path.join(data, "profile.sqlite")
         if os.path.exists(db):
             try:
@@ -41,13 +46,17 @@ class State:
                     if integrity != "ok":
                         self.problems.append(f"profile integrity_check: {integrity}")
                     self.kv = dict(con.execute("SELECT key, value FROM kv").fetchall())
+                    if con.execute("SELECT 1 FROM sqlite_master WHERE name = 'pending_files'").fetchone():
+                        journal = dict(con.execute("SELECT name, contents FROM pending_files").fetchall())
                 finally:
                     con.close()
             except sqlite3.Error as error:
                 self.problems.append(f"profile unreadable: {error}")
         for name in RECORD_FILES + ("petdataOriginal.xml", "itemdataOriginal.xml"):
             path = os.path.join(data, name)
-            if os.path.exists(path):
+            if name in journal:
+                self.raw[name] = bytes(journal[name])
+            elif os.path.exists(path):
                 with open(path, "rb") as f:
                     self.raw[name] = f.read()
         for name, into in (("petdata.xml", self.pets), ("itemdata.xml", self.items)):
