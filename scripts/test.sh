@@ -21,21 +21,26 @@ echo "== format of server/ and tools/"
 bash scripts/format-check.sh
 
 jobs=$(nproc)
+# run_suite DIR "CTEST OPTIONS" CMAKE OPTIONS...
 run_suite() {
-  local dir=$1; shift
+  local dir=$1 ctest_options=$2; shift 2
   cmake -S . -B "$dir" -G Ninja -DMARBLEGLEN_BENCH=OFF -DMARBLEGLEN_WERROR=ON "$@"
   cmake --build "$dir" -j "$jobs"
-  ctest --test-dir "$dir" --output-on-failure -j "$jobs" --timeout 300
+  # shellcheck disable=SC2086
+  ctest --test-dir "$dir" --output-on-failure -j "$jobs" --timeout 300 $ctest_options
 }
 
 echo "== plain build"
-run_suite build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+run_suite build "" -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
 echo "== sanitizer build"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:strict_string_checks=1
 export LSAN_OPTIONS=suppressions=$PWD/scripts/lsan.supp:print_suppressions=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-run_suite build-asan -DCMAKE_BUILD_TYPE=Debug -DMARBLEGLEN_SANITIZE=ON
+# The crash trials (label crash) kill whole games at every durable write and at
+# random moments; they check data on disk, which the plain build shows as well,
+# so they run there only.
+run_suite build-asan "-LE crash" -DCMAKE_BUILD_TYPE=Debug -DMARBLEGLEN_SANITIZE=ON
 
 echo "== fuzzing (each parser a few seconds)"
 bash scripts/fuzz.sh "${MARBLEGLEN_FUZZ_SECONDS:-5}"
