@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/Logger.h"
+#include "http/LingeringClose.h"
 #include "http/TrustedProxies.h"
 
 #include <atomic>
@@ -107,15 +108,18 @@ private:
         int fd = -1; // a duplicate: shutting it down ends the connection, and it is never reused meanwhile
         Clock::time_point deadline = Clock::time_point::max();
         std::string address; // the peer, when it counts against the per-address limit
+        bool linger = false; // answered before its request was read to the end: see LingeringClose
     };
 
     friend struct HttpServerCallbacks;
 
     // libmicrohttpd's answer: true to go on with the connection, false to close it.
-    bool answerRequest(MHD_Connection* connection, const char* url, const char* method, const char* uploadData,
-                       std::size_t* uploadSize, void** exchange);
-    bool queueReply(MHD_Connection* connection, const Reply& reply);
+    bool answerRequest(MHD_Connection* connection, const char* url, const char* method, const char* version,
+                       const char* uploadData, std::size_t* uploadSize, void** exchange);
+    // thenClose: the connection ends once this answer is sent.
+    bool queueReply(MHD_Connection* connection, const Reply& reply, bool thenClose = false);
     void refuseBodyMidway(MHD_Connection* connection);
+    void lingerOnClose(MHD_Connection* connection);
     void armDeadline(MHD_Connection* connection, Clock::duration after);
     void disarmDeadline(MHD_Connection* connection);
     void reapLoop();
@@ -141,6 +145,7 @@ private:
     int boundPort_ = 0;
     int backlog_ = 0;
     MHD_Daemon* daemon_ = nullptr;
+    std::unique_ptr<LingeringClose> lingerer_; // plain HTTP only; outlives the daemon
 
     std::mutex trackMutex_;
     std::unordered_map<MHD_Connection*, Tracked> tracked_;
