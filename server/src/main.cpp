@@ -47,7 +47,8 @@ int serve(const std::vector<std::string>& arguments) {
     storeSettings.connections = options.databaseConnections;
     auto store = StoreFactory::open(options.database, storeSettings);
     SystemClock clock;
-    PasswordHasher hasher(options.hashCost, options.maxConcurrentHashes);
+    PasswordHasher hasher(options.hashCost, options.maxConcurrentHashes,
+                          PasswordHasher::Admission::forWorkers(options.maxConcurrentHashes, options.http.threads));
     LoginThrottle throttle(clock, LoginThrottle::accountPolicy(), LoginThrottle::addressPolicy());
     // Instances that share a database share their throttle state in it too.
     if (store->sharesThrottleState()) throttle.shareThrough(*store);

@@ -111,7 +111,7 @@ TEST_F(ClusterTest, ALoginAnsweredByOneInstanceWorksOnTheOtherAtOnce)
         auto& use = i % 2 ? viaFirst : viaSecond;
         const auto login = signIn.call("login", el("email", "roaming@example.com") + el("password", "secret1")).json();
         ASSERT_EQ(login["status"].asInt(), 1);
-        const Session session{std::to_string(login["userID"].asInt64()), login["token"].asString(), ""};
+        const Session session{std::to_string(login["userID"].asInt64()), login["token"].asString(), "", ""};
         EXPECT_EQ(use.call("GetUserInfo", withSession(session, "")).httpStatus, 200) << i;
     }
 }
@@ -135,6 +135,30 @@ TEST_F(ClusterTest, GuessesOnBothInstancesAreThrottledAsOne)
         EXPECT_EQ(answer["status"].asInt(), 0);
         EXPECT_TRUE(answer.isMember("retryAfter"));
     }
+}
+
+TEST_F(ClusterTest, ADeviceTokenFromOneInstanceCountsItsFailuresOnBoth)
+{
+    const auto owner = signUp("device@example.com", "right-password");  // through instance 0
+    SoapTestClient viaFirst(port(0)), viaSecond(port(1));
+    viaSecond.sendFrom("127.0.0.77");
+    const auto login = [&](SoapTestClient& via, const std::string& password) {
+        return via.call("login", el("email", owner.email) + el("password", password) +
+                                     el("devicetoken", owner.deviceToken)).json();
+    };
+    // The other instance knows the token: same key, same answer.
+    const auto signedIn = login(viaSecond, "right-password");
+    EXPECT_EQ(signedIn["status"].asInt(), 1);
+    EXPECT_EQ(signedIn["devicetoken"].asString(), owner.deviceToken);
+    const auto policy = LoginThrottle::accountPolicy();
+    for (int i = 0; i < policy.freeFailures; ++i) {
+        const auto answer = login(i % 2 ? viaSecond : viaFirst, "guess");
+        ASSERT_EQ(answer["status"].asInt(), 0);
+        ASSERT_FALSE(answer.isMember("retryAfter")) << i;
+    }
+    login(viaSecond, "guess");
+    for (auto* via : {&viaFirst, &viaSecond})
+        EXPECT_TRUE(login(*via, "right-password").isMember("retryAfter"));
 }
 
 // A loopback port nobody listens on right now.

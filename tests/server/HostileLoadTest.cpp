@@ -260,6 +260,55 @@ TEST_F(HostileLoadTest, RegistrationHasABudgetPerAddressAndReturningPlayersKeepH
     EXPECT_EQ(newcomer.get(), 1);
 }
 
+// The service's four workers here: ordinary hashes may hold two of them,
+// one for each client address, and no more wait.
+TEST_F(HostileLoadTest, AHashFloodIsRefusedAtOnceWhileReturningPlayersSignIn)
+{
+    const auto player = signUp("player@example.com");
+    auto first = service().hasher().trySlot(PasswordHasher::Priority::Ordinary);
+    auto second = service().hasher().trySlot(PasswordHasher::Priority::Ordinary);
+    ASSERT_TRUE(first && second);
+    const auto fromAddress = [&](const std::string& address) {
+        auto c = newClient();
+        c->sendFrom(address);
+        return c;
+    };
+    const auto waitForAdmitted = [&](int count) {
+        const auto deadline = Steady::now() + std::chrono::seconds(5);
+        while (service().hasher().ordinaryAdmitted() < count && Steady::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        return service().hasher().ordinaryAdmitted() == count;
+    };
+    auto waiting = std::async(std::launch::async, [&] {
+        return fromAddress("127.0.0.3")->call("Register", el("email", "a@example.com") + el("password", "pw")).json();
+    });
+    ASSERT_TRUE(waitForAdmitted(1));
+    // Past its address's share, and past the queue, a call is refused at once.
+    const auto sameAddress = fromAddress("127.0.0.3")->call("Register", el("email", "b@example.com") + el("password", "pw")).json();
+    EXPECT_EQ(sameAddress["status"].asInt(), 0);
+    EXPECT_GE(sameAddress["retryAfter"].asInt(), 1);
+    auto alsoWaiting = std::async(std::launch::async, [&] {
+        return fromAddress("127.0.0.4")->call("login", el("email", "nobody@example.com") + el("password", "pw")).json();
+    });
+    ASSERT_TRUE(waitForAdmitted(2));
+    for (const char* method : {"login", "Register"}) {
+        const auto full = fromAddress("127.0.0.5")->call(method, el("email", "c@example.com") + el("password", "pw")).json();
+        EXPECT_EQ(full["status"].asInt(), 0) << method;
+        EXPECT_GE(full["retryAfter"].asInt(), 1) << method;
+    }
+    // A refused login is no failure: that address is not slowed down for it.
+    EXPECT_EQ(service().throttle().waitBeforeAttempt("c@example.com", "127.0.0.5"), 0);
+    service().throttle().abandonAttempt("c@example.com", "127.0.0.5");
+    // The returning player goes ahead of both.
+    EXPECT_EQ(logIn(player.email, "secret1").id, player.id);
+    EXPECT_EQ(waiting.wait_for(std::chrono::milliseconds(0)), std::future_status::timeout);
+    first.reset();
+    second.reset();
+    EXPECT_EQ(waiting.get()["status"].asInt(), 1);
+    EXPECT_EQ(alsoWaiting.get()["status"].asInt(), 0);
+    EXPECT_TRUE(waitForAdmitted(0));
+}
+
 TEST_F(HostileLoadTest, AStrangerGuessingCannotLockTheOwnerOut)
 {
     const auto owner = signUp("owner@example.com");

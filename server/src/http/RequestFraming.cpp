@@ -26,7 +26,8 @@ std::string_view trimmed(std::string_view text) {
 }
 
 // Calls `each` with every trimmed element of a comma-separated list.
-template <typename Each> void forEachElement(std::string_view list, Each each) {
+template <typename Each>
+void forEachElement(std::string_view list, Each each) {
     for (;;) {
         const auto comma = list.find(',');
         each(trimmed(list.substr(0, comma)));
@@ -55,8 +56,8 @@ std::optional<RequestFraming::Refusal> RequestFraming::check(std::string_view ve
             return Refusal{400, "the header " + std::string(field.name) + " holds a control character"};
         if (named(field.name, "Content-Length")) {
             forEachElement(field.value, [&](std::string_view element) {
-                if (element.empty() || !std::all_of(element.begin(), element.end(),
-                                                    [](char c) { return c >= '0' && c <= '9'; }))
+                if (element.empty() ||
+                    !std::all_of(element.begin(), element.end(), [](char c) { return c >= '0' && c <= '9'; }))
                     lengthMalformed = true;
                 else if (length && *length != element)
                     lengthsDiffer = true;
