@@ -107,7 +107,11 @@ std::string ServiceOperations::registerBody(std::string_view email, std::string_
 }
 
 std::string ServiceOperations::loginBody(std::string_view email, std::string_view password) {
-    return registerBody(email, password);
+    // The service checks the token against the account: one kept from
+    // another account is simply not counted.
+    const std::string device = store().getString(profile::deviceToken, "");
+    return registerBody(email, password) +
+           (device.empty() ? std::string() : element("devicetoken", HttpUtils::xmlEscape(device)));
 }
 
 std::string ServiceOperations::oauthLoginBody(OauthProvider provider) {
@@ -230,7 +234,13 @@ bool ServiceOperations::applyLogin(const std::string& answer, std::string_view e
     if (readStatus(answer) == 1) {
         const std::string previousAccount = store().getString(profile::userAccount, "");
         store().setString(profile::userAccount, email);
-        if (storeSignIn(answer)) return true;
+        if (storeSignIn(answer)) {
+            const auto object = HttpUtils::jsonObjectFromAnswer(answer);
+            const Json::Value& device = (*object)["devicetoken"];
+            if (device.isString() && !device.asString().empty())
+                store().setString(profile::deviceToken, device.asString());
+            return true;
+        }
         store().setString(profile::userAccount, previousAccount);
     }
     glen::log("%s", HttpUtils::WStrToUTF8(kMsgLoginFailedLog).c_str());
