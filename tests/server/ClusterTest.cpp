@@ -2,6 +2,7 @@
 // clients spread over both lose no answered upload, never read one back
 // stale, see each other's rises on the board, and a password guessed on both
 // instances is throttled as one.
+#include "support/ChildProcess.h"
 #include "support/ServiceFixture.h"
 
 #include <tinyxml2.h>
@@ -17,7 +18,6 @@
 #include <chrono>
 #include <fstream>
 
-extern char** environ;
 
 using namespace trailmark;
 using namespace trailmark::test;
@@ -160,47 +160,6 @@ TEST_F(ClusterTest, ADeviceTokenFromOneInstanceCountsItsFailuresOnBoth)
     for (auto* via : {&viaFirst, &viaSecond})
         EXPECT_TRUE(login(*via, "right-password").isMember("retryAfter"));
 }
-
-// A loopback port nobody listens on right now.
-int freePort()
-{
-    const int s = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    socklen_t length = sizeof address;
-    getsockname(s, reinterpret_cast<sockaddr*>(&address), &length);
-    close(s);
-    return ntohs(address.sin_port);
-}
-
-// A child process, killed (SIGKILL) and reaped at the latest when this goes.
-class Child {
-public:
-    explicit Child(std::vector<std::string> arguments)
-    {
-        std::vector<char*> argv;
-        for (auto& argument : arguments)
-            argv.push_back(argument.data());
-        argv.push_back(nullptr);
-        if (posix_spawnp(&pid_, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
-            pid_ = -1;
-    }
-    ~Child() { kill(SIGKILL); }
-    void kill(int signal)
-    {
-        if (pid_ <= 0)
-            return;
-        ::kill(pid_, signal);
-        waitpid(pid_, nullptr, 0);
-        pid_ = -1;
-    }
-    bool started() const { return pid_ > 0; }
-
-private:
-    pid_t pid_ = -1;
-};
 
 bool answersWsdl(int port)
 {

@@ -1,5 +1,6 @@
 #include "http/HttpServer.h"
 
+#include "http/DescriptorBudget.h"
 #include "http/RequestFraming.h"
 
 #include <microhttpd.h>
@@ -126,6 +127,13 @@ struct HttpServerCallbacks {
             const auto* client = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
             HttpServer::Tracked tracked;
             tracked.fd = info ? fcntlDup(info->connect_fd) : -1;
+            // Without its duplicate no deadline could end the connection: it
+            // ends now, like one the descriptors had no room for.
+            if (tracked.fd < 0 && info) {
+                ::shutdown(info->connect_fd, SHUT_RDWR);
+                server->reportShortage("no descriptor left for a new connection (" + std::string(std::strerror(errno)) +
+                                       "): closed it");
+            }
             tracked.deadline = HttpServer::Clock::now() +
                                std::chrono::seconds(server->options_.keepAliveSeconds + server->options_.headerSeconds);
             // Accepting is checked before the count, in parallel on every event
@@ -134,6 +142,10 @@ struct HttpServerCallbacks {
                 tracked.fd >= 0)
                 ::shutdown(tracked.fd, SHUT_RDWR);
             server->tracked_[connection] = std::move(tracked);
+            // From here libmicrohttpd stops accepting: later connections wait
+            // in the backlog until one closes.
+            if (server->tracked_.size() >= static_cast<std::size_t>(server->options_.maxConnections))
+                server->reportShortage("the connection limit is reached: new connections wait in the listen backlog");
         } else {
             const auto it = server->tracked_.find(connection);
             if (it != server->tracked_.end()) {
@@ -163,7 +175,14 @@ struct HttpServerCallbacks {
         std::vsnprintf(line, sizeof line, format, arguments);
         std::string text(line);
         while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
-        static_cast<HttpServer*>(self)->logger_.info("http: " + text);
+        auto* server = static_cast<HttpServer*>(self);
+        // Refused connections come in floods: said once an interval, where
+        // --quiet still shows it.
+        if (text.find("connection limit") != std::string::npos || text.find("resource limit") != std::string::npos ||
+            text.find("accepting connection") != std::string::npos)
+            server->reportShortage(text);
+        else
+            server->logger_.info("http: " + text);
     }
 
     static int fcntlDup(int fd) { return fd >= 0 ? ::fcntl(fd, F_DUPFD_CLOEXEC, 0) : -1; }
@@ -186,15 +205,15 @@ HttpServer::HttpServer(Options options, Handler handler, Logger& logger, Route r
     options_.keepAliveSeconds = std::max(1, options_.keepAliveSeconds);
     options_.headerSeconds = std::max(1, options_.headerSeconds);
     options_.bodySeconds = std::max(1, options_.bodySeconds);
-    // Each connection holds its socket and a duplicate of it (see Tracked):
-    // keep the limit inside what the process may open.
-    rlimit files{};
-    if (getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur != RLIM_INFINITY) {
-        const auto fit = static_cast<int>(std::max<rlim_t>(16, (files.rlim_cur - 64) / 2));
-        options_.maxConnections = std::min(options_.maxConnections, fit);
-    }
-    options_.maxConnections = std::max(1, options_.maxConnections);
-    if (!usesTls()) lingerer_ = std::make_unique<LingeringClose>(LingeringClose::Limits{});
+    const auto budget = DescriptorBudget::plan(options_.maxConnections);
+    options_.maxConnections = budget.connections;
+    if (budget.capped())
+        logger_.notice("http: " + budget.describe());
+    else
+        logger_.info("http: " + budget.describe());
+    LingeringClose::Limits lingering;
+    lingering.sockets = static_cast<std::size_t>(budget.lingeringSockets);
+    if (!usesTls()) lingerer_ = std::make_unique<LingeringClose>(lingering);
 }
 
 HttpServer::~HttpServer() {
@@ -333,6 +352,22 @@ bool HttpServer::admitConnection(const std::string& peer, Tracked& tracked) {
     if (options_.maxConnectionsPerAddress <= 0 || trustedProxies_.contains(peer)) return true;
     tracked.address = peer;
     return ++connectionsPerAddress_[peer] <= options_.maxConnectionsPerAddress;
+}
+
+void HttpServer::reportShortage(const std::string& what) {
+    const auto now = Clock::now();
+    std::unique_lock lock(shortageMutex_);
+    if (lastShortageReport_ != Clock::time_point{} &&
+        now - lastShortageReport_ < std::chrono::seconds(options_.shortageReportSeconds)) {
+        ++shortagesUnreported_;
+        return;
+    }
+    const auto more = shortagesUnreported_;
+    shortagesUnreported_ = 0;
+    lastShortageReport_ = now;
+    lock.unlock();
+    logger_.error("http: " + what + " (open connections at most " + std::to_string(options_.maxConnections) +
+                  (more > 0 ? "; " + std::to_string(more) + " more such since the last report" : std::string()) + ")");
 }
 
 void HttpServer::armDeadline(MHD_Connection* connection, Clock::duration after) {

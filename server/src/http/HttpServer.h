@@ -49,6 +49,7 @@ public:
         // a pause), and its body this long after the header.
         int headerSeconds = 5;
         int bodySeconds = 10;
+        // Cut to what the open-file limit allows (see DescriptorBudget).
         int maxConnections = 10000;
         int maxConnectionsPerAddress = 256; // 0: no limit
         // Reverse proxies (IP addresses) whose X-Forwarded-For names the
@@ -56,6 +57,9 @@ public:
         // the proxy applies per client itself. Throws std::invalid_argument
         // (from the constructor) on an entry that is not an address.
         std::vector<std::string> trustedProxies;
+        // Refused connections (no descriptor, the connection limit) are
+        // logged at most once in this many seconds.
+        int shortageReportSeconds = 10;
     };
 
     struct Request {
@@ -120,6 +124,8 @@ private:
     bool queueReply(MHD_Connection* connection, const Reply& reply, bool thenClose = false);
     void refuseBodyMidway(MHD_Connection* connection);
     void lingerOnClose(MHD_Connection* connection);
+    // Logs a refused connection, at most once every shortageReportSeconds.
+    void reportShortage(const std::string& what);
     void armDeadline(MHD_Connection* connection, Clock::duration after);
     void disarmDeadline(MHD_Connection* connection);
     void reapLoop();
@@ -146,6 +152,10 @@ private:
     int backlog_ = 0;
     MHD_Daemon* daemon_ = nullptr;
     std::unique_ptr<LingeringClose> lingerer_; // plain HTTP only; outlives the daemon
+
+    std::mutex shortageMutex_;
+    Clock::time_point lastShortageReport_{};
+    std::size_t shortagesUnreported_ = 0;
 
     std::mutex trackMutex_;
     std::unordered_map<MHD_Connection*, Tracked> tracked_;
