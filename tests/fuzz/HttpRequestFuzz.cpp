@@ -9,13 +9,9 @@
 // the same segment: libmicrohttpd, reading a request and the end together,
 // can miss the end and keep the connection until it has been idle for the
 // keep-alive time, which would make most inputs cost that second.
-#include "common/Clock.h"
+#include "FuzzService.h"
 #include "common/Logger.h"
 #include "http/ServiceHttpServer.h"
-#include "ops/TrailmarkOperations.h"
-#include "security/LoginThrottle.h"
-#include "security/PasswordHasher.h"
-#include "store/SqliteStore.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -33,29 +29,15 @@
 
 namespace {
 
+// The operations served over HTTP on loopback, with deadlines of a second.
 struct Service {
-    trailmark::ManualClock clock;
+    fuzz::FuzzService operations{"http-fuzz", trailmark::TrailmarkOperations::Settings{}};
     trailmark::Logger logger{trailmark::Logger::Level::Quiet, [](const std::string&) {}};
-    std::filesystem::path folder;
-    std::unique_ptr<trailmark::SqliteStore> store;
-    std::unique_ptr<trailmark::PasswordHasher> hasher;
-    std::unique_ptr<trailmark::LoginThrottle> throttle;
-    std::unique_ptr<trailmark::TrailmarkOperations> operations;
     std::unique_ptr<trailmark::ServiceHttpServer> server;
     std::thread serving;
     int port = 0;
 
     Service() {
-        folder = std::filesystem::temp_directory_path() / ("trailmark-http-fuzz-" + std::to_string(getpid()));
-        std::filesystem::create_directories(folder);
-        trailmark::SqliteStore::Options options;
-        options.path = (folder / "service.db").string();
-        store = std::make_unique<trailmark::SqliteStore>(options);
-        hasher = std::make_unique<trailmark::PasswordHasher>(trailmark::PasswordHasher::Cost::minimum(), 2);
-        throttle = std::make_unique<trailmark::LoginThrottle>(clock, trailmark::LoginThrottle::accountPolicy(),
-                                                              trailmark::LoginThrottle::addressPolicy());
-        operations = std::make_unique<trailmark::TrailmarkOperations>(*store, *hasher, *throttle, clock,
-                                                                      trailmark::TrailmarkOperations::Settings{});
         trailmark::ServiceHttpServer::Options http;
         http.port = 0;
         http.threads = 4;
@@ -63,7 +45,7 @@ struct Service {
         http.keepAliveSeconds = 1;
         http.headerSeconds = 1;
         http.bodySeconds = 1;
-        server = std::make_unique<trailmark::ServiceHttpServer>(*operations, logger, http);
+        server = std::make_unique<trailmark::ServiceHttpServer>(*operations.operations, logger, http);
         port = server->bind();
         serving = std::thread([this] { server->serve(); });
     }
@@ -71,10 +53,6 @@ struct Service {
         server->stop();
         serving.join();
         server.reset();
-        operations.reset();
-        store.reset();
-        std::error_code ignored;
-        std::filesystem::remove_all(folder, ignored);
     }
 };
 
@@ -124,6 +102,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (p.revents & (POLLERR | POLLHUP) && !(p.revents & POLLIN)) break;
     }
     ::close(fd);
-    service.clock.advance(std::chrono::seconds(7));
+    service.operations.clock.advance(std::chrono::seconds(7));
     return 0;
 }
