@@ -22,8 +22,7 @@ long DescriptorBudget::raiseSoftLimit() {
 int DescriptorBudget::openDescriptors() {
     std::error_code error;
     int count = 0;
-    for (std::filesystem::directory_iterator it("/proc/self/fd", error), end; !error && it != end;
-         it.increment(error))
+    for (std::filesystem::directory_iterator it("/proc/self/fd", error), end; !error && it != end; it.increment(error))
         ++count;
     // The directory's own descriptor is listed too.
     return std::max(0, count - 1);
