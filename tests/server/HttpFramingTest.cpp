@@ -79,6 +79,8 @@ TEST_F(HttpFramingTest, HeadsThatCouldBeReadTwoWaysAreRefusedAndTheConnectionClo
         {"an absolute-form target with a query", head("POST HTTP://game.example.com:80/Service/TrailmarkService?wsdl HTTP/1.1",
                                                        host + action + length) + draw, "HTTP/1.1 200", true},
         {"HTTP/1.1 without Host", head(line, action + length) + draw, "HTTP/1.1 400", false},
+        {"a coding in HTTP/1.0", head("POST /Service/TrailmarkService HTTP/1.0", action + "Transfer-Encoding: chunked\r\n") +
+                                      chunked(draw), "HTTP/1.1 400", false},
         {"two Host headers", head(line, host + host + action + length) + draw, "HTTP/1.1 400", false},
         {"HTTP/1.0 without Host", head("POST /Service/TrailmarkService HTTP/1.0", action + length + "Connection: keep-alive\r\n") + draw,
          "HTTP/1.1 200", true},

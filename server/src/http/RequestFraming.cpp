@@ -78,6 +78,9 @@ std::optional<RequestFraming::Refusal> RequestFraming::check(std::string_view ve
     if (lengthMalformed) return Refusal{400, "Content-Length is not a decimal number"};
     if (lengthsDiffer) return Refusal{400, "differing Content-Length values"};
     if (transferCoded && length) return Refusal{400, "both Content-Length and Transfer-Encoding"};
+    // HTTP/1.0 has no transfer codings: a peer of that version may have
+    // read the body by its length or to the end of the stream.
+    if (transferCoded && version == "HTTP/1.0") return Refusal{400, "Transfer-Encoding in an HTTP/1.0 request"};
     if (transferCoded && !onlyChunked) return Refusal{501, "a transfer coding other than chunked"};
     if (hosts > 1) return Refusal{400, "more than one Host header"};
     if (hosts == 0 && version == "HTTP/1.1") return Refusal{400, "HTTP/1.1 without a Host header"};
