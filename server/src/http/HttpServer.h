@@ -28,8 +28,9 @@ namespace trailmark {
 // cost a socket and a few kilobytes, never a thread, so keep-alive clients and
 // slow senders cannot take the workers away from other callers. Each request
 // must arrive within a deadline for its header and one for its body, however
-// slowly it trickles in; bodies are capped whatever their framing; connections
-// are limited in all and per client address.
+// slowly it trickles in; bodies are capped whatever their framing; heads whose
+// framing could be read two ways are refused (RequestFraming); connections
+// are limited in all (by the open-file budget too) and per client address.
 class HttpServer {
 public:
     struct Options {
