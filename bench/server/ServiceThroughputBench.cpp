@@ -572,7 +572,10 @@ int main(int argc, char** argv)
         const auto hash = service.hasher.hash("bench-password");
         for (int c = 0; c < clients; ++c) {
             const auto email = "login" + std::to_string(c) + "@bench.com";
-            service.store.createEmailAccount(email, email, hash, 0);
+            const auto id = service.store.createEmailAccount(email, email, hash, 0);
+            // Signed in before, as the game's players are: their logins hash
+            // as returning players'.
+            if (id) service.store.addSession(*id, SessionTokens::digestOf(SessionTokens::newToken()), 0, 8);
         }
         login = hammer(service.port, "login", seconds, [&](int c, long) {
             return envelope("login", "<email>login" + std::to_string(c) + "@bench.com</email>"
