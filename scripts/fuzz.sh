@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer harnesses (tests/fuzz) with clang, ASan and UBSan, and runs
 # each for a bounded time on a seed corpus made from the resource pack, real
-# service answers and envelopes, and the automation scripts. Every input that
+# service answers and envelopes, raw HTTP requests, and the automation scripts. Every input that
 # once crashed a harness (tests/fuzz/regressions/NAME) is replayed first.
 #
 # usage: scripts/fuzz.sh [SECONDS_PER_HARNESS] [HARNESS ...]    (default 10 s, all harnesses)
@@ -17,7 +17,8 @@ if ! command -v clang++ >/dev/null 2>&1 || ! compgen -G "/usr/lib/llvm-*/lib/cla
   exit 0
 fi
 
-all=(plist_fuzz sheet_fuzz particle_fuzz script_fuzz record_json_fuzz soap_answer_fuzz service_envelope_fuzz)
+all=(plist_fuzz sheet_fuzz particle_fuzz script_fuzz record_json_fuzz soap_answer_fuzz service_envelope_fuzz
+  http_request_fuzz)
 harnesses=("$@")
 if [ ${#harnesses[@]} -eq 0 ]; then harnesses=("${all[@]}"); fi
 
@@ -54,6 +55,7 @@ else
 fi
 cp tests/fuzz/seeds/answers/* "$seeds/soap_answer_fuzz/"
 cp tests/fuzz/seeds/envelopes/* "$seeds/service_envelope_fuzz/"
+cp tests/fuzz/seeds/requests/* "$seeds/http_request_fuzz/"
 find tests -path '*/scripts/*.txt' -exec cp {} "$seeds/script_fuzz/" \;
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0

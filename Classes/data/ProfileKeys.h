@@ -44,6 +44,10 @@ inline constexpr const char* userID = "userID";               // string, ""
 // string, "": the service's session token of the signed-in account; written and
 // cleared together with userID, never logged.
 inline constexpr const char* userToken = "userToken";
+// string, "": the service's device token from the last e-mail sign-in, sent
+// with the next one so that strangers' failed guesses never pause this
+// device's logins; kept over sign-outs, never logged.
+inline constexpr const char* deviceToken = "deviceToken";
 inline constexpr const char* userAccount = "userAccount";     // string, ""
 inline constexpr const char* markedAccount = "markedAccount"; // bool, false
 inline constexpr const char* nickname = "nickname";           // string, ""

@@ -110,7 +110,11 @@ std::string ServiceOperations::registerBody(std::string_view email, std::string_
 }
 
 std::string ServiceOperations::loginBody(std::string_view email, std::string_view password) {
-    return registerBody(email, password);
+    // The service checks the token against the account: one kept from
+    // another account is simply not counted.
+    const std::string device = store().getString(profile::deviceToken, "");
+    return registerBody(email, password) +
+           (device.empty() ? std::string() : element("devicetoken", HttpUtils::xmlEscape(device)));
 }
 
 std::string ServiceOperations::oauthLoginBody(OauthProvider provider) {
@@ -246,7 +250,14 @@ bool ServiceOperations::applyLogin(const std::string& answer, std::string_view e
         // The account name and the sign-in are one commit.
         auto signIn = store().transaction();
         store().setString(profile::userAccount, email);
-        if (storeSignIn(answer) && signIn.commit()) return true;
+        if (storeSignIn(answer)) {
+            // The device's token for this account, sent with its next logins.
+            const auto object = HttpUtils::jsonObjectFromAnswer(answer);
+            const Json::Value& device = (*object)["devicetoken"];
+            if (device.isString() && !device.asString().empty())
+                store().setString(profile::deviceToken, device.asString());
+            if (signIn.commit()) return true;
+        }
     }
     glen::log("%s", HttpUtils::WStrToUTF8(kMsgLoginFailedLog).c_str());
     // While failed logins are being slowed down the service answers how long

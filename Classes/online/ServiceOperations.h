@@ -65,6 +65,7 @@ public:
 
     // ---- Bodies ----
     static std::string registerBody(std::string_view email, std::string_view password);
+    // Ends with the profile's "deviceToken" as <devicetoken> when it holds one.
     static std::string loginBody(std::string_view email, std::string_view password);
     // Sends the profile's "weiboUNIID" / "wechatUNIID"; username and avatar always empty.
     static std::string oauthLoginBody(OauthProvider provider);

@@ -3,7 +3,10 @@
 // a fixed string in the same run; login's rate, which the password hash
 // bounds, at the real (interactive) cost; and signed-in map entries (eight
 // calls at once) at a rising rate while 1,000 kept-open connections stay
-// connected, with the latency of an entry from its scheduled start.
+// connected, with the latency of an entry from its scheduled start; and a
+// returning player's login while 512 clients flood the service with
+// registrations and logins for unknown addresses, against the same login
+// with no flood.
 #include "common/Clock.h"
 #include "common/Logger.h"
 #include "http/ServiceHttpServer.h"
@@ -114,7 +117,8 @@ Result hammer(int port, const std::string& method, double seconds,
 // The service stack in this process, on a fresh database.
 struct Service {
     Service(const std::filesystem::path& file, PasswordHasher::Cost cost)
-        : store({file.string(), 32, 5000, false}), hasher(cost, 4),
+        : store({file.string(), 32, 5000, false}),
+          hasher(cost, 4, PasswordHasher::Admission::forWorkers(4, ServiceHttpServer::Options{}.threads)),
           throttle(clock, LoginThrottle::accountPolicy(), LoginThrottle::addressPolicy()),
           operations(store, hasher, throttle, clock, settings()), server(operations, logger, httpOptions())
     {
@@ -143,6 +147,64 @@ struct Service {
     std::thread thread;
     int port = 0;
 };
+
+struct Latencies {
+    double p50Ms = 0, p99Ms = 0, maxMs = 0;
+    std::size_t calls = 0;
+    long failures = 0;
+};
+
+Latencies latenciesOf(bench::ClientCalls calls)
+{
+    auto& all = calls.latenciesMs;
+    std::sort(all.begin(), all.end());
+    Latencies l;
+    l.calls = all.size();
+    l.failures = calls.failures;
+    if (all.empty())
+        return l;
+    l.p50Ms = all[all.size() / 2];
+    l.p99Ms = all[std::min(all.size() - 1, all.size() * 99 / 100)];
+    l.maxMs = all.back();
+    return l;
+}
+
+struct FloodResult {
+    Latencies alone, flooded;
+    std::size_t floodCalls = 0;
+};
+
+// One returning player signing in again and again, alone and then while 512
+// clients on 64 addresses register and log in to unknown addresses as fast
+// as they are answered, at the real hash cost.
+FloodResult returningLoginUnderFlood(const std::filesystem::path& file, double seconds)
+{
+    Service service(file, PasswordHasher::Cost::interactive());
+    const std::string email = "returning@bench.com";
+    service.store.createEmailAccount(email, email, service.hasher.hash("bench-password"), 0);
+    const std::string login = envelope("login", "<email>" + email + "</email><password>bench-password</password>");
+    // Signed in once: from now on a returning player.
+    bench::postFromClients(service.port, ns + "login", 1, 0.01, [&](int, long) { return login; });
+    FloodResult result;
+    result.alone = latenciesOf(bench::postFromClients(service.port, ns + "login", 1, seconds, [&](int, long) { return login; }));
+    std::atomic<std::size_t> floodCalls = 0;
+    const auto flood = [&](const char* method) {
+        return std::thread([&, method] {
+            const auto calls = bench::postFromClients(service.port, ns + method, 256, seconds + 1.0, [&](int c, long i) {
+                return envelope(method, "<email>flood" + std::to_string(c) + "-" + std::to_string(i) +
+                                            "@bench.com</email><password>flood-password</password>");
+            }, 64);
+            floodCalls += calls.latenciesMs.size();
+        });
+    };
+    std::thread registering = flood("Register"), guessing = flood("login");
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    result.flooded = latenciesOf(bench::postFromClients(service.port, ns + "login", 1, seconds, [&](int, long) { return login; }));
+    registering.join();
+    guessing.join();
+    result.floodCalls = floodCalls;
+    return result;
+}
 
 // The goal: each service call at least 0.7 times as fast as the bare stack.
 constexpr double goalRatio = 0.7;
@@ -351,7 +413,7 @@ EntryResult mapEntries(int port, double rate, double seconds, const std::vector<
 int main(int argc, char** argv)
 {
     const double seconds = argc > 1 ? std::atof(argv[1]) : 3.0;
-    // An optional second argument runs one scenario alone (top, update, login or idle), for profiling.
+    // An optional second argument runs one scenario alone (top, update, login, idle or flood), for profiling.
     const std::string only = argc > 2 ? argv[2] : "";
     // The write scenario takes turns with the ceiling this many times (a third
     // argument): its ratio is the median of the pairs, each pair having met
@@ -381,6 +443,7 @@ int main(int argc, char** argv)
         setrlimit(RLIMIT_NOFILE, &files);
     }
     Result baseline, top, update, login;
+    FloodResult flood;
     std::vector<double> updateRatios;
     std::vector<std::string> writeBreakdown;
     std::uintmax_t walPeak = 0;
@@ -509,13 +572,18 @@ int main(int argc, char** argv)
         const auto hash = service.hasher.hash("bench-password");
         for (int c = 0; c < clients; ++c) {
             const auto email = "login" + std::to_string(c) + "@bench.com";
-            service.store.createEmailAccount(email, email, hash, 0);
+            const auto id = service.store.createEmailAccount(email, email, hash, 0);
+            // Signed in before, as the game's players are: their logins hash
+            // as returning players'.
+            if (id) service.store.addSession(*id, SessionTokens::digestOf(SessionTokens::newToken()), 0, 8);
         }
         login = hammer(service.port, "login", seconds, [&](int c, long) {
             return envelope("login", "<email>login" + std::to_string(c) + "@bench.com</email>"
                                      "<password>bench-password</password>");
         });
     }
+    if (wanted("flood"))
+        flood = returningLoginUnderFlood(folder / "flood.db", seconds);
     bare.stop();
     bareThread.join();
     std::error_code ignored;
@@ -533,6 +601,20 @@ int main(int argc, char** argv)
     if (wanted("login")) {
         print("login (Argon2id interactive)", login, nullptr);
         std::printf("login is bounded by the hash: 4 at once, about 0.1 s and 64 MiB each\n");
+    }
+    if (wanted("flood")) {
+        const auto line = [](const char* name, const Latencies& l) {
+            std::printf("%-44s p50 %7.1f ms   p99 %7.1f ms   max %7.1f ms   %zu logins, failures %ld\n", name, l.p50Ms,
+                        l.p99Ms, l.maxMs, l.calls, l.failures);
+        };
+        line("returning login, alone", flood.alone);
+        line("returning login, 512 clients flooding", flood.flooded);
+        std::printf("flood: %zu registrations and unknown-address logins answered meanwhile (64 addresses)\n",
+                    flood.floodCalls);
+        std::printf("returning login p99 under the flood %.1f ms, %.2f times alone (goal under 500 ms: %s)\n",
+                    flood.flooded.p99Ms, flood.alone.p99Ms > 0 ? flood.flooded.p99Ms / flood.alone.p99Ms : 0.0,
+                    flood.flooded.p99Ms < 500 && flood.flooded.calls > 0 && flood.flooded.failures == 0 ? "met"
+                                                                                                        : "NOT MET");
     }
     std::printf("write-ahead log peak %.1f MiB during the scenarios above (restarted past %.0f MiB)\n",
                 static_cast<double>(walPeak) / (1 << 20),

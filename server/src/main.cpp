@@ -3,6 +3,7 @@
 #include "app/ServiceOptions.h"
 #include "common/Clock.h"
 #include "common/Logger.h"
+#include "http/DescriptorBudget.h"
 #include "http/ServiceHttpServer.h"
 #include "ops/TrailmarkOperations.h"
 #include "security/LoginThrottle.h"
@@ -12,7 +13,6 @@
 #include <csignal>
 #include <iostream>
 #include <pthread.h>
-#include <sys/resource.h>
 #include <thread>
 
 using namespace trailmark;
@@ -35,19 +35,17 @@ int serve(const std::vector<std::string>& arguments) {
     sigaddset(&stopSignals, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
-    // Each open connection takes two descriptors: allow as many as the system lets this process have.
-    rlimit files{};
-    if (getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {
-        files.rlim_cur = files.rlim_max;
-        setrlimit(RLIMIT_NOFILE, &files);
-    }
+    // Each open connection takes two descriptors: allow as many as the system
+    // lets this process have (the HTTP server plans its connections by it).
+    DescriptorBudget::raiseSoftLimit();
 
     StoreFactory::Settings storeSettings;
     storeSettings.flushEveryCommit = options.flushEveryCommit;
     storeSettings.connections = options.databaseConnections;
     auto store = StoreFactory::open(options.database, storeSettings);
     SystemClock clock;
-    PasswordHasher hasher(options.hashCost, options.maxConcurrentHashes);
+    PasswordHasher hasher(options.hashCost, options.maxConcurrentHashes,
+                          PasswordHasher::Admission::forWorkers(options.maxConcurrentHashes, options.http.threads));
     LoginThrottle throttle(clock, LoginThrottle::accountPolicy(), LoginThrottle::addressPolicy());
     // Instances that share a database share their throttle state in it too.
     if (store->sharesThrottleState()) throttle.shareThrough(*store);

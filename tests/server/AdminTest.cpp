@@ -178,6 +178,10 @@ TEST_F(AdminTest, MigrateCopiesEverythingIntoAnEmptyPostgresqlDatabase)
     const auto newcomer = signUp("new@example.com");
     EXPECT_GT(std::stoll(newcomer.id), std::stoll(rival.id));
     EXPECT_EQ(logIn("moved@example.com", "secret1").id, me.id);
+    // The device keeps its token across the move.
+    const auto again = client().call("login", el("email", me.email) + el("password", "secret1") +
+                                                  el("devicetoken", me.deviceToken)).json();
+    EXPECT_EQ(again["devicetoken"].asString(), me.deviceToken);
     client_.reset();
     service_.reset();
 }

@@ -2,6 +2,7 @@
 // clients spread over both lose no answered upload, never read one back
 // stale, see each other's rises on the board, and a password guessed on both
 // instances is throttled as one.
+#include "support/ChildProcess.h"
 #include "support/ServiceFixture.h"
 
 #include <tinyxml2.h>
@@ -17,7 +18,6 @@
 #include <chrono>
 #include <fstream>
 
-extern char** environ;
 
 using namespace trailmark;
 using namespace trailmark::test;
@@ -111,7 +111,7 @@ TEST_F(ClusterTest, ALoginAnsweredByOneInstanceWorksOnTheOtherAtOnce)
         auto& use = i % 2 ? viaFirst : viaSecond;
         const auto login = signIn.call("login", el("email", "roaming@example.com") + el("password", "secret1")).json();
         ASSERT_EQ(login["status"].asInt(), 1);
-        const Session session{std::to_string(login["userID"].asInt64()), login["token"].asString(), ""};
+        const Session session{std::to_string(login["userID"].asInt64()), login["token"].asString(), "", ""};
         EXPECT_EQ(use.call("GetUserInfo", withSession(session, "")).httpStatus, 200) << i;
     }
 }
@@ -137,46 +137,29 @@ TEST_F(ClusterTest, GuessesOnBothInstancesAreThrottledAsOne)
     }
 }
 
-// A loopback port nobody listens on right now.
-int freePort()
+TEST_F(ClusterTest, ADeviceTokenFromOneInstanceCountsItsFailuresOnBoth)
 {
-    const int s = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    socklen_t length = sizeof address;
-    getsockname(s, reinterpret_cast<sockaddr*>(&address), &length);
-    close(s);
-    return ntohs(address.sin_port);
+    const auto owner = signUp("device@example.com", "right-password");  // through instance 0
+    SoapTestClient viaFirst(port(0)), viaSecond(port(1));
+    viaSecond.sendFrom("127.0.0.77");
+    const auto login = [&](SoapTestClient& via, const std::string& password) {
+        return via.call("login", el("email", owner.email) + el("password", password) +
+                                     el("devicetoken", owner.deviceToken)).json();
+    };
+    // The other instance knows the token: same key, same answer.
+    const auto signedIn = login(viaSecond, "right-password");
+    EXPECT_EQ(signedIn["status"].asInt(), 1);
+    EXPECT_EQ(signedIn["devicetoken"].asString(), owner.deviceToken);
+    const auto policy = LoginThrottle::accountPolicy();
+    for (int i = 0; i < policy.freeFailures; ++i) {
+        const auto answer = login(i % 2 ? viaSecond : viaFirst, "guess");
+        ASSERT_EQ(answer["status"].asInt(), 0);
+        ASSERT_FALSE(answer.isMember("retryAfter")) << i;
+    }
+    login(viaSecond, "guess");
+    for (auto* via : {&viaFirst, &viaSecond})
+        EXPECT_TRUE(login(*via, "right-password").isMember("retryAfter"));
 }
-
-// A child process, killed (SIGKILL) and reaped at the latest when this goes.
-class Child {
-public:
-    explicit Child(std::vector<std::string> arguments)
-    {
-        std::vector<char*> argv;
-        for (auto& argument : arguments)
-            argv.push_back(argument.data());
-        argv.push_back(nullptr);
-        if (posix_spawnp(&pid_, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
-            pid_ = -1;
-    }
-    ~Child() { kill(SIGKILL); }
-    void kill(int signal)
-    {
-        if (pid_ <= 0)
-            return;
-        ::kill(pid_, signal);
-        waitpid(pid_, nullptr, 0);
-        pid_ = -1;
-    }
-    bool started() const { return pid_ > 0; }
-
-private:
-    pid_t pid_ = -1;
-};
 
 bool answersWsdl(int port)
 {

@@ -1,6 +1,7 @@
 // The service attacked from loopback as anyone on the internet could: slow
 // senders, idle connections, oversized and odd bodies, attribute bombs,
 // floods of registrations and guesses, pipelined calls, forged Host headers.
+#include "support/RawConnection.h"
 #include "support/ServiceFixture.h"
 
 #include <arpa/inet.h>
@@ -23,72 +24,6 @@ using Steady = std::chrono::steady_clock;
 namespace {
 
 const std::string ns = "http://trailmark.marbleglen.local/";
-
-// A plain TCP connection to the service from a chosen loopback address.
-class RawConnection {
-public:
-    RawConnection(int port, const char* from)
-    {
-        fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in local{};
-        local.sin_family = AF_INET;
-        inet_pton(AF_INET, from, &local.sin_addr);
-        if (::bind(fd_, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0)
-            throw std::runtime_error("cannot bind to " + std::string(from));
-        sockaddr_in remote{};
-        remote.sin_family = AF_INET;
-        remote.sin_port = htons(static_cast<std::uint16_t>(port));
-        inet_pton(AF_INET, "127.0.0.1", &remote.sin_addr);
-        if (::connect(fd_, reinterpret_cast<sockaddr*>(&remote), sizeof remote) != 0)
-            throw std::runtime_error("cannot connect");
-    }
-    ~RawConnection() { ::close(fd_); }
-    RawConnection(const RawConnection&) = delete;
-    RawConnection& operator=(const RawConnection&) = delete;
-
-    bool send(std::string_view data)
-    {
-        while (!data.empty()) {
-            const auto sent = ::send(fd_, data.data(), data.size(), MSG_NOSIGNAL);
-            if (sent <= 0)
-                return false;
-            data.remove_prefix(static_cast<std::size_t>(sent));
-        }
-        return true;
-    }
-    void finishSending() { ::shutdown(fd_, SHUT_WR); }
-
-    // Reads what arrives until `until` holds for it, the peer closes, or the time is up.
-    std::string read(std::chrono::milliseconds limit, const std::function<bool(const std::string&)>& until = {})
-    {
-        const auto end = Steady::now() + limit;
-        while (!closed_ && (!until || !until(received_))) {
-            // Looks at least once, also when the time is already up.
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Steady::now()).count();
-            pollfd p{fd_, POLLIN, 0};
-            if (::poll(&p, 1, static_cast<int>(std::max<std::int64_t>(0, left))) <= 0)
-                break;
-            char buffer[65536];
-            const auto got = ::recv(fd_, buffer, sizeof buffer, 0);
-            if (got <= 0)
-                closed_ = true;
-            else
-                received_.append(buffer, static_cast<std::size_t>(got));
-        }
-        return received_;
-    }
-    // True once the service has closed the connection (waiting at most `limit`).
-    bool closedWithin(std::chrono::milliseconds limit)
-    {
-        read(limit);
-        return closed_;
-    }
-
-private:
-    int fd_ = -1;
-    bool closed_ = false;
-    std::string received_;
-};
 
 std::string postHeader(int port, const std::string& method, const std::string& framing)
 {
@@ -323,6 +258,55 @@ TEST_F(HostileLoadTest, RegistrationHasABudgetPerAddressAndReturningPlayersKeepH
     first.reset();
     second.reset();
     EXPECT_EQ(newcomer.get(), 1);
+}
+
+// The service's four workers here: ordinary hashes may hold two of them,
+// one for each client address, and no more wait.
+TEST_F(HostileLoadTest, AHashFloodIsRefusedAtOnceWhileReturningPlayersSignIn)
+{
+    const auto player = signUp("player@example.com");
+    auto first = service().hasher().trySlot(PasswordHasher::Priority::Ordinary);
+    auto second = service().hasher().trySlot(PasswordHasher::Priority::Ordinary);
+    ASSERT_TRUE(first && second);
+    const auto fromAddress = [&](const std::string& address) {
+        auto c = newClient();
+        c->sendFrom(address);
+        return c;
+    };
+    const auto waitForAdmitted = [&](int count) {
+        const auto deadline = Steady::now() + std::chrono::seconds(5);
+        while (service().hasher().ordinaryAdmitted() < count && Steady::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        return service().hasher().ordinaryAdmitted() == count;
+    };
+    auto waiting = std::async(std::launch::async, [&] {
+        return fromAddress("127.0.0.3")->call("Register", el("email", "a@example.com") + el("password", "pw")).json();
+    });
+    ASSERT_TRUE(waitForAdmitted(1));
+    // Past its address's share, and past the queue, a call is refused at once.
+    const auto sameAddress = fromAddress("127.0.0.3")->call("Register", el("email", "b@example.com") + el("password", "pw")).json();
+    EXPECT_EQ(sameAddress["status"].asInt(), 0);
+    EXPECT_GE(sameAddress["retryAfter"].asInt(), 1);
+    auto alsoWaiting = std::async(std::launch::async, [&] {
+        return fromAddress("127.0.0.4")->call("login", el("email", "nobody@example.com") + el("password", "pw")).json();
+    });
+    ASSERT_TRUE(waitForAdmitted(2));
+    for (const char* method : {"login", "Register"}) {
+        const auto full = fromAddress("127.0.0.5")->call(method, el("email", "c@example.com") + el("password", "pw")).json();
+        EXPECT_EQ(full["status"].asInt(), 0) << method;
+        EXPECT_GE(full["retryAfter"].asInt(), 1) << method;
+    }
+    // A refused login is no failure: that address is not slowed down for it.
+    EXPECT_EQ(service().throttle().waitBeforeAttempt("c@example.com", "127.0.0.5"), 0);
+    service().throttle().abandonAttempt("c@example.com", "127.0.0.5");
+    // The returning player goes ahead of both.
+    EXPECT_EQ(logIn(player.email, "secret1").id, player.id);
+    EXPECT_EQ(waiting.wait_for(std::chrono::milliseconds(0)), std::future_status::timeout);
+    first.reset();
+    second.reset();
+    EXPECT_EQ(waiting.get()["status"].asInt(), 1);
+    EXPECT_EQ(alsoWaiting.get()["status"].asInt(), 0);
+    EXPECT_TRUE(waitForAdmitted(0));
 }
 
 TEST_F(HostileLoadTest, AStrangerGuessingCannotLockTheOwnerOut)

@@ -381,6 +381,50 @@ TEST_P(OperationsTest, WsdlDescribesEveryOperation)
     EXPECT_NE(body.find("location=\"http://127.0.0.1:"), std::string::npos);
 }
 
+// Strangers guessing slowly from many addresses pause every login of the
+// account from a new address; the owner's device token signs in at once
+// from anywhere, and only its own failures count against it.
+TEST_P(OperationsTest, TheOwnersDeviceTokenSignsInWhileStrangersGuess)
+{
+    const auto owner = signUp("owner@example.com");
+    ASSERT_EQ(owner.deviceToken.size(), 96u);
+    const auto other = signUp("other@example.com");
+    std::vector<std::unique_ptr<SoapTestClient>> strangers;
+    for (int i = 0; i < 8; ++i) {
+        strangers.push_back(newClient());
+        strangers.back()->sendFrom("127.0.0." + std::to_string(10 + i));
+    }
+    const auto login = [&](SoapTestClient& from, const std::string& password, const std::string& device) {
+        return from.call("login", el("email", owner.email) + el("password", password) +
+                                      (device.empty() ? "" : el("devicetoken", device))).json();
+    };
+    for (int i = 0; i < 29; ++i) {
+        service().clock.advance(std::chrono::milliseconds(1700));
+        login(*strangers[static_cast<std::size_t>(i % 8)], "guess" + std::to_string(i), "");
+    }
+    auto phone = newClient();
+    phone->sendFrom("127.0.0.99");  // an address the owner never used
+    EXPECT_TRUE(login(*phone, "secret1", "").isMember("retryAfter"));
+    // A forged token, another account's and a stranger's own are no token.
+    std::string forged = owner.deviceToken;
+    forged.back() = forged.back() == '0' ? '1' : '0';
+    for (const auto& token : {forged, other.deviceToken, std::string(96, 'a')})
+        EXPECT_TRUE(login(*phone, "secret1", token).isMember("retryAfter")) << token;
+    const auto signedIn = login(*phone, "secret1", owner.deviceToken);
+    EXPECT_EQ(signedIn["status"].asInt(), 1);
+    EXPECT_EQ(std::to_string(signedIn["userID"].asInt64()), owner.id);
+    EXPECT_EQ(signedIn["devicetoken"].asString(), owner.deviceToken);  // the device keeps its token
+
+    // A stolen token guesses no faster than one device: its failures pause it.
+    const auto policy = LoginThrottle::accountPolicy();
+    for (int i = 0; i < policy.freeFailures + 1; ++i)
+        EXPECT_EQ(login(*strangers[0], "wrong", owner.deviceToken)["status"].asInt(), 0);
+    EXPECT_TRUE(login(*strangers[0], "secret1", owner.deviceToken).isMember("retryAfter"));
+    // A token its device never failed with signs in meanwhile.
+    const auto tablet = logIn(owner.email, "secret1");
+    EXPECT_EQ(login(*phone, "secret1", tablet.deviceToken)["status"].asInt(), 1);
+}
+
 INSTANTIATE_TEST_SUITE_P(Stores, OperationsTest, ::testing::Values(StoreKind::Sqlite, StoreKind::Postgres),
                          storeKindName);
 

@@ -46,11 +46,22 @@ struct Connection {
     bool busy = false;
 };
 
-inline int connectTo(int port) {
+// From 127.0.0.1, or with `fromAddresses` > 0 from one of that many loopback
+// addresses (127.0.2.1 on) chosen by `client`.
+inline int connectTo(int port, int client = 0, int fromAddresses = 0) {
     const int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (fd < 0) return -1;
     const int one = 1;
     setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    if (fromAddresses > 0) {
+        sockaddr_in local{};
+        local.sin_family = AF_INET;
+        local.sin_addr.s_addr = htonl(0x7F000201u + static_cast<unsigned>(client % fromAddresses));
+        if (bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0) {
+            close(fd);
+            return -1;
+        }
+    }
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(static_cast<std::uint16_t>(port));
@@ -86,9 +97,10 @@ inline int answerStatus(const std::string& in, bool& keep) {
 // calls) with the SOAPAction given to the service's endpoint on
 // 127.0.0.1:port, one call at a time, until `seconds` have passed; calls in
 // flight then finish. bodyFor is called for one client from one thread at a
-// time.
+// time. With `fromAddresses` the clients are spread over that many loopback
+// addresses (see connectTo).
 inline ClientCalls postFromClients(int port, const std::string& soapAction, int clients, double seconds,
-                                   const std::function<std::string(int, long)>& bodyFor) {
+                                   const std::function<std::string(int, long)>& bodyFor, int fromAddresses = 0) {
     using detail::Steady;
     const int loops = std::clamp(clients / 16, 1, 4);
     std::vector<std::vector<double>> latencies(static_cast<std::size_t>(loops));
@@ -114,7 +126,7 @@ inline ClientCalls postFromClients(int port, const std::string& soapAction, int 
             auto start = [&](detail::Connection& k) {
                 if (Steady::now() >= end) return false;
                 if (k.fd < 0) {
-                    k.fd = detail::connectTo(port);
+                    k.fd = detail::connectTo(port, k.client, fromAddresses);
                     if (k.fd < 0) {
                         ++failures;
                         return false;

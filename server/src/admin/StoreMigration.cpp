@@ -38,6 +38,8 @@ const Table tables[] = {
     {"pack_claims", "account_id, pid, claimed_at", "account_id, pid, claimed_at", {}},
     {"bulletin", "id, text, created_at", "id, text, created_at", {}},
     {"draw_weights", "cell, weight", "cell, weight", {}},
+    // The device token key: tokens handed out before the move stay valid.
+    {"secret_keys", "name, value", "name, value", {}},
 };
 
 // The SQLite connection caches statements by the address of their text: each
@@ -155,8 +157,9 @@ void StoreMigration::run(const std::string& from, const std::string& to, std::os
                 throw StoreError("the target database is not empty: its " + std::string(table) +
                                  " table has rows (schema " + target.schema() + ")");
         }
-        // The content a new database is seeded with gives way to the copied one.
-        db.exec("DELETE FROM gift_packs; DELETE FROM bulletin; DELETE FROM draw_weights");
+        // The content a new database is seeded with (and a key an instance
+        // may have made) gives way to the copied one.
+        db.exec("DELETE FROM gift_packs; DELETE FROM bulletin; DELETE FROM draw_weights; DELETE FROM secret_keys");
         // One announcement per copied session would only flood the channel: no instance runs yet.
         db.exec("ALTER TABLE sessions DISABLE TRIGGER sessions_change");
         // The source is read in one snapshot, so the counts compare like with like.

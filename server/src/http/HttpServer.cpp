@@ -1,5 +1,8 @@
 #include "http/HttpServer.h"
 
+#include "http/DescriptorBudget.h"
+#include "http/RequestFraming.h"
+
 #include <microhttpd.h>
 
 #include <arpa/inet.h>
@@ -74,8 +77,13 @@ std::string addressText(const sockaddr* address) {
     return text;
 }
 
-MHD_Result collectHeader(void* target, MHD_ValueKind, const char* key, const char* value) {
-    if (key) static_cast<std::map<std::string, std::string>*>(target)->emplace(lowerCase(key), value ? value : "");
+// Every header line as received, with its length: a value cut short at a
+// NUL would hide the rest from the checks.
+MHD_Result collectField(void* target, MHD_ValueKind, const char* key, std::size_t keySize, const char* value,
+                        std::size_t valueSize) {
+    if (key)
+        static_cast<std::vector<RequestFraming::Field>*>(target)->push_back(
+            {std::string_view(key, keySize), value ? std::string_view(value, valueSize) : std::string_view()});
     return MHD_YES;
 }
 
@@ -94,9 +102,10 @@ MHD_Result collectArgument(void* target, MHD_ValueKind, const char* key, const c
 
 // libmicrohttpd calls plain functions; these pass each call on to its server.
 struct HttpServerCallbacks {
-    static MHD_Result request(void* self, MHD_Connection* connection, const char* url, const char* method, const char*,
-                              const char* uploadData, std::size_t* uploadSize, void** exchange) {
-        return static_cast<HttpServer*>(self)->answerRequest(connection, url, method, uploadData, uploadSize, exchange)
+    static MHD_Result request(void* self, MHD_Connection* connection, const char* url, const char* method,
+                              const char* version, const char* uploadData, std::size_t* uploadSize, void** exchange) {
+        return static_cast<HttpServer*>(self)->answerRequest(connection, url, method, version, uploadData, uploadSize,
+                                                             exchange)
                    ? MHD_YES
                    : MHD_NO;
     }
@@ -118,6 +127,13 @@ struct HttpServerCallbacks {
             const auto* client = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
             HttpServer::Tracked tracked;
             tracked.fd = info ? fcntlDup(info->connect_fd) : -1;
+            // Without its duplicate no deadline could end the connection: it
+            // ends now, like one the descriptors had no room for.
+            if (tracked.fd < 0 && info) {
+                ::shutdown(info->connect_fd, SHUT_RDWR);
+                server->reportShortage("no descriptor left for a new connection (" + std::string(std::strerror(errno)) +
+                                       "): closed it");
+            }
             tracked.deadline = HttpServer::Clock::now() +
                                std::chrono::seconds(server->options_.keepAliveSeconds + server->options_.headerSeconds);
             // Accepting is checked before the count, in parallel on every event
@@ -126,10 +142,20 @@ struct HttpServerCallbacks {
                 tracked.fd >= 0)
                 ::shutdown(tracked.fd, SHUT_RDWR);
             server->tracked_[connection] = std::move(tracked);
+            // From here libmicrohttpd stops accepting: later connections wait
+            // in the backlog until one closes.
+            if (server->tracked_.size() >= static_cast<std::size_t>(server->options_.maxConnections))
+                server->reportShortage("the connection limit is reached: new connections wait in the listen backlog");
         } else {
             const auto it = server->tracked_.find(connection);
             if (it != server->tracked_.end()) {
-                if (it->second.fd >= 0) ::close(it->second.fd);
+                // A connection answered before its request was read to the
+                // end is closed by the lingerer: libmicrohttpd has closed its
+                // descriptor, and ours is the socket's last.
+                if (it->second.fd >= 0 && it->second.linger && server->lingerer_)
+                    server->lingerer_->take(it->second.fd);
+                else if (it->second.fd >= 0)
+                    ::close(it->second.fd);
                 if (!it->second.address.empty()) {
                     const auto count = server->connectionsPerAddress_.find(it->second.address);
                     if (count != server->connectionsPerAddress_.end() && --count->second <= 0)
@@ -149,7 +175,14 @@ struct HttpServerCallbacks {
         std::vsnprintf(line, sizeof line, format, arguments);
         std::string text(line);
         while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
-        static_cast<HttpServer*>(self)->logger_.info("http: " + text);
+        auto* server = static_cast<HttpServer*>(self);
+        // Refused connections come in floods: said once an interval, where
+        // --quiet still shows it.
+        if (text.find("connection limit") != std::string::npos || text.find("resource limit") != std::string::npos ||
+            text.find("accepting connection") != std::string::npos)
+            server->reportShortage(text);
+        else
+            server->logger_.info("http: " + text);
     }
 
     static int fcntlDup(int fd) { return fd >= 0 ? ::fcntl(fd, F_DUPFD_CLOEXEC, 0) : -1; }
@@ -172,14 +205,15 @@ HttpServer::HttpServer(Options options, Handler handler, Logger& logger, Route r
     options_.keepAliveSeconds = std::max(1, options_.keepAliveSeconds);
     options_.headerSeconds = std::max(1, options_.headerSeconds);
     options_.bodySeconds = std::max(1, options_.bodySeconds);
-    // Each connection holds its socket and a duplicate of it (see Tracked):
-    // keep the limit inside what the process may open.
-    rlimit files{};
-    if (getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur != RLIM_INFINITY) {
-        const auto fit = static_cast<int>(std::max<rlim_t>(16, (files.rlim_cur - 64) / 2));
-        options_.maxConnections = std::min(options_.maxConnections, fit);
-    }
-    options_.maxConnections = std::max(1, options_.maxConnections);
+    const auto budget = DescriptorBudget::plan(options_.maxConnections);
+    options_.maxConnections = budget.connections;
+    if (budget.capped())
+        logger_.notice("http: " + budget.describe());
+    else
+        logger_.info("http: " + budget.describe());
+    LingeringClose::Limits lingering;
+    lingering.sockets = static_cast<std::size_t>(budget.lingeringSockets);
+    if (!usesTls()) lingerer_ = std::make_unique<LingeringClose>(lingering);
 }
 
 HttpServer::~HttpServer() {
@@ -320,6 +354,22 @@ bool HttpServer::admitConnection(const std::string& peer, Tracked& tracked) {
     return ++connectionsPerAddress_[peer] <= options_.maxConnectionsPerAddress;
 }
 
+void HttpServer::reportShortage(const std::string& what) {
+    const auto now = Clock::now();
+    std::unique_lock lock(shortageMutex_);
+    if (lastShortageReport_ != Clock::time_point{} &&
+        now - lastShortageReport_ < std::chrono::seconds(options_.shortageReportSeconds)) {
+        ++shortagesUnreported_;
+        return;
+    }
+    const auto more = shortagesUnreported_;
+    shortagesUnreported_ = 0;
+    lastShortageReport_ = now;
+    lock.unlock();
+    logger_.error("http: " + what + " (open connections at most " + std::to_string(options_.maxConnections) +
+                  (more > 0 ? "; " + std::to_string(more) + " more such since the last report" : std::string()) + ")");
+}
+
 void HttpServer::armDeadline(MHD_Connection* connection, Clock::duration after) {
     std::lock_guard lock(trackMutex_);
     const auto it = tracked_.find(connection);
@@ -396,11 +446,12 @@ HttpServer::Reply HttpServer::run(const Request& request) {
     return {500, "text/plain", "internal error\n"};
 }
 
-bool HttpServer::queueReply(MHD_Connection* connection, const Reply& reply) {
+bool HttpServer::queueReply(MHD_Connection* connection, const Reply& reply, bool thenClose) {
     MHD_Response* response =
         MHD_create_response_from_buffer(reply.body.size(), const_cast<char*>(reply.body.data()), MHD_RESPMEM_MUST_COPY);
     if (!response) return false;
     MHD_add_response_header(response, MHD_HTTP_HEADER_CONTENT_TYPE, reply.contentType.c_str());
+    if (thenClose) MHD_add_response_header(response, MHD_HTTP_HEADER_CONNECTION, "close");
     const bool queued = MHD_queue_response(connection, static_cast<unsigned>(reply.status), response) == MHD_YES;
     MHD_destroy_response(response);
     return queued;
@@ -420,10 +471,17 @@ void HttpServer::refuseBodyMidway(MHD_Connection* connection) {
     if (it == tracked_.end() || it->second.fd < 0) return;
     (void)::send(it->second.fd, refusal, sizeof refusal - 1, MSG_NOSIGNAL | MSG_DONTWAIT);
     ::shutdown(it->second.fd, SHUT_WR);
+    it->second.linger = true;
 }
 
-bool HttpServer::answerRequest(MHD_Connection* connection, const char* url, const char* method, const char* uploadData,
-                               std::size_t* uploadSize, void** state) {
+void HttpServer::lingerOnClose(MHD_Connection* connection) {
+    std::lock_guard lock(trackMutex_);
+    const auto it = tracked_.find(connection);
+    if (it != tracked_.end()) it->second.linger = true;
+}
+
+bool HttpServer::answerRequest(MHD_Connection* connection, const char* url, const char* method, const char* version,
+                               const char* uploadData, std::size_t* uploadSize, void** state) {
     auto* exchange = static_cast<Exchange*>(*state);
     if (!exchange) {
         // The header is complete: from here the body has its own deadline.
@@ -431,10 +489,13 @@ bool HttpServer::answerRequest(MHD_Connection* connection, const char* url, cons
         *state = exchange;
         exchange->connection = connection;
         exchange->request.method = method ? method : "";
-        exchange->request.path = url ? url : "";
+        exchange->request.path = RequestFraming::originPath(url ? url : "");
         const auto* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
         const std::string peer = addressText(info ? info->client_addr : nullptr);
-        MHD_get_connection_values(connection, MHD_HEADER_KIND, collectHeader, &exchange->request.headers);
+        std::vector<RequestFraming::Field> fields;
+        MHD_get_connection_values_n(connection, MHD_HEADER_KIND, collectField, &fields);
+        for (const auto& field : fields)
+            exchange->request.headers.emplace(lowerCase(std::string(field.name)), std::string(field.value));
         exchange->request.remoteAddress = peer;
         if (trustedProxies_.contains(peer)) {
             // Every X-Forwarded-For line counts: a proxy may add its own line
@@ -445,17 +506,28 @@ bool HttpServer::answerRequest(MHD_Connection* connection, const char* url, cons
         }
         MHD_get_connection_values(connection, MHD_GET_ARGUMENT_KIND, collectArgument, &exchange->request.query);
         armDeadline(connection, std::chrono::seconds(options_.bodySeconds));
+        if (const auto refusal = RequestFraming::check(version ? version : "", fields)) {
+            // Where this request ends cannot be told for sure: nothing after
+            // its head is read as a request.
+            exchange->refused = true;
+            logger_.info(exchange->request.remoteAddress + " " + exchange->request.method + " " +
+                         exchange->request.path + " -> HTTP " + std::to_string(refusal->status) + " (" +
+                         refusal->reason + ")");
+            lingerOnClose(connection);
+            return queueReply(connection, {refusal->status, "text/plain", refusal->reason + "\n"}, true);
+        }
         if (const auto* length = exchange->request.header("content-length")) {
             unsigned long long declared = 0;
             const auto [end, error] = std::from_chars(length->data(), length->data() + length->size(), declared);
-            if (error == std::errc() && declared > options_.maxRequestBytes) {
+            if (error != std::errc() || declared > options_.maxRequestBytes) {
                 // Refused before a byte of the body is read.
                 exchange->refused = true;
                 logger_.info(exchange->request.remoteAddress + " " + exchange->request.method + " " +
                              exchange->request.path + " -> HTTP 413 (declared " + *length + " bytes)");
-                return queueReply(connection, {413, "text/plain", "request body too large\n"});
+                lingerOnClose(connection);
+                return queueReply(connection, {413, "text/plain", "request body too large\n"}, true);
             }
-            if (error == std::errc()) exchange->request.body.reserve(static_cast<std::size_t>(declared));
+            exchange->request.body.reserve(static_cast<std::size_t>(declared));
         }
         return true;
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/Logger.h"
+#include "http/LingeringClose.h"
 #include "http/TrustedProxies.h"
 
 #include <atomic>
@@ -27,8 +28,9 @@ namespace trailmark {
 // cost a socket and a few kilobytes, never a thread, so keep-alive clients and
 // slow senders cannot take the workers away from other callers. Each request
 // must arrive within a deadline for its header and one for its body, however
-// slowly it trickles in; bodies are capped whatever their framing; connections
-// are limited in all and per client address.
+// slowly it trickles in; bodies are capped whatever their framing; heads whose
+// framing could be read two ways are refused (RequestFraming); connections
+// are limited in all (by the open-file budget too) and per client address.
 class HttpServer {
 public:
     struct Options {
@@ -48,6 +50,7 @@ public:
         // a pause), and its body this long after the header.
         int headerSeconds = 5;
         int bodySeconds = 10;
+        // Cut to what the open-file limit allows (see DescriptorBudget).
         int maxConnections = 10000;
         int maxConnectionsPerAddress = 256; // 0: no limit
         // Reverse proxies (IP addresses) whose X-Forwarded-For names the
@@ -55,6 +58,9 @@ public:
         // the proxy applies per client itself. Throws std::invalid_argument
         // (from the constructor) on an entry that is not an address.
         std::vector<std::string> trustedProxies;
+        // Refused connections (no descriptor, the connection limit) are
+        // logged at most once in this many seconds.
+        int shortageReportSeconds = 10;
     };
 
     struct Request {
@@ -107,15 +113,20 @@ private:
         int fd = -1; // a duplicate: shutting it down ends the connection, and it is never reused meanwhile
         Clock::time_point deadline = Clock::time_point::max();
         std::string address; // the peer, when it counts against the per-address limit
+        bool linger = false; // answered before its request was read to the end: see LingeringClose
     };
 
     friend struct HttpServerCallbacks;
 
     // libmicrohttpd's answer: true to go on with the connection, false to close it.
-    bool answerRequest(MHD_Connection* connection, const char* url, const char* method, const char* uploadData,
-                       std::size_t* uploadSize, void** exchange);
-    bool queueReply(MHD_Connection* connection, const Reply& reply);
+    bool answerRequest(MHD_Connection* connection, const char* url, const char* method, const char* version,
+                       const char* uploadData, std::size_t* uploadSize, void** exchange);
+    // thenClose: the connection ends once this answer is sent.
+    bool queueReply(MHD_Connection* connection, const Reply& reply, bool thenClose = false);
     void refuseBodyMidway(MHD_Connection* connection);
+    void lingerOnClose(MHD_Connection* connection);
+    // Logs a refused connection, at most once every shortageReportSeconds.
+    void reportShortage(const std::string& what);
     void armDeadline(MHD_Connection* connection, Clock::duration after);
     void disarmDeadline(MHD_Connection* connection);
     void reapLoop();
@@ -141,6 +152,11 @@ private:
     int boundPort_ = 0;
     int backlog_ = 0;
     MHD_Daemon* daemon_ = nullptr;
+    std::unique_ptr<LingeringClose> lingerer_; // plain HTTP only; outlives the daemon
+
+    std::mutex shortageMutex_;
+    Clock::time_point lastShortageReport_{};
+    std::size_t shortagesUnreported_ = 0;
 
     std::mutex trackMutex_;
     std::unordered_map<MHD_Connection*, Tracked> tracked_;

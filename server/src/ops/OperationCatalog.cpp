@@ -18,8 +18,10 @@ const std::vector<OperationCatalog::Operation>& OperationCatalog::all() {
         return std::vector<Operation>{
             {"Register", {{"email", false}, {"password", false}}, "Creates an e-mail account."},
             {"login",
-             {{"email", false}, {"password", false}},
-             "Signs in; answers userID, nickname and a session token."},
+             {{"email", false}, {"password", false}, {"devicetoken", true}},
+             "Signs in; answers userID, nickname, a session token and devicetoken, a token for this device. "
+             "A device that sends back the devicetoken of an earlier sign-in of the account is paused only by its "
+             "own failed logins, never by guesses from elsewhere; without one, a login is served as before."},
             {"OauthLogin",
              {{"getfrom", false}, {"key", false}, {"username", true}, {"avatar", true}},
              "Signs in with a provider's unique id (only when the service allows it)."},

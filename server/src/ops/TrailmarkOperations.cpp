@@ -50,6 +50,10 @@ TrailmarkOperations::Outcome status(int value, const std::string& summary) {
     return {compactJson(answer), summary};
 }
 
+// What a call refused for a full hashing queue is told to wait: about the
+// time the queue takes to move on.
+constexpr std::int64_t hashQueueFullMs = 1000;
+
 TrailmarkOperations::Outcome retryLater(std::int64_t waitMs, const std::string& summary) {
     Json::Value answer;
     answer["status"] = 0;
@@ -130,7 +134,8 @@ bool acceptableNickname(const std::string& name) {
 TrailmarkOperations::TrailmarkOperations(GameStore& store, PasswordHasher& hasher, LoginThrottle& throttle,
                                          const Clock& clock, Settings settings)
     : store_(store), hasher_(hasher), throttle_(throttle), clock_(clock), settings_(std::move(settings)),
-      registerBudget_(clock, settings_.registrationsBurst, settings_.registrationIntervalMs) {
+      registerBudget_(clock, settings_.registrationsBurst, settings_.registrationIntervalMs),
+      deviceTokens_(store.secretKey(DeviceTokens::keyName)) {
     handlers_ = {
         {"Register", &TrailmarkOperations::registerAccount},
         {"login", &TrailmarkOperations::login},
@@ -188,7 +193,8 @@ GameStore::AccountId TrailmarkOperations::requireAuthorised(const SoapRequest& r
     return *id;
 }
 
-TrailmarkOperations::Outcome TrailmarkOperations::signedIn(GameStore::AccountId id, const std::string& how) {
+TrailmarkOperations::Outcome TrailmarkOperations::signedIn(GameStore::AccountId id, const std::string& how,
+                                                           const std::string& deviceToken) {
     const std::string token = SessionTokens::newToken();
     store_.addSession(id, SessionTokens::digestOf(token), clock_.nowMillis(), settings_.sessionsPerAccount);
     const auto profile = store_.profile(id);
@@ -197,6 +203,7 @@ TrailmarkOperations::Outcome TrailmarkOperations::signedIn(GameStore::AccountId 
     answer["userID"] = static_cast<Json::Int64>(id);
     answer["nickname"] = profile ? profile->nickname : std::string();
     answer["token"] = token;
+    if (!deviceToken.empty()) answer["devicetoken"] = deviceToken;
     return {compactJson(answer), "signed in (" + how + ") id " + std::to_string(id)};
 }
 
@@ -207,9 +214,11 @@ TrailmarkOperations::Outcome TrailmarkOperations::registerAccount(const SoapRequ
     if (password.empty() || password.size() > 128) return status(0, "refused: password empty or too long");
     const auto key = EmailRule::canonicalKey(email);
     if (store_.findEmailAccount(key)) return status(0, "refused: account exists");
+    const auto ticket = hasher_.admit(PasswordHasher::Priority::Ordinary, caller.address);
+    if (!ticket) return retryLater(hashQueueFullMs, "refused: too many password hashes waiting");
     if (const auto wait = registerBudget_.take(caller.address); wait > 0)
         return retryLater(wait, "refused: too many registrations from this address");
-    const auto hash = hasher_.hash(password, PasswordHasher::Priority::Ordinary);
+    const auto hash = hasher_.hash(*ticket, password);
     if (hash.empty()) throw SoapFault(SoapFault::Kind::Server, "the password could not be hashed");
     const auto id = store_.createEmailAccount(email, key, hash, clock_.nowMillis());
     if (!id) return status(0, "refused: account exists");
@@ -224,34 +233,48 @@ TrailmarkOperations::Outcome TrailmarkOperations::login(const SoapRequest& reque
     if (email.size() > EmailRule::maxLength || password.empty() || password.size() > 128)
         return status(0, "refused: e-mail or password over its length");
     const auto key = EmailRule::canonicalKey(email);
-    if (const auto wait = throttle_.waitBeforeAttempt(key, caller.address); wait > 0)
+    const auto account = EmailRule::isLegal(email) ? store_.findEmailAccount(key) : std::nullopt;
+    // A device token of this account: only its own failures count against
+    // this attempt. Any other (none, forged, another account's) is no token.
+    const auto presented = request.field("devicetoken");
+    std::string device;
+    if (presented && account) {
+        if (const auto id = deviceTokens_.check(account->id, *presented)) device = *id;
+    }
+    if (const auto wait = throttle_.waitBeforeAttempt(key, caller.address, device); wait > 0)
         return retryLater(wait, "refused: too many failed logins");
-    std::optional<GameStore::Credentials> account;
+    // A player who has signed in before hashes in the slots kept for
+    // returning players; other checks may be refused when too many wait.
+    const bool returning = account && !store_.sessionDigests(account->id).empty();
+    const auto ticket = hasher_.admit(
+        returning ? PasswordHasher::Priority::Returning : PasswordHasher::Priority::Ordinary, caller.address);
+    if (!ticket) {
+        throttle_.abandonAttempt(key, caller.address, device);
+        return retryLater(hashQueueFullMs, "refused: too many password checks waiting");
+    }
     bool verified = false;
     try {
-        account = EmailRule::isLegal(email) ? store_.findEmailAccount(key) : std::nullopt;
-        if (account) {
-            // A player who has signed in before hashes in the slots kept for returning players.
-            const auto priority = store_.sessionDigests(account->id).empty() ? PasswordHasher::Priority::Ordinary
-                                                                             : PasswordHasher::Priority::Returning;
-            verified = hasher_.verify(account->passwordHash, password, priority);
-        } else {
-            hasher_.verifyAgainstDecoy(password);
-        }
+        if (account)
+            verified = hasher_.verify(*ticket, account->passwordHash, password);
+        else
+            hasher_.verifyAgainstDecoy(*ticket, password);
     } catch (...) {
         // The check itself failed (storage trouble): it counts neither way.
-        throttle_.abandonAttempt(key, caller.address);
+        throttle_.abandonAttempt(key, caller.address, device);
         throw;
     }
     if (!verified) {
-        throttle_.recordFailure(key, caller.address);
+        throttle_.recordFailure(key, caller.address, device);
         return status(0, "refused: wrong e-mail or password");
     }
-    throttle_.recordSuccess(key, caller.address);
+    throttle_.recordSuccess(key, caller.address, device);
     if (hasher_.needsRehash(account->passwordHash)) {
-        if (auto fresh = hasher_.hash(password); !fresh.empty()) store_.replacePasswordHash(account->id, fresh);
+        if (auto fresh = hasher_.hash(*ticket, password); !fresh.empty())
+            store_.replacePasswordHash(account->id, fresh);
     }
-    return signedIn(account->id, "e-mail");
+    // A device that showed its token keeps it, and with it its own count.
+    return signedIn(account->id, device.empty() ? "e-mail" : "e-mail, known device",
+                    device.empty() ? deviceTokens_.issue(account->id) : *presented);
 }
 
 TrailmarkOperations::Outcome TrailmarkOperations::oauthLogin(const SoapRequest& request, const Caller&) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/Clock.h"
+#include "security/DeviceTokens.h"
 #include "security/LoginThrottle.h"
 #include "security/PasswordHasher.h"
 #include "security/RegisterBudget.h"
@@ -73,7 +74,8 @@ private:
     // The account the call's id names, when its token belongs to that account.
     std::optional<GameStore::AccountId> authorise(const SoapRequest& request);
     GameStore::AccountId requireAuthorised(const SoapRequest& request);
-    Outcome signedIn(GameStore::AccountId id, const std::string& how);
+    // deviceToken: handed to the device along with the session (none for provider sign-ins).
+    Outcome signedIn(GameStore::AccountId id, const std::string& how, const std::string& deviceToken = {});
     Outcome storeRecord(const SoapRequest& request, const char* field, GameStore::RecordKind kind);
 
     // The rows part of a board answer, shared by all callers for a moment: it
@@ -94,6 +96,7 @@ private:
     const Clock& clock_;
     Settings settings_;
     RegisterBudget registerBudget_;
+    DeviceTokens deviceTokens_;
     std::unordered_map<std::string, Handler> handlers_;
     std::atomic<std::uint64_t> boardGeneration_{0};
     std::mutex boardMutex_;

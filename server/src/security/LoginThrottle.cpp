@@ -42,29 +42,40 @@ std::int64_t LoginThrottle::waitFor(Entries& entries, const std::string& key, co
     return std::max<std::int64_t>(0, entry.nextAllowedMs - now);
 }
 
-std::int64_t LoginThrottle::waitBeforeAttempt(const std::string& accountKey, const std::string& address) {
+std::int64_t LoginThrottle::startCheck(Entries& entries, const std::string& key, const Policy& policy,
+                                       std::int64_t now) {
+    Entry& entry = entries[key];
+    // Were the attempts still being checked all to fail, this one would come
+    // after a pause: let it try again once they have ended.
+    if (entry.beingChecked > 0 && entry.failures + entry.beingChecked > policy.freeFailures) return policy.firstPauseMs;
+    ++entry.beingChecked;
+    entry.checkStartedMs = now;
+    return 0;
+}
+
+std::int64_t LoginThrottle::waitBeforeAttempt(const std::string& accountKey, const std::string& address,
+                                              const std::string& device) {
     const auto now = clock_.nowMillis();
+    std::int64_t wait = 0;
+    if (!device.empty()) {
+        const std::string key = deviceKey(device);
+        withEntries({key}, [&](Entries& entries) {
+            wait = waitFor(entries, key, account_, now);
+            if (wait == 0) wait = startCheck(entries, key, account_, now);
+        });
+        return wait;
+    }
     const std::string key = pairKey(accountKey, address);
     const std::string addressKey = "n:" + address;
     const std::string wideKey = "a:" + accountKey;
     const std::string known = knownKey(key);
-    std::int64_t wait = 0;
     withEntries({key, addressKey, wideKey, known}, [&](Entries& entries) {
         wait = std::max(waitFor(entries, key, account_, now), waitFor(entries, addressKey, address_, now));
         const auto signedIn = entries.find(known);
         const bool ownersAddress =
             signedIn != entries.end() && now - signedIn->second.lastFailureMs <= rememberAddressMs;
         if (!ownersAddress) wait = std::max(wait, waitFor(entries, wideKey, accountWide_, now));
-        if (wait > 0) return;
-        Entry& entry = entries[key];
-        // Were the attempts still being checked all to fail, this one would come
-        // after a pause: let it try again once they have ended.
-        if (entry.beingChecked > 0 && entry.failures + entry.beingChecked > account_.freeFailures) {
-            wait = account_.firstPauseMs;
-            return;
-        }
-        ++entry.beingChecked;
-        entry.checkStartedMs = now;
+        if (wait == 0) wait = startCheck(entries, key, account_, now);
     });
     return wait;
 }
@@ -76,8 +87,9 @@ void LoginThrottle::endCheck(Entries& entries, const std::string& key) {
     if (it->second.failures == 0 && it->second.beingChecked == 0) entries.erase(it);
 }
 
-void LoginThrottle::abandonAttempt(const std::string& accountKey, const std::string& address) {
-    const std::string key = pairKey(accountKey, address);
+void LoginThrottle::abandonAttempt(const std::string& accountKey, const std::string& address,
+                                   const std::string& device) {
+    const std::string key = device.empty() ? pairKey(accountKey, address) : deviceKey(device);
     withEntries({key}, [&](Entries& entries) { endCheck(entries, key); });
 }
 
@@ -103,9 +115,15 @@ void LoginThrottle::fail(Entries& entries, const std::string& key, const Policy&
     }
 }
 
-void LoginThrottle::recordFailure(const std::string& accountKey, const std::string& address) {
+void LoginThrottle::recordFailure(const std::string& accountKey, const std::string& address,
+                                  const std::string& device) {
     const auto now = clock_.nowMillis();
     pruneIfFull(now);
+    if (!device.empty()) {
+        const std::string key = deviceKey(device);
+        withEntries({key}, [&](Entries& entries) { fail(entries, key, account_, now); });
+        return;
+    }
     const std::string key = pairKey(accountKey, address);
     const std::string wideKey = "a:" + accountKey;
     const std::string addressKey = "n:" + address;
@@ -116,21 +134,27 @@ void LoginThrottle::recordFailure(const std::string& accountKey, const std::stri
     });
 }
 
-void LoginThrottle::recordSuccess(const std::string& accountKey, const std::string& address) {
+void LoginThrottle::restartCount(Entries& entries, const std::string& key) {
+    const auto it = entries.find(key);
+    if (it == entries.end()) return;
+    // The count starts again; other attempts still being checked stay counted.
+    const int others = std::max(0, it->second.beingChecked - 1);
+    if (others == 0)
+        entries.erase(it);
+    else
+        it->second = Entry{0, 0, 0, others, it->second.checkStartedMs};
+}
+
+void LoginThrottle::recordSuccess(const std::string& accountKey, const std::string& address,
+                                  const std::string& device) {
     const auto now = clock_.nowMillis();
     pruneIfFull(now);
     const std::string key = pairKey(accountKey, address);
     const std::string known = knownKey(key);
-    withEntries({key, known}, [&](Entries& entries) {
+    const std::string checked = device.empty() ? key : deviceKey(device);
+    withEntries({checked, known}, [&](Entries& entries) {
         entries[known] = Entry{0, now, 0, 0, 0};
-        const auto it = entries.find(key);
-        if (it == entries.end()) return;
-        // The count starts again; other attempts still being checked stay counted.
-        const int others = std::max(0, it->second.beingChecked - 1);
-        if (others == 0)
-            entries.erase(it);
-        else
-            it->second = Entry{0, 0, 0, others, it->second.checkStartedMs};
+        restartCount(entries, checked);
     });
 }
 

@@ -29,6 +29,12 @@ namespace trailmark {
 // carrier's address.) State is in memory and per process, or, for service
 // instances that share a database, in that database (shareThrough), so a
 // guess sent to any instance counts the same.
+//
+// An attempt that presents a valid device token of the account (see
+// DeviceTokens; `device` is its id) is counted only against that token, with
+// the per-account-and-address policy: other devices' failures, the owner's
+// new address or a shared address do not pause it, and its own failures
+// pause and lock only that token.
 class LoginThrottle {
 public:
     struct Policy {
@@ -49,11 +55,12 @@ public:
     // 0 when an attempt may proceed, otherwise milliseconds until it may. An
     // attempt that may proceed is being checked until recordFailure,
     // recordSuccess or abandonAttempt ends it.
-    std::int64_t waitBeforeAttempt(const std::string& accountKey, const std::string& address);
-    void recordFailure(const std::string& accountKey, const std::string& address);
-    void recordSuccess(const std::string& accountKey, const std::string& address);
+    std::int64_t waitBeforeAttempt(const std::string& accountKey, const std::string& address,
+                                   const std::string& device = {});
+    void recordFailure(const std::string& accountKey, const std::string& address, const std::string& device = {});
+    void recordSuccess(const std::string& accountKey, const std::string& address, const std::string& device = {});
     // Ends an attempt that got no answer either way (the check itself failed).
-    void abandonAttempt(const std::string& accountKey, const std::string& address);
+    void abandonAttempt(const std::string& accountKey, const std::string& address, const std::string& device = {});
     // Entries kept in memory (none when the state is shared).
     std::size_t entries();
     // Keeps the state in the store from now on (call before the first attempt).
@@ -74,6 +81,10 @@ private:
     static std::int64_t waitFor(Entries& entries, const std::string& key, const Policy& policy, std::int64_t now);
     static void fail(Entries& entries, const std::string& key, const Policy& policy, std::int64_t now);
     static void endCheck(Entries& entries, const std::string& key);
+    // Counts an attempt let through as being checked, or answers how long it
+    // must wait for those still being checked.
+    static std::int64_t startCheck(Entries& entries, const std::string& key, const Policy& policy, std::int64_t now);
+    static void restartCount(Entries& entries, const std::string& key);
     void pruneIfFull(std::int64_t now);
 
     const Clock& clock_;
@@ -81,6 +92,7 @@ private:
         return "p:" + accountKey + '\x1f' + address;
     }
     static std::string knownKey(const std::string& pair) { return "k:" + pair; }
+    static std::string deviceKey(const std::string& device) { return "d:" + device; }
     static bool isKnownKey(const std::string& key) { return key.starts_with("k:"); }
 
     Policy account_;

@@ -19,8 +19,25 @@ PasswordHasher::Slot::~Slot() {
     if (owner_) owner_->release();
 }
 
-PasswordHasher::PasswordHasher(Cost cost, int maxConcurrent)
-    : cost_(cost), slots_(std::clamp(maxConcurrent, 1, 1024)), reserved_(slots_ / 2) {
+PasswordHasher::Admission PasswordHasher::Admission::forWorkers(int maxConcurrent, int workerThreads) {
+    const int slots = std::clamp(maxConcurrent, 1, 1024);
+    const int ordinarySlots = slots - slots / 2;
+    const int ordinaryAtMost = std::max(ordinarySlots, workerThreads / 2);
+    Admission admission;
+    admission.queued = std::min(4 * slots, ordinaryAtMost - ordinarySlots);
+    // One address may take a quarter of what ordinary calls may hold.
+    admission.perAddress = std::clamp((ordinarySlots + admission.queued) / 4, 1, 4);
+    return admission;
+}
+
+PasswordHasher::Ticket::~Ticket() {
+    if (owner_) owner_->dismiss(*this);
+}
+
+PasswordHasher::PasswordHasher(Cost cost, int maxConcurrent, Admission admission)
+    : cost_(cost), slots_(std::clamp(maxConcurrent, 1, 1024)), reserved_(slots_ / 2), admission_(admission) {
+    admission_.queued = std::max(0, admission_.queued);
+    admission_.perAddress = std::max(1, admission_.perAddress);
     if (sodium_init() < 0) throw std::runtime_error("libsodium could not be initialised");
     char randomPassword[32];
     randombytes_buf(randomPassword, sizeof randomPassword);
@@ -71,6 +88,44 @@ bool PasswordHasher::verify(const std::string& storedHash, const std::string& pa
 }
 
 void PasswordHasher::verifyAgainstDecoy(const std::string& password) { (void)verify(decoyHash_, password); }
+
+std::optional<PasswordHasher::Ticket> PasswordHasher::admit(Priority priority, const std::string& clientAddress) {
+    if (priority == Priority::Returning) return Ticket(this, priority, {});
+    std::lock_guard lock(mutex_);
+    // The ordinary hashes may run in slots_ - reserved_ slots; past those,
+    // admission.queued of them wait.
+    if (ordinaryAdmitted_ >= slots_ - reserved_ + admission_.queued) return std::nullopt;
+    auto& fromAddress = ordinaryPerAddress_[clientAddress];
+    if (fromAddress >= admission_.perAddress) return std::nullopt;
+    ++fromAddress;
+    ++ordinaryAdmitted_;
+    return Ticket(this, priority, clientAddress);
+}
+
+int PasswordHasher::ordinaryAdmitted() {
+    std::lock_guard lock(mutex_);
+    return ordinaryAdmitted_;
+}
+
+void PasswordHasher::dismiss(const Ticket& ticket) {
+    if (ticket.priority_ == Priority::Returning) return;
+    std::lock_guard lock(mutex_);
+    --ordinaryAdmitted_;
+    const auto it = ordinaryPerAddress_.find(ticket.address_);
+    if (it != ordinaryPerAddress_.end() && --it->second <= 0) ordinaryPerAddress_.erase(it);
+}
+
+std::string PasswordHasher::hash(const Ticket& ticket, const std::string& password) {
+    return hash(password, ticket.priority());
+}
+
+bool PasswordHasher::verify(const Ticket& ticket, const std::string& storedHash, const std::string& password) {
+    return verify(storedHash, password, ticket.priority());
+}
+
+void PasswordHasher::verifyAgainstDecoy(const Ticket& ticket, const std::string& password) {
+    (void)verify(ticket, decoyHash_, password);
+}
 
 bool PasswordHasher::needsRehash(const std::string& storedHash) const {
     return crypto_pwhash_str_needs_rehash(storedHash.c_str(), cost_.opsLimit, cost_.memLimit) != 0;

@@ -125,6 +125,11 @@ public:
     virtual void setDrawWeights(const std::array<int, 8>& weights) = 0;
     virtual std::vector<AccountSummary> accounts(int limit, int offset) = 0;
 
+    // A random 32-byte key, as 64 hexadecimal characters, kept under `name`:
+    // made on first use and the same from then on for every process sharing
+    // the store, so what one instance signs with it another can check.
+    virtual std::string secretKey(const std::string& name) = 0;
+
     // How often the rank indexes have been read whole from the database (for monitoring).
     virtual std::uint64_t boardLoads() const { return 0; }
     // Bytes the in-memory board indexes hold (benchmarks).

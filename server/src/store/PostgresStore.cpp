@@ -1,5 +1,7 @@
 #include "store/PostgresStore.h"
 
+#include "security/SessionTokens.h"
+
 #include "store/PrizeJson.h"
 
 #include <poll.h>
@@ -164,6 +166,14 @@ CREATE UNIQUE INDEX accounts_by_email ON accounts (email_key) WHERE email_key IS
 ALTER TABLE accounts DROP CONSTRAINT accounts_oauth_provider_oauth_key_key;
 CREATE UNIQUE INDEX accounts_by_oauth ON accounts (oauth_provider, oauth_key)
     WHERE oauth_provider IS NOT NULL AND oauth_key IS NOT NULL;
+)sql",
+    // 6: keys the service signs with (device tokens), made on first use by
+    // whichever instance needs one first.
+    R"sql(
+CREATE TABLE secret_keys (
+    name  TEXT PRIMARY KEY,
+    value TEXT NOT NULL
+);
 )sql",
 };
 
@@ -750,6 +760,15 @@ void PostgresStore::setDrawWeights(const std::array<int, 8>& weights) {
                   {num(cell), num(weights[static_cast<std::size_t>(cell)])});
     }
     transaction.commit();
+}
+
+std::string PostgresStore::secretKey(const std::string& name) {
+    Lease db(*this);
+    db->query("INSERT INTO secret_keys (name, value) VALUES ($1, $2) ON CONFLICT (name) DO NOTHING",
+              {name, SessionTokens::newToken()});
+    auto r = db->query("SELECT value FROM secret_keys WHERE name = $1", {name});
+    if (r.rows() != 1) throw StoreError("the key " + name + " could not be kept");
+    return r.text(0, 0);
 }
 
 std::vector<GameStore::AccountSummary> PostgresStore::accounts(int limit, int offset) {

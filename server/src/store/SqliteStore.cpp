@@ -1,5 +1,7 @@
 #include "store/SqliteStore.h"
 
+#include "security/SessionTokens.h"
+
 #include "store/PrizeJson.h"
 
 #include <pthread.h>
@@ -109,6 +111,13 @@ CREATE TRIGGER boards_lose_account AFTER DELETE ON accounts
 CREATE TRIGGER boards_gain_account AFTER INSERT ON accounts
     WHEN NEW.best_score > 0 OR NEW.best_kill > 0
     BEGIN UPDATE board_versions SET version = version + 1; END;
+)sql",
+    // 4: keys the service signs with (device tokens), made on first use.
+    R"sql(
+CREATE TABLE secret_keys (
+    name  TEXT PRIMARY KEY,
+    value TEXT NOT NULL
+);
 )sql",
 };
 
@@ -756,6 +765,19 @@ void SqliteStore::setDrawWeights(const std::array<int, 8>& weights) {
                 .bind(2, weights[static_cast<std::size_t>(cell)])
                 .run();
         }
+    });
+}
+
+std::string SqliteStore::secretKey(const std::string& name) {
+    return write<std::string>([&](SqliteConnection& db) {
+        db.query("INSERT INTO secret_keys (name, value) VALUES (?1, ?2) ON CONFLICT (name) DO NOTHING")
+            .bind(1, name)
+            .bind(2, SessionTokens::newToken())
+            .run();
+        auto q = db.query("SELECT value FROM secret_keys WHERE name = ?1");
+        q.bind(1, name);
+        if (!q.step()) throw StoreError("the key " + name + " could not be kept");
+        return q.text(0);
     });
 }
 

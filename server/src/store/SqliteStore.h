@@ -75,6 +75,7 @@ public:
     std::array<int, 8> drawWeights() override;
     void setDrawWeights(const std::array<int, 8>& weights) override;
     std::vector<AccountSummary> accounts(int limit, int offset) override;
+    std::string secretKey(const std::string& name) override;
     std::uint64_t boardLoads() const override { return boards_[0].loads() + boards_[1].loads(); }
     std::size_t boardBytes() const override { return boards_[0].bytes() + boards_[1].bytes(); }
 

@@ -151,10 +151,21 @@ TEST_F(Operations, LoginStoresTheAccountAndTokenAndNeverLogsThem) {
     EXPECT_EQ(store().getString(profile::userToken), kToken);
     EXPECT_TRUE(linesHolding(kToken).empty());
     EXPECT_TRUE(toasts().empty());
+    EXPECT_EQ(ServiceOperations::loginBody("me@x.cn", "pw"), "<email>me@x.cn</email><password>pw</password>");
+
+    // The device token comes back with the next login, also after a sign-out.
+    const std::string device(96, 'd');
+    EXPECT_TRUE(ServiceOperations::applyLogin(ScriptedService::answer("login", "{\"status\":1,\"userID\":31,\"nickname\":\"x\","
+                                                                                "\"token\":\"" + kToken + "\",\"devicetoken\":\"" + device + "\"}"),
+                                              "me@x.cn"));
+    EXPECT_EQ(store().getString(profile::deviceToken), device);
+    EXPECT_TRUE(linesHolding(device).empty());
 
     ServiceOperations::signOut();
     EXPECT_EQ(store().getString(profile::userID, "x"), "");
     EXPECT_EQ(store().getString(profile::userToken, "x"), "");
+    EXPECT_EQ(ServiceOperations::loginBody("me@x.cn", "pw"),
+              "<email>me@x.cn</email><password>pw</password><devicetoken>" + device + "</devicetoken>");
 }
 
 TEST_F(Operations, RefusedLoginsChangeNothingAndSayWhy) {

@@ -148,6 +148,13 @@ TEST_F(TrailmarkService, RegisterLoginAndDownloadAFreshAccount) {
     signUp("fresh.player@test.cn", password);
     EXPECT_EQ(store().getString(profile::userToken, "").size(), 64u);
     EXPECT_FALSE(ServiceOperations::userId().empty());
+    // The next login sends the device token and keeps it.
+    const std::string device = store().getString(profile::deviceToken, "");
+    EXPECT_EQ(device.size(), 96u);
+    auto again_ = call(ServiceOperations::kLogin, ServiceOperations::loginBody("fresh.player@test.cn", password));
+    EXPECT_TRUE(ServiceOperations::applyLogin(again_.text, "fresh.player@test.cn"));
+    EXPECT_EQ(store().getString(profile::deviceToken, ""), device);
+    EXPECT_TRUE(linesHolding(device).empty());
 
     // A second registration of the address is refused.
     auto again = call(ServiceOperations::kRegister, ServiceOperations::registerBody("fresh.player@test.cn", password));

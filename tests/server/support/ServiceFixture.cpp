@@ -7,7 +7,8 @@ namespace trailmark::test {
 RunningService::RunningService(const TestDatabase& database, Setup setup)
 {
     store_ = database.open();
-    hasher_ = std::make_unique<PasswordHasher>(setup.cost, setup.maxHashes);
+    hasher_ = std::make_unique<PasswordHasher>(
+        setup.cost, setup.maxHashes, PasswordHasher::Admission::forWorkers(setup.maxHashes, setup.http.threads));
     throttle_ = std::make_unique<LoginThrottle>(clock, LoginThrottle::accountPolicy(), LoginThrottle::addressPolicy());
     if (store_->sharesThrottleState())
         throttle_->shareThrough(*store_);
@@ -85,7 +86,7 @@ ServiceTest::Session ServiceTest::logIn(const std::string& email, const std::str
     const auto answer = client().call("login", el("email", email) + el("password", password));
     const auto json = answer.json();
     EXPECT_EQ(json["status"].asInt(), 1) << answer.body;
-    return {std::to_string(json["userID"].asInt64()), json["token"].asString(), email};
+    return {std::to_string(json["userID"].asInt64()), json["token"].asString(), email, json["devicetoken"].asString()};
 }
 
 std::string ServiceTest::withSession(const Session& session, const std::string& fields)

@@ -95,6 +95,7 @@ protected:
         std::string id;
         std::string token;
         std::string email;
+        std::string deviceToken; // the login answer's, for this device's later logins
     };
     // Registers and logs in a fresh e-mail account.
     Session signUp(const std::string& email, const std::string& password = "secret1");
