@@ -45,9 +45,14 @@ Menu* menuOn(Node* parent, MenuItem* item, int priority, int z = 1) {
 }
 
 // The overlay: swallows every touch below the edit box and its buttons.
+// The rename box: modal over the panel; the Back key cancels it as 取消 does.
 class NameOverlay : public ColorLayer {
 public:
     bool touchBegan(const Touch&) override { return true; }
+    void keyBackClicked() override {
+        if (onBack) onBack();
+    }
+    std::function<void()> onBack;
 };
 
 } // namespace
@@ -171,6 +176,8 @@ void RankPanel::changeNameCallback() {
     overlay_->setContentSize(win);
     addChild(overlay_.get(), 1001);
     overlay_->setTouchEnabled(true, -1281, true);
+    static_cast<NameOverlay*>(overlay_.get())->onBack = [this] { gaiming_cancelCallBack(); };
+    overlay_->setKeypadEnabled(true);
     overlay_->runAction(FadeTo::create(0.5, 200));
 
     auto picture = Sprite::create("jieshu/gaimingLayer.png");
@@ -211,6 +218,7 @@ void RankPanel::removeOverlay() {
     nameBox_ = nullptr;
     overlayMenu_ = nullptr;
     gone->setTouchEnabled(false);
+    gone->setKeypadEnabled(false);
     gone->removeFromParent(true);
 }
 
@@ -225,6 +233,7 @@ void RankPanel::gaiming_enterCallBack() {
     const std::string typed = nameBox_ ? nameBox_->getText() : std::string();
     overlay_->setVisible(false);
     overlay_->setTouchEnabled(false);
+    overlay_->setKeypadEnabled(false);
     if (nameBox_) nameBox_->unfocus();
     setMenusEnabled(true);
     setKeypadEnabled(true);

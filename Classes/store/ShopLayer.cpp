@@ -106,7 +106,10 @@ void ShopLayer::onEnter() {
     entered_ = true;
     GameData::shareGameData()->g_noPopup = false;
     // One Back press closes the shop and nothing beneath it.
-    if (auto* below = dynamic_cast<Layer*>(getParent())) below->setKeypadEnabled(false);
+    if (auto* below = dynamic_cast<Layer*>(getParent())) {
+        belowListened_ = below->isKeypadEnabled();
+        below->setKeypadEnabled(false);
+    }
     setKeypadEnabled(true);
     setTouchEnabled(true, kTouchPriority, true);
 }
@@ -158,6 +161,7 @@ void ShopLayer::finishClose() {
     if (openMode == 2 && parent) parent->setPosition(0, 0);
     GameData::shareGameData()->g_noPopup = true;
     Director::getInstance()->resume();
-    if (auto* below = dynamic_cast<Layer*>(parent)) below->setKeypadEnabled(true);
+    // Handed back only to a layer that listened: a squad panel beneath never does.
+    if (auto* below = dynamic_cast<Layer*>(parent); below && belowListened_) below->setKeypadEnabled(true);
     removeFromParent(true);
 }

@@ -55,4 +55,5 @@ private:
     glen::Menu* topBar_ = nullptr;
     bool closing_ = false;
     bool entered_ = false;
+    bool belowListened_ = false; // the layer beneath had its Back key on when the shop opened
 };

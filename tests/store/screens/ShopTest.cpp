@@ -109,22 +109,29 @@ TEST_F(ShopTest, ABalanceBelowZeroIsShownAndStoredAsZero) {
     EXPECT_EQ(shop->diamondLabel->text(), "0");
 }
 
+// The Back key goes back to the parent only if it listened when the shop
+// opened: a squad panel that never answers Back must not take the next press.
 TEST_F(ShopTest, FromThePromptItPutsTheMovedParentBackOnClosing) {
-    auto parent = glen::Layer::create();
-    show(parent.get());
-    parent->setPosition(40, -30);
-    auto shop = ShopLayer::create(2);
-    ASSERT_TRUE(shop);
-    parent->addChild(shop.get(), 9999);
-    frames(1);
-    shop->resumeCallback();
-    wait(0.05);
-    EXPECT_EQ(parent->getPosition().x, 40); // not before the 0.1 s
-    wait(0.1);
-    EXPECT_EQ(parent->getPosition().x, 0);
-    EXPECT_EQ(parent->getPosition().y, 0);
-    EXPECT_TRUE(parent->isKeypadEnabled());
-    EXPECT_TRUE(parent->getChildren().empty());
+    for (bool listened : {false, true}) {
+        SCOPED_TRACE(listened);
+        auto parent = glen::Layer::create();
+        show(parent.get());
+        parent->setKeypadEnabled(listened);
+        parent->setPosition(40, -30);
+        auto shop = ShopLayer::create(2);
+        ASSERT_TRUE(shop);
+        parent->addChild(shop.get(), 9999);
+        frames(1);
+        EXPECT_FALSE(parent->isKeypadEnabled());
+        shop->resumeCallback();
+        wait(0.05);
+        EXPECT_EQ(parent->getPosition().x, 40); // not before the 0.1 s
+        wait(0.1);
+        EXPECT_EQ(parent->getPosition().x, 0);
+        EXPECT_EQ(parent->getPosition().y, 0);
+        EXPECT_EQ(parent->isKeypadEnabled(), listened);
+        EXPECT_TRUE(parent->getChildren().empty());
+    }
 }
 
 } // namespace
