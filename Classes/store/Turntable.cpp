@@ -1,5 +1,7 @@
 #include "store/Turntable.h"
 
+#include <algorithm>
+
 #include <cstdlib>
 
 #include "actions/Actions.h"
@@ -213,9 +215,11 @@ void Turntable::runPlay() {
     const int k = cellFor(oddsBounds, a);
     targetSteps = k + 1 + lapOffset + kRunSteps;
 
-    // 5. Run.
+    // 5. Run: each step is due at a fixed game time from the start, so slow or
+    // uneven frames delay a step by at most a frame and never the rest.
     spinning_ = true;
-    schedule("runAct", [this](float dt) { runAct(dt); }, 0.01f);
+    spinElapsed_ = 0;
+    schedule("runAct", [this](float dt) { runAct(dt); }, stepSeconds(1, targetSteps));
     startMenu->setEnabled(false);
 
     // 6. The ticket is spent, and the prize is the player's from now on.
@@ -240,7 +244,8 @@ void Turntable::runAct(float dt) {
     changeBox(ring.size() == 8 ? ring[cursorIndex] : cursorIndex, true);
     changeBox(ring.size() == 8 ? ring[previous] : previous, false);
     cursorIndex += 1;
-    stepTimes_.push_back(dt);
+    spinElapsed_ += dt;
+    stepTimes_.push_back(spinElapsed_);
 
     // 2. The last step shows the prize.
     stepCount += 1;
@@ -250,10 +255,25 @@ void Turntable::runAct(float dt) {
         showPrize(cursorIndex - 1, false);
     }
 
-    // 3. Each step waits at least as long as the one before it took.
+    // 3. The next step comes when it is due, whatever this one took.
     unschedule("runAct");
     glen::log("------%f----times=%d-", dt, stepCount);
-    if (stepCount < targetSteps) schedule("runAct", [this](float d) { runAct(d); }, dt);
+    if (stepCount < targetSteps) {
+        const double wait = stepDue(stepCount + 1, targetSteps) - spinElapsed_;
+        schedule("runAct", [this](float d) { runAct(d); }, float(std::max(0.0, wait)));
+    }
+}
+
+float Turntable::stepSeconds(int n, int steps) {
+    const int after = steps - n; // steps still to come after this one
+    if (after >= int(kClosingStepSeconds.size()) || after < 0) return kRunStepSeconds;
+    return kClosingStepSeconds[kClosingStepSeconds.size() - 1 - after];
+}
+
+double Turntable::stepDue(int n, int steps) {
+    double due = 0;
+    for (int i = 1; i <= n; ++i) due += stepSeconds(i, steps);
+    return due;
 }
 
 void Turntable::showPrize(int index, bool landed) {
