@@ -6,7 +6,9 @@
 #include "map/ScreenLinks.h"
 #include "scene/Sprite.h"
 #include "storage/KeyValueStore.h"
+#include "store/ShopLayer.h"
 #include "widgets/CountUp.h"
+#include "widgets/Toast.h"
 
 using namespace glen;
 
@@ -103,9 +105,16 @@ bool HuiyuanLayer::buy(int card, int coins, int exp) {
     return true;
 }
 
-void HuiyuanLayer::vipCallBack() { buy(0, 90, 90); }
-void HuiyuanLayer::zuanshiCallBack() { buy(1, 30, 0); }
-void HuiyuanLayer::jingyanCallBack() { buy(2, 0, 30); }
+// A refused purchase says why; it changes nothing.
+void HuiyuanLayer::vipCallBack() {
+    if (!buy(0, 90, 90)) showToast(this, ShopLayer::kNotEnoughZobeans);
+}
+void HuiyuanLayer::zuanshiCallBack() {
+    if (!buy(1, 30, 0)) showToast(this, ShopLayer::kNotEnoughZobeans);
+}
+void HuiyuanLayer::jingyanCallBack() {
+    if (!buy(2, 0, 30)) showToast(this, ShopLayer::kNotEnoughZobeans);
+}
 
 void HuiyuanLayer::update(float) {
     const int c = shownDoubleCoin, e = shownDoubleExp;

@@ -5,7 +5,6 @@
 #include "data/GameData.h"
 #include "data/ProfileKeys.h"
 #include "director/Director.h"
-#include "map/LevelScene.h"
 #include "map/ScreenLinks.h"
 #include "scene/LabelTTF.h"
 #include "scene/Sprite.h"
@@ -71,11 +70,11 @@ bool ShopLayer::initShop(int mode) {
     packMenu_ = packs.get();
     addChild(packs.get(), 20);
 
-    // 5. The map's top bar. It only shows here: the shop's own handler takes
-    // every touch ahead of this menu's priority.
-    auto diamonds = screens::pressButton("level_diamond.png", [this](MenuItem*) { LevelScene::topCallback1(this); }, true);
-    auto zobeans = screens::pressButton("level_zodou.png", [this](MenuItem*) { LevelScene::topCallback2(this); }, true);
-    auto shop = screens::pressButton("level_shop.png", [this](MenuItem*) { LevelScene::topCallback3(this); });
+    // 5. The map's top bar. Its "+" badges look tappable: here, in the shop
+    // already, they say where more of each currency comes from.
+    auto diamonds = screens::pressButton("level_diamond.png", [this](MenuItem*) { showToast(this, kMoreDiamonds); }, true);
+    auto zobeans = screens::pressButton("level_zodou.png", [this](MenuItem*) { showToast(this, kMoreZobeans); }, true);
+    auto shop = screens::pressButton("level_shop.png", [](MenuItem*) {});
     if (!diamonds || !zobeans || !shop) return false;
     diamonds->setPosition(135, H - 33);
     zobeans->setPosition(375, H - 33);
@@ -92,6 +91,7 @@ bool ShopLayer::initShop(int mode) {
     diamondLabel = dl.get();
     zobeanLabel = zl.get();
     auto bar = Menu::create({diamonds.get(), zobeans.get(), shop.get()});
+    bar->setHandlerPriority(kMenuPriority);
     topBar_ = bar.get();
     addChild(bar.get(), 0);
 

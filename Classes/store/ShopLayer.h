@@ -14,6 +14,8 @@ public:
     static constexpr int kTouchPriority = -148;
     static constexpr int kMenuPriority = -165;
     static constexpr const char* kNotEnoughZobeans = "佐豆不足，请购买!";
+    static constexpr const char* kMoreDiamonds = "点击下方的钻石礼包，用佐豆兑换钻石";
+    static constexpr const char* kMoreZobeans = "佐豆可以在幸运转盘中赢取";
 
     struct Pack {
         int tag;
