@@ -555,7 +555,11 @@ const std::vector<Style> kStyles = {
 
     }},
     {{"tip"}, [](const PictureSpec& p, Canvas& c, const std::string& s, float W, float H, Rgba col) {
-      c.fill([=](float x, float y) { return sd::roundRect(x, y, 0, 0, W, H, H / 2); }, Rgba{1, 0.97f, 0.88f, 0.92f}, 0, 0, W, H);
+      // The toast's plate: a dark rim and shadow set it off from light panels
+      // as well as dark ones; the cream middle keeps the black text legible.
+      c.fill([=](float x, float y) { return sd::roundRect(x, y, 2, 4, W - 2, H, (H - 4) / 2); }, Rgba{0, 0, 0, 0.45f}, 0, 0, W, H);
+      c.fill([=](float x, float y) { return sd::roundRect(x, y, 0, 0, W - 2, H - 4, (H - 4) / 2); }, Rgba::hex(0x4a2a10), 0, 0, W, H);
+      c.fill([=](float x, float y) { return sd::roundRect(x, y, 4, 4, W - 6, H - 8, (H - 12) / 2); }, [=](float, float y) { return Rgba::hex(0xfff6dc).mixed(Rgba::hex(0xffe6a8), y / H); }, 0, 0, W, H);
     }},
     {{"edit"}, [](const PictureSpec& p, Canvas& c, const std::string& s, float W, float H, Rgba col) {
       c.fill([=](float x, float y) { return sd::roundRect(x, y, 0, 0, W, H, std::min(10.0f, H / 3)); }, Rgba::hex(0x8f4313), 0, 0, W, H);
