@@ -132,6 +132,7 @@ RanklistLayer* RankPanel::addList() {
     auto list = RanklistLayer::create();
     if (!list) return nullptr;
     panelSprite_->addChild(list.get(), 1000);
+    lists_.push_back(list.get());
     return list.get();
 }
 
@@ -249,8 +250,10 @@ void RankPanel::gaiming_enterCallBack() {
 
 void RankPanel::onChangeNameCallback(HttpClient*, HttpResponse* response) {
     if (HttpUtils::answerSucceeded("onChangeNameCallback", response)) {
-        if (ServiceOperations::applySetNickname(HttpUtils::responseText(response), pendingName_))
+        if (ServiceOperations::applySetNickname(HttpUtils::responseText(response), pendingName_)) {
             nicknameText_->setString(pendingName_);
+            for (RanklistLayer* list : lists_) list->renameOwnRow(pendingName_);
+        }
     } else {
         HttpUtils::logAndToast(ServiceOperations::kMsgRenameFailed);
     }

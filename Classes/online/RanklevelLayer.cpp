@@ -72,7 +72,10 @@ void RanklevelLayer::rank_wujingCallback() { chooseTab(true); }
 
 void RanklevelLayer::onGetRankScoreCallback(HttpClient*, HttpResponse* response) {
     auto text = topAnswer("onGetRankScoreCallback", response, true);
-    if (!text) return;
+    if (!text) {
+        scoreList_->showUnavailable();
+        return;
+    }
     scoreList_->parseXML(*text);
     if (!endless_) showOwnRow(scoreList_, kBestScorePrefix);
 }
@@ -80,7 +83,10 @@ void RanklevelLayer::onGetRankScoreCallback(HttpClient*, HttpResponse* response)
 void RanklevelLayer::onGetRankKillCallback(HttpClient*, HttpResponse* response) {
     // Only the list: the texts follow when its tab is chosen.
     auto text = topAnswer("onGetRankKillCallback", response, false);
-    if (!text) return;
+    if (!text) {
+        killList_->showUnavailable();
+        return;
+    }
     killList_->parseXML(*text);
     if (endless_) showOwnRow(killList_, kBestKillPrefix);
 }
