@@ -1,5 +1,7 @@
 #include "online/InstallLayer_one.h"
 
+#include "widgets/ConfirmPopup.h"
+
 #include "online/AccountForm.h"
 
 #include "core/Log.h"
@@ -172,7 +174,7 @@ void InstallLayer_one::buildAccountPage() {
     refreshAccountLabels();
     if (auto face = Sprite::create("Install/dengluz8.png")) {
         addPicture(face.get(), "Install/dengluz16.png", {face->getContentSize().width / 2, face->getContentSize().height / 2});
-        auto logout = MenuScaleItem::create(face.get(), nullptr, [this](MenuItem*) { logoutCallback(); }, true);
+        auto logout = MenuScaleItem::create(face.get(), nullptr, [this](MenuItem*) { askToLogOut(); }, true);
         logout->setPosition(panel.width / 2, 393);
         auto menu = Menu::create({logout.get()});
         menu->setPosition(0, 0);
@@ -216,6 +218,15 @@ void InstallLayer_one::Callback_Page2_register() { showPage(Page::Register); }
 void InstallLayer_one::Callback_Page3_return() { showPage(Page::Login); }
 
 // ---- Logout ----
+
+void InstallLayer_one::askToLogOut() {
+    // Signed out or already on its way: nothing is cleared, so nothing to ask.
+    if (logoutInFlight_ || !ServiceOperations::signedIn()) {
+        logoutCallback();
+        return;
+    }
+    ConfirmPopup::ask(this, kAskLogout, [this] { logoutCallback(); });
+}
 
 void InstallLayer_one::logoutCallback() {
     if (logoutInFlight_) return; // the loading dialog is up; one logout at a time

@@ -45,6 +45,10 @@ public:
     void Callback_Page2_register();
     void Callback_Page3_return();
 
+    // The logout button: logging out uploads this device's game and then
+    // clears it, so the player is asked first; 确定 runs logoutCallback.
+    void askToLogOut();
+    static constexpr const char* kAskLogout = "注销后，本机的游戏进度会先上传到账号，再从本机清除。\n确定要注销吗？";
     void logoutCallback();
     void onUploadUserDataCallback(glen::HttpClient* sender, glen::HttpResponse* response);
     void onUploadPetDataCallback(glen::HttpClient* sender, glen::HttpResponse* response);
