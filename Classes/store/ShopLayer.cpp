@@ -69,6 +69,7 @@ bool ShopLayer::initShop(int mode) {
     }
     packMenu_ = packs.get();
     addChild(packs.get(), 20);
+    addGuide(W / 2, 390);
 
     // 5. The map's top bar. Its "+" badges look tappable: here, in the shop
     // already, they say where more of each currency comes from.
@@ -112,6 +113,28 @@ void ShopLayer::onEnter() {
     }
     setKeypadEnabled(true);
     setTouchEnabled(true, kTouchPriority, true);
+}
+
+void ShopLayer::addGuide(float x, float y) {
+    // Under the packs: what diamonds are for and where ZoBeans come from, so
+    // the panel reads as a shop rather than three buttons on an empty page.
+    auto box = Sprite::create("shop_info.png");
+    if (!box) return;
+    box->setPosition(x, y);
+    addChild(box.get(), 19);
+    const Size s = box->getContentSize();
+    auto line = [&](const char* text, float top, float size, Color3B colour) {
+        auto label = LabelTTF::create(text, "bb1519.ttf", size, {s.width - 60, 0}, TextAlignment::Left);
+        if (!label) return;
+        label->setColor(colour);
+        label->setAnchorPoint({0, 1});
+        label->setPosition(30, s.height - top);
+        box->addChild(label.get());
+    };
+    line(kGuideTitle, 32, 32, {200, 60, 40});
+    line(kGuideRate, 100, 28, {107, 66, 14});
+    line(kGuideUses, 175, 28, {107, 66, 14});
+    line(kGuideBeans, 300, 28, {107, 66, 14});
 }
 
 MenuItem* ShopLayer::packButton(int tag) const {

@@ -109,7 +109,9 @@ bool Turntable::init() {
     auto back = MenuItemImage::create("fanhui.png", "fanhui.png", [this](MenuItem*) { returnPlay(); });
     if (!start || !back) return false;
     start->setPosition(c, 788);
-    back->setPosition(600, 1065);
+    // Wholly on the screen: its right edge keeps a margin from the edge.
+    const float backX = std::min(600.0f, background_->getContentSize().width - back->getContentSize().width / 2 - 12);
+    back->setPosition(backX, 1065);
     startButton_ = start.get();
     returnButton_ = back.get();
     auto menu = Menu::create({start.get(), back.get()});
@@ -161,6 +163,11 @@ void Turntable::buildRing() {
     int w = 0;
     if (auto probe = Sprite::create("fangkuai0.png")) w = int(probe->getContentSize().width);
     const float p = float(w + 15), cx = float(c), cy = 788;
+    // The board the cells stand on, so the ring reads as one wheel.
+    if (auto board = Sprite::create("zp_board.png")) {
+        board->setPosition(cx, cy);
+        background_->addChild(board.get(), 1);
+    }
     cellPositions_ = {Vec2{cx - p, cy + p}, Vec2{cx, cy + p},     Vec2{cx + p, cy + p}, Vec2{cx + p, cy},
                       Vec2{cx + p, cy - p}, Vec2{cx, cy - p},     Vec2{cx - p, cy - p}, Vec2{cx - p, cy}};
     std::vector<int> ring;
@@ -181,7 +188,8 @@ void Turntable::changeBox(int index, bool highlighted) {
 }
 
 void Turntable::refreshTimes() {
-    std::wstring text = L"剩余次数：\n" + std::to_wstring(turntable_times);
+    // One line: the count stays beside its words.
+    std::wstring text = L"剩余次数：" + std::to_wstring(turntable_times);
     timesLabel->setString(HttpUtils::WStrToUTF8(text));
 }
 
@@ -301,6 +309,21 @@ void Turntable::showPrize(int index, bool landed) {
         prizeCard->runAction(Ease::bounceOut(MoveTo::create(2, {float(kPrizeX), float(kPrizeY)})));
         dim->runAction(FadeTo::create(0.5, 200));
     }
+    // Nothing else on the dimmed screen reacts: the card says it is to be tapped.
+    if (prizeHint) prizeHint->removeFromParent(true);
+    if (auto hint = LabelTTF::create(kTapPrize, "bb1519.ttf", 32)) {
+        hint->setColor({255, 241, 0});
+        hint->enableOutline({90, 30, 10, 255}, 3);
+        hint->setPosition(kPrizeX, kPrizeY + s.height / 2 + 40);
+        hint->setOpacity(0);
+        hint->runAction(Sequence::create(Delay::create(landed ? 0 : 2), FadeIn::create(0.3),
+                                         CallFunc::create([h = hint.get()] {
+                                             h->runAction(RepeatForever::create(Sequence::create(
+                                                 FadeTo::create(0.6, 120), FadeTo::create(0.6, 255))));
+                                         })));
+        addChild(hint.get(), 5);
+        prizeHint = hint.get();
+    }
 }
 
 bool Turntable::touchBegan(const Touch& touch) {
@@ -319,6 +342,10 @@ void Turntable::collect() {
     if (dimLayer) dimLayer->runAction(FadeTo::create(0.5, 0));
     prizeCard->stopAllActions();
     prizeCard->setVisible(false);
+    if (prizeHint) {
+        prizeHint->removeFromParent(true);
+        prizeHint = nullptr;
+    }
     startMenu->setEnabled(true);
     spinning_ = false;
     profileStore().setInt(profile::WHEEL_CELL, cursorIndex);

@@ -27,6 +27,7 @@ public:
     static constexpr int kMenuTag = 9201;
     static constexpr const char* kNoTicket = "没有可用的抽奖券";
     static constexpr const char* kNotAvailable = "抽奖暂未开放，请稍后再试";
+    static constexpr const char* kTapPrize = "点击奖品卡，领取奖励";
 
     static glen::Ptr<glen::Scene> scene();
     static glen::Ptr<Turntable> create();
@@ -65,6 +66,7 @@ public:
     glen::Ptr<Zp_BoxData> prizeBox;
     glen::Ptr<Gzi> prizeCell;
     glen::ColorLayer* dimLayer = nullptr;
+    glen::LabelTTF* prizeHint = nullptr; // over the prize card until it is taken
 
     // For the screen's own checks and its tests.
     glen::MenuItem* startButton() const { return startButton_; }

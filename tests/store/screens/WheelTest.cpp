@@ -106,7 +106,7 @@ TEST_F(WheelTest, AllWeightOnCellZeroGivesTheTicketBackEverySpin) {
         EXPECT_EQ(turntable_times, 2);
         EXPECT_EQ(profileStore().getInt(profile::LOTTERYNUM), 2);
         EXPECT_EQ(itemAmount(1), 2);
-        EXPECT_EQ(countText(t, "剩余次数：\n2"), 1);
+        EXPECT_EQ(countText(t, "剩余次数：2"), 1);
     }
 }
 
