@@ -49,7 +49,11 @@ bool InstallLayer_one::init() {
     if (store().getBool(profile::markedAccount, false)) editEmail_->setText(store().getString(profile::userAccount, ""));
 
     SignInFlow::Events events;
-    events.registered = [this] { Callback_Page3_return(); };
+    // Registered: back on the login page with the new address filled in.
+    events.registered = [this] {
+        editEmail_->setText(regEmail_->getText());
+        Callback_Page3_return();
+    };
     events.loginRefused = [this] { editPassword_->setText(""); };
     // The account corner shows who signed in at once, before the download.
     events.signedIn = [this] { refreshAccountLabels(); };
@@ -78,7 +82,7 @@ bool InstallLayer_one::buildLoginPage() {
     addPicture(page, "denglu_srk.png", {W / 2 - 30, H / 2 + 40});
     addPicture(page, "Install/da2.png", {95, H / 2 - 15});
     addPicture(page, "denglu_srk.png", {W / 2 - 30, H / 2 - 15});
-    addPicture(page, "denglu_zhmm.png", {W / 2 + 195, H / 2 - 15});
+    AccountForm::addForgotPassword(page, {W / 2 + 195, H / 2 - 15}, -165);
 
     const bool remembering = store().getBool(profile::markedAccount, false);
     remember_ = screens::pressButton(remembering ? kRemembering : kNotRemembering,
@@ -107,7 +111,6 @@ bool InstallLayer_one::buildLoginPage() {
 bool InstallLayer_one::buildRegisterPage() {
     AccountForm::RegisterLayout layout;
     layout.panelWidth = panelSprite_->getContentSize().width;
-    layout.boxX = 340;
     layout.pictureZ = 1;
     layout.emailPlaceholder = kEmailPlaceholder;
     layout.emailMode = EditBox::InputMode::SingleLine;

@@ -38,9 +38,15 @@ protected:
         return childOf<InstallLayer_one>(map_.get());
     }
     // The logout button, then 确定 on its question.
+    // The question that is asking (not one still fading from an earlier answer).
+    static ConfirmPopup* askingQuestion(InstallLayer_one* panel) {
+        for (auto& c : panel->getChildren())
+            if (auto* q = dynamic_cast<ConfirmPopup*>(c.get()); q && !q->isClosing()) return q;
+        return nullptr;
+    }
     void logOut(InstallLayer_one* panel) {
         tapNode(firstItem(panel->getLogoutMenu()));
-        ConfirmPopup* question = childOf<ConfirmPopup>(panel);
+        ConfirmPopup* question = askingQuestion(panel);
         ASSERT_NE(question, nullptr);
         EXPECT_EQ(question->getQuestion()->getString(), InstallLayer_one::kAskLogout);
         wait(0.35);
@@ -230,6 +236,7 @@ TEST_P(Logout, ResetsOnlyWhenEveryUploadSucceeded) {
     // With the file mended, a second logout sends all three again and resets.
     writeFile(writableFile(RecordFiles::kPetFile), originalPets);
     bridge().clear();
+    wait(0.3); // the first question has faded
     logOut(panel);
     frames(1);
     EXPECT_TRUE(toasts().empty());
