@@ -174,6 +174,12 @@ void InstallLayer_one::buildAccountPage() {
     nicknameLabel_ = accountText("", 31, {143, 67, 19}, {55, 510});
     accountPage_->addChild(accountLabel_.get(), 2);
     accountPage_->addChild(nicknameLabel_.get(), 2);
+    // The lower part of the page says what the account is for.
+    if (auto note = LabelTTF::create(kAccountNote, "bb1519.ttf", 26, {panel.width - 120, 0}, TextAlignment::Center)) {
+        note->setColor({143, 67, 19});
+        note->setPosition(panel.width / 2, 250);
+        accountPage_->addChild(note.get(), 2);
+    }
     refreshAccountLabels();
     if (auto face = Sprite::create("Install/dengluz8.png")) {
         addPicture(face.get(), "Install/dengluz16.png", {face->getContentSize().width / 2, face->getContentSize().height / 2});
@@ -192,6 +198,12 @@ void InstallLayer_one::refreshAccountLabels() {
     const std::string nickname = store().getString(profile::nickname, "");
     glen::log("sss:%s", nickname.c_str());
     nicknameLabel_->setString(kNicknamePrefix + nickname);
+    // A long address or name is drawn smaller rather than past the panel's border.
+    const float right = panelSprite_->getContentSize().width - kTextMargin;
+    for (LabelTTF* label : {accountLabel_.get(), nicknameLabel_.get()}) {
+        const float room = right - label->getPositionX(), width = label->getContentSize().width;
+        label->setScale(width > room && width > 0 ? room / width : 1.0f);
+    }
 }
 
 void InstallLayer_one::showPage(Page page) {
