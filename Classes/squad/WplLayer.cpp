@@ -62,8 +62,11 @@ void WplLayer::initUI() {
     Size cell = Sprite::create("config/wpl_gz.png")->getContentSize();
     cellSize = {static_cast<float>(static_cast<int>(cell.width * 9 / 8)), static_cast<float>(static_cast<int>(cell.height * 9 / 8))};
     const Size container{kColumns * cellSize.width + 20, 7 * cellSize.height + 20};
-    grid = makeList({kColumns * cellSize.width, 3 * cellSize.height + 115}, container);
-    grid->setPosition(win.width / 20, 142);
+    // Inside the grid frame: the bottom row is cut at the frame's inner edge,
+    // not below it, and the scroll bar runs in the margin right of the fourth
+    // column instead of over its counts.
+    grid = makeList({kColumns * cellSize.width + kScrollBarMargin, 3 * cellSize.height + 115 - kFrameInset}, container);
+    grid->setPosition(win.width / 20, 142 + kFrameInset);
     grid->setTag(2);
     addChild(grid.get(), 10);
     setFirstJson();

@@ -24,6 +24,7 @@ public:
     // The use button: one use per rest, however fast it is tapped again.
     void useTapped(glen::MenuItem* sender);
     static constexpr float kUseRestSeconds = 0.6f;
+    static constexpr float kScrollBarMargin = 24, kFrameInset = 30;
     void jinengshiyongClick(glen::MenuItem* sender);
 
     int getSelected() const { return selected; }
