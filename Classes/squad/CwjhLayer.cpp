@@ -44,7 +44,10 @@ void CwjhLayer::initUI() {
         float x, y;
         int z;
     };
-    for (const Picture& p : {Picture{"config/cwjh_jh_a.png", w - 140, h - 180, 100}, Picture{"config/cwjh_ts_b.png", 135, h - 180, 100},
+    // The two slot captions are ribbons over their slots' top edges, low
+    // enough to stay clear of the tabs.
+    for (const Picture& p : {Picture{"config/cwjh_jh_a.png", w - 140, h - kCaptionDrop, 100},
+                             Picture{"config/cwjh_ts_b.png", 140, h - kCaptionDrop, 100},
                              Picture{"config/cwjh_jieguo.png", cx, cy - 350, 0}, Picture{"config/cwjh_jhjg.png", cx, cy - 230, 0},
                              Picture{"config/cwpz_bg1.png", cx, cy - 30, 0}, Picture{"config/cwpz_cwlb.png", cx, cy + 170, 0},
                              Picture{"config/cwjh_jinghuak.png", 140, h - 280, 1},

@@ -15,6 +15,7 @@
 
 class CwjhLayer : public ConfigBasic {
 public:
+    static constexpr float kCaptionDrop = 190; // the slot captions, below the window's top
     static glen::Ptr<CwjhLayer> create();
     void initUI() override;
 
