@@ -114,7 +114,11 @@ TEST_F(LeaderboardScreens, WorldMapBoardShowsBothBoardsSwitchesTabsAndScrollsFif
     EXPECT_TRUE(kills->isVisible());
     EXPECT_TRUE(board->getNormalTabMenu()->isEnabled());
     EXPECT_FALSE(board->getEndlessTabMenu()->isEnabled());
-    EXPECT_EQ(firstItem(board->getEndlessTabMenu())->getChildren().front()->getOpacity(), 200);
+    // The chosen tab stands out; the other is dimmed.
+    EXPECT_EQ(firstItem(board->getEndlessTabMenu())->getChildren().front()->getOpacity(), 255);
+    EXPECT_GT(firstItem(board->getEndlessTabMenu())->getScale(), 1.0f);
+    EXPECT_LT(firstItem(board->getNormalTabMenu())->getChildren().front()->getOpacity(), 255);
+    EXPECT_EQ(firstItem(board->getNormalTabMenu())->getScale(), 1.0f);
     dump = snapshot("03_endless_board");
     EXPECT_EQ(nodesWithText(dump, "500").size(), 1u);
 
