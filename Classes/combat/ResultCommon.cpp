@@ -51,7 +51,7 @@ void openLeaderboard(Node* on, int type) {
     if (auto board = RankingLayer::create(type)) on->addChild(board.get(), kLeaderboardZ);
 }
 
-void openShop(Node* on, int mode, int z) { storeScreens::openShop(on, mode, z); }
+bool openShop(Node* on, int mode, int z) { return storeScreens::openShop(on, mode, z); }
 
 void enableBackKey(Node* node) {
     if (auto* layer = dynamic_cast<Layer*>(node)) layer->setKeypadEnabled(true);

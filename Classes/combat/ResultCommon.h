@@ -35,7 +35,7 @@ inline constexpr int kLeaderboardZ = 1000;
 void openLeaderboard(glen::Node* on, int type);
 
 // Adds the shop in the given mode to `on` at z-order `z`.
-void openShop(glen::Node* on, int mode, int z);
+bool openShop(glen::Node* on, int mode, int z);
 
 // Switches the Back key of `node` on when it is a layer.
 void enableBackKey(glen::Node* node);

@@ -156,10 +156,10 @@ void ZsbzLayer::confirmCallback() {
     if (promptType == kNotEnoughDiamonds) {
         closing_ = true;
         Node* parent = getParent();
-        if (parent) {
-            outcome::openShop(parent, 2, 9999);
-            outcome::enableBackKey(parent);
-        }
+        // The shop takes the Back key from the screen beneath and hands it
+        // back when it closes; switching it on here would let one press
+        // close both.
+        if (parent && !outcome::openShop(parent, 2, 9999) && parentListened_) outcome::enableBackKey(parent);
         removeFromParent();
         return;
     }
@@ -176,6 +176,15 @@ void ZsbzLayer::cancelCallback() {
     close();
 }
 
+void ZsbzLayer::onEnter() {
+    if (!entered_) {
+        entered_ = true;
+        auto* below = dynamic_cast<Layer*>(getParent());
+        parentListened_ = below && below->isKeypadEnabled();
+    }
+    ModalLayer::onEnter();
+}
+
 void ZsbzLayer::close() {
     if (closing_) return;
     closing_ = true;
@@ -183,7 +192,7 @@ void ZsbzLayer::close() {
     runAction(FadeTo::create(0.4, 0));
     panelSprite->runAction(Sequence::create(ScaleTo::create(0.1, 1.1f), ScaleTo::create(0.1, 0.5f)));
     scheduleOnce("closed", [this](float) {
-        if (handsBackKey_) outcome::enableBackKey(getParent());
+        if (handsBackKey_ && parentListened_) outcome::enableBackKey(getParent());
         removeFromParent();
     }, 0.2f);
 }

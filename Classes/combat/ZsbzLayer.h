@@ -23,6 +23,7 @@ public:
     void confirmCallback();
     void cancelCallback();
     void keyBackClicked() override { cancelCallback(); }
+    void onEnter() override;
 
     // The prompt's text for a type ("" for an unknown type).
     static std::string textFor(int type);
@@ -43,4 +44,8 @@ private:
 
     bool closing_ = false;
     bool handsBackKey_ = true;
+    // The layer beneath had its Back key on when the prompt came: only then is
+    // it handed back (a squad panel never listens, and would swallow the key).
+    bool parentListened_ = false;
+    bool entered_ = false;
 };

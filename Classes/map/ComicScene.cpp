@@ -45,6 +45,13 @@ Ptr<Scene> ComicScene::scene() {
 
 Ptr<ComicScene> ComicScene::create() { return makeRef<ComicScene>(); }
 
+const char* ComicScene::panelFor(int panel, bool male) {
+    if (panel == 1) return male ? "comic1.png" : "comic1_nv.png";
+    if (panel == 3) return male ? "comic3.png" : "comic3_nv.png";
+    misuse("comic-panel", "panel %d has no hero look", panel);
+    return "comic4.png";
+}
+
 bool ComicScene::init() {
     if (!Layer::init()) return false;
     auto& frames = SpriteFrameCache::instance();
@@ -88,8 +95,10 @@ void ComicScene::addPanels() {
         return sprite;
     };
 
+    // The hero in the village and in the chase is the look the player chose.
+    const bool male = KeyValueStore::shared().getBool(profile::ISJUES, false);
     // The village: the first panel drops in and bounces.
-    if (auto p = add("comic1.png", {W / 2, H + 380}))
+    if (auto p = add(panelFor(1, male), {W / 2, H + 380}))
         p->runAction(Sequence::create(Delay::create(1), MoveTo::create(0.3, {W / 2, H / 2 + 380}),
                                       JumpBy::create(0.5, {0, 0}, 10, 10)));
     if (auto p = add("comic_b.png", {W / 2 - 200, H / 2 + 450})) p->runAction(popIn(1.3f, {ScaleTo::create(0.3, 1)}));
@@ -108,7 +117,7 @@ void ComicScene::addPanels() {
         flash->runAction(Sequence::create(Delay::create(2.6), ScaleTo::create(0.5, 5, 1)));
     }
     // The monster strikes: the third panel from the left, the cry for help.
-    if (auto p = add("comic3.png", {-300, H / 2 - 20}))
+    if (auto p = add(panelFor(3, male), {-300, H / 2 - 20}))
         p->runAction(Sequence::create(Delay::create(3.5), MoveTo::create(0.3, {W / 2 - 20, H / 2 - 20})));
     if (auto p = add("comic_t.png", {W / 2 - 230, H / 2 + 80}))
         p->runAction(popIn(4, {ScaleTo::create(0.3, 1.5f), ScaleTo::create(0.2, 1)}));

@@ -22,6 +22,10 @@ public:
     void onEnter() override;
     void onExit() override;
 
+    // The frame of panel 1 or 3 (the two with the hero) for the hero's look
+    // ("ISJUES"): "comic1.png" shows him, "comic1_nv.png" her.
+    static const char* panelFor(int panel, bool male);
+
     // The frames "<prefix>NN.png" for NN = 01 .. count, `delay` seconds each.
     static glen::Ptr<glen::Animation> animationWithSingleFrames(const std::string& prefix, int count, float delay);
     // The glow of the monster's eyes, once the second panel has arrived.

@@ -319,6 +319,14 @@ void LevelScene::buildMenus() {
     normalModeButton->setPosition(W / 2 - 110, 170);
     endlessModeButton->setPosition(W / 2 + 110, 170);
     for (auto* b : {normalModeButton.get(), endlessModeButton.get()}) b->runAction(FadeOut::create(0.01));
+    // One line over each mode button on what the mode is.
+    for (auto [text, x] : {std::pair{kNormalModeLine, W / 2 - 110}, std::pair{kEndlessModeLine, W / 2 + 110}}) {
+        auto line = LabelTTF::create(text, "bb1519.ttf", 22);
+        line->setColor({255, 246, 200});
+        line->enableOutline({70, 30, 0, 255}, 3);
+        line->setPosition(x, 312);
+        addChild(line.get(), 998);
+    }
     modeMenu = Menu::create({normalModeButton.get(), endlessModeButton.get()});
     modeMenu->setEnabled(false);
     addChild(modeMenu.get(), 999);

@@ -15,6 +15,8 @@
 
 class LevelScene : public glen::Layer {
 public:
+    static constexpr const char* kNormalModeLine = "寻找对手，胜利抽卡";
+    static constexpr const char* kEndlessModeLine = "连续迎战，越战越强";
     static glen::Ptr<glen::Scene> scene();
     static glen::Ptr<LevelScene> create();
     bool init() override;

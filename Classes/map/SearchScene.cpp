@@ -137,6 +137,15 @@ void SearchScene::addPetData() {
         caption->setPosition(x, 240);
         addChild(caption.get(), 0);
     }
+    // One line each on what the two kinds of capture cost and give.
+    for (auto [text, x] : {std::pair{kNormalCaptureLine, W / 2 - 100}, std::pair{kAdvancedCaptureLine, W / 2 + 100}}) {
+        auto line = LabelTTF::create(text, "bb1519.ttf", 20, {280, 0}, TextAlignment::Center);
+        if (!line) continue;
+        line->setColor({255, 246, 220});
+        line->enableOutline({40, 20, 0, 255}, 2);
+        line->setPosition(x, 202);
+        addChild(line.get(), 0);
+    }
     revealed_ = true;
 }
 

@@ -12,6 +12,8 @@
 
 class SearchScene : public glen::ColorLayer {
 public:
+    static constexpr const char* kNormalCaptureLine = "免费，成功率低";
+    static constexpr const char* kAdvancedCaptureLine = "用捕捉卡或2佐豆，成功率高";
     static constexpr int kNormalCaptureTag = 1234;
 
     static glen::Ptr<SearchScene> create();

@@ -1,6 +1,7 @@
 #include "online/AccountForm.h"
 
 #include "map/ScreenLinks.h"
+#include "shell/HostBridge.h"
 #include "scene/LabelTTF.h"
 #include "scene/Sprite.h"
 
@@ -25,20 +26,32 @@ Ptr<EditBox> AccountForm::makeBox(Node* page, Vec2 at, const char* placeholder, 
     return box;
 }
 
+Menu* AccountForm::addForgotPassword(Node* page, Vec2 at, int menuPriority) {
+    auto link = screens::pressButton("denglu_zhmm.png", [](MenuItem*) { HostBridge::instance().makeTextFun(kForgotPassword); }, true);
+    if (!link) return nullptr;
+    link->setPosition(at);
+    auto menu = Menu::create({link.get()});
+    menu->setPosition(0, 0);
+    menu->setHandlerPriority(menuPriority);
+    page->addChild(menu.get(), 5);
+    return menu.get();
+}
+
 bool AccountForm::buildRegisterPage(Node* page, const RegisterLayout& layout, std::function<void()> onRegister,
                                     std::function<void()> onBack, EditBoxDelegate* delegate, RegisterPage& out) {
     const float rows[3] = {622, 564, 506};
     const char* labels[3] = {"Install/dengluz1.png", "Install/dengluz2.png", "Install/dengluz14.png"};
     for (int i = 0; i < 3; ++i) {
-        for (auto [file, x] : {std::pair{labels[i], 113.f}, std::pair{"Install/dengluz6.png", 388.f}}) {
+        for (auto [file, x] : {std::pair{labels[i], 113.f}, std::pair{"Install/dengluz6.png", kFrameX}}) {
             if (auto sprite = Sprite::create(file)) {
                 sprite->setPosition(x, rows[i]);
                 page->addChild(sprite.get(), layout.pictureZ);
             }
         }
     }
+    // Advice, not an error: it reads in the page's own brown until something is wrong.
     if (auto hint = LabelTTF::create("请输入正确的邮箱,以便领取奖励.", "bb1519.ttf", 28)) {
-        hint->setColor({255, 86, 89});
+        hint->setColor({143, 67, 19});
         hint->setPosition(235, 448);
         page->addChild(hint.get(), 2);
     }
@@ -54,8 +67,9 @@ bool AccountForm::buildRegisterPage(Node* page, const RegisterLayout& layout, st
     out.menu = menu.get();
 
     const EditBox::InputMode mode = layout.emailMode;
-    out.email = makeBox(page, {layout.boxX, 622}, layout.emailPlaceholder, kEmailMaxLength, false, mode, delegate);
-    out.password = makeBox(page, {layout.boxX, 562}, "", kPasswordMaxLength, true, mode, delegate);
-    out.confirm = makeBox(page, {layout.boxX, 508}, "", kPasswordMaxLength, true, mode, delegate);
+    // Each box stands in its frame (the frames' column and rows above).
+    out.email = makeBox(page, {kFrameX, rows[0]}, layout.emailPlaceholder, kEmailMaxLength, false, mode, delegate);
+    out.password = makeBox(page, {kFrameX, rows[1]}, "", kPasswordMaxLength, true, mode, delegate);
+    out.confirm = makeBox(page, {kFrameX, rows[2]}, "", kPasswordMaxLength, true, mode, delegate);
     return out.email && out.password && out.confirm;
 }

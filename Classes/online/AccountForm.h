@@ -16,6 +16,12 @@ public:
     static constexpr int kPasswordMaxLength = 14;
     static constexpr const char* kRemembering = "denglu_jzzh_d.png";
     static constexpr const char* kNotRemembering = "denglu_jzzh.png";
+    // The registration page's box frames, and so its boxes, stand on this column.
+    static constexpr float kFrameX = 388;
+    // 找回密码: the service keeps no way to reset a password; the link says what to do.
+    static constexpr const char* kForgotPassword = "暂不支持找回密码，请用注册邮箱联系客服，或用微信、微博登录";
+    // A tappable 找回密码 on `page` at `at` that answers with kForgotPassword.
+    static glen::Menu* addForgotPassword(glen::Node* page, glen::Vec2 at, int menuPriority);
 
     // An account box on `page` (z 8): a password box hides what is typed; the
     // other kind takes `textMode` (the keyboard the platform offers).
@@ -26,7 +32,6 @@ public:
     // Where the two screens' registration pages differ.
     struct RegisterLayout {
         float panelWidth = 0;  // the buttons stand on the panel's middle
-        float boxX = 0;        // the column of the three boxes
         int pictureZ = 0;      // the captions and box frames
         const char* emailPlaceholder = "";
         glen::EditBox::InputMode emailMode = glen::EditBox::InputMode::SingleLine;

@@ -19,6 +19,9 @@ using namespace glen;
 namespace {
 
 constexpr int kMenuPriority = AccountForm::kTouchPriority;
+// The same panel with the title of the page on it.
+constexpr const char* kLoginPanel = "denglu1.png";
+constexpr const char* kRegisterPanel = "denglu1_zc.png";
 constexpr int kHeroLookZ = 999;
 constexpr const char* kRemembering = AccountForm::kRemembering;
 constexpr const char* kNotRemembering = AccountForm::kNotRemembering;
@@ -57,7 +60,7 @@ bool DengluLayer::init() {
     const Size win = Director::getInstance()->getWinSize();
     const float W = win.width, H = win.height;
 
-    panel_ = Sprite::create("denglu1.png");
+    panel_ = Sprite::create(kLoginPanel);
     if (!panel_) return false;
     panel_->setPosition(W / 2, H / 2);
     setPanel(panel_.get());
@@ -83,7 +86,11 @@ bool DengluLayer::init() {
     }
 
     SignInFlow::Events events;
-    events.registered = [this] { fanhuiCallback(); };
+    // Registered: back on the login page with the new address filled in.
+    events.registered = [this] {
+        editEmail_->setText(regEmail_->getText());
+        fanhuiCallback();
+    };
     events.loginRefused = [this] { editPassword_->setText(""); };
     events.downloadFinished = [this](bool ok) { onDownloadFinished(ok); };
     flow_ = SignInFlow::create(SignInFlow::Script::loginScreen(), std::move(events));
@@ -96,7 +103,7 @@ bool DengluLayer::buildLoginPage(float W, float H) {
     picture(page, "denglu_srk.png", {W / 2 - 50, H / 2 - 20});
     picture(page, "Install/da2.png", {W / 2 - 240, H / 2 - 75});
     picture(page, "denglu_srk.png", {W / 2 - 50, H / 2 - 75});
-    picture(page, "denglu_zhmm.png", {W / 2 + 180, H / 2 - 80});
+    AccountForm::addForgotPassword(page, {W / 2 + 180, H / 2 - 80}, kMenuPriority);
 
     const bool remembering = store().getBool(profile::markedAccount, false);
     remember_ = screens::pressButton(remembering ? kRemembering : kNotRemembering,
@@ -125,7 +132,6 @@ bool DengluLayer::buildLoginPage(float W, float H) {
 bool DengluLayer::buildRegisterPage() {
     AccountForm::RegisterLayout layout;
     layout.panelWidth = panel_->getContentSize().width;
-    layout.boxX = 338;
     layout.pictureZ = 0;
     layout.emailPlaceholder = kEmailPlaceholder;
     layout.emailMode = EditBox::InputMode::EmailAddress;
@@ -158,11 +164,13 @@ void DengluLayer::menuMainCallback() {
 void DengluLayer::zucheCallback() {
     loginPage_->setVisible(false);
     registerPage_->setVisible(true);
+    panel_->setTexture(kRegisterPanel); // its title says 账号注册
 }
 
 void DengluLayer::fanhuiCallback() {
     registerPage_->setVisible(false);
     loginPage_->setVisible(true);
+    panel_->setTexture(kLoginPanel);
 }
 
 void DengluLayer::zucheCallback2() {

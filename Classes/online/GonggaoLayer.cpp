@@ -3,6 +3,7 @@
 #include <tinyxml2.h>
 
 #include "core/Log.h"
+#include "core/Utf8.h"
 #include "data/GameData.h"
 #include "online/HttpUtils.h"
 #include "director/Director.h"
@@ -29,6 +30,26 @@ std::string firstCharacters(const std::string& text, size_t characters, bool& cu
     }
     cut = false;
     return text;
+}
+
+// The longest head of `text` that, with an ellipsis, wraps at `width` into at
+// most `maxHeight`: an entry longer than its box ends on "…" inside it rather
+// than being cut through the middle of a line. The text itself when it fits.
+std::string fitWithEllipsis(const std::string& text, float width, float maxHeight, float fontSize) {
+    auto heightOf = [&](const std::string& t) {
+        auto label = LabelTTF::create(t, "Arial", fontSize, {width, 0}, TextAlignment::Left);
+        return label ? label->getContentSize().height : 0.0f;
+    };
+    if (heightOf(text) <= maxHeight) return text;
+    size_t fits = 0, tooLong = glen::utf8::count(text); // code points
+    while (tooLong - fits > 1) {
+        const size_t mid = (fits + tooLong) / 2;
+        if (heightOf(text.substr(0, glen::utf8::offsetOf(text, mid)) + "…") <= maxHeight)
+            fits = mid;
+        else
+            tooLong = mid;
+    }
+    return text.substr(0, glen::utf8::offsetOf(text, fits)) + "…";
 }
 
 } // namespace
@@ -108,8 +129,17 @@ std::vector<std::string> GonggaoLayer::readEntries(const std::string& text) {
     return entries;
 }
 
+const std::string& GonggaoLayer::shownText(size_t idx) {
+    static const std::string none;
+    if (idx >= entries_.size()) return none;
+    if (shown_.size() != entries_.size()) shown_.assign(entries_.size(), std::nullopt);
+    if (!shown_[idx]) shown_[idx] = fitWithEllipsis(entries_[idx], kTextWidth, kCellHeight, kFontSize);
+    return *shown_[idx];
+}
+
 void GonggaoLayer::parseXML(const std::string& text) {
     entries_ = readEntries(text);
+    shown_.clear();
     if (table_) table_->reloadData();
 }
 
@@ -124,14 +154,14 @@ Ptr<TableViewCell> GonggaoLayer::tableCellAtIndex(TableView* table, size_t idx) 
     if (!cell) {
         cell = TableViewCell::create();
         ++cellsBuilt_;
-        auto label = LabelTTF::create("", "Arial", 25, {525, 100}, TextAlignment::Left);
+        auto label = LabelTTF::create("", "Arial", kFontSize, {kTextWidth, kCellHeight}, TextAlignment::Left);
         label->setAnchorPoint({0, 0.5f});
         label->setPosition(15, 15);
         cell->addChild(label.get(), 0, kLabelTag);
     }
     if (auto* label = dynamic_cast<LabelTTF*>(cell->getChildByTag(kLabelTag))) {
         label->setColor(kTextColour);
-        label->setString(entry);
+        label->setString(shownText(idx));
     }
     return cell;
 }

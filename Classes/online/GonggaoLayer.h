@@ -5,6 +5,7 @@
 // player can read (see kMaxEntries and kMaxEntryCharacters), with a log line.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 class GonggaoLayer : public PopupLayer, public glen::TableViewDataSource, public glen::TableViewDelegate {
 public:
     static constexpr float kCellWidth = 545, kCellHeight = 100;
+    static constexpr float kTextWidth = 525, kFontSize = 25;
     static constexpr int kLabelTag = 123;
     // The gift panel that follows the launch-time board, over the board's parent.
     static constexpr int kGiftPanelZ = 9999;
@@ -32,6 +34,9 @@ public:
     void resumeCallback() { closePopup(); }
 
     const std::vector<std::string>& entries() const { return entries_; }
+    // What the cell of entry `idx` shows: the entry, or as much of it as fits
+    // its box, ending on "…".
+    const std::string& shownText(size_t idx);
     glen::TableView* getTableView() const { return table_.get(); }
     glen::Sprite* getPanelSprite() const { return panelSprite_.get(); }
     int cellsBuilt() const { return cellsBuilt_; }
@@ -50,6 +55,7 @@ protected:
 
 private:
     std::vector<std::string> entries_;
+    std::vector<std::optional<std::string>> shown_; // fitted once, when first shown
     glen::Ptr<glen::Sprite> panelSprite_;
     glen::Ptr<glen::TableView> table_;
     int cellsBuilt_ = 0;

@@ -6,7 +6,9 @@
 
 #include "data/JsonText.h"
 
+#include "core/EngineContext.h"
 #include "core/Log.h"
+#include "input/KeyDispatcher.h"
 
 #include <tinyxml2.h>
 
@@ -263,8 +265,16 @@ std::string HttpUtils::xmlEscape(std::string_view text) {
     return out;
 }
 
-void HttpUtils::showDialog(const std::wstring& message) { HostBridge::instance().showDialog(WStrToUTF8(message)); }
-void HttpUtils::hideDialog() { HostBridge::instance().hideDialog(); }
+void HttpUtils::showDialog(const std::wstring& message) {
+    HostBridge::instance().showDialog(WStrToUTF8(message));
+    if (glen::EngineContext* engine = glen::EngineContext::peek(); engine && engine->keys)
+        engine->keys->holdBack([] { makeTextFun(kMsgWaitForAnswer); });
+}
+
+void HttpUtils::hideDialog() {
+    HostBridge::instance().hideDialog();
+    if (glen::EngineContext* engine = glen::EngineContext::peek(); engine && engine->keys) engine->keys->releaseBack();
+}
 void HttpUtils::makeTextFun(const std::wstring& message) { HostBridge::instance().makeTextFun(WStrToUTF8(message)); }
 
 void HttpUtils::logAndToast(const std::wstring& message) {

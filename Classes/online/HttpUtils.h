@@ -86,9 +86,12 @@ public:
     // Escapes a typed text for use as an element value.
     static std::string xmlEscape(std::string_view text);
 
-    // The host's loading dialog and toast.
+    // The host's loading dialog and toast. The dialog is a modal wait: while it
+    // shows, the Back key closes no screen (the one that asked would lose its
+    // answer) and a toast says what the player is waiting for.
     static void showDialog(const std::wstring& message);
     static void hideDialog();
+    static constexpr const wchar_t* kMsgWaitForAnswer = L"正在等待服务器回应，请稍候";
     static void makeTextFun(const std::wstring& message);
     // Logs the message and shows it as a toast, as most answer handlers do.
     static void logAndToast(const std::wstring& message);

@@ -1,5 +1,7 @@
 #include "online/InstallLayer_one.h"
 
+#include "widgets/ConfirmPopup.h"
+
 #include "online/AccountForm.h"
 
 #include "core/Log.h"
@@ -47,7 +49,11 @@ bool InstallLayer_one::init() {
     if (store().getBool(profile::markedAccount, false)) editEmail_->setText(store().getString(profile::userAccount, ""));
 
     SignInFlow::Events events;
-    events.registered = [this] { Callback_Page3_return(); };
+    // Registered: back on the login page with the new address filled in.
+    events.registered = [this] {
+        editEmail_->setText(regEmail_->getText());
+        Callback_Page3_return();
+    };
     events.loginRefused = [this] { editPassword_->setText(""); };
     // The account corner shows who signed in at once, before the download.
     events.signedIn = [this] { refreshAccountLabels(); };
@@ -76,7 +82,7 @@ bool InstallLayer_one::buildLoginPage() {
     addPicture(page, "denglu_srk.png", {W / 2 - 30, H / 2 + 40});
     addPicture(page, "Install/da2.png", {95, H / 2 - 15});
     addPicture(page, "denglu_srk.png", {W / 2 - 30, H / 2 - 15});
-    addPicture(page, "denglu_zhmm.png", {W / 2 + 195, H / 2 - 15});
+    AccountForm::addForgotPassword(page, {W / 2 + 195, H / 2 - 15}, -165);
 
     const bool remembering = store().getBool(profile::markedAccount, false);
     remember_ = screens::pressButton(remembering ? kRemembering : kNotRemembering,
@@ -105,7 +111,6 @@ bool InstallLayer_one::buildLoginPage() {
 bool InstallLayer_one::buildRegisterPage() {
     AccountForm::RegisterLayout layout;
     layout.panelWidth = panelSprite_->getContentSize().width;
-    layout.boxX = 340;
     layout.pictureZ = 1;
     layout.emailPlaceholder = kEmailPlaceholder;
     layout.emailMode = EditBox::InputMode::SingleLine;
@@ -169,10 +174,16 @@ void InstallLayer_one::buildAccountPage() {
     nicknameLabel_ = accountText("", 31, {143, 67, 19}, {55, 510});
     accountPage_->addChild(accountLabel_.get(), 2);
     accountPage_->addChild(nicknameLabel_.get(), 2);
+    // The lower part of the page says what the account is for.
+    if (auto note = LabelTTF::create(kAccountNote, "bb1519.ttf", 26, {panel.width - 120, 0}, TextAlignment::Center)) {
+        note->setColor({143, 67, 19});
+        note->setPosition(panel.width / 2, 250);
+        accountPage_->addChild(note.get(), 2);
+    }
     refreshAccountLabels();
     if (auto face = Sprite::create("Install/dengluz8.png")) {
         addPicture(face.get(), "Install/dengluz16.png", {face->getContentSize().width / 2, face->getContentSize().height / 2});
-        auto logout = MenuScaleItem::create(face.get(), nullptr, [this](MenuItem*) { logoutCallback(); }, true);
+        auto logout = MenuScaleItem::create(face.get(), nullptr, [this](MenuItem*) { askToLogOut(); }, true);
         logout->setPosition(panel.width / 2, 393);
         auto menu = Menu::create({logout.get()});
         menu->setPosition(0, 0);
@@ -187,6 +198,12 @@ void InstallLayer_one::refreshAccountLabels() {
     const std::string nickname = store().getString(profile::nickname, "");
     glen::log("sss:%s", nickname.c_str());
     nicknameLabel_->setString(kNicknamePrefix + nickname);
+    // A long address or name is drawn smaller rather than past the panel's border.
+    const float right = panelSprite_->getContentSize().width - kTextMargin;
+    for (LabelTTF* label : {accountLabel_.get(), nicknameLabel_.get()}) {
+        const float room = right - label->getPositionX(), width = label->getContentSize().width;
+        label->setScale(width > room && width > 0 ? room / width : 1.0f);
+    }
 }
 
 void InstallLayer_one::showPage(Page page) {
@@ -216,6 +233,15 @@ void InstallLayer_one::Callback_Page2_register() { showPage(Page::Register); }
 void InstallLayer_one::Callback_Page3_return() { showPage(Page::Login); }
 
 // ---- Logout ----
+
+void InstallLayer_one::askToLogOut() {
+    // Signed out or already on its way: nothing is cleared, so nothing to ask.
+    if (logoutInFlight_ || !ServiceOperations::signedIn()) {
+        logoutCallback();
+        return;
+    }
+    ConfirmPopup::ask(this, kAskLogout, [this] { logoutCallback(); });
+}
 
 void InstallLayer_one::logoutCallback() {
     if (logoutInFlight_) return; // the loading dialog is up; one logout at a time

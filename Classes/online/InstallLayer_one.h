@@ -45,6 +45,13 @@ public:
     void Callback_Page2_register();
     void Callback_Page3_return();
 
+    // The logout button: logging out uploads this device's game and then
+    // clears it, so the player is asked first; 确定 runs logoutCallback.
+    void askToLogOut();
+    static constexpr float kTextMargin = 40; // the account texts keep this far from the panel's right edge
+    static constexpr const char* kAccountNote =
+        "游戏进度会随账号保存，换一台手机登录同一账号即可继续游戏。注销前会先上传进度。";
+    static constexpr const char* kAskLogout = "注销后，本机的游戏进度会先上传到账号，再从本机清除。\n确定要注销吗？";
     void logoutCallback();
     void onUploadUserDataCallback(glen::HttpClient* sender, glen::HttpResponse* response);
     void onUploadPetDataCallback(glen::HttpClient* sender, glen::HttpResponse* response);

@@ -45,9 +45,14 @@ Menu* menuOn(Node* parent, MenuItem* item, int priority, int z = 1) {
 }
 
 // The overlay: swallows every touch below the edit box and its buttons.
+// The rename box: modal over the panel; the Back key cancels it as 取消 does.
 class NameOverlay : public ColorLayer {
 public:
     bool touchBegan(const Touch&) override { return true; }
+    void keyBackClicked() override {
+        if (onBack) onBack();
+    }
+    std::function<void()> onBack;
 };
 
 } // namespace
@@ -127,6 +132,7 @@ RanklistLayer* RankPanel::addList() {
     auto list = RanklistLayer::create();
     if (!list) return nullptr;
     panelSprite_->addChild(list.get(), 1000);
+    lists_.push_back(list.get());
     return list.get();
 }
 
@@ -171,6 +177,8 @@ void RankPanel::changeNameCallback() {
     overlay_->setContentSize(win);
     addChild(overlay_.get(), 1001);
     overlay_->setTouchEnabled(true, -1281, true);
+    static_cast<NameOverlay*>(overlay_.get())->onBack = [this] { gaiming_cancelCallBack(); };
+    overlay_->setKeypadEnabled(true);
     overlay_->runAction(FadeTo::create(0.5, 200));
 
     auto picture = Sprite::create("jieshu/gaimingLayer.png");
@@ -211,6 +219,7 @@ void RankPanel::removeOverlay() {
     nameBox_ = nullptr;
     overlayMenu_ = nullptr;
     gone->setTouchEnabled(false);
+    gone->setKeypadEnabled(false);
     gone->removeFromParent(true);
 }
 
@@ -225,6 +234,7 @@ void RankPanel::gaiming_enterCallBack() {
     const std::string typed = nameBox_ ? nameBox_->getText() : std::string();
     overlay_->setVisible(false);
     overlay_->setTouchEnabled(false);
+    overlay_->setKeypadEnabled(false);
     if (nameBox_) nameBox_->unfocus();
     setMenusEnabled(true);
     setKeypadEnabled(true);
@@ -240,8 +250,10 @@ void RankPanel::gaiming_enterCallBack() {
 
 void RankPanel::onChangeNameCallback(HttpClient*, HttpResponse* response) {
     if (HttpUtils::answerSucceeded("onChangeNameCallback", response)) {
-        if (ServiceOperations::applySetNickname(HttpUtils::responseText(response), pendingName_))
+        if (ServiceOperations::applySetNickname(HttpUtils::responseText(response), pendingName_)) {
             nicknameText_->setString(pendingName_);
+            for (RanklistLayer* list : lists_) list->renameOwnRow(pendingName_);
+        }
     } else {
         HttpUtils::logAndToast(ServiceOperations::kMsgRenameFailed);
     }

@@ -78,5 +78,6 @@ protected:
     glen::Ptr<glen::ColorLayer> overlay_;
     glen::Ptr<glen::EditBox> nameBox_;
     glen::Menu* overlayMenu_ = nullptr;
+    std::vector<RanklistLayer*> lists_; // children of the panel sprite
     std::string pendingName_;
 };

@@ -27,7 +27,10 @@ bool RankingLayer::init(int type) {
 
 void RankingLayer::onGetRankCallback(HttpClient*, HttpResponse* response) {
     auto text = topAnswer("onGetRankCallback", response, true);
-    if (!text) return;
+    if (!text) {
+        list_->showUnavailable();
+        return;
+    }
     list_->parseXML(*text);
     showOwnRow(list_, type_ == 1 ? kBestScorePrefix : kBestKillPrefix);
 }

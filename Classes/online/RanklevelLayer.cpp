@@ -38,8 +38,7 @@ bool RanklevelLayer::init() {
     normalTab_ = tab("jieshu/rank_putong.png", -170, &RanklevelLayer::rank_putongCallback, normalTabFace_);
     endlessTab_ = tab("jieshu/rank_wujing.png", 125, &RanklevelLayer::rank_wujingCallback, endlessTabFace_);
     // Opens on the normal tab; the value head keeps its plain text until a tab is chosen.
-    if (normalTab_) normalTab_->setEnabled(false);
-    if (normalTabFace_) normalTabFace_->setOpacity(200);
+    markTabs(false);
 
     requestTop("myscore", &RanklevelLayer::onGetRankScoreCallback);
     requestTop("mykill", &RanklevelLayer::onGetRankKillCallback);
@@ -56,10 +55,7 @@ std::vector<Menu*> RanklevelLayer::otherMenus() const {
 
 void RanklevelLayer::chooseTab(bool endless) {
     endless_ = endless;
-    if (normalTab_) normalTab_->setEnabled(endless);
-    if (endlessTab_) endlessTab_->setEnabled(!endless);
-    if (normalTabFace_) normalTabFace_->setOpacity(endless ? 255 : 200);
-    if (endlessTabFace_) endlessTabFace_->setOpacity(endless ? 200 : 255);
+    markTabs(endless);
     title_->setTexture(endless ? kEndlessTitle : kNormalTitle);
     valueHead_->setString(endless ? "杀敌：" : "分数：");
     showOwnRow(endless ? killList_ : scoreList_, endless ? kBestKillPrefix : kBestScorePrefix);
@@ -67,12 +63,32 @@ void RanklevelLayer::chooseTab(bool endless) {
     killList_->setVisible(endless);
 }
 
+void RanklevelLayer::markTabs(bool endless) {
+    // The chosen tab takes no press and stands out, full and larger; the
+    // other is dimmed. (Dimming the chosen one read as "not chosen".)
+    struct Tab {
+        Menu* menu;
+        Sprite* face;
+        bool chosen;
+    };
+    for (const Tab& t : {Tab{normalTab_, normalTabFace_, !endless}, Tab{endlessTab_, endlessTabFace_, endless}}) {
+        if (t.menu) {
+            t.menu->setEnabled(!t.chosen);
+            for (auto& item : t.menu->getChildren()) item->setScale(t.chosen ? kChosenTabScale : 1.0f);
+        }
+        if (t.face) t.face->setOpacity(t.chosen ? 255 : kOtherTabOpacity);
+    }
+}
+
 void RanklevelLayer::rank_putongCallback() { chooseTab(false); }
 void RanklevelLayer::rank_wujingCallback() { chooseTab(true); }
 
 void RanklevelLayer::onGetRankScoreCallback(HttpClient*, HttpResponse* response) {
     auto text = topAnswer("onGetRankScoreCallback", response, true);
-    if (!text) return;
+    if (!text) {
+        scoreList_->showUnavailable();
+        return;
+    }
     scoreList_->parseXML(*text);
     if (!endless_) showOwnRow(scoreList_, kBestScorePrefix);
 }
@@ -80,7 +96,10 @@ void RanklevelLayer::onGetRankScoreCallback(HttpClient*, HttpResponse* response)
 void RanklevelLayer::onGetRankKillCallback(HttpClient*, HttpResponse* response) {
     // Only the list: the texts follow when its tab is chosen.
     auto text = topAnswer("onGetRankKillCallback", response, false);
-    if (!text) return;
+    if (!text) {
+        killList_->showUnavailable();
+        return;
+    }
     killList_->parseXML(*text);
     if (endless_) showOwnRow(killList_, kBestKillPrefix);
 }

@@ -2,6 +2,8 @@
 // best scores and the endless mode's best kills, both fetched on opening.
 #pragma once
 
+#include <cstdint>
+
 #include "online/RankPanel.h"
 
 class RanklevelLayer : public RankPanel {
@@ -30,6 +32,9 @@ private:
     RanklistLayer* killList_ = nullptr;
     glen::Menu* normalTab_ = nullptr;
     glen::Menu* endlessTab_ = nullptr;
+    void markTabs(bool endless);
+    static constexpr float kChosenTabScale = 1.1f;
+    static constexpr uint8_t kOtherTabOpacity = 150;
     glen::Sprite* normalTabFace_ = nullptr;
     glen::Sprite* endlessTabFace_ = nullptr;
     bool endless_ = false;

@@ -31,7 +31,33 @@ bool RanklistLayer::init() {
     table_->setTouchPriority(-1281);
     addChild(table_.get());
     table_->reloadData();
+    // Centred on the table's area, hidden until there is something to say.
+    message_ = LabelTTF::create("", "bb1519.ttf", 28, {460, 0}, TextAlignment::Center);
+    if (message_) {
+        message_->setColor(kTextColour);
+        message_->setPosition(28 + 545 / 2.0f, win.height / 2 - 530 + 408 / 2.0f);
+        message_->setVisible(false);
+        addChild(message_.get(), 1);
+    }
     return true;
+}
+
+void RanklistLayer::showUnavailable() {
+    if (!rows_.empty() || !message_) return; // rows already shown stay
+    message_->setString(kMsgUnavailable);
+    message_->setVisible(true);
+}
+
+std::string RanklistLayer::message() const {
+    return message_ && message_->isVisible() ? message_->getString() : std::string();
+}
+
+void RanklistLayer::renameOwnRow(const std::string& name) {
+    char* end = nullptr;
+    const long rank = std::strtol(ownRank_.c_str(), &end, 10);
+    if (end == ownRank_.c_str() || rank < 1 || size_t(rank) > rows_.size()) return; // not on the board
+    rows_[size_t(rank) - 1]->setName(name);
+    if (table_) table_->reloadData();
 }
 
 RanklistLayer::~RanklistLayer() {
@@ -73,6 +99,10 @@ void RanklistLayer::parseXML(const std::string& text) {
     ownRank_ = std::move(list.ownRank);
     ownBest_ = std::move(list.ownBest);
     if (table_) table_->reloadData();
+    if (message_) {
+        message_->setString(kMsgNoRows);
+        message_->setVisible(rows_.empty());
+    }
 }
 
 Size RanklistLayer::tableCellSizeForIndex(TableView*, size_t) { return {kCellWidth, kCellHeight}; }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "online/RankBean.h"
+#include "scene/LabelTTF.h"
 #include "scene/Layer.h"
 #include "ui/TableView.h"
 
@@ -35,6 +36,16 @@ public:
     // text, then reloads the table.
     void parseXML(const std::string& text);
 
+    // The board could not be fetched: the list says so in place of rows.
+    void showUnavailable();
+    // The player's own row (the row at the own rank) shows `name`: a rename
+    // shows at once, without waiting for the next fetch.
+    void renameOwnRow(const std::string& name);
+    // What the list says in place of rows: empty while it has rows or waits.
+    std::string message() const;
+    static constexpr const char* kMsgUnavailable = "暂时无法获取排行榜，请检查网络后重试";
+    static constexpr const char* kMsgNoRows = "还没有玩家上榜，快去战斗吧！";
+
     const std::vector<glen::Ptr<RankBean>>& rows() const { return rows_; }
     const std::string& ownRank() const { return ownRank_; }
     const std::string& ownBest() const { return ownBest_; }
@@ -57,5 +68,6 @@ private:
     std::vector<glen::Ptr<RankBean>> rows_;
     std::string ownRank_, ownBest_;
     glen::Ptr<glen::TableView> table_;
+    glen::Ptr<glen::LabelTTF> message_;
     int cellsBuilt_ = 0;
 };

@@ -126,8 +126,8 @@ void DesktopHostBridge::shareOnWechatMoments() {
     const std::string path =
         glen::FileUtils::instance().writablePath() + "share-" + std::to_string(++shares_) + ".png";
     if (host_.screenshot(path)) {
-        makeTextFun("截图已保存：" + path);
+        makeTextFun(std::string(kShareNeedsPhone) + "\n截图已保存：" + path);
     } else {
-        makeTextFun("截图保存失败");
+        makeTextFun(kShareNeedsPhone);
     }
 }

@@ -1,8 +1,8 @@
 // The host bridge on the desktop. The loading dialog is a modal overlay with
 // its message and the toast a short message over the scene, both drawn above
 // every scene; Weibo and WeChat sign-in do not exist here, which a toast says;
-// the share saves a screenshot of the screen into the writable directory and
-// toasts its path. The dialog and toasts on screen appear in the automation
+// the share says that it needs the phone, saves a screenshot of the screen into
+// the writable directory and toasts its path. The dialog and toasts on screen appear in the automation
 // dump under "overlays".
 #pragma once
 
@@ -34,6 +34,8 @@ public:
 
     static constexpr const char* kWeiboUnavailable = "桌面版暂不支持微博登录";
     static constexpr const char* kWechatUnavailable = "桌面版暂不支持微信登录";
+    // The share is the phone's: the desktop says so and keeps a screenshot.
+    static constexpr const char* kShareNeedsPhone = "分享到朋友圈需要在手机上进行";
 
 private:
     glen::Node* overlay();

@@ -83,8 +83,10 @@ bool ConfigScene::init() {
     zobeanLabel = LabelAtlas::create(std::to_string(shownZobeans), "fonts_diamond.png", 19, 24, '0');
     diamondLabel->setAnchorPoint({1, 0.5f});
     zobeanLabel->setAnchorPoint({1, 0.5f});
-    diamondLabel->setPosition(210, 32);
-    zobeanLabel->setPosition(450, 32);
+    // In the middle of each counter's pill (its buttons stand at y 55 on the
+    // bar), as on the world map, not under it.
+    diamondLabel->setPosition(210, kCounterY);
+    zobeanLabel->setPosition(450, kCounterY);
     topBar->addChild(diamondLabel.get(), 2);
     topBar->addChild(zobeanLabel.get(), 2);
 

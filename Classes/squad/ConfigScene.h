@@ -16,6 +16,8 @@ class ConfigBasic;
 
 class ConfigScene : public glen::Layer {
 public:
+    // Where the counters' digits stand on the top bar, centred in their pills.
+    static constexpr float kCounterY = 54;
     static constexpr int kTabTags[4] = {11, 22, 33, 44};
 
     static glen::Ptr<glen::Scene> scene();

@@ -1,5 +1,7 @@
 #include "squad/CwjhLayer.h"
 
+#include "widgets/ConfirmPopup.h"
+
 #include <algorithm>
 #include <cstdio>
 
@@ -42,7 +44,10 @@ void CwjhLayer::initUI() {
         float x, y;
         int z;
     };
-    for (const Picture& p : {Picture{"config/cwjh_jh_a.png", w - 140, h - 180, 100}, Picture{"config/cwjh_ts_b.png", 135, h - 180, 100},
+    // The two slot captions are ribbons over their slots' top edges, low
+    // enough to stay clear of the tabs.
+    for (const Picture& p : {Picture{"config/cwjh_jh_a.png", w - 140, h - kCaptionDrop, 100},
+                             Picture{"config/cwjh_ts_b.png", 140, h - kCaptionDrop, 100},
                              Picture{"config/cwjh_jieguo.png", cx, cy - 350, 0}, Picture{"config/cwjh_jhjg.png", cx, cy - 230, 0},
                              Picture{"config/cwpz_bg1.png", cx, cy - 30, 0}, Picture{"config/cwpz_cwlb.png", cx, cy + 170, 0},
                              Picture{"config/cwjh_jinghuak.png", 140, h - 280, 1},
@@ -75,7 +80,7 @@ void CwjhLayer::initUI() {
 
     resetButton = screens::pressButton("config/cwjh_chongzhi.png", [this](MenuItem* b) { chongzhiCallback(b); });
     resetButton->setPosition(cx + 220, cy - 320);
-    evolveButton = screens::pressButton("config/cwjh_jinhua.png", [this](MenuItem* b) { jinhuaCallback(b); });
+    evolveButton = screens::pressButton("config/cwjh_jinhua.png", [this](MenuItem* b) { askToEvolve(b); });
     evolveButton->setPosition(cx + 212, cy - 388);
     auto menu = Menu::create({resetButton.get(), evolveButton.get()});
     addChild(menu.get(), 20);
@@ -234,6 +239,16 @@ void CwjhLayer::clearChoice() {
 }
 
 void CwjhLayer::chongzhiCallback(MenuItem*) { clearChoice(); }
+
+void CwjhLayer::askToEvolve(MenuItem* sender) {
+    // Nothing to evolve: the evolve step itself says nothing either.
+    if (!targetImage->isVisible() || !devourImage->isVisible() || target < 0 || devoured < 0) return;
+    // The devoured pet is gone for good: the player says so first.
+    const std::string question = "进化将吞噬「" + petAt(devoured).name + "」，它将永远消失。\n确定要进化「" +
+                                 petAt(target).name + "」吗？";
+    Ptr<MenuItem> button(sender);
+    ConfirmPopup::ask(this, question, [this, button] { jinhuaCallback(button.get()); });
+}
 
 void CwjhLayer::jinhuaCallback(MenuItem*) {
     if (!targetImage->isVisible() || !devourImage->isVisible() || target < 0 || devoured < 0) return;

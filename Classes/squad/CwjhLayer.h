@@ -15,12 +15,15 @@
 
 class CwjhLayer : public ConfigBasic {
 public:
+    static constexpr float kCaptionDrop = 190; // the slot captions, below the window's top
     static glen::Ptr<CwjhLayer> create();
     void initUI() override;
 
     void scrollViewDidClick(glen::ScrollView* view, glen::Node* card) override;
     bool touchBegan(const glen::Touch& touch) override;
     void chongzhiCallback(glen::MenuItem* sender);
+    // The evolve button: asks before jinhuaCallback eats the devoured pet.
+    void askToEvolve(glen::MenuItem* sender);
     void jinhuaCallback(glen::MenuItem* sender);
 
     // Where the two slots stand (the target on the right).

@@ -35,11 +35,13 @@ void CwpzLayer::initUI() {
 
     if (auto frame = Sprite::create("config/cwpz_cwlb.png")) {
         frame->setPosition(cx, cy - 30);
-        auto hint = LabelTTF::create("（双击战宠卡，更换出战宠物）", "bb1519.ttf", 30, {420, 0}, TextAlignment::Center);
-        hint->setColor(Color3B::white());
-        hint->setPosition(375, 31);
-        frame->addChild(hint.get());
         addChild(frame.get(), 0);
+        // Over the panels, not under them: nothing else tells the player that a
+        // double tap deploys a pet. In the page's brown, readable on its cream.
+        auto hint = LabelTTF::create("（双击战宠卡，更换出战宠物）", "bb1519.ttf", 28, {480, 0}, TextAlignment::Center);
+        hint->setColor({143, 67, 19});
+        hint->setPosition(cx, kHintY);
+        addChild(hint.get(), 40);
     }
     if (auto s = Sprite::create("config/cwpz_bg.png")) {
         s->setPosition(cx, cy - 250);
@@ -122,6 +124,14 @@ void CwpzLayer::initUI() {
     showCost(pet);
 }
 
+void CwpzLayer::fitName() {
+    // A long name is drawn smaller rather than under the 改名 button.
+    const float room = namingButton->getPositionX() - namingButton->getContentSize().width / 2 - 8 -
+                       nameLabel->getPositionX();
+    const float width = nameLabel->getContentSize().width;
+    nameLabel->setScale(width > room && width > 0 ? room / width : 1.0f);
+}
+
 void CwpzLayer::setParticleColor(int grade) {
     if (!gradeParticle) return;
     Color4F color{0, 66 / 255.f, 0, 1};
@@ -155,6 +165,7 @@ void CwpzLayer::showPet(const PetRecord& pet, bool animateBars) {
     }
     levelLabel->setString(std::to_string(pet.level));
     nameLabel->setString(pet.name);
+    fitName();
     setParticleColor(pet.type);
     const auto max = maxAttribute();
     const int values[] = {pet.hp, pet.ap, pet.mp, pet.exp};
@@ -281,6 +292,7 @@ void CwpzLayer::gaiming_updata() {
     GameData::shareGameData()->readPetJson(selectedPet);
     const PetRecord pet = petAt(selectedPet);
     nameLabel->setString(pet.name);
+    fitName();
     rebuildPetList();
     GameData::shareGameData()->readPetJson(selectedPet);
 }

@@ -16,6 +16,7 @@
 
 class CwpzLayer : public ConfigBasic {
 public:
+    static constexpr float kHintY = 575; // in the gap between the skill row and the pet list
     static glen::Ptr<CwpzLayer> create();
     void initUI() override;
 
@@ -39,6 +40,7 @@ public:
     glen::ProgressTimer* getBar(int i) const { return bars[i].get(); }
 
 private:
+    void fitName();
     void showPet(const PetRecord& pet, bool animateBars);
     void showCost(const PetRecord& pet);
     void placeSelectionFrame(int n);

@@ -85,9 +85,11 @@ void JspzLayer::initUI() {
 
     levelUpButton = screens::pressButton("config/jspz_shengji.png", [this](MenuItem* b) { shengjiCallBack(b); });
     levelUpButton->setPosition(cx + 110, cy + 305);
-    costLabel = LabelTTF::create("", "bb1519.ttf", 25, {200, 0}, TextAlignment::Center);
+    // Centred in the button's price pill (its right two thirds), small enough
+    // that "(所需10000钻石)" stays inside the button.
+    costLabel = LabelTTF::create("", "bb1519.ttf", 22, {196, 0}, TextAlignment::Center);
     costLabel->setColor(Color3B::white());
-    costLabel->setPosition(270, 28);
+    costLabel->setPosition(kCostLabelX, 30);
     levelUpButton->addChild(costLabel.get(), 5);
 
     using Handler = void (JspzLayer::*)(MenuItem*);

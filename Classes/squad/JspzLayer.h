@@ -12,6 +12,7 @@
 
 class JspzLayer : public ConfigBasic {
 public:
+    static constexpr float kCostLabelX = 226; // the middle of the level-up button's pill
     static glen::Ptr<JspzLayer> create();
     void initUI() override;
 

@@ -52,7 +52,7 @@ void WplLayer::initUI() {
         frame->setPosition(cx, cy - 145);
         addChild(frame.get(), 0);
     }
-    useButton = screens::pressButton("config/wpl_sydj.png", [this](MenuItem* b) { jinengshiyongClick(b); });
+    useButton = screens::pressButton("config/wpl_sydj.png", [this](MenuItem* b) { useTapped(b); });
     useButton->setPosition(cx + 212, cy + 190);
     auto menu = Menu::create({useButton.get()});
     addChild(menu.get(), 20);
@@ -62,8 +62,11 @@ void WplLayer::initUI() {
     Size cell = Sprite::create("config/wpl_gz.png")->getContentSize();
     cellSize = {static_cast<float>(static_cast<int>(cell.width * 9 / 8)), static_cast<float>(static_cast<int>(cell.height * 9 / 8))};
     const Size container{kColumns * cellSize.width + 20, 7 * cellSize.height + 20};
-    grid = makeList({kColumns * cellSize.width, 3 * cellSize.height + 115}, container);
-    grid->setPosition(win.width / 20, 142);
+    // Inside the grid frame: the bottom row is cut at the frame's inner edge,
+    // not below it, and the scroll bar runs in the margin right of the fourth
+    // column instead of over its counts.
+    grid = makeList({kColumns * cellSize.width + kScrollBarMargin, 3 * cellSize.height + 115 - kFrameInset}, container);
+    grid->setPosition(win.width / 20, 142 + kFrameInset);
     grid->setTag(2);
     addChild(grid.get(), 10);
     setFirstJson();
@@ -116,6 +119,11 @@ void WplLayer::scrollViewDidClick(ScrollView* view, Node* cell) {
     if (n < 1 || n > kItems) return;
     selectionFrame->setPosition(cell->getPosition() + Vec2{67, -67});
     GameData::shareGameData()->readWplJson(n);
+    // The rest guards one item against a double tap; another item is a new choice.
+    if (n != selected && useResting_) {
+        unschedule("useRest");
+        useResting_ = false;
+    }
     selected = n;
     showDetail(itemAt(n));
     setBtnUse();
@@ -134,11 +142,31 @@ void WplLayer::capRefusal() { showTip(kCapTip); }
 void WplLayer::showMessage(const std::string& text) {
     const Size win = window();
     if (message) message->removeFromParent();
-    message = LabelTTF::create(text, "bb1519.ttf", 26);
-    message->setColor({55, 55, 55});
+    // What the item did, large and outlined so it reads on the light panel,
+    // rising over the detail area and fading.
+    message = LabelTTF::create(text, "bb1519.ttf", 34, {520, 0}, TextAlignment::Center);
+    message->setColor({40, 150, 50});
+    message->enableOutline({255, 255, 255, 255}, 3);
     message->setPosition(win.width / 2, win.height / 2 + 200);
-    message->runAction(Spawn::create(MoveBy::create(0.5, {0, 50}), Sequence::create(FadeOut::create(1), RemoveSelf::create())));
+    message->runAction(Spawn::create(MoveBy::create(0.5, {0, 50}),
+                                     Sequence::create(Delay::create(0.6), FadeOut::create(1), RemoveSelf::create())));
     addChild(message.get(), 30);
+    auto burst = screens::particles("particle_uplevel.plist");
+    burst->setPosition(120, win.height - 290); // over the big icon
+    addChild(burst.get(), 31);
+}
+
+void WplLayer::useTapped(MenuItem* sender) {
+    // A double tap is one use: the button rests until the message of the use
+    // before has been read.
+    if (useResting_) return;
+    jinengshiyongClick(sender);
+    useResting_ = true;
+    useButton->setEnabled(false);
+    scheduleOnce("useRest", [this](float) {
+        useResting_ = false;
+        setBtnUse();
+    }, kUseRestSeconds);
 }
 
 void WplLayer::jinengshiyongClick(MenuItem*) {

@@ -21,6 +21,10 @@ public:
 
     void scrollViewDidClick(glen::ScrollView* view, glen::Node* cell) override;
     void setBtnUse();
+    // The use button: one use per rest, however fast it is tapped again.
+    void useTapped(glen::MenuItem* sender);
+    static constexpr float kUseRestSeconds = 0.6f;
+    static constexpr float kScrollBarMargin = 24, kFrameInset = 30;
     void jinengshiyongClick(glen::MenuItem* sender);
 
     int getSelected() const { return selected; }
@@ -39,6 +43,7 @@ private:
     void showAmount(int n, int amount);
     void showMessage(const std::string& text);
     void capRefusal();
+    bool useResting_ = false;
 
     int selected = 1;
     glen::Ptr<glen::Sprite> bigIcon;

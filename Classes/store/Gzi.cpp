@@ -16,14 +16,16 @@ namespace {
 struct Look {
     const char* picture; // none for pet cells
     const char* caption;
-    float captionX;
 };
 const Look kLooks[8] = {
-    {"jiangli/zaichouyici.png", nullptr, 0}, {nullptr, nullptr, 0},
-    {"jiangli/zuans1.png", "x1K", 45},       {nullptr, nullptr, 0},
-    {"jiangli/zuodou.png", "x1", 35},        {nullptr, nullptr, 0},
-    {"jiangli/zuans2.png", "x5K", 36},       {nullptr, nullptr, 0},
+    {"jiangli/zaichouyici.png", nullptr}, {nullptr, nullptr},
+    {"jiangli/zuans1.png", "x1K"},        {nullptr, nullptr},
+    {"jiangli/zuodou.png", "x1"},         {nullptr, nullptr},
+    {"jiangli/zuans2.png", "x5K"},        {nullptr, nullptr},
 };
+// The amount sits in the picture's upper right corner, inside it and clear of
+// the prize's name along the bottom.
+constexpr float kCaptionWidth = 90, kCaptionInset = 2, kCaptionFromTop = 14;
 } // namespace
 
 Gzi::Gzi(Sprite* parent, Zp_BoxData* box, int knownGrade, int knownTier) {
@@ -82,10 +84,11 @@ Gzi::Gzi(Sprite* parent, Zp_BoxData* box, int knownGrade, int knownTier) {
         if (pet) content->setScale(0.8f);
         f->addChild(content.get(), 4);
         if (look.caption) {
-            auto caption = LabelTTF::create(look.caption, "bb1519.ttf", 30, {130, 0}, TextAlignment::Right);
+            auto caption = LabelTTF::create(look.caption, "bb1519.ttf", 26, {kCaptionWidth, 0}, TextAlignment::Right);
             caption->setColor({255, 255, 255});
             caption->enableOutline({255, 86, 69, 255}, 2);
-            caption->setPosition(look.captionX, 5);
+            const Size picture = content->getContentSize();
+            caption->setPosition(picture.width - kCaptionInset - kCaptionWidth / 2, picture.height - kCaptionFromTop);
             content->addChild(caption.get(), 3);
         }
     }

@@ -6,7 +6,9 @@
 #include "map/ScreenLinks.h"
 #include "scene/Sprite.h"
 #include "storage/KeyValueStore.h"
+#include "store/ShopLayer.h"
 #include "widgets/CountUp.h"
+#include "widgets/Toast.h"
 
 using namespace glen;
 
@@ -53,9 +55,21 @@ bool HuiyuanLayer::init() {
     auto exp = LabelTTF::create(std::to_string(shownDoubleExp), "bb1519.ttf", 30, {80, 0}, TextAlignment::Right);
     coin->setPosition(200, 489);
     exp->setPosition(480, 489);
+    // Each count on a dark plate with what it counts beside it: charges left.
+    const char* counts[2] = {kCoinCharges, kExpCharges};
+    int which = 0;
     for (auto* l : {coin.get(), exp.get()}) {
         l->setColor({255, 241, 0});
-        panel->addChild(l);
+        const Vec2 at = l->getPosition();
+        auto plate = ColorLayer::create({90, 46, 12, 225}, 96, 40);
+        plate->setPosition(at.x - 44, at.y - 20);
+        panel->addChild(plate.get());
+        panel->addChild(l, 1);
+        auto name = LabelTTF::create(counts[which++], "bb1519.ttf", 24);
+        name->setColor({107, 66, 14});
+        name->setAnchorPoint({1, 0.5f});
+        name->setPosition(at.x - 50, at.y);
+        panel->addChild(name.get(), 1);
     }
     doubleCoinLabel = coin.get();
     doubleExpLabel = exp.get();
@@ -66,6 +80,11 @@ bool HuiyuanLayer::init() {
                                  &HuiyuanLayer::jingyanCallBack};
     for (int i = 0; i < 3; ++i) {
         const Card& c = kCards[i];
+        // The card's picture fills the row's left column.
+        if (auto card = Sprite::create(kCardPictures[i])) {
+            card->setPosition(110, c.buttonY + 10);
+            panel->addChild(card.get());
+        }
         auto title = LabelTTF::create(c.title, "bb1519.ttf", 30, {150, 0}, TextAlignment::Left);
         title->setColor({0, 0, 0});
         title->setPosition(250, c.titleY);
@@ -105,9 +124,16 @@ bool HuiyuanLayer::buy(int card, int coins, int exp) {
     return true;
 }
 
-void HuiyuanLayer::vipCallBack() { buy(0, 90, 90); }
-void HuiyuanLayer::zuanshiCallBack() { buy(1, 30, 0); }
-void HuiyuanLayer::jingyanCallBack() { buy(2, 0, 30); }
+// A refused purchase says why; it changes nothing.
+void HuiyuanLayer::vipCallBack() {
+    if (!buy(0, 90, 90)) showToast(this, ShopLayer::kNotEnoughZobeans);
+}
+void HuiyuanLayer::zuanshiCallBack() {
+    if (!buy(1, 30, 0)) showToast(this, ShopLayer::kNotEnoughZobeans);
+}
+void HuiyuanLayer::jingyanCallBack() {
+    if (!buy(2, 0, 30)) showToast(this, ShopLayer::kNotEnoughZobeans);
+}
 
 void HuiyuanLayer::update(float) {
     const int c = shownDoubleCoin, e = shownDoubleExp;

@@ -11,6 +11,9 @@
 
 class HuiyuanLayer : public PopupLayer {
 public:
+    static constexpr const char* kCoinCharges = "双倍钻石";
+    static constexpr const char* kExpCharges = "双倍经验";
+    static constexpr const char* kCardPictures[3] = {"libao_01.png", "libao_02.png", "libao_03.png"};
     // Prices in ZoBeans: VIP card, double-diamond card, double-experience card.
     static constexpr std::array<int, 3> price_bean = {3, 1, 1};
 

@@ -9,12 +9,15 @@
 #include "scene/LabelTTF.h"
 #include "scene/Sprite.h"
 #include "storage/KeyValueStore.h"
+#include "store/ShopLayer.h"
 #include "store/LibaoPack.h"
 #include "store/Libao_huodong.h"
 #include "store/Libao_jieri.h"
 #include "store/Libao_meiri.h"
 #include "store/StoreScreens.h"
 #include "widgets/MenuScaleItem.h"
+#include "widgets/Toast.h"
+#include "widgets/PopupLayer.h"
 
 using namespace glen;
 
@@ -185,7 +188,10 @@ void LibaoScroll::goumaiCallback(MenuItem* sender) {
     const int price = price_bean_libao[kCards[card - 1].priceIndex];
     const int beans = profileStore().getInt(profile::MYZOBEAN, 0);
     // Strictly more than the price: holding exactly the price is not enough.
-    if (beans <= price) return;
+    if (beans <= price) {
+        refuse();
+        return;
+    }
     // The price and the card's charges or capture cards are one commit.
     auto purchase = profileStore().transaction();
     auto add = [](const char* key, int n) { profileStore().setInt(key, profileStore().getInt(key, 0) + n); };
@@ -205,6 +211,13 @@ void LibaoScroll::goumaiCallback(MenuItem* sender) {
     }
     profileStore().setInt(profile::MYZOBEAN, beans - price);
     if (purchase.commit()) glen::log("gift card %d bought for %d ZoBeans", card, price);
+}
+
+void LibaoScroll::refuse() {
+    // On the gift window, which the toast's place is measured on, not on the list.
+    Node* window = this;
+    while (window && !dynamic_cast<PopupLayer*>(window)) window = window->getParent();
+    showToast(window ? window : this, ShopLayer::kNotEnoughZobeans);
 }
 
 void LibaoScroll::scrollViewDidClick(ScrollView*, Node* child) {

@@ -49,6 +49,8 @@ public:
     bool shownInList(glen::Node* node) const;
 
 private:
+    // A card the player cannot pay for: the toast says so, nothing is bought.
+    void refuse();
     void buildClaimButton(int pack);
     void openPack(int pack);
 

@@ -5,7 +5,6 @@
 #include "data/GameData.h"
 #include "data/ProfileKeys.h"
 #include "director/Director.h"
-#include "map/LevelScene.h"
 #include "map/ScreenLinks.h"
 #include "scene/LabelTTF.h"
 #include "scene/Sprite.h"
@@ -70,12 +69,13 @@ bool ShopLayer::initShop(int mode) {
     }
     packMenu_ = packs.get();
     addChild(packs.get(), 20);
+    addGuide(W / 2, 390);
 
-    // 5. The map's top bar. It only shows here: the shop's own handler takes
-    // every touch ahead of this menu's priority.
-    auto diamonds = screens::pressButton("level_diamond.png", [this](MenuItem*) { LevelScene::topCallback1(this); }, true);
-    auto zobeans = screens::pressButton("level_zodou.png", [this](MenuItem*) { LevelScene::topCallback2(this); }, true);
-    auto shop = screens::pressButton("level_shop.png", [this](MenuItem*) { LevelScene::topCallback3(this); });
+    // 5. The map's top bar. Its "+" badges look tappable: here, in the shop
+    // already, they say where more of each currency comes from.
+    auto diamonds = screens::pressButton("level_diamond.png", [this](MenuItem*) { showToast(this, kMoreDiamonds); }, true);
+    auto zobeans = screens::pressButton("level_zodou.png", [this](MenuItem*) { showToast(this, kMoreZobeans); }, true);
+    auto shop = screens::pressButton("level_shop.png", [](MenuItem*) {});
     if (!diamonds || !zobeans || !shop) return false;
     diamonds->setPosition(135, H - 33);
     zobeans->setPosition(375, H - 33);
@@ -92,6 +92,7 @@ bool ShopLayer::initShop(int mode) {
     diamondLabel = dl.get();
     zobeanLabel = zl.get();
     auto bar = Menu::create({diamonds.get(), zobeans.get(), shop.get()});
+    bar->setHandlerPriority(kMenuPriority);
     topBar_ = bar.get();
     addChild(bar.get(), 0);
 
@@ -106,9 +107,34 @@ void ShopLayer::onEnter() {
     entered_ = true;
     GameData::shareGameData()->g_noPopup = false;
     // One Back press closes the shop and nothing beneath it.
-    if (auto* below = dynamic_cast<Layer*>(getParent())) below->setKeypadEnabled(false);
+    if (auto* below = dynamic_cast<Layer*>(getParent())) {
+        belowListened_ = below->isKeypadEnabled();
+        below->setKeypadEnabled(false);
+    }
     setKeypadEnabled(true);
     setTouchEnabled(true, kTouchPriority, true);
+}
+
+void ShopLayer::addGuide(float x, float y) {
+    // Under the packs: what diamonds are for and where ZoBeans come from, so
+    // the panel reads as a shop rather than three buttons on an empty page.
+    auto box = Sprite::create("shop_info.png");
+    if (!box) return;
+    box->setPosition(x, y);
+    addChild(box.get(), 19);
+    const Size s = box->getContentSize();
+    auto line = [&](const char* text, float top, float size, Color3B colour) {
+        auto label = LabelTTF::create(text, "bb1519.ttf", size, {s.width - 60, 0}, TextAlignment::Left);
+        if (!label) return;
+        label->setColor(colour);
+        label->setAnchorPoint({0, 1});
+        label->setPosition(30, s.height - top);
+        box->addChild(label.get());
+    };
+    line(kGuideTitle, 32, 32, {200, 60, 40});
+    line(kGuideRate, 100, 28, {107, 66, 14});
+    line(kGuideUses, 175, 28, {107, 66, 14});
+    line(kGuideBeans, 300, 28, {107, 66, 14});
 }
 
 MenuItem* ShopLayer::packButton(int tag) const {
@@ -160,6 +186,7 @@ void ShopLayer::finishClose() {
     if (openMode == 2 && parent) parent->setPosition(0, 0);
     GameData::shareGameData()->g_noPopup = true;
     Director::getInstance()->resume();
-    if (auto* below = dynamic_cast<Layer*>(parent)) below->setKeypadEnabled(true);
+    // Handed back only to a layer that listened: a squad panel beneath never does.
+    if (auto* below = dynamic_cast<Layer*>(parent); below && belowListened_) below->setKeypadEnabled(true);
     removeFromParent(true);
 }

@@ -14,6 +14,12 @@ public:
     static constexpr int kTouchPriority = -148;
     static constexpr int kMenuPriority = -165;
     static constexpr const char* kNotEnoughZobeans = "佐豆不足，请购买!";
+    static constexpr const char* kMoreDiamonds = "点击下方的钻石礼包，用佐豆兑换钻石";
+    static constexpr const char* kMoreZobeans = "佐豆可以在幸运转盘中赢取";
+    static constexpr const char* kGuideTitle = "兑换说明";
+    static constexpr const char* kGuideRate = "1佐豆 = 1000钻石";
+    static constexpr const char* kGuideUses = "钻石可用于升级英雄和战宠、在战斗中补充英雄技能和捕捉";
+    static constexpr const char* kGuideBeans = "佐豆可在幸运转盘中赢取，用来兑换钻石、VIP卡和礼包卡";
 
     struct Pack {
         int tag;
@@ -55,4 +61,6 @@ private:
     glen::Menu* topBar_ = nullptr;
     bool closing_ = false;
     bool entered_ = false;
+    void addGuide(float x, float y);
+    bool belowListened_ = false; // the layer beneath had its Back key on when the shop opened
 };

@@ -111,7 +111,9 @@ bool Turntable::init() {
     auto back = MenuItemImage::create("fanhui.png", "fanhui.png", [this](MenuItem*) { returnPlay(); });
     if (!start || !back) return false;
     start->setPosition(c, 788);
-    back->setPosition(600, 1065);
+    // Wholly on the screen: its right edge keeps a margin from the edge.
+    const float backX = std::min(600.0f, background_->getContentSize().width - back->getContentSize().width / 2 - 12);
+    back->setPosition(backX, 1065);
     startButton_ = start.get();
     returnButton_ = back.get();
     auto menu = Menu::create({start.get(), back.get()});
@@ -163,6 +165,11 @@ void Turntable::buildRing() {
     int w = 0;
     if (auto probe = Sprite::create("fangkuai0.png")) w = int(probe->getContentSize().width);
     const float p = float(w + 15), cx = float(c), cy = 788;
+    // The board the cells stand on, so the ring reads as one wheel.
+    if (auto board = Sprite::create("zp_board.png")) {
+        board->setPosition(cx, cy);
+        background_->addChild(board.get(), 1);
+    }
     cellPositions_ = {Vec2{cx - p, cy + p}, Vec2{cx, cy + p},     Vec2{cx + p, cy + p}, Vec2{cx + p, cy},
                       Vec2{cx + p, cy - p}, Vec2{cx, cy - p},     Vec2{cx - p, cy - p}, Vec2{cx - p, cy}};
     std::vector<int> ring;
@@ -183,7 +190,8 @@ void Turntable::changeBox(int index, bool highlighted) {
 }
 
 void Turntable::refreshTimes() {
-    std::wstring text = L"剩余次数：\n" + std::to_wstring(turntable_times);
+    // One line: the count stays beside its words.
+    std::wstring text = L"剩余次数：" + std::to_wstring(turntable_times);
     timesLabel->setString(HttpUtils::WStrToUTF8(text));
 }
 
@@ -232,9 +240,11 @@ void Turntable::runPlay() {
         glen::log("lucky wheel: the spin could not be saved; no ticket is spent");
         return;
     }
-    // 6. Run.
+    // 6. Run: each step is due at a fixed game time from the start, so slow or
+    // uneven frames delay a step by at most a frame and never the rest.
     spinning_ = true;
-    schedule("runAct", [this](float dt) { runAct(dt); }, 0.01f);
+    spinElapsed_ = 0;
+    schedule("runAct", [this](float dt) { runAct(dt); }, stepSeconds(1, targetSteps));
     startMenu->setEnabled(false);
 
     turntable_times -= 1;
@@ -250,7 +260,8 @@ void Turntable::runAct(float dt) {
     changeBox(ring.size() == 8 ? ring[cursorIndex] : cursorIndex, true);
     changeBox(ring.size() == 8 ? ring[previous] : previous, false);
     cursorIndex += 1;
-    stepTimes_.push_back(dt);
+    spinElapsed_ += dt;
+    stepTimes_.push_back(spinElapsed_);
 
     // 2. The last step shows the prize.
     stepCount += 1;
@@ -260,10 +271,25 @@ void Turntable::runAct(float dt) {
         showPrize(cursorIndex - 1, false);
     }
 
-    // 3. Each step waits at least as long as the one before it took.
+    // 3. The next step comes when it is due, whatever this one took.
     unschedule("runAct");
     glen::log("------%f----times=%d-", dt, stepCount);
-    if (stepCount < targetSteps) schedule("runAct", [this](float d) { runAct(d); }, dt);
+    if (stepCount < targetSteps) {
+        const double wait = stepDue(stepCount + 1, targetSteps) - spinElapsed_;
+        schedule("runAct", [this](float d) { runAct(d); }, float(std::max(0.0, wait)));
+    }
+}
+
+float Turntable::stepSeconds(int n, int steps) {
+    const int after = steps - n; // steps still to come after this one
+    if (after >= int(kClosingStepSeconds.size()) || after < 0) return kRunStepSeconds;
+    return kClosingStepSeconds[kClosingStepSeconds.size() - 1 - after];
+}
+
+double Turntable::stepDue(int n, int steps) {
+    double due = 0;
+    for (int i = 1; i <= n; ++i) due += stepSeconds(i, steps);
+    return due;
 }
 
 void Turntable::showPrize(int index, bool landed) {
@@ -293,6 +319,21 @@ void Turntable::showPrize(int index, bool landed) {
         prizeCard->runAction(Ease::bounceOut(MoveTo::create(2, {float(kPrizeX), float(kPrizeY)})));
         dim->runAction(FadeTo::create(0.5, 200));
     }
+    // Nothing else on the dimmed screen reacts: the card says it is to be tapped.
+    if (prizeHint) prizeHint->removeFromParent(true);
+    if (auto hint = LabelTTF::create(kTapPrize, "bb1519.ttf", 32)) {
+        hint->setColor({255, 241, 0});
+        hint->enableOutline({90, 30, 10, 255}, 3);
+        hint->setPosition(kPrizeX, kPrizeY + s.height / 2 + 40);
+        hint->setOpacity(0);
+        hint->runAction(Sequence::create(Delay::create(landed ? 0 : 2), FadeIn::create(0.3),
+                                         CallFunc::create([h = hint.get()] {
+                                             h->runAction(RepeatForever::create(Sequence::create(
+                                                 FadeTo::create(0.6, 120), FadeTo::create(0.6, 255))));
+                                         })));
+        addChild(hint.get(), 5);
+        prizeHint = hint.get();
+    }
 }
 
 bool Turntable::touchBegan(const Touch& touch) {
@@ -311,6 +352,10 @@ void Turntable::collect() {
     if (dimLayer) dimLayer->runAction(FadeTo::create(0.5, 0));
     prizeCard->stopAllActions();
     prizeCard->setVisible(false);
+    if (prizeHint) {
+        prizeHint->removeFromParent(true);
+        prizeHint = nullptr;
+    }
     startMenu->setEnabled(true);
     spinning_ = false;
     // The prize and the end of its pending mark are one commit: a prize is

@@ -27,6 +27,7 @@ public:
     static constexpr int kMenuTag = 9201;
     static constexpr const char* kNoTicket = "没有可用的抽奖券";
     static constexpr const char* kNotAvailable = "抽奖暂未开放，请稍后再试";
+    static constexpr const char* kTapPrize = "点击奖品卡，领取奖励";
 
     static glen::Ptr<glen::Scene> scene();
     static glen::Ptr<Turntable> create();
@@ -44,6 +45,16 @@ public:
     // The draw: the first cell whose running bound exceeds a, a in [0, total).
     static int cellFor(const std::array<int, 8>& bounds, long a);
 
+    // The spin's pace, on game time: a quick run, then the last eight steps
+    // slow down onto the prize. Step n (1-based) of a spin of `steps` steps
+    // comes this long after step n - 1 (after the start for the first).
+    static constexpr float kRunStepSeconds = 0.05f;
+    static constexpr std::array<float, 8> kClosingStepSeconds{0.07f, 0.09f, 0.12f, 0.15f,
+                                                              0.19f, 0.24f, 0.30f, 0.36f};
+    static float stepSeconds(int n, int steps);
+    // When the spin's steps are due, from its start: the running sum of stepSeconds.
+    static double stepDue(int n, int steps);
+
     std::array<int, 8> oddsBounds{};
     int cursorIndex = 0;
     int stepCount = 0;
@@ -55,6 +66,7 @@ public:
     glen::Ptr<Zp_BoxData> prizeBox;
     glen::Ptr<Gzi> prizeCell;
     glen::ColorLayer* dimLayer = nullptr;
+    glen::LabelTTF* prizeHint = nullptr; // over the prize card until it is taken
 
     // For the screen's own checks and its tests.
     glen::MenuItem* startButton() const { return startButton_; }
@@ -62,8 +74,8 @@ public:
     glen::Sprite* cell(int index) const { return cells_[index]; }
     glen::Sprite* background() const { return background_; }
     bool spinning() const { return spinning_; }
-    // The intervals the highlight's steps waited, in order, for the last spin.
-    const std::vector<float>& stepTimes() const { return stepTimes_; }
+    // When each step of the last spin came, in game time from its start.
+    const std::vector<double>& stepTimes() const { return stepTimes_; }
 
 private:
     void takeOdds();
@@ -80,7 +92,8 @@ private:
     std::array<glen::Vec2, 8> cellPositions_{};
     glen::MenuItem* startButton_ = nullptr;
     glen::MenuItem* returnButton_ = nullptr;
-    std::vector<float> stepTimes_;
+    std::vector<double> stepTimes_;
+    double spinElapsed_ = 0; // game time since the spin started
     bool spinning_ = false;
     bool leaving_ = false;
 };

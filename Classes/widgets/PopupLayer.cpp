@@ -44,8 +44,10 @@ void PopupLayer::onEnter() {
 
 void PopupLayer::open() {
     opened_ = true;
-    if (auto* below = dynamic_cast<Layer*>(getParent()); below && options_.silencesParentBack)
-        below->setKeypadEnabled(false);
+    if (auto* below = dynamic_cast<Layer*>(getParent())) {
+        parentListened_ = below->isKeypadEnabled();
+        if (options_.silencesParentBack) below->setKeypadEnabled(false);
+    }
     setKeypadEnabled(true);
     setTouchEnabled(true, options_.touchPriority, true);
     if (options_.clearsNoPopup) {
@@ -76,7 +78,9 @@ void PopupLayer::closePopup() {
 void PopupLayer::finishClose() {
     Ptr<PopupLayer> keepAlive(this); // removal may drop the last reference
     if (clearedNoPopup_) GameData::shareGameData()->g_noPopup = true;
-    if (auto* below = dynamic_cast<Layer*>(getParent())) below->setKeypadEnabled(true);
+    // Only a layer that listened before gets the key back: a panel that never
+    // answered Back would otherwise take the next press and do nothing.
+    if (auto* below = dynamic_cast<Layer*>(getParent()); below && parentListened_) below->setKeypadEnabled(true);
     setKeypadEnabled(false);
     setTouchEnabled(false);
     popupDidClose();

@@ -27,8 +27,9 @@ public:
         // While open, clear the hub's g_noPopup (which gates the Back key of the
         // battle, the title and the map), and set it again on close.
         bool clearsNoPopup = false;
-        // Switch the Back key of the layer beneath off while open, so one press
-        // does not close this popup and act on the screen below too.
+        // Switch the Back key of the layer beneath off while open (one press
+        // reaches only the top-most screen anyway); on close it is switched
+        // on again if it was on when the popup opened.
         bool silencesParentBack = true;
         uint8_t dimAlpha = 200;
     };
@@ -78,4 +79,5 @@ private:
     bool opened_ = false;
     bool closing_ = false;
     bool clearedNoPopup_ = false;
+    bool parentListened_ = false; // the layer beneath had its Back key on when this opened
 };

@@ -14,6 +14,9 @@ struct Toast {
 };
 
 constexpr float kToastSeconds = 2.0f;
+// Wider messages wrap at this width; the plate keeps this margin round the text.
+constexpr float kToastTextWidth = 540.0f;
+constexpr glen::Size kToastPadding{56.0f, 26.0f};
 
 // Shows `text` on `layer` at (W / 2, H - 300), W and H the window size.
 // The nodes returned belong to the layer and live until their fade ends.

@@ -6,9 +6,10 @@
 
 namespace glen {
 
-void KeyDispatcher::addBackListener(Ref* owner, bool (*running)(const Ref*), std::function<void()> onBack) {
+void KeyDispatcher::addBackListener(Ref* owner, bool (*running)(const Ref*), DrawRank (*rank)(const Ref*),
+                                    std::function<void()> onBack) {
     removeBackListener(owner);
-    back_.push_back({owner, running, std::move(onBack)});
+    back_.push_back({owner, running, rank, std::move(onBack)});
 }
 
 void KeyDispatcher::removeBackListener(const Ref* owner) {
@@ -21,17 +22,37 @@ bool KeyDispatcher::hasBackListener(const Ref* owner) const {
 }
 
 void KeyDispatcher::backPressed() {
-    // Listeners switch each other on and off while they run: deliver to those
-    // registered when the key came, if they are still registered.
-    std::vector<const Ref*> owners;
-    for (auto& l : back_) owners.push_back(l.owner);
-    for (const Ref* owner : owners) {
-        auto it = std::find_if(back_.begin(), back_.end(), [&](const Listener& l) { return l.owner == owner; });
-        if (it == back_.end() || !it->running(it->owner)) continue;
-        Ptr<Ref> keep(it->owner);
-        auto fn = it->onBack;
-        fn();
+    if (held_) {
+        auto fn = onBackWhileHeld_; // the handler may replace or release the hold
+        if (fn) fn();
+        return;
     }
+    // The top-most running listener; among equal ranks (nodes off any tree
+    // compare as roots) the one registered last.
+    const Listener* top = nullptr;
+    DrawRank topRank;
+    for (const Listener& l : back_) {
+        if (!l.running(l.owner)) continue;
+        DrawRank rank = l.rank(l.owner);
+        if (top && rank < topRank) continue;
+        top = &l;
+        topRank = std::move(rank);
+    }
+    if (!top) return;
+    // The handler switches listeners on and off: hold what it needs first.
+    Ptr<Ref> keep(top->owner);
+    auto fn = top->onBack;
+    fn();
+}
+
+void KeyDispatcher::holdBack(std::function<void()> onBackWhileHeld) {
+    held_ = true;
+    onBackWhileHeld_ = std::move(onBackWhileHeld);
+}
+
+void KeyDispatcher::releaseBack() {
+    held_ = false;
+    onBackWhileHeld_ = nullptr;
 }
 
 void KeyDispatcher::setTextFocus(TextInputSink* sink) {

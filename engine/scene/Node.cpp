@@ -174,6 +174,19 @@ void Node::reorderChild(Node* child, int zOrder) {
     childrenDirty_ = true;
 }
 
+std::vector<uint64_t> Node::drawRank() const {
+    std::vector<const Node*> line;
+    for (const Node* n = this; n->parent_; n = n->parent_) line.push_back(n);
+    std::vector<uint64_t> rank;
+    rank.reserve(line.size() * 2);
+    for (auto it = line.rbegin(); it != line.rend(); ++it) {
+        // The z-order shifted into unsigned order: negative z comes first.
+        rank.push_back(static_cast<uint64_t>(static_cast<int64_t>((*it)->zOrder_) + (int64_t{1} << 32)));
+        rank.push_back((*it)->arrival_);
+    }
+    return rank;
+}
+
 void Node::setZOrder(int z) {
     if (parent_) {
         parent_->reorderChild(this, z);

@@ -112,6 +112,10 @@ public:
     void reorderChild(Node* child, int zOrder);
     void setZOrder(int z);
     int getZOrder() const { return zOrder_; }
+    // Where the node is drawn among everything under its root: one (z-order,
+    // order of arrival) pair per level from the root down. Of two nodes, the one
+    // with the greater rank is drawn later; a child ranks above its parent.
+    std::vector<uint64_t> drawRank() const;
     void setTag(int tag) { tag_ = tag; }
     int getTag() const { return tag_; }
     // A free-form pointer for game code (not owned).

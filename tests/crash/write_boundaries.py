@@ -51,6 +51,8 @@ TITLE = ["wait 5.5"]
 # straight to the world map.
 TO_MAP = ["wait 5.5", "tap 330 313", "wait 3"]
 RELAUNCH = ["wait 6", "quit"]
+# 确定 on the question asked before an evolution or a logout.
+CONFIRM = "tap 185 396"
 FIRST_PRESS = ["wait 6", "tap 330 313", "wait 2", "quit"]
 
 # The first road of a guest: login screen, hero look, intro comic, the
@@ -310,7 +312,7 @@ ACTIONS = [
            both_or_neither(["MYDIAMOND"], ["petdata.xml"]), fixture=squad_fixture),
     Action("evolution",
            lambda ctx: TO_MAP + SQUAD + EVOLVE_TAB + ["tap 332 602", "wait 0.4", "tap 332 453", "wait 0.4",
-                                                       "tap 532 180", "wait 0.5", "quit"],
+                                                       "tap 532 180", "wait 0.4", CONFIRM, "wait 0.5", "quit"],
            all_of(both_or_neither(["PETNUM", "PETTYPE"], ["petdata.xml"]), deployed_pet_rule),
            fixture=lambda data, ctx: squad_fixture(data, ctx, deployed=2)),
     Action("item use: pet attack potion",
@@ -354,7 +356,7 @@ ACTIONS = [
                             "LOTTERYNUM"], ["petdata.xml", "itemdata.xml"]),
            fixture=download_fixture, service=True),
     Action("logout reset",
-           lambda ctx: TO_MAP + ["tap 555 70", "wait 0.8", "tap 320 401", "wait 2", "quit"],
+           lambda ctx: TO_MAP + ["tap 555 70", "wait 0.8", "tap 320 401", "wait 0.4", CONFIRM, "wait 2", "quit"],
            signed_out_rule, fixture=logout_fixture, service=True),
     Action("first-run copy",
            lambda ctx: FIRST_PRESS,

@@ -100,7 +100,7 @@ TEST_F(HostBridgeTest, DesktopDialogIsModalAndToastsFadeOnTheirOwn) {
     EXPECT_TRUE(overlays().empty());
 }
 
-TEST_F(HostBridgeTest, DesktopSignInsOnlySayTheyAreMissingAndTheShareSavesAPicture) {
+TEST_F(HostBridgeTest, DesktopSignInsAndTheShareSayTheyNeedThePhoneAndTheShareSavesAPicture) {
     DesktopHostBridge bridge(*host_);
     auto& store = glen::KeyValueStore::shared();
     store.setString(profile::weiboUNIID, "");
@@ -123,6 +123,7 @@ TEST_F(HostBridgeTest, DesktopSignInsOnlySayTheyAreMissingAndTheShareSavesAPictu
     const auto shown = overlays();
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_NE(shown[0].find(picture), std::string::npos) << shown[0];
+    EXPECT_EQ(shown[0].find(std::string("toast:") + DesktopHostBridge::kShareNeedsPhone), 0u) << shown[0];
 }
 
 TEST_F(HostBridgeTest, RecordingBridgePlaysASuccessfulSignInOnlyWhenAsked) {

@@ -155,4 +155,22 @@ TEST_F(PopupTest, ToastFadesOutAndLeavesOlderToastsAlone) {
     EXPECT_EQ(screen->getChildrenCount(), 0u);
 }
 
+// The plate is the toast's own backing: a message longer than the picture, or
+// one that wraps onto two lines, still stands wholly on it, inside the screen.
+TEST_F(PopupTest, ToastPlateHoldsTheWholeMessage) {
+    writePicture("tipbg.png", 300, 60, {255, 255, 255, 255});
+    for (const std::string& text : {std::string("短"), std::string("佐豆不足，请购买!佐豆不足，请购买!"),
+                                   std::string(60, 'W')}) {
+        SCOPED_TRACE(text);
+        Toast t = showToast(screen.get(), text);
+        ASSERT_TRUE(t.background && t.label);
+        const Size label = t.label->getContentSize();
+        const float plateWidth = 300 * t.background->getScaleX(), plateHeight = 60 * t.background->getScaleY();
+        EXPECT_GE(plateWidth, label.width + 40);
+        EXPECT_GE(plateHeight, label.height + 20);
+        EXPECT_LE(label.width, kToastTextWidth + 1);
+        EXPECT_GE(t.background->getScaleX(), 1.0f);
+    }
+}
+
 } // namespace

@@ -173,6 +173,11 @@ void sparkle(Canvas& c, float cx, float cy, float r, const Rgba& colour) {
            cy + r);
 }
 
+void zobean(Canvas& c, float cx, float cy, float r) {
+    glossyCircle(c, cx, cy, r, Rgba::hex(0xffb020), std::max(1.5f, r * 0.13f));
+    caption(c, "豆", cx, cy, r * 1.5f, int(r * 1.05f), Rgba::hex(0xffffff), Rgba::hex(0x5a3200), 2);
+}
+
 void gem(Canvas& c, float cx, float cy, float r, const Rgba& colour) {
     std::vector<Vec2> outline{{cx - r, cy - r * 0.25f},
                               {cx - r * 0.55f, cy - r * 0.7f},

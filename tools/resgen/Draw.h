@@ -28,6 +28,7 @@ void star(Canvas& c, float cx, float cy, float r, const Rgba& colour, bool fille
 void glow(Canvas& c, float cx, float cy, float r, const Rgba& colour, int rays = 0);
 void sparkle(Canvas& c, float cx, float cy, float r, const Rgba& colour);
 void gem(Canvas& c, float cx, float cy, float r, const Rgba& colour); // a faceted diamond
+void zobean(Canvas& c, float cx, float cy, float r);                  // the ZoBean coin with its 豆
 void cloud(Canvas& c, float cx, float cy, float w, float h, float alpha);
 Rgba shade(const Rgba& base, float light); // light in -1..1
 

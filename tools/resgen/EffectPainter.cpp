@@ -73,8 +73,9 @@ void monsterShadow(Canvas& c, float cx, float cy, float r, const Rgba& col) {
 
 // Four panels: a quiet morning in the village; something wakes in the dark
 // forest; it snatches the village's pets; the hero sets out with a pet and the
-// magic stones to bring them back.
-void comicPanel(Canvas& c, int which) {
+// magic stones to bring them back. The panels with the hero come in both
+// looks, so the comic shows the one the player chose.
+void comicPanel(Canvas& c, int which, bool male) {
     float W = float(c.width()), H = float(c.height());
     static const uint32_t skies[4][2] = {
         {0x8ad0ff, 0xe0f6ff}, {0x120822, 0x3a1458}, {0xffb070, 0xffe0b0}, {0x5a2a8a, 0xff8a5a}};
@@ -96,7 +97,7 @@ void comicPanel(Canvas& c, int which) {
         // Village pets playing in the meadow.
         drawPet(inner, 3, W * 0.2f, H * 0.84f, 60);
         drawPet(inner, 6, W * 0.42f, H * 0.86f, 56);
-        drawHero(inner, true, 1, W * 0.72f, H * 0.5f, 190);
+        drawHero(inner, male, 1, W * 0.72f, H * 0.5f, 190);
         drawPet(inner, 0, W * 0.88f, H * 0.72f, 110);
         // Between the two speech bubbles that pop in over the top corners.
         narration(inner, "花谷村，一个平静的早晨……", W * 0.3f, 10, W * 0.7f, 42);
@@ -140,7 +141,7 @@ void comicPanel(Canvas& c, int which) {
                 },
                 Rgba{1, 1, 1, 0.7f}, 0, 0, W, H);
         inner.fill([=](float x, float y) { return H * 0.86f - y; }, Rgba::hex(0xd0903a), 0, 0, W, H);
-        drawHero(inner, true, 1, W * 0.62f, H * 0.5f, 190);
+        drawHero(inner, male, 1, W * 0.62f, H * 0.5f, 190);
         drawPet(inner, 0, W * 0.84f, H * 0.68f, 110);
         narration(inner, "魔物抓走了村里的宠物！", W * 0.42f, H - 46, W - 14, H - 10);
     } else {
@@ -313,7 +314,7 @@ bool paintFrame(const std::string& painter, int frame, int first, int last, Canv
         glow(c, cx, cy, 95 * (0.4f + 0.6f * t), Rgba{1, 1, 0.9f, 1 - t * 0.6f}, 8);
         glow(c, cx, cy, 40, Rgba{1, 1, 1, 1 - t * 0.5f});
     } else if (painter.rfind("comic", 0) == 0) {
-        comicPanel(c, painter.back() - '1');
+        comicPanel(c, painter[5] - '1', painter.back() != 'f');
     } else if (painter.rfind("bubble:", 0) == 0) {
         std::string text = painter.substr(7);
         c.fill([=](float x, float y) { return sd::ellipse(x, y, cx, cy - 8, W / 2 - 6, H / 2 - 18); },

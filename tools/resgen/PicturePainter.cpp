@@ -38,8 +38,8 @@ void labelButton(Canvas& c, const PictureSpec& p, bool priceIcon) {
     float split = priceIcon ? H * 0.9f : W * 0.36f;
     c.fill([=](float x, float y) { return sd::roundRect(x, y, split, 9, W - 11, H - 12, (H - 21) / 2); },
            Rgba{0, 0, 0, 0.22f}, 0, 0, W, H);
-    if (priceIcon)
-        gem(c, split / 2 + 2, H / 2 - 1, H * 0.3f, Rgba::hex(0x5fd0ff));
+    if (priceIcon) // the price buttons sell for ZoBeans
+        zobean(c, split / 2 + 2, H / 2 - 1, H * 0.3f);
     else
         caption(c, p.caption, split / 2 + 4, H / 2 - 2, split - 16, int(H * 0.42f), kWhite, shade(base, -0.65f), 3);
 }
@@ -554,8 +554,24 @@ const std::vector<Style> kStyles = {
       caption(c, "+", plus, H / 2 - 2, 20, 18, kWhite, kOutline, 1);
 
     }},
+    {{"wheelboard"}, [](const PictureSpec& p, Canvas& c, const std::string& s, float W, float H, Rgba col) {
+      // The lucky wheel's board under its eight cells: a gold rim round a deep
+      // field, with studs along the rim like a prize wheel's lights.
+      glossyRoundRect(c, 4, 4, W - 4, H - 4, 46, Rgba::hex(0xffb020), 4);
+      c.fill([=](float x, float y) { return sd::roundRect(x, y, 26, 26, W - 26, H - 26, 30); }, [=](float x, float y) { return Rgba::hex(0x4a1a78).mixed(Rgba::hex(0x22083a), std::hypot(x - W / 2, y - H / 2) / (W * 0.7f)); }, 0, 0, W, H);
+      c.fill([=](float x, float y) { return std::abs(sd::roundRect(x, y, 26, 26, W - 26, H - 26, 30)) - 1.5f; }, Rgba::hex(0xfff0a0), 0, 0, W, H);
+      for (int i = 0; i < 8; ++i) {
+        const float t = 40 + i * (W - 80) / 7;
+        for (Vec2 at : {Vec2{t, 14.5f}, Vec2{t, H - 14.5f}, Vec2{14.5f, t}, Vec2{W - 14.5f, t}})
+          glossyCircle(c, at.x, at.y, 5, Rgba::hex(0xfff6d0), 1);
+      }
+    }},
     {{"tip"}, [](const PictureSpec& p, Canvas& c, const std::string& s, float W, float H, Rgba col) {
-      c.fill([=](float x, float y) { return sd::roundRect(x, y, 0, 0, W, H, H / 2); }, Rgba{1, 0.97f, 0.88f, 0.92f}, 0, 0, W, H);
+      // The toast's plate: a dark rim and shadow set it off from light panels
+      // as well as dark ones; the cream middle keeps the black text legible.
+      c.fill([=](float x, float y) { return sd::roundRect(x, y, 2, 4, W - 2, H, (H - 4) / 2); }, Rgba{0, 0, 0, 0.45f}, 0, 0, W, H);
+      c.fill([=](float x, float y) { return sd::roundRect(x, y, 0, 0, W - 2, H - 4, (H - 4) / 2); }, Rgba::hex(0x4a2a10), 0, 0, W, H);
+      c.fill([=](float x, float y) { return sd::roundRect(x, y, 4, 4, W - 6, H - 8, (H - 12) / 2); }, [=](float, float y) { return Rgba::hex(0xfff6dc).mixed(Rgba::hex(0xffe6a8), y / H); }, 0, 0, W, H);
     }},
     {{"edit"}, [](const PictureSpec& p, Canvas& c, const std::string& s, float W, float H, Rgba col) {
       c.fill([=](float x, float y) { return sd::roundRect(x, y, 0, 0, W, H, std::min(10.0f, H / 3)); }, Rgba::hex(0x8f4313), 0, 0, W, H);
@@ -617,7 +633,12 @@ const std::vector<Style> kStyles = {
       glow(c, W / 2, H * 0.42f, W * 0.45f, col.withAlpha(0.6f), 10);
       int count = p.name.find("X5") != std::string::npos ? 3 : p.name.find("X3") != std::string::npos ? 2 : 1;
       for (int i = 0; i < count; ++i) gem(c, W / 2 + (i - (count - 1) / 2.0f) * 34, H * 0.4f + (i % 2) * 10, 36, col);
-      caption(c, p.caption, W / 2, H - 36, W - 20, 26, Rgba::hex(0x2f7bff), kWhite, 2);
+      // The price, on a strip of its own: the game's caption above the card
+      // names the diamonds.
+      c.fill([=](float x, float y) { return sd::roundRect(x, y, 16, H - 62, W - 16, H - 16, 18); }, Rgba::hex(0xffe7b0), 0, 0, W, H);
+      c.fill([=](float x, float y) { return std::abs(sd::roundRect(x, y, 16, H - 62, W - 16, H - 16, 18)) - 1.5f; }, Rgba::hex(0xd89a3a), 0, 0, W, H);
+      zobean(c, 48, H - 39, 17);
+      caption(c, p.caption, W / 2 + 16, H - 39, W - 90, 26, Rgba::hex(0x8a4a10), kWhite, 2);
 
     }},
     {{"closebtn"}, [](const PictureSpec& p, Canvas& c, const std::string& s, float W, float H, Rgba col) {

@@ -86,7 +86,10 @@ TEST_F(InputTest, ALayerCleanedUpIsNoLongerTouchEnabledAndCanBeSwitchedOnAgain) 
     EXPECT_EQ(log_, (std::vector<std::string>{"back began", "back ended"}));
 }
 
-TEST_F(InputTest, BackKeyReachesEveryLayerThatSwitchedItOn) {
+// One press reaches one layer: the top-most of those that switched the key on,
+// by drawing order (z-order, then order of arrival, a child above its parent),
+// not by the order in which they switched it on.
+TEST_F(InputTest, BackKeyReachesOnlyTheTopMostLayerThatSwitchedItOn) {
     log_.clear();
     auto game = TouchLayer::make("game", 0, false, false);
     auto popup = TouchLayer::make("popup", 0, false, false);
@@ -94,13 +97,28 @@ TEST_F(InputTest, BackKeyReachesEveryLayerThatSwitchedItOn) {
     scene()->addChild(game);
     scene()->addChild(popup);
     scene()->addChild(quiet);
-    game->setKeypadEnabled(true);
     popup->setKeypadEnabled(true);
+    game->setKeypadEnabled(true); // switched on last, still beneath
     host().backKey();
-    EXPECT_EQ(log_, (std::vector<std::string>{"game back", "popup back"}));
+    EXPECT_EQ(log_, (std::vector<std::string>{"popup back"}));
 
-    // A popup that hands the key back to the layer below while handling it.
+    // A child is above its parent; a higher z-order is above an earlier sibling.
     log_.clear();
+    auto child = TouchLayer::make("child", 0, false, false);
+    game->addChild(child, 5);
+    child->setKeypadEnabled(true);
+    game->reorderChild(child.get(), -3); // still drawn inside the game layer, above it for the key
+    host().backKey();
+    EXPECT_EQ(log_, (std::vector<std::string>{"popup back"}));
+    scene()->reorderChild(game.get(), 10);
+    host().backKey();
+    EXPECT_EQ(log_, (std::vector<std::string>{"popup back", "child back"}));
+
+    // A popup that hands the key back to the layer below while handling it:
+    // the same press does not reach the layer below.
+    log_.clear();
+    child->setKeypadEnabled(false);
+    popup->setKeypadEnabled(false);
     game->setKeypadEnabled(false);
     struct Handing : TouchLayer {
         Layer* below = nullptr;
@@ -112,13 +130,36 @@ TEST_F(InputTest, BackKeyReachesEveryLayerThatSwitchedItOn) {
     };
     auto closing = makeRef<Handing>();
     closing->below = game.get();
-    scene()->addChild(closing);
-    popup->setKeypadEnabled(false);
+    scene()->addChild(closing, 20);
     closing->setKeypadEnabled(true);
     host().backKey();
     EXPECT_EQ(log_, (std::vector<std::string>{"closing"}));
     host().backKey();
     EXPECT_EQ(log_, (std::vector<std::string>{"closing", "game back"}));
+
+    // A layer off stage hears nothing, and the one beneath it takes the key.
+    log_.clear();
+    closing->setKeypadEnabled(true);
+    closing->removeFromParent(false);
+    host().backKey();
+    EXPECT_EQ(log_, (std::vector<std::string>{"game back"}));
+}
+
+// A modal wait takes the key: no layer hears it until the wait ends.
+TEST_F(InputTest, BackKeyHeldByAModalWaitReachesOnlyTheWait) {
+    log_.clear();
+    auto game = TouchLayer::make("game", 0, false, false);
+    scene()->addChild(game);
+    game->setKeypadEnabled(true);
+    auto& keys = Director::getInstance()->getKeyDispatcher();
+    keys.holdBack([] { log_.push_back("wait"); });
+    host().backKey();
+    host().backKey();
+    EXPECT_EQ(log_, (std::vector<std::string>{"wait", "wait"}));
+    keys.releaseBack();
+    EXPECT_FALSE(keys.backHeld());
+    host().backKey();
+    EXPECT_EQ(log_, (std::vector<std::string>{"wait", "wait", "game back"}));
 }
 
 TEST_F(InputTest, ASceneChangeCancelsTouchesInProgress) {

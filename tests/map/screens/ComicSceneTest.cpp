@@ -9,6 +9,8 @@
 #include "map/LevelScene.h"
 #include "shell/Audio.h"
 #include "shell/MenuGameScene.h"
+#include "squad/JueseLayer.h"
+#include "ui/MenuItem.h"
 
 #include "director/Director.h"
 #include "scene/ParticleSystem.h"
@@ -52,6 +54,7 @@ protected:
 };
 
 TEST_F(ComicSceneTest, PanelsArriveOnTheirTimeline) {
+    store().setBool(profile::ISJUES, true);
     Audio::m_pLastMusic.clear();
     ComicScene* comic = open(); // one frame: the music has started
     EXPECT_EQ(Audio::m_pLastMusic, "Sound/BeginBG.mp3");
@@ -94,6 +97,36 @@ TEST_F(ComicSceneTest, PanelsArriveOnTheirTimeline) {
     EXPECT_EQ(beam->getOpacity(), 0);
     EXPECT_GT(beam->getScale(), 1.5f);
     EXPECT_EQ(glen::Director::getInstance()->getRunningScene(), shown_.get()); // it cannot be cut short
+}
+
+// The two panels with the hero show the look chosen on the hero look screen,
+// through the choice itself; the other panels are the same for both.
+TEST_F(ComicSceneTest, TheHeroInThePanelsIsTheLookThePlayerChose) {
+    struct Case {
+        int button; // the hero look screen's tag: 1 male, 2 female
+        const char* village;
+        const char* chase;
+        const char* other;
+    } cases[] = {{1, "comic1.png", "comic3.png", "comic1_nv.png"}, {2, "comic1_nv.png", "comic3_nv.png", "comic1.png"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.button);
+        auto look = JueseLayer::create();
+        ASSERT_TRUE(look);
+        show(look.get());
+        frames(1);
+        auto item = glen::MenuItem::create([](glen::MenuItem*) {});
+        item->setTag(c.button);
+        look->choiceback(item.get());
+        ComicScene* comic = open();
+        glen::Sprite* village = panel(comic, c.village);
+        ASSERT_NE(village, nullptr);
+        EXPECT_NE(panel(comic, c.chase), nullptr);
+        EXPECT_EQ(panel(comic, c.other), nullptr);
+        EXPECT_NE(panel(comic, "comic4.png"), nullptr);
+        // A real frame of the sheet, the size of the panel it stands for.
+        EXPECT_EQ(village->getContentSize(), (glen::Size{600, 300}));
+        EXPECT_EQ(panel(comic, c.chase)->getContentSize(), (glen::Size{560, 280}));
+    }
 }
 
 TEST_F(ComicSceneTest, TouchesPassThroughToNothingAndTheComicPlaysOn) {

@@ -11,6 +11,8 @@
 #include "map/ComicScene.h"
 #include "map/LevelScene.h"
 #include "map/ScreenLinks.h"
+#include "online/AccountForm.h"
+#include "online/ServiceOperations.h"
 #include "squad/JueseLayer.h"
 
 #include "storage/KeyValueStore.h"
@@ -76,9 +78,10 @@ TEST_F(LoginScreen, OpensOverTheTitleWithTheLoginPageAndItsFiveBoxes) {
         bool password;
     };
     for (const Box& b : {Box{login->emailBox(), 270, 550, 32, false}, Box{login->passwordBox(), 270, 490, 14, true},
-                         Box{login->registerEmailBox(), 338, 622, 32, false},
-                         Box{login->registerPasswordBox(), 338, 562, 14, true},
-                         Box{login->registerConfirmBox(), 338, 508, 14, true}}) {
+                         // In their frames' column and rows.
+                         Box{login->registerEmailBox(), 388, 622, 32, false},
+                         Box{login->registerPasswordBox(), 388, 564, 14, true},
+                         Box{login->registerConfirmBox(), 388, 506, 14, true}}) {
         EXPECT_EQ(b.box->getPosition(), (glen::Vec2{b.x, b.y}));
         EXPECT_EQ(b.box->getMaxLength(), b.maxLength);
         EXPECT_EQ(b.box->getInputFlag() == glen::EditBox::InputFlag::Password, b.password);
@@ -109,6 +112,30 @@ TEST_F(LoginScreen, OpensOverTheTitleWithTheLoginPageAndItsFiveBoxes) {
     EXPECT_EQ(childOf<DengluLayer>(title()), nullptr);
     EXPECT_TRUE(GameData::shareGameData()->g_noPopup);
     EXPECT_TRUE(title()->isKeypadEnabled());
+}
+
+// The registration page is titled as one; once registered, the login page has
+// the new address filled in; 找回密码 says what to do instead of doing nothing.
+TEST_F(LoginScreen, RegisteringReturnsToTheLoginPageWithTheAddressAndForgottenPasswordsAreAnswered) {
+    DengluLayer* login = openLogin();
+    ASSERT_NE(login, nullptr);
+    EXPECT_EQ(login->panel()->textureName(), "denglu1.png");
+    tapNode(button(login->loginPage(), "denglu_zhmm.png"));
+    EXPECT_EQ(toasts().back(), AccountForm::kForgotPassword);
+
+    tapNode(button(login->loginPage(), "denglu_zhucebtn.png"));
+    EXPECT_EQ(login->panel()->textureName(), "denglu1_zc.png");
+    service.script(ServiceOperations::kRegister,
+                   {200, ScriptedService::answer(ServiceOperations::kRegister, "{\"status\":1}")});
+    type(login->registerEmailBox(), "new@x.cn");
+    type(login->registerPasswordBox(), kPassword);
+    type(login->registerConfirmBox(), kPassword);
+    tapNode(button(login->registerPage(), "Install/dengluz9.png"));
+    frames(2);
+    EXPECT_TRUE(login->loginPage()->isVisible());
+    EXPECT_EQ(login->panel()->textureName(), "denglu1.png");
+    EXPECT_EQ(login->emailBox()->getText(), "new@x.cn");
+    EXPECT_EQ(login->passwordBox()->getText(), "");
 }
 
 TEST_F(LoginScreen, RememberToggleStoresOnlyTheFlagUntilALoginSucceeds) {

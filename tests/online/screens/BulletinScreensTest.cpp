@@ -8,6 +8,7 @@
 #include "map/LevelScene.h"
 #include "map/ScreenLinks.h"
 #include "online/GonggaoLayer.h"
+#include "scene/LabelTTF.h"
 #include "store/LibaoLayer.h"
 #include "ui/MenuItem.h"
 
@@ -171,4 +172,39 @@ TEST_F(BulletinScreens, AThousandEntriesScrollThroughAHandfulOfCells) {
     ASSERT_NE(label, nullptr);
     EXPECT_EQ(label->getString(), "第" + std::to_string(cell->getIdx()));
     snapshot("scrolled");
+}
+
+// An entry longer than its box ends on an ellipsis inside the box, whole lines
+// only; an entry that fits is shown as it stands.
+TEST_F(BulletinScreens, ALongEntryEndsOnAnEllipsisInsideItsBox) {
+    std::string longEntry;
+    for (int i = 0; i < 40; ++i) longEntry += "新版本上线，";
+    hub()->bulletinStr = "<bulletin><entry><text>短公告</text></entry><entry><text>" + longEntry +
+                         "</text></entry><entry><text>" + std::string(300, 'w') + "</text></entry></bulletin>";
+    auto base = glen::Layer::create();
+    show(base.get());
+    auto board = GonggaoLayer::create();
+    ASSERT_TRUE(board);
+    base->addChild(board.get());
+    frames(1);
+    ASSERT_EQ(board->entries().size(), 3u);
+    EXPECT_EQ(board->shownText(0), "短公告");
+    for (size_t i : {size_t(1), size_t(2)}) {
+        const std::string& shown = board->shownText(i);
+        const std::string ellipsis = "…";
+        ASSERT_GT(shown.size(), ellipsis.size()) << i;
+        EXPECT_EQ(shown.substr(shown.size() - ellipsis.size()), ellipsis) << i;
+        EXPECT_EQ(board->entries()[i].compare(0, shown.size() - ellipsis.size(), shown, 0,
+                                              shown.size() - ellipsis.size()),
+                  0)
+            << i; // a head of the entry
+        auto wrapped = glen::LabelTTF::create(shown, "Arial", GonggaoLayer::kFontSize, {GonggaoLayer::kTextWidth, 0},
+                                              glen::TextAlignment::Left);
+        EXPECT_LE(wrapped->getContentSize().height, GonggaoLayer::kCellHeight) << i;
+        // Not much shorter than it could be: one more character would not fit.
+        auto longer = glen::LabelTTF::create(board->entries()[i].substr(0, shown.size() - ellipsis.size() + 3) + ellipsis,
+                                             "Arial", GonggaoLayer::kFontSize, {GonggaoLayer::kTextWidth, 0},
+                                             glen::TextAlignment::Left);
+        EXPECT_GT(longer->getContentSize().height, GonggaoLayer::kCellHeight) << i;
+    }
 }

@@ -3,6 +3,8 @@
 // nickname overlay, and the cases a signed-out player and odd answers give.
 #include "OnlineScreenFixture.h"
 
+#include <cstdlib>
+
 #include "combat/LostLayer.h"
 #include "combat/ResultCommon.h"
 #include "combat/WinLayerNext_wjms.h"
@@ -14,6 +16,7 @@
 #include "online/RankingLayer.h"
 #include "online/RanklevelLayer.h"
 #include "online/RanklistLayer.h"
+#include "online/ServiceSettings.h"
 #include "storage/KeyValueStore.h"
 #include "ui/MenuItem.h"
 
@@ -111,7 +114,11 @@ TEST_F(LeaderboardScreens, WorldMapBoardShowsBothBoardsSwitchesTabsAndScrollsFif
     EXPECT_TRUE(kills->isVisible());
     EXPECT_TRUE(board->getNormalTabMenu()->isEnabled());
     EXPECT_FALSE(board->getEndlessTabMenu()->isEnabled());
-    EXPECT_EQ(firstItem(board->getEndlessTabMenu())->getChildren().front()->getOpacity(), 200);
+    // The chosen tab stands out; the other is dimmed.
+    EXPECT_EQ(firstItem(board->getEndlessTabMenu())->getChildren().front()->getOpacity(), 255);
+    EXPECT_GT(firstItem(board->getEndlessTabMenu())->getScale(), 1.0f);
+    EXPECT_LT(firstItem(board->getNormalTabMenu())->getChildren().front()->getOpacity(), 255);
+    EXPECT_EQ(firstItem(board->getNormalTabMenu())->getScale(), 1.0f);
     dump = snapshot("03_endless_board");
     EXPECT_EQ(nodesWithText(dump, "500").size(), 1u);
 
@@ -346,4 +353,47 @@ TEST_F(LeaderboardScreens, NicknameOverlayRenamesUpToTenCharactersAndSendsNothin
     back();
     wait(0.5);
     EXPECT_EQ(childOf<RanklevelLayer>(base()), nullptr);
+}
+
+// A rename shows in the player's own row of both boards as soon as the service
+// has taken it, not after the next fetch.
+TEST_F(LeaderboardScreens, ARenameShowsInTheOwnRowOfBothBoardsAtOnce) {
+    const SeededPlayer& me = players()[10]; // 11th on both boards
+    signIn(me.email, me.password);
+    auto board = RanklevelLayer::create();
+    base()->addChild(board.get());
+    frames(1);
+    wait(0.5);
+    ASSERT_EQ(board->getScoreList()->rows().at(10)->getName(), me.nickname);
+    tapNode(firstItem(board->getChangeNameMenu()));
+    frames(1);
+    board->getNameBox()->setText("改过的名字");
+    tapNode(firstItem(board->getOverlayMenu()));
+    frames(2);
+    for (RanklistLayer* list : {board->getScoreList(), board->getKillList()}) {
+        EXPECT_EQ(list->rows().at(10)->getName(), "改过的名字");
+        EXPECT_EQ(list->rows().at(9)->getName(), players()[9].nickname); // only the own row
+    }
+    EXPECT_EQ(board->getNicknameText()->getString(), "改过的名字");
+}
+
+// With the service out of reach the board says so where the rows would be;
+// a board that answered with no rows says that instead.
+TEST_F(LeaderboardScreens, UnreachableServiceIsSaidInPlaceOfTheRows) {
+    ::setenv(ServiceSettings::kEndpointVariable, "http://127.0.0.1:1/TrailmarkService.asmx", 1);
+    auto board = RanklevelLayer::create();
+    base()->addChild(board.get());
+    frames(2);
+    wait(0.5);
+    for (RanklistLayer* list : {board->getScoreList(), board->getKillList()}) {
+        EXPECT_TRUE(list->rows().empty());
+        EXPECT_EQ(list->message(), RanklistLayer::kMsgUnavailable);
+    }
+    EXPECT_EQ(nodesWithText(snapshot("unreachable"), RanklistLayer::kMsgUnavailable).size(), 1u); // the shown tab
+
+    RanklistLayer* list = board->getScoreList();
+    list->parseXML("<list rank=\"0\" best=\"0\"></list>");
+    EXPECT_EQ(list->message(), RanklistLayer::kMsgNoRows);
+    list->parseXML("<list rank=\"1\" best=\"5\"><row><n>1</n><name>甲</name><v>5</v></row></list>");
+    EXPECT_EQ(list->message(), "");
 }

@@ -15,6 +15,7 @@
 #include "shell/Audio.h"
 #include "storage/KeyValueStore.h"
 #include "ui/MenuItem.h"
+#include "widgets/ConfirmPopup.h"
 
 namespace {
 
@@ -35,6 +36,21 @@ protected:
         frames(1);
         wait(0.5);
         return childOf<InstallLayer_one>(map_.get());
+    }
+    // The logout button, then 确定 on its question.
+    // The question that is asking (not one still fading from an earlier answer).
+    static ConfirmPopup* askingQuestion(InstallLayer_one* panel) {
+        for (auto& c : panel->getChildren())
+            if (auto* q = dynamic_cast<ConfirmPopup*>(c.get()); q && !q->isClosing()) return q;
+        return nullptr;
+    }
+    void logOut(InstallLayer_one* panel) {
+        tapNode(firstItem(panel->getLogoutMenu()));
+        ConfirmPopup* question = askingQuestion(panel);
+        ASSERT_NE(question, nullptr);
+        EXPECT_EQ(question->getQuestion()->getString(), InstallLayer_one::kAskLogout);
+        wait(0.35);
+        tapNode(question->getConfirmButton());
     }
     void close(InstallLayer_one* panel) {
         tapNode(firstItem(panel->getCloseMenu()));
@@ -157,7 +173,23 @@ TEST_P(Logout, ResetsOnlyWhenEveryUploadSucceeded) {
     EXPECT_EQ(panel->getNicknameLabel()->getString(), "昵称  :  " + store().getString(profile::nickname, ""));
     EXPECT_EQ(panel->getAccountLabel()->getString(), std::string("logout.") + c.name + "@test.cn");
     bridge().clear();
-    tapNode(firstItem(panel->getLogoutMenu()));
+    // The question first: 取消 and Back send nothing and clear nothing.
+    for (bool byBack : {false, true}) {
+        tapNode(firstItem(panel->getLogoutMenu()));
+        ConfirmPopup* question = childOf<ConfirmPopup>(panel);
+        ASSERT_NE(question, nullptr);
+        wait(0.35);
+        if (byBack)
+            back();
+        else
+            tapNode(question->getCancelButton());
+        wait(0.5);
+        EXPECT_EQ(childOf<ConfirmPopup>(panel), nullptr);
+        EXPECT_TRUE(panel->isOpen());
+        EXPECT_TRUE(bridge().calls().empty());
+        EXPECT_EQ(ServiceOperations::userId(), userId);
+    }
+    logOut(panel);
     EXPECT_EQ(bridge().calls().front().method, "showDialog");
     EXPECT_EQ(bridge().calls().front().text, "正在注销账号....");
     frames(1); // the answers
@@ -204,7 +236,8 @@ TEST_P(Logout, ResetsOnlyWhenEveryUploadSucceeded) {
     // With the file mended, a second logout sends all three again and resets.
     writeFile(writableFile(RecordFiles::kPetFile), originalPets);
     bridge().clear();
-    tapNode(firstItem(panel->getLogoutMenu()));
+    wait(0.3); // the first question has faded
+    logOut(panel);
     frames(1);
     EXPECT_TRUE(toasts().empty());
     EXPECT_EQ(ServiceOperations::userId(), "");
@@ -245,7 +278,7 @@ TEST_F(SettingsScreens, LogInFromThePanelThenLogOutWithTheReset) {
     wait(1.2); // long enough for a scene change to have happened
     EXPECT_EQ(glen::Director::getInstance()->getRunningScene(), shown_.get());
 
-    tapNode(firstItem(panel->getLogoutMenu()));
+    logOut(panel);
     frames(1);
     EXPECT_EQ(ServiceOperations::userId(), "");
     EXPECT_EQ(store().getInt(profile::MYDIAMOND, -1), 0);

@@ -6,6 +6,7 @@
 #include "scene/LabelTTF.h"
 #include "squad/ConfigScene.h"
 #include "squad/CwjhLayer.h"
+#include "widgets/ConfirmPopup.h"
 
 #include <sqlite3.h>
 
@@ -76,7 +77,7 @@ TEST_F(CwjhLayerTest, EvolvingGrowsTheTargetAndRemovesTheDevouredPetInTwoWrites)
     EXPECT_TRUE(panel->getDevourImage()->isVisible());
     const PetRecord target = storedPet(2);
     const uint64_t writes = RecordFiles::writeCount();
-    tapButton(panel->getEvolveButton());
+    evolve(panel);
     EXPECT_EQ(RecordFiles::writeCount() - writes, 2u);
     EXPECT_EQ(store().getInt(profile::PETNUM), 2);
     EXPECT_EQ(data()->g_petNum, 2);
@@ -99,6 +100,38 @@ TEST_F(CwjhLayerTest, EvolvingGrowsTheTargetAndRemovesTheDevouredPetInTwoWrites)
     EXPECT_EQ(panel->petCount(), 3);
 }
 
+// Evolving eats a pet for good: the button first asks, naming it; 取消 and the
+// Back key keep every pet and write nothing, and only 确定 evolves.
+TEST_F(CwjhLayerTest, EvolvingAsksFirstAndCancelOrBackWritesNothing) {
+    writePets(numbered(4));
+    CwjhLayer* panel = openEvolution();
+    tapPet(panel, 2);
+    tapPet(panel, 1);
+    const Snapshot before = snapshot();
+    for (bool byBack : {false, true}) {
+        SCOPED_TRACE(byBack);
+        tapButton(panel->getEvolveButton());
+        auto* question = findIn<ConfirmPopup>(panel);
+        ASSERT_NE(question, nullptr);
+        EXPECT_NE(question->getQuestion()->getString().find("宠1"), std::string::npos);
+        wait(0.35);
+        tapListChild(panel->petCard(3)); // the list beneath takes no touch meanwhile
+        EXPECT_EQ(panel->getDevoured(), 1);
+        if (byBack)
+            back();
+        else
+            tapButton(question->getCancelButton());
+        wait(0.5);
+        EXPECT_EQ(findIn<ConfirmPopup>(panel), nullptr);
+        EXPECT_TRUE(snapshot() == before);
+        EXPECT_EQ(panel->petCount(), 4);
+        EXPECT_TRUE(squad()->isRunning()); // Back closed the question only
+    }
+    evolve(panel);
+    EXPECT_EQ(store().getInt(profile::PETNUM), 2);
+    EXPECT_EQ(panel->petCount(), 3);
+}
+
 TEST_F(CwjhLayerTest, TheDeployedNumberFollowsTheRemoval) {
     struct Case {
         int deployed, target, devoured, after;
@@ -109,7 +142,7 @@ TEST_F(CwjhLayerTest, TheDeployedNumberFollowsTheRemoval) {
         CwjhLayer* panel = openEvolution();
         tapPet(panel, c.target);
         tapPet(panel, c.devoured);
-        tapButton(panel->getEvolveButton());
+        evolve(panel);
         EXPECT_EQ(store().getInt(profile::PETTYPE), c.after) << c.deployed << "/" << c.devoured;
         EXPECT_EQ(store().getInt(profile::PETNUM), 4);
     }
@@ -140,7 +173,7 @@ TEST_F(CwjhLayerTest, RefusalsAreTipsThatWriteNothing) {
         CwjhLayer* panel = openEvolution();
         const Snapshot before = snapshot();
         for (int n : c.taps) tapPet(panel, n);
-        if (c.evolve) tapButton(panel->getEvolveButton());
+        if (c.evolve) evolve(panel);
         EXPECT_TRUE(snapshot() == before) << c.name;
         if (c.tip) {
             EXPECT_TRUE(hasTip(panel, c.tip)) << c.name;
@@ -159,7 +192,7 @@ TEST_F(CwjhLayerTest, SlotTapsAndResetClearTheChoice) {
     EXPECT_FALSE(panel->getDevourMarker()->isVisible());
     EXPECT_EQ(panel->getTarget(), 2);
     const Snapshot before = snapshot();
-    tapButton(panel->getEvolveButton()); // the devoured slot is empty
+    evolve(panel); // the devoured slot is empty
     EXPECT_TRUE(snapshot() == before);
     tapPet(panel, 0);
     host().tap(panel->targetSlotPosition());
@@ -185,7 +218,7 @@ TEST_F(CwjhLayerTest, AnEvolutionWhosePetFileCannotBeWrittenChangesNothing) {
     const std::filesystem::path pets = RecordFiles::writablePath(RecordFiles::kPetFile);
     std::filesystem::rename(pets, pets.string() + ".kept");
     std::filesystem::create_directory(pets);
-    tapButton(panel->getEvolveButton());
+    evolve(panel);
     std::filesystem::remove(pets);
     std::filesystem::rename(pets.string() + ".kept", pets);
     EXPECT_EQ(store().writeCount(), profileWrites);
@@ -212,7 +245,7 @@ TEST_F(CwjhLayerTest, AnEvolutionThatCannotBeSavedWhollySavesNoneOfIt) {
     tapPet(panel, 1);
     onProfile(store().path(), "CREATE TRIGGER keep_count BEFORE UPDATE ON kv WHEN NEW.key = 'PETNUM' "
                               "BEGIN SELECT RAISE(ABORT, 'refused'); END");
-    tapButton(panel->getEvolveButton());
+    evolve(panel);
     onProfile(store().path(), "DROP TRIGGER keep_count");
     const int last = store().getInt(profile::PETNUM);
     ASSERT_EQ(last, 4);

@@ -194,6 +194,11 @@ TEST_F(CwpzLayerTest, RenamingTakesSixCharactersAndUpdatesTheList) {
     EXPECT_EQ(storedPet(0).name, "小火龙一二三");
     EXPECT_EQ(storedPet(1).name, "小水");
     EXPECT_EQ(pets->getNameLabel()->getString(), "小火龙一二三");
+    // Six characters stay clear of the 改名 button beside them.
+    glen::LabelTTF* name = pets->getNameLabel();
+    glen::MenuItem* naming = pets->getNamingButton();
+    EXPECT_LE(name->getPositionX() + name->getContentSize().width * name->getScaleX(),
+              naming->getPositionX() - naming->getContentSize().width / 2);
     wait(0.5);
     EXPECT_EQ(findIn<CwpzLayer_gaiming>(pets), nullptr);
 

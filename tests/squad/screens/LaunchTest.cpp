@@ -68,7 +68,7 @@ protected:
             frames(1);
             tapListChild(panel->petCard(n));
         }
-        tapButton(panel->getEvolveButton());
+        evolve(panel);
         wait(2);
         return storedPet(0);
     }

@@ -74,6 +74,7 @@ TEST_F(WplLayerTest, EachEffectFamilySpendsOneAndChangesItsValue) {
     WplLayer* bag = openBag();
     select(bag, 12);
     tapButton(bag->getUseButton());
+    wait(WplLayer::kUseRestSeconds);
     tapButton(bag->getUseButton());
     EXPECT_EQ(storedPet(1).exp, 4);
     EXPECT_EQ(storedPet(1).type, 2);
@@ -88,6 +89,40 @@ TEST_F(WplLayerTest, EachEffectFamilySpendsOneAndChangesItsValue) {
     EXPECT_EQ(storedPet(1).exp, 9);
     EXPECT_EQ(storedPet(1).type, 4);
     EXPECT_EQ(storedItem(13).amount, 2);
+}
+
+// A double tap is one use: the button rests for a moment after each use, and
+// then uses again.
+TEST_F(WplLayerTest, ADoubleTapUsesOneItem) {
+    deploy(pet(1, 1));
+    WplLayer* bag = openBag();
+    select(bag, 17);
+    tapButton(bag->getUseButton());
+    tapButton(bag->getUseButton());
+    EXPECT_EQ(store().getInt(profile::DOUBLEEXP), 20);
+    EXPECT_EQ(storedItem(17).amount, 2);
+    EXPECT_FALSE(bag->getUseButton()->isEnabled());
+    ASSERT_NE(bag->getMessage(), nullptr);
+    EXPECT_EQ(bag->getMessage()->getString(), "双倍经验+20");
+    wait(WplLayer::kUseRestSeconds);
+    EXPECT_TRUE(bag->getUseButton()->isEnabled());
+    tapButton(bag->getUseButton());
+    EXPECT_EQ(store().getInt(profile::DOUBLEEXP), 40);
+    EXPECT_EQ(storedItem(17).amount, 1);
+    // The last one: after the rest the button stays off, as for an empty stack.
+    wait(WplLayer::kUseRestSeconds);
+    tapButton(bag->getUseButton());
+    wait(WplLayer::kUseRestSeconds);
+    EXPECT_EQ(storedItem(17).amount, 0);
+    EXPECT_FALSE(bag->getUseButton()->isEnabled());
+    // Another item is a new choice: it can be used at once, in the rest.
+    select(bag, 18);
+    tapButton(bag->getUseButton());
+    EXPECT_EQ(store().getInt(profile::DOUBLECOIN), 20);
+    select(bag, 19);
+    tapButton(bag->getUseButton());
+    EXPECT_EQ(store().getInt(profile::DOUBLECOIN), 40);
+    EXPECT_EQ(storedItem(19).amount, 2);
 }
 
 TEST_F(WplLayerTest, RefusedUsesWriteNothing) {

@@ -1,5 +1,8 @@
 #include "support/SquadFixture.h"
 
+#include "squad/CwjhLayer.h"
+#include "widgets/ConfirmPopup.h"
+
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -141,4 +144,12 @@ SquadFixture::Snapshot SquadFixture::snapshot() const {
     s.profile = bytesOf(glen::FileUtils::instance().writablePath() + glen::KeyValueStore::kFileName);
     s.profileWrites = glen::KeyValueStore::shared().writeCount();
     return s;
+}
+
+void SquadFixture::evolve(CwjhLayer* panel) {
+    tapButton(panel->getEvolveButton());
+    if (auto* question = findIn<ConfirmPopup>(panel)) {
+        wait(0.35);
+        tapButton(question->getConfirmButton());
+    }
 }

@@ -17,6 +17,8 @@
 
 class ConfigScene;
 
+class CwjhLayer;
+
 class SquadFixture : public GameScreenFixture {
 protected:
     void SetUp() override;
@@ -36,6 +38,8 @@ protected:
     // The squad screen on `tab` (as the world map opens it), running at once.
     ConfigScene* openSquad(int configTab);
     void tapButton(glen::MenuItem* item) { tapNode(item); }
+    // The evolution panel's evolve button and, when it asks, 确定.
+    void evolve(CwjhLayer* panel);
     // Taps the child of a list's container: scrolls nothing, clicks it.
     void tapListChild(glen::Node* child);
     // A drag of `dy` design units that starts on `node`.

@@ -1,5 +1,7 @@
 #include "support/StoreFixture.h"
 
+#include "store/ShopLayer.h"
+
 #include <cstdlib>
 #include <functional>
 #include <optional>
@@ -112,6 +114,10 @@ TEST_P(GiftCards, SellOnlyToMoreThanThePrice) {
     EXPECT_EQ(profileStore().getInt(profile::DOUBLECOIN), c.coin);
     EXPECT_EQ(profileStore().getInt(profile::DOUBLEEXP), c.exp);
     EXPECT_EQ(itemAmount(LibaoScroll::kCaptureItem), capture + c.captureCards);
+    // A refusal says why, on the gift window.
+    LibaoLayer* window = find<LibaoLayer>(map_.get());
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(countText(window, ShopLayer::kNotEnoughZobeans), c.sold ? 0 : 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cards, GiftCards,

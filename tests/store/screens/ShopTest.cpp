@@ -65,13 +65,17 @@ TEST_F(ShopTest, EveryTopBarButtonOpensTheShopWhichSwallowsTheMapBeneath) {
         EXPECT_EQ(shop->getOpacity(), 160);
         EXPECT_FALSE(GameData::shareGameData()->g_noPopup);
         wait(0.5);
-        // The shop's own top bar shows but does not react, and the map's
-        // buttons under the shop do not either.
-        tapNode(buttonShowing(shop, "level_shop.png"));
+        // The shop's own top bar opens no second shop, and the map's buttons
+        // under the shop do not react; its "+" badges say where more of each
+        // currency comes from.
+        for (const char* own : {"level_shop.png", "level_diamond.png", "level_zodou.png"})
+            tapNode(buttonShowing(shop, own));
         wait(0.5);
         int shops = 0;
         for (auto& c : map_->getChildren()) shops += dynamic_cast<ShopLayer*>(c.get()) != nullptr;
         EXPECT_EQ(shops, 1) << picture;
+        EXPECT_EQ(countText(shop, ShopLayer::kMoreDiamonds), 1) << picture;
+        EXPECT_EQ(countText(shop, ShopLayer::kMoreZobeans), 1) << picture;
         // The close button: 0.1 s later the shop is gone and the map's Back key works again.
         tapNode(shop->closeButton());
         wait(0.2);
@@ -109,22 +113,29 @@ TEST_F(ShopTest, ABalanceBelowZeroIsShownAndStoredAsZero) {
     EXPECT_EQ(shop->diamondLabel->text(), "0");
 }
 
+// The Back key goes back to the parent only if it listened when the shop
+// opened: a squad panel that never answers Back must not take the next press.
 TEST_F(ShopTest, FromThePromptItPutsTheMovedParentBackOnClosing) {
-    auto parent = glen::Layer::create();
-    show(parent.get());
-    parent->setPosition(40, -30);
-    auto shop = ShopLayer::create(2);
-    ASSERT_TRUE(shop);
-    parent->addChild(shop.get(), 9999);
-    frames(1);
-    shop->resumeCallback();
-    wait(0.05);
-    EXPECT_EQ(parent->getPosition().x, 40); // not before the 0.1 s
-    wait(0.1);
-    EXPECT_EQ(parent->getPosition().x, 0);
-    EXPECT_EQ(parent->getPosition().y, 0);
-    EXPECT_TRUE(parent->isKeypadEnabled());
-    EXPECT_TRUE(parent->getChildren().empty());
+    for (bool listened : {false, true}) {
+        SCOPED_TRACE(listened);
+        auto parent = glen::Layer::create();
+        show(parent.get());
+        parent->setKeypadEnabled(listened);
+        parent->setPosition(40, -30);
+        auto shop = ShopLayer::create(2);
+        ASSERT_TRUE(shop);
+        parent->addChild(shop.get(), 9999);
+        frames(1);
+        EXPECT_FALSE(parent->isKeypadEnabled());
+        shop->resumeCallback();
+        wait(0.05);
+        EXPECT_EQ(parent->getPosition().x, 40); // not before the 0.1 s
+        wait(0.1);
+        EXPECT_EQ(parent->getPosition().x, 0);
+        EXPECT_EQ(parent->getPosition().y, 0);
+        EXPECT_EQ(parent->isKeypadEnabled(), listened);
+        EXPECT_TRUE(parent->getChildren().empty());
+    }
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "data/GameData.h"
 #include "data/ProfileKeys.h"
 #include "store/HuiyuanLayer.h"
+#include "store/ShopLayer.h"
 
 namespace {
 
@@ -38,6 +39,8 @@ TEST_P(VipPurchases, SellsOnlyToMoreThanThePrice) {
     EXPECT_EQ(profileStore().getInt(profile::DOUBLECOIN), c.coin);
     EXPECT_EQ(profileStore().getInt(profile::DOUBLEEXP), c.exp);
     EXPECT_EQ(profileStore().getInt(profile::MYZOBEAN), c.beansAfter);
+    // A refusal says why.
+    EXPECT_EQ(countText(cards, ShopLayer::kNotEnoughZobeans), c.sold ? 0 : 1);
     // The charge labels roll to the new values; the map's crown lights.
     wait(2);
     EXPECT_EQ(cards->doubleCoinLabel->getString(), std::to_string(c.coin));

@@ -107,7 +107,7 @@ TEST_F(WheelTest, AllWeightOnCellZeroGivesTheTicketBackEverySpin) {
         EXPECT_EQ(turntable_times, 2);
         EXPECT_EQ(profileStore().getInt(profile::LOTTERYNUM), 2);
         EXPECT_EQ(itemAmount(1), 2);
-        EXPECT_EQ(countText(t, "剩余次数：\n2"), 1);
+        EXPECT_EQ(countText(t, "剩余次数：2"), 1);
     }
 }
 
@@ -138,25 +138,44 @@ TEST_F(WheelTest, StepsCarryTheLapOffsetSoEverySpinEndsOnItsCell) {
     }
 }
 
-TEST_F(WheelTest, EachStepWaitsAtLeastAsLongAsTheOneBefore) {
-    tickets(1);
+// The spin is paced on game time: each step comes when it is due (a quick run,
+// then eight slowing steps), within one frame, at 60 and at 20 frames a second
+// alike, so the spin lasts as long in a window as on the headless host.
+TEST_F(WheelTest, EachStepComesWhenItIsDueWhateverTheFrameRate) {
+    tickets(2);
     weights({0, 0, 0, 0, 0, 0, 1, 0});
     Turntable* t = open();
     ASSERT_NE(t, nullptr);
-    spin(t);
-    const auto& times = t->stepTimes();
-    ASSERT_EQ(times.size(), 23u);
-    EXPECT_GE(times.front(), 0.01f);
-    for (size_t i = 1; i < times.size(); ++i) EXPECT_GE(times[i] + 1e-6f, times[i - 1]) << i;
-    // While it runs and while the card is shown, start and return do nothing.
-    EXPECT_FALSE(t->startMenu->isEnabled());
-    collect(t);
-    EXPECT_TRUE(t->startMenu->isEnabled());
-    EXPECT_EQ(profileStore().getInt(profile::MYDIAMOND), 5000);
+    const double plannedTotal = Turntable::stepDue(23, 23);
+    EXPECT_NEAR(plannedTotal, 15 * 0.05 + 1.52, 1e-4); // 2.27 s
+    for (double frame : {1.0 / 60, 1.0 / 20}) {
+        SCOPED_TRACE(frame);
+        glen::Director::getInstance()->setAnimationInterval(frame);
+        spin(t);
+        const int steps = t->targetSteps; // the second spin carries the first's lap offset
+        const auto& times = t->stepTimes();
+        ASSERT_EQ(times.size(), size_t(steps));
+        for (size_t i = 0; i < times.size(); ++i) {
+            const double due = Turntable::stepDue(int(i) + 1, steps);
+            EXPECT_GE(times[i] + 1e-4, due) << i;
+            EXPECT_LE(times[i], due + frame + 1e-4) << i; // late by less than a frame, never more
+        }
+        // The gaps grow over the last eight steps: the highlight slows onto the prize.
+        for (size_t i = 16; i < times.size(); ++i)
+            EXPECT_GT(times[i] - times[i - 1] + frame, times[i - 1] - times[i - 2]) << i;
+        EXPECT_EQ(highlightedCell(t), 6);
+        // While it runs and while the card is shown, start and return do nothing.
+        EXPECT_FALSE(t->startMenu->isEnabled());
+        collect(t);
+        EXPECT_TRUE(t->startMenu->isEnabled());
+    }
+    glen::Director::getInstance()->setAnimationInterval(1.0 / 60);
+    EXPECT_EQ(profileStore().getInt(profile::MYDIAMOND), 10000); // cell 6: 5000 diamonds a spin
 }
 
-// A step that took longer (a slow frame) makes every later step wait as long.
-TEST_F(WheelTest, AStepReschedulesTheNextWithItsOwnTime) {
+// A slow frame delays the step it falls on and no other: the steps after it
+// keep to their times, so the spin still ends when it was due.
+TEST_F(WheelTest, ASlowFrameDoesNotSlowTheRestOfTheSpin) {
     tickets(1);
     weights({0, 0, 0, 0, 0, 0, 1, 0});
     Turntable* t = open();
@@ -164,15 +183,16 @@ TEST_F(WheelTest, AStepReschedulesTheNextWithItsOwnTime) {
     tapNode(t->startButton());
     frames(1);
     ASSERT_TRUE(t->isScheduled("runAct"));
-    t->runAct(0.1f); // as the scheduler calls it after a 0.1 s frame
+    wait(0.2);
     const size_t before = t->stepTimes().size();
-    wait(0.08);
-    EXPECT_EQ(t->stepTimes().size(), before); // not yet
-    wait(0.05);
-    ASSERT_EQ(t->stepTimes().size(), before + 1);
-    EXPECT_GE(t->stepTimes().back() + 1e-4f, 0.1f);
+    glen::Director::getInstance()->setAnimationInterval(0.3); // one frame of 0.3 s
+    frames(1);
+    glen::Director::getInstance()->setAnimationInterval(1.0 / 60);
+    ASSERT_EQ(t->stepTimes().size(), before + 1); // one step, however long the frame
     for (int i = 0; i < 2000 && t->isScheduled("runAct"); ++i) frames(1);
-    for (size_t i = before; i < t->stepTimes().size(); ++i) EXPECT_GE(t->stepTimes()[i] + 1e-4f, 0.1f) << i;
+    const auto& times = t->stepTimes();
+    ASSERT_EQ(times.size(), 23u);
+    EXPECT_NEAR(times.back(), Turntable::stepDue(23, 23), 1.0 / 60 + 1e-4);
     EXPECT_EQ(highlightedCell(t), 6);
 }
 
