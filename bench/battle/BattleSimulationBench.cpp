@@ -5,8 +5,9 @@
 //
 // Only the battle is timed: the data folder and the profile are set up once.
 // The warm run keeps one host (and its caches) for all its battles; the cold
-// run builds a host per battle inside the clock, and the ratio of the two
-// says how much of a cold battle is decoding. The battle's own profile writes stay
+// run builds a host per battle inside the clock. Warm and cold runs take
+// turns; each run's simulated seconds per processor second is held to the
+// goal of 3000, the median of the runs with their spread. The battle's own profile writes stay
 // durable (each a synced commit); "kv_writes" counts them per battle and
 // "fsync_share" estimates the part of the wall time they take, from the cost
 // of one durable write measured in the same run.
@@ -37,6 +38,7 @@
 #include "storage/KeyValueStore.h"
 #include "BattleBenchSetup.h"
 #include "support/RatioReporter.h"
+#include "support/Turns.h"
 
 namespace fs = std::filesystem;
 
@@ -98,6 +100,9 @@ struct Totals {
     uint64_t writes = 0;
 };
 
+// Simulated seconds per processor second, one value a run.
+std::vector<double> warmRates, coldRates;
+
 void report(benchmark::State& state, const Totals& t, double writeCost) {
     const double battles = double(state.iterations());
     state.counters["sim_s_per_s"] = t.simulated / t.real;
@@ -138,9 +143,9 @@ void BM_WholeBattleSimulated(benchmark::State& state) {
     }
     glen::setLogSink({});
     report(state, t, writeCost);
+    warmRates.push_back(t.simulated / t.cpu);
     fs::remove_all(dir);
 }
-BENCHMARK(BM_WholeBattleSimulated)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(40);
 
 // The same battle in a fresh host each time: every picture is decoded again.
 // Its excess over the warm battle is the decoding a cold start pays.
@@ -158,9 +163,9 @@ void BM_WholeBattleColdCaches(benchmark::State& state) {
     }
     glen::setLogSink({});
     report(state, t, writeCost);
+    coldRates.push_back(t.simulated / t.cpu);
     fs::remove_all(dir);
 }
-BENCHMARK(BM_WholeBattleColdCaches)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
 
 } // namespace
 
@@ -168,10 +173,18 @@ int main(int argc, char** argv) {
     setenv("SDL_VIDEODRIVER", "dummy", 0);
     setenv("SDL_AUDIODRIVER", "dummy", 0);
     glen::Engine engine;
+    bench::takeRunMode(argc, argv);
+    auto battles = [](int n) {
+        return [n](benchmark::internal::Benchmark* b) {
+            b->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(n);
+        };
+    };
+    bench::registerInTurns({{"BM_WholeBattleSimulated", BM_WholeBattleSimulated, battles(10)},
+                            {"BM_WholeBattleColdCaches", BM_WholeBattleColdCaches, battles(3)}});
     benchmark::Initialize(&argc, argv);
-    // Below 1 by the share of a cold battle's time that goes to decoding.
-    bench::RatioReporter reporter({{"BM_WholeBattleSimulated", "BM_WholeBattleColdCaches", 1.0}});
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    bench::printRatio("warm battle simulated s", "processor s", warmRates, 3000, bench::Goal::AtLeast);
+    bench::printRatio("cold battle simulated s", "processor s", coldRates, 3000, bench::Goal::AtLeast);
     return 0;
 }
