@@ -7,6 +7,7 @@
 #include <numbers>
 
 #include "core/Log.h"
+#include "core/EngineContext.h"
 #include "render/TextureCache.h"
 #include "scene/ParticleSystemCache.h"
 #include "scene/ParticleSystemConfig.h"
@@ -114,6 +115,7 @@ void ParticleSystem::resetSystem() {
     elapsed_ = emitCounter_ = 0;
     emitted_ = 0;
     particles_.clear();
+    backlog_.clear();
 }
 
 void ParticleSystem::onEnter() {
@@ -163,15 +165,48 @@ void ParticleSystem::emit(Vec2 origin) {
     ++emitted_;
 }
 
-void ParticleSystem::update(float frameDt) {
-    const double dt = frameDt;
-    const float fdt = frameDt;
-    // Age first, so that a full system refills the places freed this frame.
+void ParticleSystem::move(Particle& p, float fdt) const {
     const Vec2 gravityStep = config_->gravity * fdt;
     // Radial and tangential pulls need each particle's direction from the
     // emitter (a square root); most descriptions have neither.
     const bool pulled = config_->radialAccel != 0 || config_->radialAccelVar != 0 || config_->tangentialAccel != 0 ||
                         config_->tangentialAccelVar != 0;
+    if (pulled) {
+        Vec2 radial;
+        if (p.position.x != 0 || p.position.y != 0) radial = p.position * (1 / p.position.length());
+        const Vec2 tangential{-radial.y, radial.x};
+        p.velocity += (radial * p.radialAccel + tangential * p.tangentialAccel) * fdt;
+    }
+    p.velocity += gravityStep;
+    p.position += p.velocity * fdt;
+    p.color = plus(p.color, p.colorDelta, fdt);
+    p.size = std::max(0.f, p.size + p.sizeDelta * fdt);
+    p.rotation += p.rotationDelta * fdt;
+}
+
+void ParticleSystem::catchUp() {
+    if (backlog_.empty()) return;
+    for (Particle& p : particles_) {
+        for (size_t k = p.owedFrom; k < backlog_.size(); ++k) move(p, backlog_[k]);
+        p.owedFrom = 0;
+    }
+    backlog_.clear();
+}
+
+std::span<const ParticleSystem::Particle> ParticleSystem::particles() const {
+    const_cast<ParticleSystem*>(this)->catchUp();
+    return particles_;
+}
+
+void ParticleSystem::update(float frameDt) {
+    const double dt = frameDt;
+    const float fdt = frameDt;
+    // Motion can wait while frames are not drawn, up to a bound on what is owed.
+    constexpr size_t kMostOwed = 600;
+    const bool defer = !EngineContext::current().framesDrawn && backlog_.size() < kMostOwed;
+    if (!defer) catchUp();
+    else backlog_.push_back(fdt);
+    // Age first, so that a full system refills the places freed this frame.
     for (size_t i = 0; i < particles_.size();) {
         Particle& p = particles_[i];
         p.timeToLive -= fdt;
@@ -180,19 +215,11 @@ void ParticleSystem::update(float frameDt) {
             particles_.pop_back();
             continue;
         }
-        if (pulled) {
-            Vec2 radial;
-            if (p.position.x != 0 || p.position.y != 0) radial = p.position * (1 / p.position.length());
-            const Vec2 tangential{-radial.y, radial.x};
-            p.velocity += (radial * p.radialAccel + tangential * p.tangentialAccel) * fdt;
-        }
-        p.velocity += gravityStep;
-        p.position += p.velocity * fdt;
-        p.color = plus(p.color, p.colorDelta, fdt);
-        p.size = std::max(0.f, p.size + p.sizeDelta * fdt);
-        p.rotation += p.rotationDelta * fdt;
+        if (!defer) move(p, fdt);
         ++i;
     }
+    // Born this frame: owed nothing yet.
+    const auto firstNew = particles_.size();
 
     if (active_) {
         const double rate = config_->emissionRate();
@@ -213,6 +240,7 @@ void ParticleSystem::update(float frameDt) {
         }
         if (config_->isFinite() && elapsed_ + kEpsilon >= config_->emitDuration) stopSystem();
     }
+    for (size_t i = firstNew; i < particles_.size(); ++i) particles_[i].owedFrom = uint32_t(backlog_.size());
 
     if (autoRemove_ && !active_ && particles_.empty() && parent_) {
         // The parent may hold the last reference: nothing may touch this node afterwards.
@@ -222,6 +250,7 @@ void ParticleSystem::update(float frameDt) {
 }
 
 void ParticleSystem::draw(Renderer& renderer, const AffineTransform& toWorld, uint8_t opacity) {
+    catchUp();
     if (particles_.empty() || !texture_) return;
     const Rect whole(0, 0, float(texture_->pixelsWide()), float(texture_->pixelsHigh()));
     const BlendMode blend = config_->additive ? BlendMode::Additive : BlendMode::Normal;

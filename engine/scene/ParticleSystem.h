@@ -47,6 +47,9 @@ public:
         float size, sizeDelta;
         float rotation, rotationDelta; // degrees, counter-clockwise
         float timeToLive;
+        // Frames of motion still owed (from this index of the system's
+        // backlog on) while no frame is drawn.
+        uint32_t owedFrom = 0;
     };
 
     // From a description file found through the resource search paths.
@@ -93,7 +96,8 @@ public:
     size_t particleCount() const { return particles_.size(); }
     // Particles emitted since the start or the last reset.
     size_t emittedCount() const { return emitted_; }
-    std::span<const Particle> particles() const { return particles_; }
+    // The live particles, moved up to the last frame.
+    std::span<const Particle> particles() const;
 
     void onEnter() override;
     void update(float dt) override;
@@ -110,11 +114,20 @@ private:
     // base + var * spread(), drawing only when var is not 0.
     float vary(float base, float var);
     static Texture* softDot();
+    // One frame of motion, colour, size and spin for one particle.
+    void move(Particle& p, float dt) const;
+    // Applies every frame of motion owed since the last drawn frame.
+    void catchUp();
 
     std::unique_ptr<ParticleSystemConfig> config_;
     std::string file_;
     Ptr<Texture> texture_;
     std::vector<Particle> particles_;
+    // The frame times of the frames not drawn since the particles last moved:
+    // a host that draws no frame ages the particles each frame (their count
+    // and lives stay exact) but moves them only when they are next looked at
+    // or drawn, so those that die unseen are never moved at all.
+    std::vector<float> backlog_;
     // Small and cheap to seed: systems are made by the dozen every second.
     std::minstd_rand random_;
     ParticlePositionType positionType_ = ParticlePositionType::Free;
