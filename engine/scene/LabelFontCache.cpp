@@ -31,8 +31,10 @@ LabelFontCache::~LabelFontCache() {
 
 std::string LabelFontCache::resolve(const std::string& fontName) {
     auto& files = FileUtils::instance();
-    // Every label asks on every change: the answer is kept for as long as
-    // the search paths stay as they were.
+    // Every label asks on every change: an answer found among the resources
+    // is kept for as long as the search paths stay as they were. The system
+    // font, the last resort while the resources are not in place, is not:
+    // the next ask looks for them again.
     if (files.searchPaths() != resolvedWith_) {
         resolved_.clear();
         resolvedWith_ = files.searchPaths();
@@ -51,7 +53,7 @@ std::string LabelFontCache::resolve(const std::string& fontName) {
     }
     if (found.empty() && reported_.insert(fontName).second)
         log("fonts: no font for \"%s\" (nor %s, nor %s)", fontName.c_str(), kDefaultFont, kSystemFont);
-    resolved_[fontName] = found;
+    if (!found.empty() && found != kSystemFont) resolved_[fontName] = found;
     return found;
 }
 

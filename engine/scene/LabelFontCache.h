@@ -8,6 +8,9 @@
 // /usr/share/fonts/truetype/droid/DroidSansFallbackFull.ttf stands in, which
 // covers Chinese. Each fallback is logged once per name.
 //
+// A name found among the resources is resolved once while the search paths
+// stay the same.
+//
 // Fonts are opened once per (file, size, outline) and kept for the engine's
 // life, each outline width a face of its own (switching one face's outline
 // throws its glyph cache away). A font file is read into memory once and
