@@ -20,6 +20,7 @@
 #include <ctime>
 #include <filesystem>
 #include <memory>
+#include <vector>
 
 #include "board/GameLayer.h"
 #include "board/GameMain.h"
@@ -44,18 +45,58 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The scripted player's eye: the largest group by the board's own neighbour
+// rule, read off the stones' types. Probing through the game's selection
+// (checkOn, then selectedStars to undo it) would play the selection sound and
+// restart the stones' actions 84 times a simulated second, which is the
+// bench's cost, not the game's; the taps that follow go through the game.
 Location largestGroup(GameLayer& layer) {
-    Location best{0, 0};
-    size_t bestSize = 0;
-    for (int c = 0; c < 7; ++c)
-        for (int r = 0; r < 6; ++r) {
-            layer.selectedStars(false);
-            layer.removeArray.clear();
-            const size_t n = size_t(layer.checkOn(c, r));
-            if (n > bestSize) bestSize = n, best = {c, r};
+    constexpr int kColumns = 7, kRows = 6;
+    int type[kColumns][kRows];
+    int rows[kColumns];
+    for (int c = 0; c < kColumns; ++c) {
+        rows[c] = c < int(layer.starArray.size()) ? int(layer.starArray[size_t(c)].size()) : 0;
+        for (int r = 0; r < kRows; ++r) {
+            const Star* star = r < rows[c] ? layer.getStarInArray(c, r) : nullptr;
+            type[c][r] = star ? star->starType : -1;
         }
-    layer.selectedStars(false);
-    layer.removeArray.clear();
+    }
+    const int columns = int(layer.starArray.size());
+    bool seen[kColumns][kRows] = {};
+    Location best{0, 0};
+    int bestSize = 0;
+    for (int c0 = 0; c0 < columns && c0 < kColumns; ++c0)
+        for (int r0 = 0; r0 < rows[c0]; ++r0) {
+            if (seen[c0][r0] || type[c0][r0] < 0) continue;
+            const int want = type[c0][r0];
+            int size = 0;
+            std::vector<Location> todo{{c0, r0}};
+            seen[c0][r0] = true;
+            while (!todo.empty()) {
+                const Location at = todo.back();
+                todo.pop_back();
+                ++size;
+                const int c = at.column, r = at.row, lastRow = rows[c] - 1;
+                auto visit = [&](int nc, int nr) {
+                    if (nc < 0 || nc >= columns || nr < 0 || nr >= rows[nc] || nr >= kRows) return;
+                    if (seen[nc][nr] || type[nc][nr] != want) return;
+                    seen[nc][nr] = true;
+                    todo.push_back({nc, nr});
+                };
+                if (c > 0) visit(c - 1, r);
+                if (r > 0) visit(c, r - 1);
+                if (c < columns - 1) visit(c + 1, r);
+                if (r < lastRow) visit(c, r + 1);
+                if (c % 2 != 0) {
+                    if (c > 0 && r < lastRow) visit(c - 1, r + 1);
+                    if (c < columns - 1 && r < lastRow) visit(c + 1, r + 1);
+                } else {
+                    if (c > 0 && r > 0) visit(c - 1, r - 1);
+                    if (c < columns - 1 && r > 0) visit(c + 1, r - 1);
+                }
+            }
+            if (size > bestSize) bestSize = size, best = {c0, r0};
+        }
     return best;
 }
 
