@@ -123,46 +123,74 @@ void ParticleSystem::onEnter() {
     scheduleUpdate();
 }
 
-float ParticleSystem::spread() {
+float ParticleSystem::spread(std::minstd_rand& random) {
     // The top 24 of the generator's 31 bits, exactly representable in a float.
-    return float((random_() - std::minstd_rand::min()) >> 7) * (2.f / 16777216.f) - 1;
+    return float((random() - std::minstd_rand::min()) >> 7) * (2.f / 16777216.f) - 1;
 }
 
-float ParticleSystem::vary(float base, float var) {
+float ParticleSystem::vary(std::minstd_rand& random, float base, float var) {
     // No draw for a value that does not vary: most descriptions vary only a few.
-    return var == 0 ? base : base + var * spread();
+    return var == 0 ? base : base + var * spread(random);
 }
 
-void ParticleSystem::emit(Vec2 origin) {
+float ParticleSystem::vary(float base, float var) { return vary(random_, base, var); }
+
+unsigned ParticleSystem::drawsAfterLife() const {
     const ParticleSystemConfig& c = *config_;
+    unsigned n = 0;
+    for (float var : {c.spread.x, c.spread.y, c.directionVar, c.speedVar, c.radialAccelVar, c.tangentialAccelVar,
+                      c.colorStartVar.r, c.colorStartVar.g, c.colorStartVar.b, c.colorStartVar.a, c.colorEndVar.r,
+                      c.colorEndVar.g, c.colorEndVar.b, c.colorEndVar.a, c.sizeStartVar, c.spinStartVar,
+                      c.spinEndVar})
+        n += var != 0;
+    if (c.sizeEnd >= 0) n += c.sizeEndVar != 0;
+    return n;
+}
+
+void ParticleSystem::emit(Vec2 origin, bool later) {
     Particle& p = particles_.emplace_back();
-    p.timeToLive = std::max(0.f, vary(c.life, c.lifeVar));
-    p.position = {vary(0, c.spread.x), vary(0, c.spread.y)};
+    // The life is drawn now, so the count and the lives stay exact; the rest
+    // can be drawn later from a copy of the generator as it stands here.
+    p.timeToLive = p.lifeAtBirth = std::max(0.f, vary(config_->life, config_->lifeVar));
     p.birthOrigin = origin;
-    const float angle = vary(c.direction, c.directionVar) * kRadiansPerDegree;
-    const float speed = vary(c.speed, c.speedVar);
+    if (later) {
+        p.unborn = true;
+        p.randomAtBirth = random_;
+        random_.discard(drawsAfterLife());
+    } else {
+        completeBirth(p, random_);
+    }
+    ++emitted_;
+}
+
+void ParticleSystem::completeBirth(Particle& p, std::minstd_rand& random) const {
+    const ParticleSystemConfig& c = *config_;
+    p.unborn = false;
+    p.position = {vary(random, 0, c.spread.x), vary(random, 0, c.spread.y)};
+    const float angle = vary(random, c.direction, c.directionVar) * kRadiansPerDegree;
+    const float speed = vary(random, c.speed, c.speedVar);
     p.velocity = {std::cos(angle) * speed, std::sin(angle) * speed};
-    p.radialAccel = vary(c.radialAccel, c.radialAccelVar);
-    p.tangentialAccel = vary(c.tangentialAccel, c.tangentialAccelVar);
+    p.radialAccel = vary(random, c.radialAccel, c.radialAccelVar);
+    p.tangentialAccel = vary(random, c.tangentialAccel, c.tangentialAccelVar);
 
     auto varyColor = [&](Color4F base, Color4F var) {
-        return Color4F{vary(base.r, var.r), vary(base.g, var.g), vary(base.b, var.b), vary(base.a, var.a)};
+        return Color4F{vary(random, base.r, var.r), vary(random, base.g, var.g), vary(random, base.b, var.b),
+                       vary(random, base.a, var.a)};
     };
     const Color4F start = varyColor(c.colorStart, c.colorStartVar), end = varyColor(c.colorEnd, c.colorEndVar);
-    p.size = std::max(0.f, vary(c.sizeStart, c.sizeStartVar));
-    const float endSize = c.sizeEnd < 0 ? p.size : std::max(0.f, vary(c.sizeEnd, c.sizeEndVar));
-    p.rotation = vary(c.spinStart, c.spinStartVar);
-    const float endRotation = vary(c.spinEnd, c.spinEndVar);
+    p.size = std::max(0.f, vary(random, c.sizeStart, c.sizeStartVar));
+    const float endSize = c.sizeEnd < 0 ? p.size : std::max(0.f, vary(random, c.sizeEnd, c.sizeEndVar));
+    p.rotation = vary(random, c.spinStart, c.spinStartVar);
+    const float endRotation = vary(random, c.spinEnd, c.spinEndVar);
 
     p.color = start;
-    if (p.timeToLive > 0) {
-        const float inv = 1 / p.timeToLive;
+    if (p.lifeAtBirth > 0) {
+        const float inv = 1 / p.lifeAtBirth;
         p.colorDelta = {(end.r - start.r) * inv, (end.g - start.g) * inv, (end.b - start.b) * inv,
                         (end.a - start.a) * inv};
         p.sizeDelta = (endSize - p.size) * inv;
         p.rotationDelta = (endRotation - p.rotation) * inv;
     }
-    ++emitted_;
 }
 
 void ParticleSystem::move(Particle& p, float fdt) const {
@@ -187,6 +215,7 @@ void ParticleSystem::move(Particle& p, float fdt) const {
 void ParticleSystem::catchUp() {
     if (backlog_.empty()) return;
     for (Particle& p : particles_) {
+        if (p.unborn) completeBirth(p, p.randomAtBirth);
         for (size_t k = p.owedFrom; k < backlog_.size(); ++k) move(p, backlog_[k]);
         p.owedFrom = 0;
     }
@@ -231,7 +260,7 @@ void ParticleSystem::update(float frameDt) {
             if (emitCounter_ + kEpsilon >= 1 && !isFull()) {
                 const Vec2 origin = nodeToWorldTransform().apply({0, 0});
                 while (emitCounter_ + kEpsilon >= 1 && !isFull()) {
-                    emit(origin);
+                    emit(origin, defer);
                     emitCounter_ -= 1;
                 }
             }

@@ -47,9 +47,14 @@ public:
         float size, sizeDelta;
         float rotation, rotationDelta; // degrees, counter-clockwise
         float timeToLive;
+        float lifeAtBirth;
         // Frames of motion still owed (from this index of the system's
         // backlog on) while no frame is drawn.
         uint32_t owedFrom = 0;
+        // Born while no frame was drawn: only the life is drawn yet, the rest
+        // comes from this copy of the generator when the particle is seen.
+        bool unborn = false;
+        std::minstd_rand randomAtBirth;
     };
 
     // From a description file found through the resource search paths.
@@ -108,10 +113,16 @@ public:
     ~ParticleSystem() override;
 
 private:
-    void emit(Vec2 origin);
+    // With `later`, only the life is drawn now (see Particle::unborn).
+    void emit(Vec2 origin, bool later);
+    // Draws the particle's start after its life, from `random`.
+    void completeBirth(Particle& p, std::minstd_rand& random) const;
+    // How many numbers completeBirth draws for this description.
+    unsigned drawsAfterLife() const;
     // Uniform in [-1, 1).
-    float spread();
+    static float spread(std::minstd_rand& random);
     // base + var * spread(), drawing only when var is not 0.
+    static float vary(std::minstd_rand& random, float base, float var);
     float vary(float base, float var);
     static Texture* softDot();
     // One frame of motion, colour, size and spin for one particle.
