@@ -149,10 +149,9 @@ TrailmarkOperations::TrailmarkOperations(GameStore& store, PasswordHasher& hashe
     };
 }
 
-TrailmarkOperations::Outcome TrailmarkOperations::call(const SoapRequest& request, const Caller& caller) {
+void TrailmarkOperations::checkFields(const SoapRequest& request) {
     const auto* operation = OperationCatalog::find(request.method());
-    const auto handler = handlers_.find(request.method());
-    if (!operation || handler == handlers_.end()) throw clientFault("unknown method " + request.method());
+    if (!operation) throw clientFault("unknown method " + request.method());
     for (const auto& [name, value] : request.fields()) {
         const bool known = std::any_of(operation->fields.begin(), operation->fields.end(),
                                        [&name = name](const auto& field) { return field.name == name; });
@@ -164,7 +163,47 @@ TrailmarkOperations::Outcome TrailmarkOperations::call(const SoapRequest& reques
     for (const auto& field : operation->fields) {
         if (!field.optional) request.require(field.name);
     }
+}
+
+TrailmarkOperations::Outcome TrailmarkOperations::call(const SoapRequest& request, const Caller& caller) {
+    const auto handler = handlers_.find(request.method());
+    if (!OperationCatalog::find(request.method()) || handler == handlers_.end())
+        throw clientFault("unknown method " + request.method());
+    checkFields(request);
     return (this->*handler->second)(request, caller);
+}
+
+void TrailmarkOperations::callThen(const SoapRequest& request, const Caller& caller, Answer answer) {
+    if (request.method() != "UpdateUserInfo") {
+        Outcome outcome;
+        try {
+            outcome = call(request, caller);
+        } catch (...) {
+            answer({}, std::current_exception());
+            return;
+        }
+        answer(std::move(outcome), nullptr);
+        return;
+    }
+    GameStore::CounterUpdate update;
+    GameStore::AccountId id = 0;
+    int present = 0;
+    try {
+        checkFields(request);
+        id = requireAuthorised(request);
+        present = readCounters(request, update);
+    } catch (...) {
+        answer({}, std::current_exception());
+        return;
+    }
+    const bool bests = update.bestScore || update.bestKill;
+    store_.updateCountersThen(
+        id, update, [this, bests, present, answer = std::move(answer)](bool stored, std::exception_ptr error) {
+            if (error) return answer({}, error);
+            if (!stored) return answer({}, std::make_exception_ptr(clientFault("no such account")));
+            if (bests) boardsChanged();
+            answer(status(1, "stored " + std::to_string(present) + " values"), nullptr);
+        });
 }
 
 std::optional<GameStore::AccountId> TrailmarkOperations::authorise(const SoapRequest& request) {
@@ -297,9 +336,7 @@ TrailmarkOperations::Outcome TrailmarkOperations::getAllPetData(const SoapReques
     return {text.value_or(std::string()), text ? "ok" : "ok (none stored)"};
 }
 
-TrailmarkOperations::Outcome TrailmarkOperations::updateUserInfo(const SoapRequest& request, const Caller&) {
-    const auto id = requireAuthorised(request);
-    GameStore::CounterUpdate update;
+int TrailmarkOperations::readCounters(const SoapRequest& request, GameStore::CounterUpdate& update) {
     std::optional<std::int64_t>* targets[] = {
         &update.diamond,   &update.zobean,     &update.petNum,   &update.exp,       &update.heroLevel,
         &update.bestScore, &update.doubleCoin, &update.bestKill, &update.doubleExp, &update.lotteryNum};
@@ -314,6 +351,13 @@ TrailmarkOperations::Outcome TrailmarkOperations::updateUserInfo(const SoapReque
         ++present;
     }
     if (present == 0) throw clientFault("UpdateUserInfo carries no value");
+    return present;
+}
+
+TrailmarkOperations::Outcome TrailmarkOperations::updateUserInfo(const SoapRequest& request, const Caller&) {
+    const auto id = requireAuthorised(request);
+    GameStore::CounterUpdate update;
+    const int present = readCounters(request, update);
     if (!store_.updateCounters(id, update)) throw clientFault("no such account");
     if (update.bestScore || update.bestKill) boardsChanged();
     return status(1, "stored " + std::to_string(present) + " values");

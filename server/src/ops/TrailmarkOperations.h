@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -46,6 +47,12 @@ public:
     // Throws SoapFault for unknown methods, unexpected or missing elements and
     // refusals of operations that carry no status.
     Outcome call(const SoapRequest& request, const Caller& caller);
+    // As call, but a call that waits for a commit (UpdateUserInfo) is
+    // answered once its group is committed, from the store's writer thread,
+    // with no thread waiting meanwhile; any other call, and every refusal, is
+    // answered before this returns. The error is what call would have thrown.
+    using Answer = std::function<void(Outcome outcome, std::exception_ptr error)>;
+    void callThen(const SoapRequest& request, const Caller& caller, Answer answer);
     const Settings& settings() const { return settings_; }
 
     // The pack id a kind is offered under right now: daily packs get the UTC
@@ -62,6 +69,10 @@ private:
     Outcome getBackpack(const SoapRequest&, const Caller&);
     Outcome getAllPetData(const SoapRequest&, const Caller&);
     Outcome updateUserInfo(const SoapRequest&, const Caller&);
+    // The operation's fields against its catalogue entry; throws a client fault.
+    static void checkFields(const SoapRequest& request);
+    // UpdateUserInfo's values; how many there are (at least one, or a client fault).
+    static int readCounters(const SoapRequest& request, GameStore::CounterUpdate& update);
     Outcome updatePetData(const SoapRequest&, const Caller&);
     Outcome updateBackpack(const SoapRequest&, const Caller&);
     Outcome getBulletin(const SoapRequest&, const Caller&);
