@@ -703,8 +703,18 @@ std::vector<BoardIndex::Entry> SqliteStore::loadBoard(Board board) {
 }
 
 std::optional<GameStore::Standing> SqliteStore::standing(Board board, AccountId id) {
-    // The caller's own best is read fresh; the players ahead of it come from
-    // the in-memory board index (a logarithmic look-up, whatever the board's size).
+    // A ranked caller's own best is in the board index, which follows every
+    // write of this process at its commit and another process's within the
+    // writer's next look (at least once a second), as the board's rows do:
+    // then no read transaction is needed, which cost more than the rest of
+    // the call. Otherwise (unranked, or a rebuild due) it is read fresh. The
+    // players ahead come from the index (a logarithmic look-up, whatever the
+    // board's size).
+    auto& index = boardIndex(board);
+    if (const auto mine = index.currentEntry(id)) {
+        const auto ahead = index.playersAhead(mine->best, mine->seq, [this, board] { return loadBoard(board); });
+        return Standing{ahead + 1, mine->best};
+    }
     static const char* const mineScore = "SELECT best_score, score_seq FROM accounts WHERE id = ?1";
     static const char* const mineKill = "SELECT best_kill, kill_seq FROM accounts WHERE id = ?1";
     std::int64_t best = 0, seq = 0;
