@@ -150,7 +150,8 @@ void ServiceHttpServer::postThen(const HttpServer::Request& request, HttpServer:
                                              std::exception_ptr error) {
         if (outcome) {
             logger_.info(address + " " + method + " " + outcome->summary + " " + elapsedText(start));
-            return reply({200, xmlContentType, SoapResponse::result(method, serviceNamespace, outcome->resultText)});
+            return reply({200, xmlContentType,
+                          SoapResponse::result(method, serviceNamespace, outcome->resultText, outcome->escaped)});
         }
         try {
             std::rethrow_exception(error);

@@ -464,7 +464,10 @@ TrailmarkOperations::Outcome TrailmarkOperations::getTop(const SoapRequest& requ
             best = std::to_string(standing->best);
         }
     }
-    return {"<top rank=\"" + rank + "\" myscore=\"" + best + "\">" + boardRows(board) + "</top>", "ok"};
+    // Escaped part by part, as the envelope would escape the whole.
+    return {xmlEscapeText("<top rank=\"" + rank + "\" myscore=\"" + best + "\">") + boardRows(board) +
+                xmlEscapeText("</top>"),
+            "ok", true};
 }
 
 std::string TrailmarkOperations::boardRows(GameStore::Board board) {
@@ -482,6 +485,7 @@ std::string TrailmarkOperations::boardRows(GameStore::Board board) {
         rows += "<row><rank>" + std::to_string(row.rank) + "</rank><name>" + xmlEscapeText(row.nickname) +
                 "</name><value>" + std::to_string(row.value) + "</value></row>";
     }
+    rows = xmlEscapeText(rows);
     std::lock_guard lock(boardMutex_);
     cached = {rows, now, generation};
     return rows;

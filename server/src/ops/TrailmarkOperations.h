@@ -39,6 +39,9 @@ public:
     struct Outcome {
         std::string resultText;
         std::string summary; // for the request log line; never holds a secret
+        // resultText is XML-escaped for the envelope already (a board's rows
+        // are escaped once when built, not on every call).
+        bool escaped = false;
     };
 
     TrailmarkOperations(GameStore& store, PasswordHasher& hasher, LoginThrottle& throttle, const Clock& clock,
@@ -87,9 +90,10 @@ private:
     Outcome signedIn(GameStore::AccountId id, const std::string& how);
     Outcome storeRecord(const SoapRequest& request, const char* field, GameStore::RecordKind kind);
 
-    // The rows part of a board answer, shared by all callers for a moment: it
-    // changes only when a best rises or a name changes. Local changes drop it at
-    // once; the age limit bounds staleness from other service instances.
+    // The rows part of a board answer, escaped for the envelope, shared by all
+    // callers for a moment: it changes only when a best rises or a name
+    // changes. Local changes drop it at once; the age limit bounds staleness
+    // from other service instances.
     std::string boardRows(GameStore::Board board);
     void boardsChanged() { boardGeneration_.fetch_add(1); }
     struct CachedBoard {
