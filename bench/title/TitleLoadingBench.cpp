@@ -1,5 +1,5 @@
 // The title's loading as the player waits for it: from the start of a fresh
-// process to the play button, against a fresh process that only decodes the
+// process to the play button, in the window host, against a fresh process that only decodes the
 // same pictures on as many threads (goal: at most 1.1 times that); and from
 // the start of the process to the title's first drawn frame (a loading frame
 // counts), against 100 ms. Each pair of processes is started in turn, the
@@ -28,8 +28,8 @@
 
 #include "core/CompletionQueue.h"
 #include "core/Log.h"
-#include "desktop/HeadlessHost.h"
 #include "desktop/MemoryTuning.h"
+#include "desktop/WindowHost.h"
 #include "director/Director.h"
 #include "director/Engine.h"
 #include "render/TextureCache.h"
@@ -67,8 +67,9 @@ struct Report {
     double files = 0;
 };
 
-// The title as the program shows it: drawn every frame, each frame
-// delivering whatever has been decoded.
+// The title as the program shows it: in the window host (on SDL's dummy
+// video driver unless SDL_VIDEODRIVER names another), each frame delivering
+// whatever has been decoded, drawn, shown and paced as the program's are.
 Report runTitle() {
     Report r;
     glen::tuneMemoryForPictures(); // as the program starts
@@ -77,25 +78,22 @@ Report runTitle() {
     const auto dir = scratchDir();
     pointAtResources(dir);
     {
-        glen::HeadlessHost host(true);
+        glen::WindowHost host;
+        if (!host.open("title loading")) return r;
         if (threads) glen::TextureCache::instance().setWorkerCount(threads);
         auto title = MenuGameScene::create();
         auto scene = glen::Scene::create();
         scene->addChild(title.get());
-        auto* director = glen::Director::getInstance();
-        director->runWithScene(scene.get());
-        auto& queue = glen::CompletionQueue::instance();
+        glen::Director::getInstance()->runWithScene(scene.get());
         while (!title->playButtonShown()) {
-            // A frame with nothing arrived leaves the core to the decoders, as
-            // a window's wait for the display does.
-            if (r.firstFrameNs && queue.deliverReady() == 0) std::this_thread::sleep_for(std::chrono::microseconds(500));
-            director->frame(1.0 / 60, true);
+            if (!host.step()) return r;
             if (!r.firstFrameNs) r.firstFrameNs = nowNs();
         }
         r.readyNs = nowNs();
         r.files = title->getLoadTotal();
         // The repeated names are still being answered: let them land before
         // the engine is torn down under them.
+        auto& queue = glen::CompletionQueue::instance();
         while (queue.outstanding() || queue.deliverReady()) queue.drainInOrder();
     }
     std::error_code ec;
