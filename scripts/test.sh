@@ -30,8 +30,10 @@ run_suite() {
   ctest --test-dir "$dir" --output-on-failure -j "$jobs" --timeout 300 $ctest_options
 }
 
+# The plain build has the benches too: each runs once at a tiny size among the
+# tests (bench_smoke.*), so none of them rots.
 echo "== plain build"
-run_suite build "" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+run_suite build "" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMARBLEGLEN_BENCH=ON
 
 echo "== sanitizer build"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:strict_string_checks=1

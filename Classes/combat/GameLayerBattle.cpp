@@ -1,6 +1,7 @@
 // The fight half of the battle layer: setting the fight up from the game
 // data, the attacks of both sides, hit points and bars, the end of the fight,
 // the countdown, the hero skills, pause and shop, and the top counters.
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -572,9 +573,10 @@ void GameLayer::runTime() {
         timeLeft -= 0.01f;
     }
     if (timeLabel) {
+        // As "%0.2f" prints it, a hundred times a second without printf's cost.
         char text[32];
-        std::snprintf(text, sizeof text, "%0.2f", timeLeft);
-        timeLabel->setString(text);
+        const auto end = std::to_chars(text, text + sizeof text, timeLeft, std::chars_format::fixed, 2).ptr;
+        timeLabel->setString(std::string(text, end));
     }
 }
 

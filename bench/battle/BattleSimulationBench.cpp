@@ -5,8 +5,9 @@
 //
 // Only the battle is timed: the data folder and the profile are set up once.
 // The warm run keeps one host (and its caches) for all its battles; the cold
-// run builds a host per battle inside the clock, and the ratio of the two
-// says how much of a cold battle is decoding. The battle's own profile writes stay
+// run builds a host per battle inside the clock. Warm and cold runs take
+// turns; each run's simulated seconds per processor second is held to the
+// goal of 3000, the median of the runs with their spread. The battle's own profile writes stay
 // durable (each a synced commit); "kv_writes" counts them per battle and
 // "fsync_share" estimates the part of the wall time they take, from the cost
 // of one durable write measured in the same run.
@@ -19,6 +20,7 @@
 #include <ctime>
 #include <filesystem>
 #include <memory>
+#include <vector>
 
 #include "board/GameLayer.h"
 #include "board/GameMain.h"
@@ -37,23 +39,64 @@
 #include "storage/KeyValueStore.h"
 #include "BattleBenchSetup.h"
 #include "support/RatioReporter.h"
+#include "support/Turns.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
+// The scripted player's eye: the largest group by the board's own neighbour
+// rule, read off the stones' types. Probing through the game's selection
+// (checkOn, then selectedStars to undo it) would play the selection sound and
+// restart the stones' actions 84 times a simulated second, which is the
+// bench's cost, not the game's; the taps that follow go through the game.
 Location largestGroup(GameLayer& layer) {
-    Location best{0, 0};
-    size_t bestSize = 0;
-    for (int c = 0; c < 7; ++c)
-        for (int r = 0; r < 6; ++r) {
-            layer.selectedStars(false);
-            layer.removeArray.clear();
-            const size_t n = size_t(layer.checkOn(c, r));
-            if (n > bestSize) bestSize = n, best = {c, r};
+    constexpr int kColumns = 7, kRows = 6;
+    int type[kColumns][kRows];
+    int rows[kColumns];
+    for (int c = 0; c < kColumns; ++c) {
+        rows[c] = c < int(layer.starArray.size()) ? int(layer.starArray[size_t(c)].size()) : 0;
+        for (int r = 0; r < kRows; ++r) {
+            const Star* star = r < rows[c] ? layer.getStarInArray(c, r) : nullptr;
+            type[c][r] = star ? star->starType : -1;
         }
-    layer.selectedStars(false);
-    layer.removeArray.clear();
+    }
+    const int columns = int(layer.starArray.size());
+    bool seen[kColumns][kRows] = {};
+    Location best{0, 0};
+    int bestSize = 0;
+    for (int c0 = 0; c0 < columns && c0 < kColumns; ++c0)
+        for (int r0 = 0; r0 < rows[c0]; ++r0) {
+            if (seen[c0][r0] || type[c0][r0] < 0) continue;
+            const int want = type[c0][r0];
+            int size = 0;
+            std::vector<Location> todo{{c0, r0}};
+            seen[c0][r0] = true;
+            while (!todo.empty()) {
+                const Location at = todo.back();
+                todo.pop_back();
+                ++size;
+                const int c = at.column, r = at.row, lastRow = rows[c] - 1;
+                auto visit = [&](int nc, int nr) {
+                    if (nc < 0 || nc >= columns || nr < 0 || nr >= rows[nc] || nr >= kRows) return;
+                    if (seen[nc][nr] || type[nc][nr] != want) return;
+                    seen[nc][nr] = true;
+                    todo.push_back({nc, nr});
+                };
+                if (c > 0) visit(c - 1, r);
+                if (r > 0) visit(c, r - 1);
+                if (c < columns - 1) visit(c + 1, r);
+                if (r < lastRow) visit(c, r + 1);
+                if (c % 2 != 0) {
+                    if (c > 0 && r < lastRow) visit(c - 1, r + 1);
+                    if (c < columns - 1 && r < lastRow) visit(c + 1, r + 1);
+                } else {
+                    if (c > 0 && r > 0) visit(c - 1, r - 1);
+                    if (c < columns - 1 && r > 0) visit(c + 1, r - 1);
+                }
+            }
+            if (size > bestSize) bestSize = size, best = {c0, r0};
+        }
     return best;
 }
 
@@ -98,6 +141,9 @@ struct Totals {
     uint64_t writes = 0;
 };
 
+// Simulated seconds per processor second, one value a run.
+std::vector<double> warmRates, coldRates;
+
 void report(benchmark::State& state, const Totals& t, double writeCost) {
     const double battles = double(state.iterations());
     state.counters["sim_s_per_s"] = t.simulated / t.real;
@@ -138,9 +184,9 @@ void BM_WholeBattleSimulated(benchmark::State& state) {
     }
     glen::setLogSink({});
     report(state, t, writeCost);
+    warmRates.push_back(t.simulated / t.cpu);
     fs::remove_all(dir);
 }
-BENCHMARK(BM_WholeBattleSimulated)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(40);
 
 // The same battle in a fresh host each time: every picture is decoded again.
 // Its excess over the warm battle is the decoding a cold start pays.
@@ -158,9 +204,9 @@ void BM_WholeBattleColdCaches(benchmark::State& state) {
     }
     glen::setLogSink({});
     report(state, t, writeCost);
+    coldRates.push_back(t.simulated / t.cpu);
     fs::remove_all(dir);
 }
-BENCHMARK(BM_WholeBattleColdCaches)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
 
 } // namespace
 
@@ -168,10 +214,18 @@ int main(int argc, char** argv) {
     setenv("SDL_VIDEODRIVER", "dummy", 0);
     setenv("SDL_AUDIODRIVER", "dummy", 0);
     glen::Engine engine;
+    bench::takeRunMode(argc, argv);
+    auto battles = [](int n) {
+        return [n](benchmark::internal::Benchmark* b) {
+            b->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(n);
+        };
+    };
+    bench::registerInTurns({{"BM_WholeBattleSimulated", BM_WholeBattleSimulated, battles(10)},
+                            {"BM_WholeBattleColdCaches", BM_WholeBattleColdCaches, battles(3)}});
     benchmark::Initialize(&argc, argv);
-    // Below 1 by the share of a cold battle's time that goes to decoding.
-    bench::RatioReporter reporter({{"BM_WholeBattleSimulated", "BM_WholeBattleColdCaches", 1.0}});
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    bench::printRatio("warm battle simulated s", "processor s", warmRates, 3000, bench::Goal::AtLeast);
+    bench::printRatio("cold battle simulated s", "processor s", coldRates, 3000, bench::Goal::AtLeast);
     return 0;
 }

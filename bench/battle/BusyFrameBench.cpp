@@ -38,6 +38,7 @@
 #include "scene/Sprite.h"
 #include "BattleBenchSetup.h"
 #include "support/RatioReporter.h"
+#include "support/Turns.h"
 
 namespace fs = std::filesystem;
 
@@ -290,12 +291,13 @@ double threadCpuSeconds() {
 }
 
 // Every stone of the board in one group, tapped twice: the frames from the
-// tap until the board takes taps again, each timed on its own (the main
-// thread's processor time). An iteration's time is its worst frame;
-// "worst_ms" is the worst of all, "worst_wall_ms" the worst by the wall clock.
+// tap until the board takes taps again, each timed on its own by the wall
+// clock, drawn and presented. An iteration's time is its worst frame;
+// "worst_ms" is the worst of all, "worst_cpu_ms" the worst by the main
+// thread's processor time.
 void BM_FullBoardClearWorstFrame(benchmark::State& state) {
     const fs::path dir = bench::prepareBattleData("marbleglen-bench-full-clear", 1000000, 1000000);
-    double worstOfAll = 0, worstWallOfAll = 0, frames = 0, over = 0;
+    double worstOfAll = 0, worstCpuOfAll = 0, frames = 0, over = 0;
     double worstQuads = 0, worstCalls = 0, worstRotated = 0, worstRotatedPixels = 0;
     int worstFrame = -1;
     {
@@ -317,16 +319,17 @@ void BM_FullBoardClearWorstFrame(benchmark::State& state) {
                         star->setTextureRect(GameLayer::getRectType(0));
                     }
             const glen::Vec2 at = layer->cellCentre(0, 0);
-            // The main thread's own time for each frame: on a shared machine the
-            // wall time of a frame also counts the time others' work held the core.
-            double worst = 0, worstWall = 0;
+            // Each frame by the wall clock, drawing and presenting included, as
+            // the player sees it; the main thread's processor time beside it
+            // says how much of a slow frame was the machine's other work.
+            double worst = 0, worstCpu = 0;
             int frame = 0;
             auto timed = [&](auto&& f) {
                 const double c0 = threadCpuSeconds();
                 const auto t0 = std::chrono::steady_clock::now();
                 f();
-                const double s = threadCpuSeconds() - c0;
-                worstWall = std::max(worstWall, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+                const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+                worstCpu = std::max(worstCpu, threadCpuSeconds() - c0);
                 if (s > worst) {
                     worst = s, worstFrame = frame;
                     worstQuads = double(renderer->quadsThisFrame());
@@ -344,7 +347,7 @@ void BM_FullBoardClearWorstFrame(benchmark::State& state) {
                 timed([&] { host.touchUp(at); host.step(); });
             }
             for (int i = 0; i < 600 && !(i > 2 && layer->canTouch); ++i) timed([&] { host.step(); });
-            worstWallOfAll = std::max(worstWallOfAll, worstWall);
+            worstCpuOfAll = std::max(worstCpuOfAll, worstCpu);
             state.SetIterationTime(worst);
             worstOfAll = std::max(worstOfAll, worst);
         }
@@ -352,7 +355,7 @@ void BM_FullBoardClearWorstFrame(benchmark::State& state) {
         scene.reset();
     }
     state.counters["worst_ms"] = worstOfAll * 1e3;
-    state.counters["worst_wall_ms"] = worstWallOfAll * 1e3;
+    state.counters["worst_cpu_ms"] = worstCpuOfAll * 1e3;
     // What the last worst frame drew: quads, those not upright, and their pixels.
     state.counters["worst_quads"] = worstQuads;
     state.counters["worst_calls"] = worstCalls; // SDL_RenderGeometry calls: one a run of texture and blending
@@ -365,26 +368,26 @@ void BM_FullBoardClearWorstFrame(benchmark::State& state) {
     fs::remove_all(dir);
 }
 
-// Five repetitions of each: the ratio is the median of five pairs, with its spread.
-BENCHMARK(BM_BusyBattleFrame)->Unit(benchmark::kMicrosecond)->Iterations(60)->Repetitions(5);
-BENCHMARK(BM_RawQuadsOfBusyFrame)->Unit(benchmark::kMicrosecond)->Repetitions(5);
-BENCHMARK(BM_FullBoardClearWorstFrame)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1)->Repetitions(5);
-
 } // namespace
 
 int main(int argc, char** argv) {
     setenv("SDL_VIDEODRIVER", "dummy", 0);
     setenv("SDL_AUDIODRIVER", "dummy", 0);
     glen::Engine engine;
-    // Repetitions of the frame and of its baseline take turns, so each pair
-    // of runs the ratio divides met the same load on a shared machine.
-    std::vector<char*> args(argv, argv + argc);
-    std::string interleave = "--benchmark_enable_random_interleaving=true";
-    args.insert(args.begin() + 1, interleave.data());
-    int count = int(args.size());
-    benchmark::Initialize(&count, args.data());
-    bench::RatioReporter reporter({{"BM_BusyBattleFrame", "BM_RawQuadsOfBusyFrame", 1.3},
-                                   {"BM_BusyBattleFrame", "BM_RawQuadsOfBusyFrame", 1.3, true}});
+    // The frame and its baseline take turns, so each pair of runs the ratio
+    // divides met the same load on a shared machine.
+    bench::takeRunMode(argc, argv);
+    bench::registerInTurns(
+        {{"BM_BusyBattleFrame", BM_BusyBattleFrame,
+          [](benchmark::internal::Benchmark* b) { b->Unit(benchmark::kMicrosecond)->Iterations(60); }},
+         {"BM_RawQuadsOfBusyFrame", BM_RawQuadsOfBusyFrame,
+          [](benchmark::internal::Benchmark* b) { b->Unit(benchmark::kMicrosecond); }},
+         {"BM_FullBoardClearWorstFrame", BM_FullBoardClearWorstFrame, [](benchmark::internal::Benchmark* b) {
+              b->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+          }}});
+    benchmark::Initialize(&argc, argv);
+    bench::RatioReporter reporter({{"BM_BusyBattleFrame", "BM_RawQuadsOfBusyFrame", 1.1},
+                                   {"BM_BusyBattleFrame", "BM_RawQuadsOfBusyFrame", 1.1, true}});
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     // Against the frame budget of the software renderer: 10 ms.

@@ -1,14 +1,16 @@
 // Cost of the record operations on pet files of 10, 100 and 1000 pets (and
 // 200 for the removal), each against a baseline measured in the same run:
 //   read / write  against reading / atomically writing the same bytes raw;
-//   removal       against the pet-by-pet loop (read pet i+1, write it as pet
-//                 i, then clear the last), which rewrites the file once per
-//                 pet above the removed one.
+//   removal       against atomically writing the same file once raw, the
+//                 least a removal can cost; the pet-by-pet loop (read pet
+//                 i+1, write it as pet i, then clear the last), which
+//                 rewrites the file once per moved pet, is printed beside it.
 #include "data/GameData.h"
 #include "data/ProfileKeys.h"
 #include "data/RecordCodec.h"
 #include "data/RecordFiles.h"
 #include "support/RatioReporter.h"
+#include "support/Turns.h"
 
 #include "resources/FileUtils.h"
 #include "resources/Plist.h"
@@ -125,23 +127,28 @@ void BM_RemovePetOneByOne(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(BM_ReadPet)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_ReadRawFile)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_WritePet)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_WriteRawFile)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_RemovePet)->Arg(10)->Arg(100)->Arg(200)->Arg(1000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_RemovePetOneByOne)->Arg(10)->Arg(100)->Arg(200)->Arg(1000)->Unit(benchmark::kMicrosecond)->Iterations(3);
-
 int main(int argc, char** argv) {
-    // The removal is one rewrite of the file, so it must stay well under the
-    // loop that rewrites it once per moved pet, at every size.
-    std::vector<bench::RatioReporter::Ratio> ratios;
-    for (const char* n : {"10", "100", "200", "1000"}) {
-        std::string arg = std::string("/") + n;
-        ratios.push_back({"BM_RemovePet" + arg, "BM_RemovePetOneByOne" + arg, 0.5});
-    }
-    bench::RatioReporter reporter(std::move(ratios));
     glen::Engine engine;
+    bench::takeRunMode(argc, argv);
+    // The removal is one rewrite of the file: at most 1.5 times the raw
+    // atomic write of the same bytes, at every size.
+    const std::vector<int> sizes = bench::smoke() ? std::vector<int>{10} : std::vector<int>{10, 100, 1000};
+    std::vector<bench::Contender> contenders;
+    std::vector<bench::RatioReporter::Ratio> ratios;
+    for (int n : sizes) {
+        auto at = [n](benchmark::internal::Benchmark* b) { b->Arg(n)->Unit(benchmark::kMicrosecond); };
+        auto loop = [n](benchmark::internal::Benchmark* b) { b->Arg(n)->Unit(benchmark::kMicrosecond)->Iterations(3); };
+        contenders.insert(contenders.end(), {{"BM_ReadRawFile", BM_ReadRawFile, at},
+                                             {"BM_ReadPet", BM_ReadPet, at},
+                                             {"BM_WriteRawFile", BM_WriteRawFile, at},
+                                             {"BM_WritePet", BM_WritePet, at},
+                                             {"BM_RemovePet", BM_RemovePet, at},
+                                             {"BM_RemovePetOneByOne", BM_RemovePetOneByOne, loop}});
+        const std::string arg = "/" + std::to_string(n);
+        ratios.push_back({"BM_RemovePet" + arg, "BM_WriteRawFile" + arg, 1.5});
+    }
+    bench::registerInTurns(contenders);
+    bench::RatioReporter reporter(std::move(ratios));
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();

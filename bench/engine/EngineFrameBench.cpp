@@ -15,6 +15,7 @@
 #include "scene/Scene.h"
 #include "scene/Sprite.h"
 #include "support/RatioReporter.h"
+#include "support/Turns.h"
 #include "director/Engine.h"
 
 namespace {
@@ -94,16 +95,16 @@ void BM_EngineFrame(benchmark::State& state) {
     }
 }
 
-BENCHMARK(BM_RawQuads)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_EngineFrame)->Unit(benchmark::kMicrosecond);
-
 } // namespace
 
 int main(int argc, char** argv) {
     setenv("SDL_VIDEODRIVER", "dummy", 0);
     glen::Engine engine;
+    bench::takeRunMode(argc, argv);
+    auto micro = [](benchmark::internal::Benchmark* b) { b->Unit(benchmark::kMicrosecond); };
+    bench::registerInTurns({{"BM_RawQuads", BM_RawQuads, micro}, {"BM_EngineFrame", BM_EngineFrame, micro}});
     benchmark::Initialize(&argc, argv);
-    bench::RatioReporter reporter({{"BM_EngineFrame", "BM_RawQuads", 1.3}});
+    bench::RatioReporter reporter({{"BM_EngineFrame", "BM_RawQuads", 1.1}});
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;

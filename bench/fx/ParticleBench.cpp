@@ -18,6 +18,7 @@
 #include "scene/ParticleSystemConfig.h"
 #include "scene/Scene.h"
 #include "support/RatioReporter.h"
+#include "support/Turns.h"
 #include "director/Engine.h"
 
 namespace {
@@ -161,24 +162,23 @@ void BM_EmptyHostFrame(benchmark::State& state) {
     for (auto _ : state) host.step();
 }
 
-// Five repetitions, taking turns: the ratio is the median of five pairs that met the same load.
-BENCHMARK(BM_EmptyHostFrame)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_RawParticleQuads)->Unit(benchmark::kMicrosecond)->Repetitions(5);
-BENCHMARK(BM_RawParticleCopies)->Unit(benchmark::kMicrosecond)->Repetitions(5);
-BENCHMARK(BM_ParticleSystemFrame)->Unit(benchmark::kMicrosecond)->Repetitions(5);
-
 } // namespace
 
 int main(int argc, char** argv) {
     setenv("SDL_VIDEODRIVER", "dummy", 0);
     glen::Engine engine;
-    std::vector<char*> args(argv, argv + argc);
-    std::string interleave = "--benchmark_enable_random_interleaving=true";
-    args.insert(args.begin() + 1, interleave.data());
-    int count = int(args.size());
-    benchmark::Initialize(&count, args.data());
-    bench::RatioReporter reporter({{"BM_ParticleSystemFrame", std::vector<std::string>{"BM_RawParticleQuads", "BM_RawParticleCopies"}, 1.3},
-                                   {"BM_ParticleSystemFrame", std::vector<std::string>{"BM_RawParticleQuads", "BM_RawParticleCopies"}, 1.3, true}});
+    bench::takeRunMode(argc, argv);
+    auto micro = [](benchmark::internal::Benchmark* b) { b->Unit(benchmark::kMicrosecond); };
+    // The empty frame once, for reading the ratio; then the three in turns.
+    auto* empty = benchmark::RegisterBenchmark("BM_EmptyHostFrame", BM_EmptyHostFrame);
+    micro(empty);
+    if (bench::smoke()) empty->Iterations(1);
+    bench::registerInTurns({{"BM_RawParticleQuads", BM_RawParticleQuads, micro},
+                            {"BM_RawParticleCopies", BM_RawParticleCopies, micro},
+                            {"BM_ParticleSystemFrame", BM_ParticleSystemFrame, micro}});
+    benchmark::Initialize(&argc, argv);
+    const std::vector<std::string> raw{"BM_RawParticleQuads", "BM_RawParticleCopies"};
+    bench::RatioReporter reporter({{"BM_ParticleSystemFrame", raw, 1.1}, {"BM_ParticleSystemFrame", raw, 1.1, true}});
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;

@@ -6,11 +6,12 @@
 //   cold: the client's idle connections are closed before each entry, as
 //         between two visits of a player;
 //   warm: entries back to back, reusing what the last one left open.
-// On one connection the eight calls are answered in turn, so a warm entry
-// costs eight thinking times where the baseline's parallel calls cost about
-// one: its goal is eight times the baseline. Cold, the baseline pays for
-// eight connections and the goal is twice the baseline.
+// Both are held to twice the baseline. Cold, the baseline pays for eight
+// connections; warm, it pays nothing more than one thinking time, while the
+// eight calls on one connection are answered in turn, so a warm entry on one
+// connection costs eight thinking times and stays short of the goal.
 #include "support/RatioReporter.h"
+#include "support/Turns.h"
 #include "support/ScriptedService.h"
 
 #include "online/MapEntrySync.h"
@@ -86,19 +87,22 @@ void BM_MapEntryColdOneConnection(benchmark::State& s) { mapEntry(s, 1, true); }
 void BM_MapEntryColdConnectionPerCall(benchmark::State& s) { mapEntry(s, 8, true); }
 void BM_MapEntryWarmOneConnection(benchmark::State& s) { mapEntry(s, 1, false); }
 void BM_MapEntryWarmConnectionPerCall(benchmark::State& s) { mapEntry(s, 8, false); }
-BENCHMARK(BM_MapEntryColdOneConnection)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(40);
-BENCHMARK(BM_MapEntryColdConnectionPerCall)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(40);
-BENCHMARK(BM_MapEntryWarmOneConnection)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(40);
-BENCHMARK(BM_MapEntryWarmConnectionPerCall)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(40);
-
 } // namespace
 
 int main(int argc, char** argv) {
     glen::Engine engine;
+    bench::takeRunMode(argc, argv);
+    auto entries = [](benchmark::internal::Benchmark* b) {
+        b->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
+    };
+    bench::registerInTurns({{"BM_MapEntryColdOneConnection", BM_MapEntryColdOneConnection, entries},
+                            {"BM_MapEntryColdConnectionPerCall", BM_MapEntryColdConnectionPerCall, entries},
+                            {"BM_MapEntryWarmOneConnection", BM_MapEntryWarmOneConnection, entries},
+                            {"BM_MapEntryWarmConnectionPerCall", BM_MapEntryWarmConnectionPerCall, entries}});
     benchmark::Initialize(&argc, argv);
     bench::RatioReporter reporter({
         {"BM_MapEntryColdOneConnection", "BM_MapEntryColdConnectionPerCall", 2.0},
-        {"BM_MapEntryWarmOneConnection", "BM_MapEntryWarmConnectionPerCall", 8.0},
+        {"BM_MapEntryWarmOneConnection", "BM_MapEntryWarmConnectionPerCall", 2.0},
     });
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();

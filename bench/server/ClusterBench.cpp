@@ -28,6 +28,7 @@
 #include "store/SqliteConnection.h"
 #include "store/SqliteStore.h"
 #include "server/support/KeepAliveClients.h"
+#include "support/RunMode.h"
 #include "server/support/SoapBodies.h"
 
 #include <curl/curl.h>
@@ -579,7 +580,14 @@ Result topUnderOutsideWrites(Instance& instance, const Callers& callers, double 
 
 int main(int argc, char** argv)
 {
-    const double seconds = argc > 1 ? std::atof(argv[1]) : 3.0;
+    // --smoke: both halves once, for a moment, at small sizes.
+    bench::takeRunMode(argc, argv);
+    const double seconds = bench::smoke() ? 0.05 : argc > 1 ? std::atof(argv[1]) : 3.0;
+    // The ranked accounts of the rank half: the smaller size, then the larger,
+    // which the GetTop-under-writes and migration scenarios use (the callers
+    // are spread over the first seededPlayers accounts).
+    const int largeBoard = bench::smoke() ? seededPlayers + 5'000 : 1'000'000;
+    const int smallBoard = bench::smoke() ? seededPlayers : 100'000;
     // "throughput" or "rank" runs only that half.
     const std::string only = argc > 2 ? argv[2] : "";
     const char* server = std::getenv("MARBLEGLEN_BENCH_POSTGRES");
@@ -767,14 +775,14 @@ int main(int argc, char** argv)
     }
 
     // The rank look-up at scale, and GetTop while another process writes.
-    for (const int accounts : {100'000, 1'000'000}) {
+    for (const int accounts : {smallBoard, largeBoard}) {
         const auto file = folder / ("rank-" + std::to_string(accounts) + ".db");
         openSqlite(file);
         seedSqlite(file.string(), accounts);
         {
             Instance one(openSqlite(file), "sqlite:" + file.string());
             rankCost(*one.store, "SQLite", "the caller's best read from the file", accounts);
-            if (accounts == 1'000'000) {
+            if (accounts == largeBoard) {
                 const Callers callers(*one.store);
                 const auto result = topUnderOutsideWrites(one, callers, seconds, [&] {
                     SqliteConnection(file.string(), 5000)
@@ -785,7 +793,7 @@ int main(int argc, char** argv)
                             static_cast<unsigned long long>(one.store->boardLoads()));
             }
         }
-        if (accounts != 1'000'000)
+        if (accounts != largeBoard)
             std::filesystem::remove(file);
         const auto scaled = freshSchema("bench_rank");
         openPostgres(scaled);
@@ -793,7 +801,7 @@ int main(int argc, char** argv)
         {
             Instance one(openPostgres(scaled), scaled);
             rankCost(*one.store, "PostgreSQL", "the caller's best from the index", accounts);
-            if (accounts == 1'000'000) {
+            if (accounts == largeBoard) {
                 const Callers callers(*one.store);
                 const auto result = topUnderOutsideWrites(one, callers, seconds, [&] {
                     PgConnection(scaled).exec("INSERT INTO bulletin (text, created_at) VALUES ('outside', 0)");
@@ -808,8 +816,8 @@ int main(int argc, char** argv)
     {
         // admin migrate: the whole 1M-account SQLite database into an empty PostgreSQL schema,
         // last, so the copy's writes and the autovacuum after it disturb no other scenario.
-        const auto file = folder / "rank-1000000.db";
-        const int accounts = 1'000'000;
+        const int accounts = largeBoard;
+        const auto file = folder / ("rank-" + std::to_string(accounts) + ".db");
         const auto target = freshSchema("bench_migrate");
         std::ostringstream report;
         const auto start = Steady::now();

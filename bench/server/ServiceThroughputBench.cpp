@@ -16,6 +16,7 @@
 #include "security/SessionTokens.h"
 #include "store/SqliteStore.h"
 #include "support/RatioLine.h"
+#include "support/RunMode.h"
 #include "server/support/KeepAliveClients.h"
 #include "server/support/SoapBodies.h"
 
@@ -412,13 +413,15 @@ EntryResult mapEntries(int port, double rate, double seconds, const std::vector<
 
 int main(int argc, char** argv)
 {
-    const double seconds = argc > 1 ? std::atof(argv[1]) : 3.0;
+    // --smoke: every scenario once, for a moment, with a small crowd.
+    bench::takeRunMode(argc, argv);
+    const double seconds = bench::smoke() ? 0.05 : argc > 1 ? std::atof(argv[1]) : 3.0;
     // An optional second argument runs one scenario alone (top, update, login, idle or flood), for profiling.
     const std::string only = argc > 2 ? argv[2] : "";
     // The write scenario takes turns with the ceiling this many times (a third
     // argument): its ratio is the median of the pairs, each pair having met
     // the same load.
-    const int writePairs = std::max(1, argc > 3 ? std::atoi(argv[3]) : 5);
+    const int writePairs = bench::smoke() ? 1 : std::max(1, argc > 3 ? std::atoi(argv[3]) : 5);
     auto wanted = [&](const char* scenario) { return only.empty() || only == scenario; };
     curl_global_init(CURL_GLOBAL_DEFAULT);
     std::random_device random;
@@ -444,10 +447,10 @@ int main(int argc, char** argv)
     }
     Result baseline, top, update, login;
     FloodResult flood;
-    std::vector<double> updateRatios;
+    std::vector<double> updateRatios, topRatios;
     std::vector<std::string> writeBreakdown;
     std::uintmax_t walPeak = 0;
-    constexpr int idleConnections = 1000;
+    const int idleConnections = bench::smoke() ? 16 : 1000;
     std::vector<EntryResult> entries;
     std::size_t idleOpenAtEnd = 0;
     long idleFailures = 0;
@@ -512,8 +515,15 @@ int main(int argc, char** argv)
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
             }
         });
+        // GetTop takes turns with the ceiling as the write scenario does.
         if (wanted("top"))
-            top = hammer(service.port, "GetTop", seconds, [&](int c, long) { return topBodies[c]; });
+            for (int pair = 0; pair < writePairs; ++pair) {
+                const Result ceiling = hammer(barePort, "GetTop", seconds, [&](int c, long) { return topBodies[c]; });
+                top = hammer(service.port, "GetTop", seconds, [&](int c, long) { return topBodies[c]; });
+                topRatios.push_back(top.failures || ceiling.requestsPerSecond <= 0
+                                        ? 0.0
+                                        : top.requestsPerSecond / ceiling.requestsPerSecond);
+            }
         auto updateBody = [&](int c, long i) {
             const auto n = std::to_string(i);
             return envelope("UpdateUserInfo",
@@ -558,7 +568,8 @@ int main(int argc, char** argv)
         }
         if (wanted("idle")) {
             IdleCrowd crowd(service.port, idleConnections);
-            std::this_thread::sleep_for(std::chrono::milliseconds(3200));  // every idle connection has called once
+            // every idle connection has called once
+            std::this_thread::sleep_for(std::chrono::milliseconds(bench::smoke() ? 100 : 3200));
             for (const double rate : {50.0, 100.0, 200.0, 400.0, 800.0})
                 entries.push_back(mapEntries(service.port, rate, seconds, sessions));
             idleOpenAtEnd = crowd.open();
@@ -592,7 +603,7 @@ int main(int argc, char** argv)
     std::printf("%d keep-alive clients, %.1f s per scenario, %u hardware threads\n", clients, seconds,
                 std::thread::hardware_concurrency());
     print("fixed string (ceiling)", baseline, nullptr);
-    if (wanted("top")) print("GetTop (20,000 players)", top, &baseline);
+    if (wanted("top")) print("GetTop (20,000 players, last pair)", top, nullptr);
     if (wanted("update")) {
         print("UpdateUserInfo (full form, last pair)", update, nullptr);
         for (const auto& line : writeBreakdown)
@@ -632,13 +643,8 @@ int main(int argc, char** argv)
             std::printf("\n");
         }
     }
-    auto ratioOf = [&](const Result& r) {
-        // A run with failures does not count as reaching any ratio.
-        return std::vector<double>{r.failures || baseline.requestsPerSecond <= 0
-                                       ? 0.0
-                                       : r.requestsPerSecond / baseline.requestsPerSecond};
-    };
-    if (wanted("top")) bench::printRatio("GetTop req/s", "fixed string req/s", ratioOf(top), goalRatio, bench::Goal::AtLeast);
+    // A run with failures counts as reaching no ratio.
+    if (wanted("top")) bench::printRatio("GetTop req/s", "fixed string req/s", topRatios, goalRatio, bench::Goal::AtLeast);
     if (wanted("update"))
         bench::printRatio("UpdateUserInfo req/s", "fixed string req/s", updateRatios, goalRatio, bench::Goal::AtLeast);
     curl_global_cleanup();

@@ -25,7 +25,9 @@
 #include "squad/CwjhLayer.h"
 #include "squad/CwpzLayer.h"
 #include "storage/KeyValueStore.h"
+#include "director/Engine.h"
 #include "support/RatioReporter.h"
+#include "support/Turns.h"
 
 namespace fs = std::filesystem;
 
@@ -137,13 +139,13 @@ void BM_Evolution(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(BM_OpenPetPanel)->Arg(10)->Arg(1000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_OpenPetPanelCold)->Arg(10)->Arg(1000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_Evolution)->Arg(10)->Arg(500)->Unit(benchmark::kMicrosecond);
-
 int main(int argc, char** argv) {
     setenv("SDL_VIDEODRIVER", "dummy", 0);
     setenv("SDL_AUDIODRIVER", "dummy", 0);
+    glen::Engine context; // the engine's services, which the hosts and scenes below use
+    bench::takeRunMode(argc, argv);
+    // Pet counts: the test command's smoke run keeps them tiny.
+    const int few = 10, many = bench::smoke() ? 20 : 1000, manyEvolve = bench::smoke() ? 20 : 500;
     dataDir = fs::temp_directory_path() / ("marbleglen-squad-bench-" + std::to_string(::getpid()));
     fs::create_directories(dataDir);
 
@@ -151,22 +153,34 @@ int main(int argc, char** argv) {
     uint64_t writes10 = 0, writes500 = 0;
     {
         Engine engine;
-        writePets(10);
+        writePets(few);
         writes10 = evolveOnce(engine);
-        writePets(500);
+        writePets(manyEvolve);
         writes500 = evolveOnce(engine);
     }
-    std::printf("evolution file writes: 10 pets %llu, 500 pets %llu\n", static_cast<unsigned long long>(writes10),
-                static_cast<unsigned long long>(writes500));
+    std::printf("evolution file writes: %d pets %llu, %d pets %llu\n", few, static_cast<unsigned long long>(writes10),
+                manyEvolve, static_cast<unsigned long long>(writes500));
 
-    bench::RatioReporter reporter({{"BM_OpenPetPanel/1000", "BM_OpenPetPanel/10", 3.0},
-                                   {"BM_OpenPetPanelCold/1000", "BM_OpenPetPanelCold/10", 3.0},
-                                   {"BM_Evolution/500", "BM_Evolution/10", 3.0}});
+    auto pets = [](int n) {
+        return [n](benchmark::internal::Benchmark* b) { b->Arg(n)->Unit(benchmark::kMicrosecond); };
+    };
+    bench::registerInTurns({{"BM_OpenPetPanel", BM_OpenPetPanel, pets(few)},
+                            {"BM_OpenPetPanel", BM_OpenPetPanel, pets(many)},
+                            {"BM_OpenPetPanelCold", BM_OpenPetPanelCold, pets(few)},
+                            {"BM_OpenPetPanelCold", BM_OpenPetPanelCold, pets(many)},
+                            {"BM_Evolution", BM_Evolution, pets(few)},
+                            {"BM_Evolution", BM_Evolution, pets(manyEvolve)}});
+    const std::string f = "/" + std::to_string(few), m = "/" + std::to_string(many),
+                      e = "/" + std::to_string(manyEvolve);
+    bench::RatioReporter reporter({{"BM_OpenPetPanel" + m, "BM_OpenPetPanel" + f, 3.0},
+                                   {"BM_OpenPetPanelCold" + m, "BM_OpenPetPanelCold" + f, 3.0},
+                                   {"BM_Evolution" + e, "BM_Evolution" + f, 3.0}});
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     // Counted, not timed: one run gives the figure.
-    bench::printRatio("evolution file writes with 500 pets", "with 10 pets",
+    bench::printRatio("evolution file writes with " + std::to_string(manyEvolve) + " pets",
+                      "with " + std::to_string(few) + " pets",
                       {writes10 ? double(writes500) / double(writes10) : 0.0}, 1.0);
     std::error_code ec;
     fs::remove_all(dataDir, ec);

@@ -1,126 +1,197 @@
-// The title's texture loading: the time from its first request to the play
-// button, against the bound set by decoding the same files on the same number
-// of threads with nothing else to do (goal: at most 1.2 times that bound).
+// The title's loading as the player waits for it: from the start of a fresh
+// process to the play button, in the window host, against a fresh process that only decodes the
+// same pictures on as many threads (goal: at most 1.1 times that); and from
+// the start of the process to the title's first drawn frame (a loading frame
+// counts), against 100 ms. Each pair of processes is started in turn, the
+// title's first; the clock runs from just before the process is started, so
+// loading the program, the engine's start and the title's building count.
 //
-//   bench_title_loading [--threads=N] [benchmark options]
+//   bench_title_loading [--rounds=N] [--smoke] [--threads=N]
+//
+// The decode threads are the texture cache's own default (the processors this
+// process may run on) unless --threads says otherwise.
 #include <SDL.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <memory>
 #include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "core/CompletionQueue.h"
-#include "desktop/HeadlessHost.h"
+#include "core/Log.h"
 #include "desktop/MemoryTuning.h"
+#include "desktop/WindowHost.h"
 #include "director/Director.h"
+#include "director/Engine.h"
 #include "render/TextureCache.h"
 #include "resources/FileUtils.h"
 #include "shell/MenuGameScene.h"
-#include "support/RatioReporter.h"
-#include "director/Engine.h"
+#include "support/RatioLine.h"
+#include "support/Turns.h"
+
+extern char** environ;
 
 namespace {
 
-unsigned threads = std::max(2u, std::thread::hardware_concurrency());
-std::filesystem::path dataDir;
+using Steady = std::chrono::steady_clock;
 
-void pointAtResources() {
+unsigned threads = 0; // 0: the texture cache's default
+
+// Nanoseconds on the monotonic clock, which every process of the machine shares.
+long long nowNs() { return std::chrono::duration_cast<std::chrono::nanoseconds>(Steady::now().time_since_epoch()).count(); }
+
+void pointAtResources(const std::filesystem::path& dataDir) {
     auto& files = glen::FileUtils::instance();
     files.setSearchPaths({MARBLEGLEN_RESOURCE_DIR});
     files.setWritablePath(dataDir.string());
 }
 
-// The list's files once each, in the order the title requests them.
-std::vector<std::string> distinctFiles() {
-    pointAtResources();
-    std::vector<std::string> files;
-    std::set<std::string> seen;
-    for (auto& name : MenuGameScene::readLoadList())
-        if (seen.insert(name).second) files.push_back(name);
-    return files;
+std::filesystem::path scratchDir() {
+    auto dir = std::filesystem::temp_directory_path() / ("marbleglen-title-bench-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    return dir;
 }
 
-void BM_TitleLoadToPlayButton(benchmark::State& state) {
-    for (auto _ : state) {
-        pointAtResources();
-        auto host = std::make_unique<glen::HeadlessHost>(false);
-        glen::TextureCache::instance().setWorkerCount(threads);
+// What a child process reports: times on the shared clock.
+struct Report {
+    long long firstFrameNs = 0, readyNs = 0;
+    double files = 0;
+};
+
+// The title as the program shows it: in the window host (on SDL's dummy
+// video driver unless SDL_VIDEODRIVER names another), each frame delivering
+// whatever has been decoded, drawn, shown and paced as the program's are.
+Report runTitle() {
+    Report r;
+    glen::tuneMemoryForPictures(); // as the program starts
+    glen::Engine engine;
+    glen::setLogSink([](const std::string&) {});
+    const auto dir = scratchDir();
+    pointAtResources(dir);
+    {
+        glen::WindowHost host;
+        if (!host.open("title loading")) return r;
+        if (threads) glen::TextureCache::instance().setWorkerCount(threads);
         auto title = MenuGameScene::create();
         auto scene = glen::Scene::create();
         scene->addChild(title.get());
         glen::Director::getInstance()->runWithScene(scene.get());
-        const auto start = std::chrono::steady_clock::now();
-        title->addload();
-        const auto requested = std::chrono::steady_clock::now();
-        // As the window host runs: each frame delivers whatever has arrived,
-        // so uploads overlap the decodes still in flight.
-        auto* director = glen::Director::getInstance();
         while (!title->playButtonShown()) {
-            // A frame with nothing arrived leaves the core to the decoders, as
-            // a window's wait for the display does.
-            if (glen::CompletionQueue::instance().deliverReady() == 0)
-                std::this_thread::sleep_for(std::chrono::microseconds(500));
-            director->frame(1.0 / 60, false);
+            if (!host.step()) return r;
+            if (!r.firstFrameNs) r.firstFrameNs = nowNs();
         }
-        const auto end = std::chrono::steady_clock::now();
+        r.readyNs = nowNs();
+        r.files = title->getLoadTotal();
         // The repeated names are still being answered: let them land before
         // the engine is torn down under them.
         auto& queue = glen::CompletionQueue::instance();
         while (queue.outstanding() || queue.deliverReady()) queue.drainInOrder();
-        state.SetIterationTime(std::chrono::duration<double>(end - start).count());
-        state.counters["files"] = title->getLoadTotal();
-        state.counters["request_ms"] = std::chrono::duration<double, std::milli>(requested - start).count();
-        title.reset();
-        scene.reset();
-        host.reset();
     }
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+    return r;
 }
 
-void BM_PlainDecodeSameFiles(benchmark::State& state) {
-    const std::vector<std::string> files = distinctFiles();
-    for (auto _ : state) {
-        std::atomic<size_t> next{0};
-        const auto start = std::chrono::steady_clock::now();
-        std::vector<std::thread> pool;
-        for (unsigned t = 0; t < threads; ++t)
-            pool.emplace_back([&] {
-                for (size_t i; (i = next++) < files.size();)
-                    if (SDL_Surface* s = glen::TextureCache::decode(files[i])) SDL_FreeSurface(s);
-            });
-        for (auto& t : pool) t.join();
-        const auto end = std::chrono::steady_clock::now();
-        state.SetIterationTime(std::chrono::duration<double>(end - start).count());
-        state.counters["files"] = static_cast<double>(files.size());
+// The same pictures, each once, decoded on as many threads with nothing else to do.
+Report runPlainDecode() {
+    Report r;
+    glen::tuneMemoryForPictures();
+    glen::Engine engine;
+    glen::setLogSink([](const std::string&) {});
+    const auto dir = scratchDir();
+    pointAtResources(dir);
+    std::vector<std::string> files;
+    std::set<std::string> seen;
+    for (auto& name : MenuGameScene::readLoadList())
+        if (seen.insert(name).second) files.push_back(name);
+    std::atomic<size_t> next{0};
+    std::vector<std::thread> pool;
+    const unsigned n = threads ? threads : glen::TextureCache::defaultWorkerCount();
+    for (unsigned t = 0; t < n; ++t)
+        pool.emplace_back([&] {
+            for (size_t i; (i = next++) < files.size();)
+                if (SDL_Surface* s = glen::TextureCache::decode(files[i])) SDL_FreeSurface(s);
+        });
+    for (auto& t : pool) t.join();
+    r.readyNs = nowNs();
+    r.files = double(files.size());
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+    return r;
+}
+
+// Starts this program again as the given child; its report, with the clock's
+// start just before the process was started.
+bool runChild(const char* role, Report& out, long long& startNs) {
+    int fds[2];
+    if (pipe(fds) != 0) return false;
+    const std::string fd = "--report-fd=" + std::to_string(fds[1]);
+    const std::string threadArg = "--threads=" + std::to_string(threads);
+    std::string roleArg = std::string("--child=") + role;
+    char* args[] = {const_cast<char*>("/proc/self/exe"), roleArg.data(), const_cast<char*>(fd.c_str()),
+                    const_cast<char*>(threadArg.c_str()), nullptr};
+    pid_t pid = 0;
+    startNs = nowNs();
+    const int spawned = posix_spawn(&pid, "/proc/self/exe", nullptr, nullptr, args, environ);
+    close(fds[1]);
+    if (spawned != 0) {
+        close(fds[0]);
+        return false;
     }
+    const ssize_t got = read(fds[0], &out, sizeof out);
+    close(fds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return got == ssize_t(sizeof out) && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 } // namespace
 
-BENCHMARK(BM_PlainDecodeSameFiles)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_TitleLoadToPlayButton)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
-
 int main(int argc, char** argv) {
-    glen::tuneMemoryForPictures(); // as the program starts
-    for (int i = 1; i < argc; ++i)
-        if (std::strncmp(argv[i], "--threads=", 10) == 0) threads = std::max(1, std::atoi(argv[i] + 10));
     setenv("SDL_VIDEODRIVER", "dummy", 0);
     setenv("SDL_AUDIODRIVER", "dummy", 0);
-    dataDir = std::filesystem::temp_directory_path() / ("marbleglen-title-bench-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dataDir);
-    std::printf("decode threads: %u\n", threads);
-    bench::RatioReporter reporter({{"BM_TitleLoadToPlayButton", "BM_PlainDecodeSameFiles", 1.2}});
-    glen::Engine engine;
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    std::error_code ec;
-    std::filesystem::remove_all(dataDir, ec);
+    bench::takeRunMode(argc, argv);
+    std::string child;
+    int reportFd = -1;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strncmp(argv[i], "--threads=", 10) == 0) threads = unsigned(std::max(0, std::atoi(argv[i] + 10)));
+        if (std::strncmp(argv[i], "--child=", 8) == 0) child = argv[i] + 8;
+        if (std::strncmp(argv[i], "--report-fd=", 12) == 0) reportFd = std::atoi(argv[i] + 12);
+    }
+    if (!child.empty()) {
+        const Report r = child == "title" ? runTitle() : runPlainDecode();
+        const ssize_t wrote = write(reportFd, &r, sizeof r);
+        return wrote == ssize_t(sizeof r) ? 0 : 1;
+    }
+    std::printf("decode threads: %u, %d rounds\n", threads ? threads : glen::TextureCache::defaultWorkerCount(),
+                bench::rounds());
+    std::vector<double> loadRatios, firstFrames, loads, decodes;
+    for (int round = 0; round < bench::rounds(); ++round) {
+        Report title, plain;
+        long long titleStart = 0, plainStart = 0;
+        if (!runChild("title", title, titleStart) || !runChild("decode", plain, plainStart)) {
+            std::printf("round %d failed\n", round + 1);
+            continue;
+        }
+        const double loadMs = double(title.readyNs - titleStart) / 1e6;
+        const double decodeMs = double(plain.readyNs - plainStart) / 1e6;
+        const double firstMs = double(title.firstFrameNs - titleStart) / 1e6;
+        std::printf("round %d: title first frame %6.1f ms, play button %6.1f ms (%g files); plain decode %6.1f ms\n",
+                    round + 1, firstMs, loadMs, title.files, decodeMs);
+        std::fflush(stdout);
+        loadRatios.push_back(loadMs / decodeMs);
+        firstFrames.push_back(firstMs / 100);
+    }
+    bench::printRatio("title load from process start", "plain decode from process start", loadRatios, 1.1);
+    bench::printRatio("title first frame from process start", "100 ms", firstFrames, 1.0);
     return 0;
 }

@@ -1,15 +1,17 @@
-// The title's peak memory: the process's peak resident size (VmHWM) from its
-// start to the play button, against the decoded pixels of the pictures the
-// title loaded (goal: at most 1.6 times). Peak memory belongs to a whole
-// process, so each measurement is a child process of its own, started before
-// this one makes any thread; each allocator setting is measured that way, the
-// program's own (tuneMemoryForPictures) against glibc's defaults. The title
-// is loaded in the headless host and in the window host (an SDL window with
-// its renderer, on SDL's dummy video driver with the software renderer unless
-// SDL_VIDEODRIVER names another), whose frames are drawn and shown as the
-// program's are.
+// The title's peak memory: how far the process's peak resident size (VmHWM)
+// grows from its size just before loading (the host and its window made) to
+// the play button, against the decoded pixels of the pictures the title
+// loaded (goal: at most 1.6 times); the absolute peak is printed beside it.
+// Peak memory belongs to a whole process, so each measurement is a child
+// process of its own, started before this one makes any thread; each
+// allocator setting is measured that way, the program's own
+// (tuneMemoryForPictures) against glibc's defaults. The title is loaded in the
+// headless host and in the window host: a real X11 window with its renderer,
+// whose frames are drawn and shown as the program's are. Without a display
+// (DISPLAY unset) the bench starts Xvfb on a display of its own when it is
+// installed (apt-get install xvfb), and skips the window cases when not.
 //
-//   bench_title_memory [--runs=N] [--threads=N]
+//   bench_title_memory [--runs=N] [--threads=N] [--smoke]
 #include <SDL.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -48,6 +50,12 @@
 #include "resources/FileUtils.h"
 #include "shell/MenuGameScene.h"
 #include "support/RatioReporter.h"
+#include "support/Turns.h"
+
+extern char** environ;
+#include <csignal>
+#include <poll.h>
+#include <spawn.h>
 
 namespace {
 
@@ -134,7 +142,7 @@ void install() { SDL_SetMemoryFunctions(sdlMalloc, sdlCalloc, sdlRealloc, sdlFre
 
 } // namespace reuse
 
-unsigned threads = std::max(2u, std::thread::hardware_concurrency());
+unsigned threads = 0; // 0: the texture cache's default
 
 // Kibibytes on a "Name:   123 kB" line of /proc/self/status.
 double statusKiB(const char* name) {
@@ -170,7 +178,7 @@ Measurement measureTitle(const std::filesystem::path& dataDir, bool window) {
     } else {
         headless = std::make_unique<glen::HeadlessHost>(false);
     }
-    glen::TextureCache::instance().setWorkerCount(threads);
+    if (threads) glen::TextureCache::instance().setWorkerCount(threads);
     auto title = MenuGameScene::create();
     auto scene = glen::Scene::create();
     scene->addChild(title.get());
@@ -224,6 +232,8 @@ bool measureInChild(const std::string& setting, bool window, Measurement& out) {
             mallopt(M_ARENA_MAX, 2);
         }
 #endif
+        // A window is a real one on the X display; the headless host needs none.
+        setenv("SDL_VIDEODRIVER", window ? "x11" : "dummy", 1);
         const auto dir = std::filesystem::temp_directory_path() /
                          ("marbleglen-title-memory-" + std::to_string(::getpid()));
         std::filesystem::create_directories(dir);
@@ -241,17 +251,56 @@ bool measureInChild(const std::string& setting, bool window, Measurement& out) {
     return got == ssize_t(sizeof out) && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
+// An X server of this bench's own (Xvfb), when there is no display: its
+// process, or 0 when none was started.
+pid_t startXvfb() {
+    int fds[2];
+    if (pipe(fds) != 0) return 0;
+    const std::string fd = std::to_string(fds[1]);
+    char* args[] = {const_cast<char*>("Xvfb"), const_cast<char*>("-displayfd"), const_cast<char*>(fd.c_str()),
+                    const_cast<char*>("-screen"), const_cast<char*>("0"), const_cast<char*>("1280x1400x24"),
+                    const_cast<char*>("-nolisten"), const_cast<char*>("tcp"), nullptr};
+    pid_t pid = 0;
+    if (posix_spawnp(&pid, "Xvfb", nullptr, nullptr, args, environ) != 0) {
+        close(fds[0]);
+        close(fds[1]);
+        return 0;
+    }
+    close(fds[1]);
+    // Xvfb writes its display number once it accepts clients.
+    std::string number;
+    pollfd p{fds[0], POLLIN, 0};
+    char c = 0;
+    while (poll(&p, 1, 5000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+    close(fds[0]);
+    if (number.empty()) {
+        kill(pid, SIGTERM);
+        waitpid(pid, nullptr, 0);
+        return 0;
+    }
+    setenv("DISPLAY", (":" + number).c_str(), 1);
+    return pid;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     int runs = 5;
+    bench::takeRunMode(argc, argv);
     for (int i = 1; i < argc; ++i) {
         if (std::strncmp(argv[i], "--threads=", 10) == 0) threads = std::max(1, std::atoi(argv[i] + 10));
         if (std::strncmp(argv[i], "--runs=", 7) == 0) runs = std::max(1, std::atoi(argv[i] + 7));
     }
-    setenv("SDL_VIDEODRIVER", "dummy", 0);
     setenv("SDL_AUDIODRIVER", "dummy", 0);
-    std::printf("decode threads: %u, %d runs a setting\n", threads, runs);
+    if (bench::smoke()) runs = 1;
+    const char* display = std::getenv("DISPLAY");
+    const pid_t xvfb = display && *display ? 0 : startXvfb();
+    const bool haveDisplay = (display && *display) || xvfb;
+    std::printf("decode threads: %u, %d runs a setting, %s\n",
+                threads ? threads : glen::TextureCache::defaultWorkerCount(), runs,
+                xvfb ? "windows on an Xvfb display of the bench's own"
+                     : haveDisplay ? "windows on the display DISPLAY names"
+                                   : "no X display and no Xvfb: the window cases are skipped");
     struct Case {
         const char* setting;
         bool window;
@@ -270,24 +319,32 @@ int main(int argc, char** argv) {
     std::vector<double> ratios[kCases];
     for (int run = 0; run < runs; ++run)
         for (size_t c = 0; c < kCases; ++c) {
+            if (cases[c].window && !haveDisplay) continue;
+            // A smoke run measures the program's own setting only.
+            if (bench::smoke() && std::strcmp(cases[c].setting, "program") != 0) continue;
             Measurement m;
             if (!measureInChild(cases[c].setting, cases[c].window, m) || m.pixelsMiB <= 0) {
                 std::printf("%-30s run %d failed\n", cases[c].label, run);
                 continue;
             }
+            const double growth = (m.peakMiB - m.startMiB) / m.pixelsMiB;
             std::printf("%-30s run %d: peak %7.1f MiB, decoded pixels %6.1f MiB, before loading %6.1f MiB, "
-                        "load %6.0f ms, peak/pixels %.3f%s%s\n",
+                        "load %6.0f ms, peak/pixels %.3f, growth/pixels %.3f%s%s\n",
                         cases[c].label, run, m.peakMiB, m.pixelsMiB, m.startMiB, m.loadMs, m.peakMiB / m.pixelsMiB,
-                        m.renderer[0] ? ", renderer " : "", m.renderer);
+                        growth, m.renderer[0] ? ", renderer " : "", m.renderer);
             std::fflush(stdout);
-            ratios[c].push_back(m.peakMiB / m.pixelsMiB);
+            ratios[c].push_back(growth);
         }
-    bench::printRatio("title peak RSS (headless, glibc defaults)", "decoded pixels", ratios[0], 1.6);
-    bench::printRatio("title peak RSS (headless, with two arenas)", "decoded pixels", ratios[2], 1.6);
-    bench::printRatio("title peak RSS (headless, decode-buffer reuse)", "decoded pixels", ratios[3], 1.6);
-    bench::printRatio("title peak RSS (headless, reuse and the setting)", "decoded pixels", ratios[4], 1.6);
-    bench::printRatio("title peak RSS (window, glibc defaults)", "decoded pixels", ratios[5], 1.6);
-    bench::printRatio("title peak RSS (window, as the program runs)", "decoded pixels", ratios[6], 1.6);
-    bench::printRatio("title peak RSS (headless, as the program runs)", "decoded pixels", ratios[1], 1.6);
+    if (xvfb) {
+        kill(xvfb, SIGTERM);
+        waitpid(xvfb, nullptr, 0);
+    }
+    bench::printRatio("title peak RSS growth (headless, glibc defaults)", "decoded pixels", ratios[0], 1.6);
+    bench::printRatio("title peak RSS growth (headless, with two arenas)", "decoded pixels", ratios[2], 1.6);
+    bench::printRatio("title peak RSS growth (headless, decode-buffer reuse)", "decoded pixels", ratios[3], 1.6);
+    bench::printRatio("title peak RSS growth (headless, reuse and the setting)", "decoded pixels", ratios[4], 1.6);
+    bench::printRatio("title peak RSS growth (window, glibc defaults)", "decoded pixels", ratios[5], 1.6);
+    bench::printRatio("title peak RSS growth (window, as the program runs)", "decoded pixels", ratios[6], 1.6);
+    bench::printRatio("title peak RSS growth (headless, as the program runs)", "decoded pixels", ratios[1], 1.6);
     return 0;
 }

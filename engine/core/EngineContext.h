@@ -69,6 +69,9 @@ public:
     KeyDispatcher* keys = nullptr;
     const ScreenFit* screenFit = nullptr;
     Renderer* renderer = nullptr;
+    // Whether the frame being run (or the last one run) is drawn: work that
+    // only shows on screen can wait in a host that does not draw its frames.
+    bool framesDrawn = true;
 
     // The wall clock: seconds since the epoch as the host sees them.
     WallClock& clock() const { return *clock_; }

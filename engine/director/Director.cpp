@@ -119,6 +119,7 @@ void Director::frame(double dt, bool draw) {
     if (!animating_) return;
     // Counted first, so that everything a frame does sees that frame's number.
     ++frames_;
+    EngineContext::current().framesDrawn = draw;
     if (next_) swapScene();
     if (!paused_) {
         scheduler_->update(static_cast<float>(dt));

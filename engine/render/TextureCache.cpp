@@ -6,6 +6,10 @@
 #include <algorithm>
 #include <thread>
 
+#if defined(__linux__)
+#include <sched.h>
+#endif
+
 #include "core/CompletionQueue.h"
 #include "core/EngineContext.h"
 #include "core/Log.h"
@@ -40,6 +44,20 @@ TextureCache::TextureCache() = default;
 TextureCache::~TextureCache() {
     // Jobs still queued finish decoding; their completions find no cache and only free the surface.
     workers_.reset();
+}
+
+unsigned TextureCache::defaultWorkerCount() {
+    // The processors this process may run on, not the machine's: a process
+    // held to a few cores (taskset, a container's share) gains nothing from
+    // more decoders than those, and each one's buffers add to the peak.
+    unsigned usable = 0;
+#if defined(__linux__)
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (sched_getaffinity(0, sizeof allowed, &allowed) == 0) usable = unsigned(CPU_COUNT(&allowed));
+#endif
+    if (usable == 0) usable = std::thread::hardware_concurrency();
+    return std::max(2u, usable);
 }
 
 void TextureCache::setWorkerCount(unsigned n) {
@@ -102,8 +120,7 @@ void TextureCache::addImageAsync(const std::string& name, std::function<void(Tex
         });
         return;
     }
-    if (!workers_) workers_ = std::make_unique<WorkerPool>(
-                       workerCount_ ? workerCount_ : std::max(2u, std::thread::hardware_concurrency()));
+    if (!workers_) workers_ = std::make_unique<WorkerPool>(workerCount_ ? workerCount_ : defaultWorkerCount());
     // Reference counts are not atomic: the completion (which may hold Ptrs) is
     // only ever moved on the decode thread, never copied or destroyed there.
     workers_->post([name, done = std::move(done), ticket, &queue]() mutable {

@@ -37,8 +37,10 @@ public:
     void reloadAllTextures();
     size_t count() const { return textures_.size(); }
 
-    // Decode threads for asynchronous loads (default: the machine's cores).
+    // Decode threads for asynchronous loads (default: defaultWorkerCount()).
     void setWorkerCount(unsigned n);
+    // The processors the process may run on, at least two.
+    static unsigned defaultWorkerCount();
 
     // Decodes a file to a surface; none (logged) when it is missing or unreadable.
     static SDL_Surface* decode(const std::string& name);

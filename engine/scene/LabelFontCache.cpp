@@ -31,6 +31,15 @@ LabelFontCache::~LabelFontCache() {
 
 std::string LabelFontCache::resolve(const std::string& fontName) {
     auto& files = FileUtils::instance();
+    // Every label asks on every change: an answer found among the resources
+    // is kept for as long as the search paths stay as they were. The system
+    // font, the last resort while the resources are not in place, is not:
+    // the next ask looks for them again.
+    if (files.searchPaths() != resolvedWith_) {
+        resolved_.clear();
+        resolvedWith_ = files.searchPaths();
+    }
+    if (auto known = resolved_.find(fontName); known != resolved_.end()) return known->second;
     std::string found;
     if (endsWith(fontName, ".ttf")) {
         found = files.fullPathForFilename(fontName);
@@ -44,19 +53,31 @@ std::string LabelFontCache::resolve(const std::string& fontName) {
     }
     if (found.empty() && reported_.insert(fontName).second)
         log("fonts: no font for \"%s\" (nor %s, nor %s)", fontName.c_str(), kDefaultFont, kSystemFont);
+    if (!found.empty() && found != kSystemFont) resolved_[fontName] = found;
     return found;
 }
 
-TTF_Font* LabelFontCache::font(const std::string& fontName, int size) {
+TTF_Font* LabelFontCache::font(const std::string& fontName, int size, int outline) {
     if (!ready_) return nullptr;
     if (size < 1) size = 1;
+    if (outline < 0) outline = 0;
     const std::string file = resolve(fontName);
     if (file.empty()) return nullptr;
-    auto key = std::make_pair(file, size);
+    auto key = std::make_tuple(file, size, outline);
     auto it = fonts_.find(key);
     if (it != fonts_.end()) return it->second;
-    TTF_Font* f = TTF_OpenFont(file.c_str(), size);
-    if (!f) log("fonts: cannot open %s: %s", file.c_str(), TTF_GetError());
+    auto bytes = files_.find(file);
+    if (bytes == files_.end()) {
+        std::string data;
+        // A path outside the resources (the system font) is read directly.
+        if (auto found = FileUtils::instance().getFileData(file)) data = std::move(*found);
+        bytes = files_.emplace(file, std::move(data)).first;
+    }
+    TTF_Font* f = nullptr;
+    if (!bytes->second.empty())
+        f = TTF_OpenFontRW(SDL_RWFromConstMem(bytes->second.data(), int(bytes->second.size())), 1, size);
+    if (!f) log("fonts: cannot open %s: %s", file.c_str(), bytes->second.empty() ? "cannot read the file" : TTF_GetError());
+    if (f && outline > 0) TTF_SetFontOutline(f, outline);
     // A failed open is remembered too, so that it is tried and logged once.
     fonts_[key] = f;
     return f;

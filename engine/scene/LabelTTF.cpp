@@ -160,7 +160,8 @@ void LabelTTF::setHorizontalAlignment(TextAlignment alignment) {
 void LabelTTF::setColor(Color3B color) {
     if (color == color_) return;
     color_ = color;
-    render();
+    // The layout does not change with the colour: only the pixels do.
+    dropTexture();
 }
 
 void LabelTTF::enableOutline(Color4B color, int thickness) {
@@ -173,14 +174,18 @@ void LabelTTF::enableOutline(Color4B color, int thickness) {
 
 void LabelTTF::disableOutline() { enableOutline(outlineColor_, 0); }
 
-void LabelTTF::render() {
-    if (!initialised_) return;
-    ++renders_;
-    lines_.clear();
+void LabelTTF::dropTexture() {
+    stale_ = true;
     if (texture_) {
         TextureCache::instance().removeTexture(textureKey_);
         texture_.reset();
     }
+}
+
+void LabelTTF::render() {
+    if (!initialised_) return;
+    dropTexture();
+    lines_.clear();
     TTF_Font* font = LabelFontCache::instance().font(fontName_, int(std::lround(fontSize_)));
     const int boxWidth = int(std::lround(dimensions_.width));
     const int wrapWidth = boxWidth > 0 ? std::max(boxWidth - 2 * outline_, 1) : 0;
@@ -209,7 +214,27 @@ void LabelTTF::render() {
     const int textW = (boxWidth > 0 ? boxWidth : widest + 2 * outline_);
     const int textH = lines_.empty() ? 0 : skip * int(lines_.size() - 1) + lineHeight + 2 * outline_;
     setContentSize({float(textW), dimensions_.height > 0 ? dimensions_.height : float(textH)});
+    textSize_ = {float(textW), float(textH)};
+}
+
+Texture* LabelTTF::getTexture() const {
+    // Pixels are made when first needed, not on every change: a label that
+    // changes many times between two frames, or is never drawn, costs its
+    // layout only.
+    if (stale_) const_cast<LabelTTF*>(this)->rasterise();
+    return texture_.get();
+}
+
+void LabelTTF::rasterise() {
+    stale_ = false;
+    const int textW = int(textSize_.width), textH = int(textSize_.height);
+    const int fontSize = int(std::lround(fontSize_));
+    TTF_Font* font = LabelFontCache::instance().font(fontName_, fontSize);
     if (!font || lines_.empty() || textW <= 0 || textH <= 0) return;
+    ++renders_;
+    // The outline is a face of its own, so the plain face is never switched back and forth.
+    TTF_Font* outlined = outline_ > 0 ? LabelFontCache::instance().font(fontName_, fontSize, outline_) : nullptr;
+    const int skip = TTF_FontLineSkip(font);
 
     SDL_Surface* canvas = SDL_CreateRGBSurfaceWithFormat(0, textW, textH, 32, SDL_PIXELFORMAT_RGBA32);
     if (!canvas) {
@@ -226,11 +251,8 @@ void LabelTTF::render() {
             int x = outline_;
             if (alignment_ == TextAlignment::Center) x = (textW - w) / 2;
             if (alignment_ == TextAlignment::Right) x = textW - outline_ - w;
-            if (outline_ > 0) {
-                TTF_SetFontOutline(font, outline_);
-                SDL_Surface* o = toRGBA(TTF_RenderUTF8_Blended(font, line.c_str(), edge));
-                TTF_SetFontOutline(font, 0);
-                if (o) {
+            if (outlined) {
+                if (SDL_Surface* o = toRGBA(TTF_RenderUTF8_Blended(outlined, line.c_str(), edge))) {
                     compositeOver(o, canvas, x - outline_, y - outline_);
                     SDL_FreeSurface(o);
                 }
@@ -249,7 +271,7 @@ void LabelTTF::render() {
 }
 
 void LabelTTF::draw(Renderer& renderer, const AffineTransform& toWorld, uint8_t opacity) {
-    if (!texture_) return;
+    if (!getTexture()) return;
     const float texW = float(texture_->pixelsWide()), texH = float(texture_->pixelsHigh());
     // The text hangs from the top of the box; a fixed box cuts what is below it.
     const float shownH = std::min(texH, contentSize_.height);

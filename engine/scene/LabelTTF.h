@@ -1,9 +1,11 @@
 // A text label drawn with a TrueType font (UTF-8, Chinese included). The text
 // is laid out into lines (wrapped at the box width when one is given, and at
 // every "\n"), aligned horizontally inside the box, optionally outlined, and
-// rendered once into a texture the label owns. It is rendered again only when
-// the text, font, size, colours, outline or box change. The node's colour is
-// the text colour. Font names resolve as described in LabelFontCache.h.
+// rendered into a texture the label owns when it is next drawn (or its
+// texture asked for) after the text, font, size, colours, outline or box
+// changed: the layout, and so the content size, follows each change at once.
+// The node's colour is the text colour. Font names resolve as described in
+// LabelFontCache.h.
 #pragma once
 
 #include <string>
@@ -45,15 +47,20 @@ public:
 
     // The lines the text was laid out in (after wrapping).
     const std::vector<std::string>& lines() const { return lines_; }
-    // How many times the texture has been rendered (each change renders once).
+    // How many times the texture has been rendered (once for all the changes
+    // made since it was last drawn).
     unsigned renderCount() const { return renders_; }
-    Texture* getTexture() const { return texture_.get(); }
+    // The rendered text, made now when a change is still to be drawn; none for empty text.
+    Texture* getTexture() const;
 
     void draw(Renderer& renderer, const AffineTransform& toWorld, uint8_t opacity) override;
     std::string text() const override { return text_; }
 
 protected:
+    // Lays the text out again and leaves the pixels to be made when drawn.
     void render();
+    void dropTexture();
+    void rasterise();
 
     std::string text_;
     std::string fontName_;
@@ -65,6 +72,8 @@ protected:
     std::vector<std::string> lines_;
     Ptr<Texture> texture_;
     std::string textureKey_;
+    Size textSize_; // the laid-out text's pixels, outline included
+    bool stale_ = false;
     unsigned renders_ = 0;
     bool initialised_ = false;
 };

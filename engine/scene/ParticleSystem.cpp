@@ -7,6 +7,7 @@
 #include <numbers>
 
 #include "core/Log.h"
+#include "core/EngineContext.h"
 #include "render/TextureCache.h"
 #include "scene/ParticleSystemCache.h"
 #include "scene/ParticleSystemConfig.h"
@@ -114,6 +115,7 @@ void ParticleSystem::resetSystem() {
     elapsed_ = emitCounter_ = 0;
     emitted_ = 0;
     particles_.clear();
+    backlog_.clear();
 }
 
 void ParticleSystem::onEnter() {
@@ -121,57 +123,119 @@ void ParticleSystem::onEnter() {
     scheduleUpdate();
 }
 
-float ParticleSystem::spread() {
+float ParticleSystem::spread(std::minstd_rand& random) {
     // The top 24 of the generator's 31 bits, exactly representable in a float.
-    return float((random_() - std::minstd_rand::min()) >> 7) * (2.f / 16777216.f) - 1;
+    return float((random() - std::minstd_rand::min()) >> 7) * (2.f / 16777216.f) - 1;
 }
 
-float ParticleSystem::vary(float base, float var) {
+float ParticleSystem::vary(std::minstd_rand& random, float base, float var) {
     // No draw for a value that does not vary: most descriptions vary only a few.
-    return var == 0 ? base : base + var * spread();
+    return var == 0 ? base : base + var * spread(random);
 }
 
-void ParticleSystem::emit(Vec2 origin) {
+float ParticleSystem::vary(float base, float var) { return vary(random_, base, var); }
+
+unsigned ParticleSystem::drawsAfterLife() const {
     const ParticleSystemConfig& c = *config_;
+    unsigned n = 0;
+    for (float var : {c.spread.x, c.spread.y, c.directionVar, c.speedVar, c.radialAccelVar, c.tangentialAccelVar,
+                      c.colorStartVar.r, c.colorStartVar.g, c.colorStartVar.b, c.colorStartVar.a, c.colorEndVar.r,
+                      c.colorEndVar.g, c.colorEndVar.b, c.colorEndVar.a, c.sizeStartVar, c.spinStartVar,
+                      c.spinEndVar})
+        n += var != 0;
+    if (c.sizeEnd >= 0) n += c.sizeEndVar != 0;
+    return n;
+}
+
+void ParticleSystem::emit(Vec2 origin, bool later) {
     Particle& p = particles_.emplace_back();
-    p.timeToLive = std::max(0.f, vary(c.life, c.lifeVar));
-    p.position = {vary(0, c.spread.x), vary(0, c.spread.y)};
+    // The life is drawn now, so the count and the lives stay exact; the rest
+    // can be drawn later from a copy of the generator as it stands here.
+    p.timeToLive = p.lifeAtBirth = std::max(0.f, vary(config_->life, config_->lifeVar));
     p.birthOrigin = origin;
-    const float angle = vary(c.direction, c.directionVar) * kRadiansPerDegree;
-    const float speed = vary(c.speed, c.speedVar);
+    if (later) {
+        p.unborn = true;
+        p.randomAtBirth = random_;
+        random_.discard(drawsAfterLife());
+    } else {
+        completeBirth(p, random_);
+    }
+    ++emitted_;
+}
+
+void ParticleSystem::completeBirth(Particle& p, std::minstd_rand& random) const {
+    const ParticleSystemConfig& c = *config_;
+    p.unborn = false;
+    p.position = {vary(random, 0, c.spread.x), vary(random, 0, c.spread.y)};
+    const float angle = vary(random, c.direction, c.directionVar) * kRadiansPerDegree;
+    const float speed = vary(random, c.speed, c.speedVar);
     p.velocity = {std::cos(angle) * speed, std::sin(angle) * speed};
-    p.radialAccel = vary(c.radialAccel, c.radialAccelVar);
-    p.tangentialAccel = vary(c.tangentialAccel, c.tangentialAccelVar);
+    p.radialAccel = vary(random, c.radialAccel, c.radialAccelVar);
+    p.tangentialAccel = vary(random, c.tangentialAccel, c.tangentialAccelVar);
 
     auto varyColor = [&](Color4F base, Color4F var) {
-        return Color4F{vary(base.r, var.r), vary(base.g, var.g), vary(base.b, var.b), vary(base.a, var.a)};
+        return Color4F{vary(random, base.r, var.r), vary(random, base.g, var.g), vary(random, base.b, var.b),
+                       vary(random, base.a, var.a)};
     };
     const Color4F start = varyColor(c.colorStart, c.colorStartVar), end = varyColor(c.colorEnd, c.colorEndVar);
-    p.size = std::max(0.f, vary(c.sizeStart, c.sizeStartVar));
-    const float endSize = c.sizeEnd < 0 ? p.size : std::max(0.f, vary(c.sizeEnd, c.sizeEndVar));
-    p.rotation = vary(c.spinStart, c.spinStartVar);
-    const float endRotation = vary(c.spinEnd, c.spinEndVar);
+    p.size = std::max(0.f, vary(random, c.sizeStart, c.sizeStartVar));
+    const float endSize = c.sizeEnd < 0 ? p.size : std::max(0.f, vary(random, c.sizeEnd, c.sizeEndVar));
+    p.rotation = vary(random, c.spinStart, c.spinStartVar);
+    const float endRotation = vary(random, c.spinEnd, c.spinEndVar);
 
     p.color = start;
-    if (p.timeToLive > 0) {
-        const float inv = 1 / p.timeToLive;
+    if (p.lifeAtBirth > 0) {
+        const float inv = 1 / p.lifeAtBirth;
         p.colorDelta = {(end.r - start.r) * inv, (end.g - start.g) * inv, (end.b - start.b) * inv,
                         (end.a - start.a) * inv};
         p.sizeDelta = (endSize - p.size) * inv;
         p.rotationDelta = (endRotation - p.rotation) * inv;
     }
-    ++emitted_;
 }
 
-void ParticleSystem::update(float frameDt) {
-    const double dt = frameDt;
-    const float fdt = frameDt;
-    // Age first, so that a full system refills the places freed this frame.
+void ParticleSystem::move(Particle& p, float fdt) const {
     const Vec2 gravityStep = config_->gravity * fdt;
     // Radial and tangential pulls need each particle's direction from the
     // emitter (a square root); most descriptions have neither.
     const bool pulled = config_->radialAccel != 0 || config_->radialAccelVar != 0 || config_->tangentialAccel != 0 ||
                         config_->tangentialAccelVar != 0;
+    if (pulled) {
+        Vec2 radial;
+        if (p.position.x != 0 || p.position.y != 0) radial = p.position * (1 / p.position.length());
+        const Vec2 tangential{-radial.y, radial.x};
+        p.velocity += (radial * p.radialAccel + tangential * p.tangentialAccel) * fdt;
+    }
+    p.velocity += gravityStep;
+    p.position += p.velocity * fdt;
+    p.color = plus(p.color, p.colorDelta, fdt);
+    p.size = std::max(0.f, p.size + p.sizeDelta * fdt);
+    p.rotation += p.rotationDelta * fdt;
+}
+
+void ParticleSystem::catchUp() {
+    if (backlog_.empty()) return;
+    for (Particle& p : particles_) {
+        if (p.unborn) completeBirth(p, p.randomAtBirth);
+        for (size_t k = p.owedFrom; k < backlog_.size(); ++k) move(p, backlog_[k]);
+        p.owedFrom = 0;
+    }
+    backlog_.clear();
+}
+
+std::span<const ParticleSystem::Particle> ParticleSystem::particles() const {
+    const_cast<ParticleSystem*>(this)->catchUp();
+    return particles_;
+}
+
+void ParticleSystem::update(float frameDt) {
+    const double dt = frameDt;
+    const float fdt = frameDt;
+    // Motion can wait while frames are not drawn, up to a bound on what is owed.
+    constexpr size_t kMostOwed = 600;
+    const bool defer = !EngineContext::current().framesDrawn && backlog_.size() < kMostOwed;
+    if (!defer) catchUp();
+    else backlog_.push_back(fdt);
+    // Age first, so that a full system refills the places freed this frame.
     for (size_t i = 0; i < particles_.size();) {
         Particle& p = particles_[i];
         p.timeToLive -= fdt;
@@ -180,19 +244,11 @@ void ParticleSystem::update(float frameDt) {
             particles_.pop_back();
             continue;
         }
-        if (pulled) {
-            Vec2 radial;
-            if (p.position.x != 0 || p.position.y != 0) radial = p.position * (1 / p.position.length());
-            const Vec2 tangential{-radial.y, radial.x};
-            p.velocity += (radial * p.radialAccel + tangential * p.tangentialAccel) * fdt;
-        }
-        p.velocity += gravityStep;
-        p.position += p.velocity * fdt;
-        p.color = plus(p.color, p.colorDelta, fdt);
-        p.size = std::max(0.f, p.size + p.sizeDelta * fdt);
-        p.rotation += p.rotationDelta * fdt;
+        if (!defer) move(p, fdt);
         ++i;
     }
+    // Born this frame: owed nothing yet.
+    const auto firstNew = particles_.size();
 
     if (active_) {
         const double rate = config_->emissionRate();
@@ -204,7 +260,7 @@ void ParticleSystem::update(float frameDt) {
             if (emitCounter_ + kEpsilon >= 1 && !isFull()) {
                 const Vec2 origin = nodeToWorldTransform().apply({0, 0});
                 while (emitCounter_ + kEpsilon >= 1 && !isFull()) {
-                    emit(origin);
+                    emit(origin, defer);
                     emitCounter_ -= 1;
                 }
             }
@@ -213,6 +269,7 @@ void ParticleSystem::update(float frameDt) {
         }
         if (config_->isFinite() && elapsed_ + kEpsilon >= config_->emitDuration) stopSystem();
     }
+    for (size_t i = firstNew; i < particles_.size(); ++i) particles_[i].owedFrom = uint32_t(backlog_.size());
 
     if (autoRemove_ && !active_ && particles_.empty() && parent_) {
         // The parent may hold the last reference: nothing may touch this node afterwards.
@@ -222,6 +279,7 @@ void ParticleSystem::update(float frameDt) {
 }
 
 void ParticleSystem::draw(Renderer& renderer, const AffineTransform& toWorld, uint8_t opacity) {
+    catchUp();
     if (particles_.empty() || !texture_) return;
     const Rect whole(0, 0, float(texture_->pixelsWide()), float(texture_->pixelsHigh()));
     const BlendMode blend = config_->additive ? BlendMode::Additive : BlendMode::Normal;

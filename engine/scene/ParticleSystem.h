@@ -47,6 +47,14 @@ public:
         float size, sizeDelta;
         float rotation, rotationDelta; // degrees, counter-clockwise
         float timeToLive;
+        float lifeAtBirth;
+        // Frames of motion still owed (from this index of the system's
+        // backlog on) while no frame is drawn.
+        uint32_t owedFrom = 0;
+        // Born while no frame was drawn: only the life is drawn yet, the rest
+        // comes from this copy of the generator when the particle is seen.
+        bool unborn = false;
+        std::minstd_rand randomAtBirth;
     };
 
     // From a description file found through the resource search paths.
@@ -93,7 +101,8 @@ public:
     size_t particleCount() const { return particles_.size(); }
     // Particles emitted since the start or the last reset.
     size_t emittedCount() const { return emitted_; }
-    std::span<const Particle> particles() const { return particles_; }
+    // The live particles, moved up to the last frame.
+    std::span<const Particle> particles() const;
 
     void onEnter() override;
     void update(float dt) override;
@@ -104,17 +113,32 @@ public:
     ~ParticleSystem() override;
 
 private:
-    void emit(Vec2 origin);
+    // With `later`, only the life is drawn now (see Particle::unborn).
+    void emit(Vec2 origin, bool later);
+    // Draws the particle's start after its life, from `random`.
+    void completeBirth(Particle& p, std::minstd_rand& random) const;
+    // How many numbers completeBirth draws for this description.
+    unsigned drawsAfterLife() const;
     // Uniform in [-1, 1).
-    float spread();
+    static float spread(std::minstd_rand& random);
     // base + var * spread(), drawing only when var is not 0.
+    static float vary(std::minstd_rand& random, float base, float var);
     float vary(float base, float var);
     static Texture* softDot();
+    // One frame of motion, colour, size and spin for one particle.
+    void move(Particle& p, float dt) const;
+    // Applies every frame of motion owed since the last drawn frame.
+    void catchUp();
 
     std::unique_ptr<ParticleSystemConfig> config_;
     std::string file_;
     Ptr<Texture> texture_;
     std::vector<Particle> particles_;
+    // The frame times of the frames not drawn since the particles last moved:
+    // a host that draws no frame ages the particles each frame (their count
+    // and lives stay exact) but moves them only when they are next looked at
+    // or drawn, so those that die unseen are never moved at all.
+    std::vector<float> backlog_;
     // Small and cheap to seed: systems are made by the dozen every second.
     std::minstd_rand random_;
     ParticlePositionType positionType_ = ParticlePositionType::Free;

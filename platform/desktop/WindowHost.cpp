@@ -157,6 +157,16 @@ bool WindowHost::step() {
     if (quit_ || director->hasEnded()) return false;
     CompletionQueue::instance().deliverReady();
     const uint64_t now = SDL_GetPerformanceCounter();
+    if (!shownFirstFrame_) {
+        // The first frame shows the scene as it starts, before any time
+        // passes: what its first moment does at once (the title's loading
+        // starts 0.01 s in, its sounds preloaded synchronously) comes after
+        // a picture is on the screen, not before it.
+        shownFirstFrame_ = true;
+        lastTicks_ = now;
+        director->frame(0);
+        return true;
+    }
     const double dt = double(now - lastTicks_) / double(SDL_GetPerformanceFrequency());
     lastTicks_ = now;
     // A long stall (a dragged window, a breakpoint) must not fast-forward the game.

@@ -45,6 +45,7 @@ private:
     bool quit_ = false;
     bool mouseDown_ = false;
     bool background_ = false;
+    bool shownFirstFrame_ = false;
 };
 
 } // namespace glen

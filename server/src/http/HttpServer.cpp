@@ -193,9 +193,9 @@ const std::string* HttpServer::Request::header(const std::string& lowerCaseName)
     return it == headers.end() ? nullptr : &it->second;
 }
 
-HttpServer::HttpServer(Options options, Handler handler, Logger& logger, Route route)
+HttpServer::HttpServer(Options options, Handler handler, Logger& logger, Route route, DeferredHandler deferred)
     : options_(std::move(options)), handler_(std::move(handler)), logger_(logger), route_(std::move(route)),
-      trustedProxies_(options_.trustedProxies) {
+      deferred_(std::move(deferred)), trustedProxies_(options_.trustedProxies) {
     if (usesTls()) {
         certificatePem_ = readFile(options_.tlsCertificate, "certificate");
         keyPem_ = readFile(options_.tlsKey, "key");
@@ -222,6 +222,7 @@ HttpServer::~HttpServer() {
         // serve() was never called: shut down here.
         refuseNewConnections();
         stopWorkers();
+        awaitLaterAnswers();
         if (reaper_.joinable()) reaper_.join();
         MHD_stop_daemon(daemon_);
         daemon_ = nullptr;
@@ -317,6 +318,7 @@ void HttpServer::serve() {
     // Every queued request is answered (and its connection resumed) before the
     // daemon goes: libmicrohttpd must not stop with suspended connections.
     stopWorkers();
+    awaitLaterAnswers();
     if (reaper_.joinable()) reaper_.join();
     MHD_stop_daemon(daemon_);
     daemon_ = nullptr;
@@ -433,6 +435,37 @@ void HttpServer::workLoop(WorkQueue& queue) {
         exchange->answered = true;
         MHD_resume_connection(exchange->connection);
     }
+}
+
+void HttpServer::runLater(Exchange* exchange) {
+    // The connection is suspended already: the answer may come on any thread,
+    // even before the handler returns.
+    auto answer = [this, exchange](Reply reply) {
+        exchange->reply = std::move(reply);
+        exchange->answered = true;
+        MHD_resume_connection(exchange->connection);
+        {
+            std::lock_guard lock(workMutex_);
+            --laterOpen_;
+        }
+        laterAnswered_.notify_all();
+    };
+    if (!deferred_) return answer(run(exchange->request));
+    try {
+        deferred_(exchange->request, std::move(answer));
+        return;
+    } catch (const std::exception& error) {
+        logger_.error("unexpected failure while starting a request: " + std::string(error.what()));
+    } catch (...) {
+        logger_.error("unexpected failure while starting a request");
+    }
+    // The handler threw before taking the request on: it never answers.
+    answer({500, "text/plain", "internal error\n"});
+}
+
+void HttpServer::awaitLaterAnswers() {
+    std::unique_lock lock(workMutex_);
+    laterAnswered_.wait(lock, [this] { return laterOpen_ == 0; });
 }
 
 HttpServer::Reply HttpServer::run(const Request& request) {
@@ -557,6 +590,20 @@ bool HttpServer::answerRequest(MHD_Connection* connection, const char* url, cons
         exchange->reply = run(exchange->request);
         exchange->answered = true;
         return queueReply(connection, exchange->reply);
+    }
+    if (lane == Lane::Later) {
+        {
+            std::lock_guard lock(workMutex_);
+            if (stopping_) {
+                exchange->answered = true;
+                exchange->reply = {503, "text/plain", "the service is stopping\n"};
+                return queueReply(connection, exchange->reply);
+            }
+            ++laterOpen_;
+        }
+        MHD_suspend_connection(connection);
+        runLater(exchange);
+        return true;
     }
     WorkQueue& queue = lane == Lane::NetworkWorkers && options_.networkThreads > 0 ? networkWork_ : hashWork_;
     {

@@ -81,12 +81,18 @@ public:
     using Handler = std::function<Reply(const Request&)>;
     // Where a request is answered: on the event thread that read it (no
     // thread hand-off), on the workers when it may wait long (a password
-    // hash), or on the network workers when it waits for a remote database.
-    enum class Lane { EventThread, Workers, NetworkWorkers };
+    // hash), on the network workers when it waits for a remote database, or
+    // later by the deferred handler (Later): the event thread starts it and
+    // goes on with other connections, and whoever finishes the call answers.
+    enum class Lane { EventThread, Workers, NetworkWorkers, Later };
     using Route = std::function<Lane(const Request&)>;
+    // Answers a request, from any thread, exactly once.
+    using Answer = std::function<void(Reply)>;
+    using DeferredHandler = std::function<void(const Request&, Answer)>;
 
-    // Without a route, every request goes to the workers.
-    HttpServer(Options options, Handler handler, Logger& logger, Route route = {});
+    // Without a route, every request goes to the workers. Requests routed
+    // Later go to the deferred handler (the handler when there is none).
+    HttpServer(Options options, Handler handler, Logger& logger, Route route = {}, DeferredHandler deferred = {});
     ~HttpServer();
     HttpServer(const HttpServer&) = delete;
     HttpServer& operator=(const HttpServer&) = delete;
@@ -131,6 +137,10 @@ private:
     void disarmDeadline(MHD_Connection* connection);
     void reapLoop();
     Reply run(const Request& request);
+    // Starts a request routed Later on its suspended connection.
+    void runLater(Exchange* exchange);
+    // Waits until every request routed Later has been answered.
+    void awaitLaterAnswers();
     void startDaemon();
     // Counts a new connection against its address; false when that goes over the limit.
     bool admitConnection(const std::string& peer, Tracked& tracked);
@@ -146,6 +156,7 @@ private:
     Handler handler_;
     Logger& logger_;
     Route route_;
+    DeferredHandler deferred_;
     std::string certificatePem_, keyPem_;
     int listenFd_ = -1; // ours; libmicrohttpd listens on (and closes) a duplicate
     std::atomic<bool> refusingConnections_{false};
@@ -175,6 +186,10 @@ private:
     std::condition_variable reaperWake_;
     WorkQueue hashWork_, networkWork_;
     bool stopping_ = false;
+    // Requests routed Later and not answered yet: libmicrohttpd must not stop
+    // while their connections are suspended.
+    std::size_t laterOpen_ = 0;
+    std::condition_variable laterAnswered_;
     std::thread reaper_;
 
     std::mutex stateMutex_;

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <optional>
 #include <stdexcept>
 
 namespace trailmark {
@@ -32,7 +33,10 @@ ServiceHttpServer::ServiceHttpServer(TrailmarkOperations& operations, Logger& lo
     : operations_(operations), logger_(logger), options_(std::move(options)),
       http_(
           options_, [this](const HttpServer::Request& request) { return answer(request); }, logger,
-          [this](const HttpServer::Request& request) { return route(request); }) {}
+          [this](const HttpServer::Request& request) { return route(request); },
+          [this](const HttpServer::Request& request, HttpServer::Answer reply) {
+              answerLater(request, std::move(reply));
+          }) {}
 
 HttpServer::Lane ServiceHttpServer::route(const HttpServer::Request& request) const {
     // A password hash takes a tenth of a second and may queue for a slot:
@@ -46,6 +50,12 @@ HttpServer::Lane ServiceHttpServer::route(const HttpServer::Request& request) co
     // of logins cannot take. A call is refused before it runs unless its
     // SOAPAction names its own method, so a false SOAPAction cannot bring a
     // hash onto an event thread or the network workers.
+    //
+    // UpdateUserInfo on SQLite is answered Later: the event thread hands the
+    // write to the store's writer and goes on reading other calls, and the
+    // writer answers after the group commit that carries it. An event thread
+    // that waited for each commit kept its other connections' calls out of
+    // the next group, which stayed small.
     using Lane = HttpServer::Lane;
     if (request.method != "POST") return Lane::EventThread;
     const auto* action = request.header("soapaction");
@@ -54,6 +64,7 @@ HttpServer::Lane ServiceHttpServer::route(const HttpServer::Request& request) co
     const std::string named = unquote(*action);
     if (named == serviceNamespace + "login" || named == serviceNamespace + "Register") return Lane::Workers;
     if (options_.callsWaitOnNetwork && named != serviceNamespace + "GetTop") return Lane::NetworkWorkers;
+    if (named == serviceNamespace + "UpdateUserInfo") return Lane::Later;
     return Lane::EventThread;
 }
 
@@ -119,29 +130,69 @@ HttpServer::Reply ServiceHttpServer::handleGet(const HttpServer::Request& reques
 }
 
 HttpServer::Reply ServiceHttpServer::handlePost(const HttpServer::Request& request) {
+    HttpServer::Reply reply;
+    postThen(
+        request, [&](HttpServer::Reply r) { reply = std::move(r); }, false);
+    return reply;
+}
+
+void ServiceHttpServer::answerLater(const HttpServer::Request& request, HttpServer::Answer reply) {
+    if (request.path != servicePath || request.method != "POST") return reply(answer(request));
+    postThen(request, std::move(reply), true);
+}
+
+void ServiceHttpServer::postThen(const HttpServer::Request& request, HttpServer::Answer reply, bool later) {
     const auto start = std::chrono::steady_clock::now();
+    const auto& serviceNamespace = operations_.settings().serviceNamespace;
+    // What the call's outcome or failure becomes, logged with the time it took.
+    auto finish = [this, start, address = request.remoteAddress, serviceNamespace,
+                   reply = std::move(reply)](const std::string& method, const TrailmarkOperations::Outcome* outcome,
+                                             std::exception_ptr error) {
+        if (outcome) {
+            logger_.info(address + " " + method + " " + outcome->summary + " " + elapsedText(start));
+            return reply({200, xmlContentType,
+                          SoapResponse::result(method, serviceNamespace, outcome->resultText, outcome->escaped)});
+        }
+        try {
+            std::rethrow_exception(error);
+        } catch (const SoapFault& fault) {
+            logger_.info(address + " " + method + " fault: " + fault.what() + " " + elapsedText(start));
+            reply({500, xmlContentType, SoapResponse::fault(fault.kind(), fault.what())});
+        } catch (const std::exception& failure) {
+            // Storage trouble and the like: the caller learns only that it failed.
+            logger_.error(address + " " + method + " failed: " + failure.what() + " " + elapsedText(start));
+            reply({500, xmlContentType,
+                   SoapResponse::fault(SoapFault::Kind::Server, "the service could not complete the call")});
+        } catch (...) {
+            logger_.error(address + " " + method + " failed " + elapsedText(start));
+            reply({500, xmlContentType,
+                   SoapResponse::fault(SoapFault::Kind::Server, "the service could not complete the call")});
+        }
+    };
     std::string method = "?";
+    std::optional<SoapRequest> call;
     try {
-        const auto call = SoapRequest::parse(request.body);
-        method = call.method();
-        const auto& serviceNamespace = operations_.settings().serviceNamespace;
-        if (call.methodNamespace() != serviceNamespace)
+        call.emplace(SoapRequest::parse(request.body));
+        method = call->method();
+        if (call->methodNamespace() != serviceNamespace)
             throw clientFault("the method element is not in the namespace " + serviceNamespace);
         const auto* action = request.header("soapaction");
         if (!action) throw clientFault("missing SOAPAction header");
-        if (unquote(*action) != serviceNamespace + call.method())
-            throw clientFault("the SOAPAction header does not name " + serviceNamespace + call.method());
-        const auto outcome = operations_.call(call, {request.remoteAddress});
-        logger_.info(request.remoteAddress + " " + method + " " + outcome.summary + " " + elapsedText(start));
-        return {200, xmlContentType, SoapResponse::result(call.method(), serviceNamespace, outcome.resultText)};
-    } catch (const SoapFault& fault) {
-        logger_.info(request.remoteAddress + " " + method + " fault: " + fault.what() + " " + elapsedText(start));
-        return {500, xmlContentType, SoapResponse::fault(fault.kind(), fault.what())};
-    } catch (const std::exception& error) {
-        // Storage trouble and the like: the caller learns only that it failed.
-        logger_.error(request.remoteAddress + " " + method + " failed: " + error.what() + " " + elapsedText(start));
-        return {500, xmlContentType,
-                SoapResponse::fault(SoapFault::Kind::Server, "the service could not complete the call")};
+        if (unquote(*action) != serviceNamespace + call->method())
+            throw clientFault("the SOAPAction header does not name " + serviceNamespace + call->method());
+    } catch (...) {
+        return finish(method, nullptr, std::current_exception());
+    }
+    auto answered = [finish = std::move(finish), method](TrailmarkOperations::Outcome outcome,
+                                                         std::exception_ptr error) {
+        finish(method, error ? nullptr : &outcome, error);
+    };
+    if (later) return operations_.callThen(*call, {request.remoteAddress}, std::move(answered));
+    try {
+        auto outcome = operations_.call(*call, {request.remoteAddress});
+        answered(std::move(outcome), nullptr);
+    } catch (...) {
+        answered({}, std::current_exception());
     }
 }
 

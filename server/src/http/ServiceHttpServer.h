@@ -45,6 +45,11 @@ private:
     HttpServer::Reply answer(const HttpServer::Request& request);
     HttpServer::Lane route(const HttpServer::Request& request) const;
     HttpServer::Reply handlePost(const HttpServer::Request& request);
+    // A request routed Later: UpdateUserInfo answered after its commit, any
+    // other request at once.
+    void answerLater(const HttpServer::Request& request, HttpServer::Answer reply);
+    // A SOAP call, answered through `reply`; with `later`, by callThen.
+    void postThen(const HttpServer::Request& request, HttpServer::Answer reply, bool later);
     HttpServer::Reply handleGet(const HttpServer::Request& request);
     std::string endpointUrl() const;
 

@@ -154,10 +154,9 @@ TrailmarkOperations::TrailmarkOperations(GameStore& store, PasswordHasher& hashe
     };
 }
 
-TrailmarkOperations::Outcome TrailmarkOperations::call(const SoapRequest& request, const Caller& caller) {
+void TrailmarkOperations::checkFields(const SoapRequest& request) {
     const auto* operation = OperationCatalog::find(request.method());
-    const auto handler = handlers_.find(request.method());
-    if (!operation || handler == handlers_.end()) throw clientFault("unknown method " + request.method());
+    if (!operation) throw clientFault("unknown method " + request.method());
     for (const auto& [name, value] : request.fields()) {
         const bool known = std::any_of(operation->fields.begin(), operation->fields.end(),
                                        [&name = name](const auto& field) { return field.name == name; });
@@ -169,7 +168,47 @@ TrailmarkOperations::Outcome TrailmarkOperations::call(const SoapRequest& reques
     for (const auto& field : operation->fields) {
         if (!field.optional) request.require(field.name);
     }
+}
+
+TrailmarkOperations::Outcome TrailmarkOperations::call(const SoapRequest& request, const Caller& caller) {
+    const auto handler = handlers_.find(request.method());
+    if (!OperationCatalog::find(request.method()) || handler == handlers_.end())
+        throw clientFault("unknown method " + request.method());
+    checkFields(request);
     return (this->*handler->second)(request, caller);
+}
+
+void TrailmarkOperations::callThen(const SoapRequest& request, const Caller& caller, Answer answer) {
+    if (request.method() != "UpdateUserInfo") {
+        Outcome outcome;
+        try {
+            outcome = call(request, caller);
+        } catch (...) {
+            answer({}, std::current_exception());
+            return;
+        }
+        answer(std::move(outcome), nullptr);
+        return;
+    }
+    GameStore::CounterUpdate update;
+    GameStore::AccountId id = 0;
+    int present = 0;
+    try {
+        checkFields(request);
+        id = requireAuthorised(request);
+        present = readCounters(request, update);
+    } catch (...) {
+        answer({}, std::current_exception());
+        return;
+    }
+    const bool bests = update.bestScore || update.bestKill;
+    store_.updateCountersThen(
+        id, update, [this, bests, present, answer = std::move(answer)](bool stored, std::exception_ptr error) {
+            if (error) return answer({}, error);
+            if (!stored) return answer({}, std::make_exception_ptr(clientFault("no such account")));
+            if (bests) boardsChanged();
+            answer(status(1, "stored " + std::to_string(present) + " values"), nullptr);
+        });
 }
 
 std::optional<GameStore::AccountId> TrailmarkOperations::authorise(const SoapRequest& request) {
@@ -320,9 +359,7 @@ TrailmarkOperations::Outcome TrailmarkOperations::getAllPetData(const SoapReques
     return {text.value_or(std::string()), text ? "ok" : "ok (none stored)"};
 }
 
-TrailmarkOperations::Outcome TrailmarkOperations::updateUserInfo(const SoapRequest& request, const Caller&) {
-    const auto id = requireAuthorised(request);
-    GameStore::CounterUpdate update;
+int TrailmarkOperations::readCounters(const SoapRequest& request, GameStore::CounterUpdate& update) {
     std::optional<std::int64_t>* targets[] = {
         &update.diamond,   &update.zobean,     &update.petNum,   &update.exp,       &update.heroLevel,
         &update.bestScore, &update.doubleCoin, &update.bestKill, &update.doubleExp, &update.lotteryNum};
@@ -337,6 +374,13 @@ TrailmarkOperations::Outcome TrailmarkOperations::updateUserInfo(const SoapReque
         ++present;
     }
     if (present == 0) throw clientFault("UpdateUserInfo carries no value");
+    return present;
+}
+
+TrailmarkOperations::Outcome TrailmarkOperations::updateUserInfo(const SoapRequest& request, const Caller&) {
+    const auto id = requireAuthorised(request);
+    GameStore::CounterUpdate update;
+    const int present = readCounters(request, update);
     if (!store_.updateCounters(id, update)) throw clientFault("no such account");
     if (update.bestScore || update.bestKill) boardsChanged();
     return status(1, "stored " + std::to_string(present) + " values");
@@ -443,7 +487,10 @@ TrailmarkOperations::Outcome TrailmarkOperations::getTop(const SoapRequest& requ
             best = std::to_string(standing->best);
         }
     }
-    return {"<top rank=\"" + rank + "\" myscore=\"" + best + "\">" + boardRows(board) + "</top>", "ok"};
+    // Escaped part by part, as the envelope would escape the whole.
+    return {xmlEscapeText("<top rank=\"" + rank + "\" myscore=\"" + best + "\">") + boardRows(board) +
+                xmlEscapeText("</top>"),
+            "ok", true};
 }
 
 std::string TrailmarkOperations::boardRows(GameStore::Board board) {
@@ -461,6 +508,7 @@ std::string TrailmarkOperations::boardRows(GameStore::Board board) {
         rows += "<row><rank>" + std::to_string(row.rank) + "</rank><name>" + xmlEscapeText(row.nickname) +
                 "</name><value>" + std::to_string(row.value) + "</value></row>";
     }
+    rows = xmlEscapeText(rows);
     std::lock_guard lock(boardMutex_);
     cached = {rows, now, generation};
     return rows;

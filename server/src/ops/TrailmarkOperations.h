@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -39,6 +40,9 @@ public:
     struct Outcome {
         std::string resultText;
         std::string summary; // for the request log line; never holds a secret
+        // resultText is XML-escaped for the envelope already (a board's rows
+        // are escaped once when built, not on every call).
+        bool escaped = false;
     };
 
     TrailmarkOperations(GameStore& store, PasswordHasher& hasher, LoginThrottle& throttle, const Clock& clock,
@@ -47,6 +51,12 @@ public:
     // Throws SoapFault for unknown methods, unexpected or missing elements and
     // refusals of operations that carry no status.
     Outcome call(const SoapRequest& request, const Caller& caller);
+    // As call, but a call that waits for a commit (UpdateUserInfo) is
+    // answered once its group is committed, from the store's writer thread,
+    // with no thread waiting meanwhile; any other call, and every refusal, is
+    // answered before this returns. The error is what call would have thrown.
+    using Answer = std::function<void(Outcome outcome, std::exception_ptr error)>;
+    void callThen(const SoapRequest& request, const Caller& caller, Answer answer);
     const Settings& settings() const { return settings_; }
 
     // The pack id a kind is offered under right now: daily packs get the UTC
@@ -63,6 +73,10 @@ private:
     Outcome getBackpack(const SoapRequest&, const Caller&);
     Outcome getAllPetData(const SoapRequest&, const Caller&);
     Outcome updateUserInfo(const SoapRequest&, const Caller&);
+    // The operation's fields against its catalogue entry; throws a client fault.
+    static void checkFields(const SoapRequest& request);
+    // UpdateUserInfo's values; how many there are (at least one, or a client fault).
+    static int readCounters(const SoapRequest& request, GameStore::CounterUpdate& update);
     Outcome updatePetData(const SoapRequest&, const Caller&);
     Outcome updateBackpack(const SoapRequest&, const Caller&);
     Outcome getBulletin(const SoapRequest&, const Caller&);
@@ -78,9 +92,10 @@ private:
     Outcome signedIn(GameStore::AccountId id, const std::string& how, const std::string& deviceToken = {});
     Outcome storeRecord(const SoapRequest& request, const char* field, GameStore::RecordKind kind);
 
-    // The rows part of a board answer, shared by all callers for a moment: it
-    // changes only when a best rises or a name changes. Local changes drop it at
-    // once; the age limit bounds staleness from other service instances.
+    // The rows part of a board answer, escaped for the envelope, shared by all
+    // callers for a moment: it changes only when a best rises or a name
+    // changes. Local changes drop it at once; the age limit bounds staleness
+    // from other service instances.
     std::string boardRows(GameStore::Board board);
     void boardsChanged() { boardGeneration_.fetch_add(1); }
     struct CachedBoard {

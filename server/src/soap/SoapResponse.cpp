@@ -13,14 +13,15 @@ constexpr const char* epilogue = "</soap:Body></soap:Envelope>";
 } // namespace
 
 std::string SoapResponse::result(const std::string& method, const std::string& serviceNamespace,
-                                 const std::string& resultText) {
+                                 const std::string& resultText, bool alreadyEscaped) {
     std::string out;
-    const std::string escaped = xmlEscapeText(resultText);
-    out.reserve(escaped.size() + 2 * method.size() + 400);
+    const std::string escaped = alreadyEscaped ? std::string() : xmlEscapeText(resultText);
+    const std::string& text = alreadyEscaped ? resultText : escaped;
+    out.reserve(text.size() + 2 * method.size() + 400);
     out += prologue;
     out += "<" + method + "Response xmlns=\"" + xmlEscapeAttribute(serviceNamespace) + "\">";
     out += "<" + method + "Result>";
-    out += escaped;
+    out += text;
     out += "</" + method + "Result></" + method + "Response>";
     out += epilogue;
     return out;

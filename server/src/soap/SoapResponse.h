@@ -10,8 +10,9 @@ namespace trailmark {
 // element whose text is the answer proper, or a SOAP 1.1 fault.
 class SoapResponse {
 public:
+    // `escaped`: the result text is XML-escaped already (see xmlEscapeText).
     static std::string result(const std::string& method, const std::string& serviceNamespace,
-                              const std::string& resultText);
+                              const std::string& resultText, bool escaped = false);
     static std::string fault(SoapFault::Kind kind, const std::string& message);
 };
 

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <optional>
 #include <stdexcept>
@@ -104,6 +105,21 @@ public:
     // Profile data.
     virtual std::optional<Profile> profile(AccountId id) = 0;
     virtual bool updateCounters(AccountId id, const CounterUpdate& update) = 0;
+    // updateCounters without waiting for its commit: `done` is called once the
+    // update is committed (stored: whether the account exists) or has failed
+    // (error), possibly on another thread and possibly before this returns.
+    // This default runs it here and now.
+    virtual void updateCountersThen(AccountId id, const CounterUpdate& update,
+                                    std::function<void(bool stored, std::exception_ptr error)> done) {
+        bool stored = false;
+        std::exception_ptr error;
+        try {
+            stored = updateCounters(id, update);
+        } catch (...) {
+            error = std::current_exception();
+        }
+        done(stored, error);
+    }
     virtual bool setNickname(AccountId id, const std::string& nickname) = 0;
     virtual bool storeRecord(AccountId id, RecordKind kind, const std::string& text, std::int64_t nowMillis) = 0;
     virtual std::optional<std::string> record(AccountId id, RecordKind kind) = 0;

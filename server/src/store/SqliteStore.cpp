@@ -246,6 +246,16 @@ void SqliteStore::submit(WriteJob& job) {
     queueReady_.notify_one();
 }
 
+void SqliteStore::submitThen(std::function<void(SqliteConnection&)> work, std::function<void()> afterCommit,
+                             std::function<void(std::exception_ptr)> then) {
+    auto job = std::make_unique<WriteJob>();
+    job->work = std::move(work);
+    job->afterCommit = std::move(afterCommit);
+    job->then = std::move(then);
+    submit(*job);
+    job.release(); // the writer deletes it once it has run `then`
+}
+
 void SqliteStore::awaitCommit(BatchSignal& signal) {
     // A batch commits in a few tens of microseconds. Waiting that long by
     // yielding the processor, rather than sleeping at once, spares the writer
@@ -365,9 +375,21 @@ void SqliteStore::writeLoop() {
         writerBusyNanos_.fetch_add(
             std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - batchStart).count(),
             std::memory_order_relaxed);
-        // The callers' jobs live on their stacks: untouched from here on.
+        // The jobs nobody waits for are answered, and go; the waiting callers'
+        // jobs live on their stacks: untouched once the signal is raised.
+        std::vector<WriteJob*> owned;
+        for (auto* job : batch)
+            if (job->then) owned.push_back(job);
         signal->finished.store(1, std::memory_order_release);
         signal->finished.notify_all();
+        for (auto* job : owned) {
+            try {
+                job->then(job->error);
+            } catch (...) {
+                // The answer's own failure: the commit stands, nothing to undo.
+            }
+            delete job;
+        }
         // After the answers, so callers never wait for the log's restart.
         restartLogIfLarge();
     }
@@ -514,7 +536,22 @@ std::optional<GameStore::Profile> SqliteStore::profile(AccountId id) {
     return p;
 }
 
-bool SqliteStore::updateCounters(AccountId id, const CounterUpdate& u) {
+struct SqliteStore::CounterWrite {
+    AccountId id = 0;
+    CounterUpdate update;
+    BoardIndex::Entry scoreBefore, scoreAfter, killBefore, killAfter;
+    bool stored = false;
+};
+
+std::shared_ptr<SqliteStore::CounterWrite> SqliteStore::counterWrite(AccountId id, const CounterUpdate& update) {
+    auto state = std::make_shared<CounterWrite>();
+    state->id = id;
+    state->update = update;
+    state->scoreBefore = state->scoreAfter = state->killBefore = state->killAfter = {0, 0, id};
+    return state;
+}
+
+std::function<void(SqliteConnection&)> SqliteStore::counterWork(const std::shared_ptr<CounterWrite>& state) {
     // A best and its reach order are written only when the best really rises:
     // assigning an indexed column rewrites its index entries even when the
     // value stays the same, which costs a dirty page per index and account in
@@ -534,64 +571,84 @@ bool SqliteStore::updateCounters(AccountId id, const CounterUpdate& u) {
     static const char* const raiseKill =
         "UPDATE accounts SET best_kill = ?1, kill_seq = (SELECT COALESCE(MAX(kill_seq), 0) + 1 FROM accounts) "
         "WHERE id = ?2 RETURNING kill_seq";
-    const std::optional<std::int64_t>* values[] = {&u.diamond,   &u.zobean,     &u.petNum,    &u.exp,
-                                                   &u.heroLevel, &u.doubleCoin, &u.doubleExp, &u.lotteryNum};
-    const bool anyCounter = std::any_of(std::begin(values), std::end(values), [](auto* v) { return v->has_value(); });
-    const bool bestsMayRise = u.bestScore || u.bestKill;
-    BoardIndex::Entry scoreBefore{0, 0, id}, scoreAfter{0, 0, id}, killBefore{0, 0, id}, killAfter{0, 0, id};
-    // Raises one best when the new value is above the stored one; the new reach
-    // order comes back from the statement.
-    auto raise = [&](SqliteConnection& db, const char* sql, const std::optional<std::int64_t>& value,
-                     const BoardIndex::Entry& before, BoardIndex::Entry& after) {
-        after = before;
-        if (!value || *value <= before.best) return;
-        auto q = db.query(sql);
-        q.bind(1, *value).bind(2, id);
-        if (q.step()) {
-            after.best = *value;
-            after.seq = q.integer(0);
-        }
-        q.run();
-    };
-    std::function<void()> moveOnBoards;
-    if (bestsMayRise) {
-        moveOnBoards = [&] {
-            if (scoreBefore.best != scoreAfter.best || scoreBefore.seq != scoreAfter.seq)
-                boardIndex(Board::Score).move(scoreBefore, scoreAfter);
-            if (killBefore.best != killAfter.best || killBefore.seq != killAfter.seq)
-                boardIndex(Board::Kill).move(killBefore, killAfter);
+    return [state](SqliteConnection& db) {
+        CounterWrite& w = *state;
+        const CounterUpdate& u = w.update;
+        const AccountId id = w.id;
+        const std::optional<std::int64_t>* values[] = {&u.diamond,   &u.zobean,     &u.petNum,    &u.exp,
+                                                       &u.heroLevel, &u.doubleCoin, &u.doubleExp, &u.lotteryNum};
+        const bool anyCounter =
+            std::any_of(std::begin(values), std::end(values), [](auto* v) { return v->has_value(); });
+        const bool bestsMayRise = u.bestScore || u.bestKill;
+        // Raises one best when the new value is above the stored one; the new
+        // reach order comes back from the statement.
+        auto raise = [&](const char* sql, const std::optional<std::int64_t>& value, const BoardIndex::Entry& before,
+                         BoardIndex::Entry& after) {
+            after = before;
+            if (!value || *value <= before.best) return;
+            auto q = db.query(sql);
+            q.bind(1, *value).bind(2, id);
+            if (q.step()) {
+                after.best = *value;
+                after.seq = q.integer(0);
+            }
+            q.run();
         };
-    }
-    // Without a best to compare, the read only tells whether the account exists.
-    const bool readFirst = bestsMayRise || !anyCounter;
-    return write<bool>(
-        [&](SqliteConnection& db) -> bool {
-            if (readFirst) {
-                auto q = db.query(bests);
-                q.bind(1, id);
-                if (!q.step()) return false;
-                scoreBefore.best = q.integer(0);
-                scoreBefore.seq = q.integer(1);
-                killBefore.best = q.integer(2);
-                killBefore.seq = q.integer(3);
+        // Without a best to compare, the read only tells whether the account exists.
+        const bool readFirst = bestsMayRise || !anyCounter;
+        w.stored = false;
+        if (readFirst) {
+            auto q = db.query(bests);
+            q.bind(1, id);
+            if (!q.step()) return;
+            w.scoreBefore.best = q.integer(0);
+            w.scoreBefore.seq = q.integer(1);
+            w.killBefore.best = q.integer(2);
+            w.killBefore.seq = q.integer(3);
+        }
+        if (anyCounter) {
+            auto q = db.query(counters);
+            for (int i = 0; i < 8; ++i) {
+                if (*values[i])
+                    q.bind(i + 1, **values[i]);
+                else
+                    q.bindNull(i + 1);
             }
-            if (anyCounter) {
-                auto q = db.query(counters);
-                for (int i = 0; i < 8; ++i) {
-                    if (*values[i])
-                        q.bind(i + 1, **values[i]);
-                    else
-                        q.bindNull(i + 1);
-                }
-                q.bind(9, id);
-                q.run();
-                if (!readFirst) return db.changes() > 0;
+            q.bind(9, id);
+            q.run();
+            if (!readFirst) {
+                w.stored = db.changes() > 0;
+                return;
             }
-            raise(db, raiseScore, u.bestScore, scoreBefore, scoreAfter);
-            raise(db, raiseKill, u.bestKill, killBefore, killAfter);
-            return true;
-        },
-        std::move(moveOnBoards));
+        }
+        raise(raiseScore, u.bestScore, w.scoreBefore, w.scoreAfter);
+        raise(raiseKill, u.bestKill, w.killBefore, w.killAfter);
+        w.stored = true;
+    };
+}
+
+std::function<void()> SqliteStore::counterBoardMoves(const std::shared_ptr<CounterWrite>& state) {
+    if (!state->update.bestScore && !state->update.bestKill) return {};
+    return [this, state] {
+        const CounterWrite& w = *state;
+        if (w.scoreBefore.best != w.scoreAfter.best || w.scoreBefore.seq != w.scoreAfter.seq)
+            boardIndex(Board::Score).move(w.scoreBefore, w.scoreAfter);
+        if (w.killBefore.best != w.killAfter.best || w.killBefore.seq != w.killAfter.seq)
+            boardIndex(Board::Kill).move(w.killBefore, w.killAfter);
+    };
+}
+
+bool SqliteStore::updateCounters(AccountId id, const CounterUpdate& u) {
+    const auto state = counterWrite(id, u);
+    write<void>(counterWork(state), counterBoardMoves(state));
+    return state->stored;
+}
+
+void SqliteStore::updateCountersThen(AccountId id, const CounterUpdate& u,
+                                     std::function<void(bool stored, std::exception_ptr error)> done) {
+    const auto state = counterWrite(id, u);
+    submitThen(counterWork(state), counterBoardMoves(state),
+               [state, done = std::move(done)](std::exception_ptr error) { done(!error && state->stored, error); });
 }
 
 bool SqliteStore::setNickname(AccountId id, const std::string& nickname) {
@@ -655,8 +712,18 @@ std::vector<BoardIndex::Entry> SqliteStore::loadBoard(Board board) {
 }
 
 std::optional<GameStore::Standing> SqliteStore::standing(Board board, AccountId id) {
-    // The caller's own best is read fresh; the players ahead of it come from
-    // the in-memory board index (a logarithmic look-up, whatever the board's size).
+    // A ranked caller's own best is in the board index, which follows every
+    // write of this process at its commit and another process's within the
+    // writer's next look (at least once a second), as the board's rows do:
+    // then no read transaction is needed, which cost more than the rest of
+    // the call. Otherwise (unranked, or a rebuild due) it is read fresh. The
+    // players ahead come from the index (a logarithmic look-up, whatever the
+    // board's size).
+    auto& index = boardIndex(board);
+    if (const auto mine = index.currentEntry(id)) {
+        const auto ahead = index.playersAhead(mine->best, mine->seq, [this, board] { return loadBoard(board); });
+        return Standing{ahead + 1, mine->best};
+    }
     static const char* const mineScore = "SELECT best_score, score_seq FROM accounts WHERE id = ?1";
     static const char* const mineKill = "SELECT best_kill, kill_seq FROM accounts WHERE id = ?1";
     std::int64_t best = 0, seq = 0;

@@ -57,6 +57,10 @@ public:
 
     std::optional<Profile> profile(AccountId id) override;
     bool updateCounters(AccountId id, const CounterUpdate& update) override;
+    // The caller is answered from the writer's thread after the commit of the
+    // group the update went into, so no thread waits for it meanwhile.
+    void updateCountersThen(AccountId id, const CounterUpdate& update,
+                            std::function<void(bool stored, std::exception_ptr error)> done) override;
     bool setNickname(AccountId id, const std::string& nickname) override;
     bool storeRecord(AccountId id, RecordKind kind, const std::string& text, std::int64_t nowMillis) override;
     std::optional<std::string> record(AccountId id, RecordKind kind) override;
@@ -124,6 +128,9 @@ private:
         // What the job or its commit threw; set before the signal is raised.
         std::exception_ptr error;
         std::shared_ptr<BatchSignal> signal;
+        // A job nobody waits for: the writer runs this after the commit (with
+        // the job's error, if any) and then deletes the job.
+        std::function<void(std::exception_ptr)> then;
     };
     template <typename Result, typename Work>
     Result write(Work&& work, std::function<void()> afterCommit = {}) {
@@ -144,6 +151,14 @@ private:
         if constexpr (!std::is_void_v<Result>) return std::move(*result);
     }
     void submit(WriteJob& job);
+    // Queues a job nobody waits for (see WriteJob::then).
+    void submitThen(std::function<void(SqliteConnection&)> work, std::function<void()> afterCommit,
+                    std::function<void(std::exception_ptr)> then);
+    // The work and board moves of one counter update, over its own state.
+    struct CounterWrite;
+    static std::shared_ptr<CounterWrite> counterWrite(AccountId id, const CounterUpdate& update);
+    std::function<void(SqliteConnection&)> counterWork(const std::shared_ptr<CounterWrite>& state);
+    std::function<void()> counterBoardMoves(const std::shared_ptr<CounterWrite>& state);
     // Returns once the writer has raised the signal.
     static void awaitCommit(BatchSignal& signal);
     void writeLoop();

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "core/EngineContext.h"
 #include "core/Log.h"
 #include "resources/FileUtils.h"
 #include "scene/ParticleSystem.h"
@@ -303,6 +304,51 @@ TEST_F(ParticleSystemTest, TheSameSeedGivesTheSameParticlesAndLeavesTheGameStrea
     }
     EXPECT_TRUE(allSame);
     EXPECT_FALSE(otherSame);
+}
+
+// Frames that are not drawn owe the particles their motion; when they are
+// looked at again they are where frame-by-frame motion would have put them,
+// however long the undrawn run was and whoever died or was born meanwhile.
+TEST_F(ParticleSystemTest, UndrawnFramesMoveParticlesLaterExactlyAsDrawnOnesDo) {
+    ParticleSystemConfig c;
+    c.capacity = 80;
+    c.rate = 90;
+    c.life = 0.6f;
+    c.lifeVar = 0.5f;
+    c.directionVar = 180;
+    c.speedVar = 50;
+    c.gravity = {3, -40};
+    c.sizeStart = 6;
+    c.sizeEnd = 1;
+    c.colorStartVar = {0.5f, 0.5f, 0.5f, 0};
+    c.radialAccelVar = 20;
+    c.tangentialAccel = 5;
+    c.spinEnd = 90;
+    auto drawn = ParticleSystem::createWithConfig(c), undrawn = ParticleSystem::createWithConfig(c);
+    drawn->setSeed(9);
+    undrawn->setSeed(9);
+    auto& context = EngineContext::current();
+    auto same = [](const ParticleSystem::Particle& a, const ParticleSystem::Particle& b) {
+        return a.position == b.position && a.velocity == b.velocity && a.size == b.size && a.color == b.color &&
+               a.rotation == b.rotation && a.timeToLive == b.timeToLive;
+    };
+    // Runs of undrawn frames of several lengths, each ended by a look.
+    for (int run : {45, 1, 7, 700}) {
+        for (int f = 0; f < run; ++f) {
+            const float dt = f % 3 ? 1.0f / 60 : 1.0f / 50;
+            context.framesDrawn = true;
+            drawn->update(dt);
+            context.framesDrawn = false;
+            undrawn->update(dt);
+            ASSERT_EQ(drawn->particleCount(), undrawn->particleCount()) << run << " " << f;
+        }
+        context.framesDrawn = true;
+        ASSERT_GT(drawn->particleCount(), 10u);
+        bool allSame = true;
+        for (size_t i = 0; i < drawn->particleCount(); ++i)
+            allSame = allSame && same(drawn->particles()[i], undrawn->particles()[i]);
+        EXPECT_TRUE(allSame) << "after " << run << " undrawn frames";
+    }
 }
 
 TEST_F(ParticleSystemTest, FreeParticlesStayWhereTheyWereBornGroupedOnesFollow) {

@@ -128,22 +128,30 @@ TEST_F(LabelTTFTest, AlignmentPlacesTheTextInsideTheBox) {
     }
 }
 
-TEST_F(LabelTTFTest, RendersAgainOnlyWhenSomethingChanges) {
+TEST_F(LabelTTFTest, RendersWhenDrawnAndOnlyAfterAChange) {
     auto label = LabelTTF::create("12", "Arial", 30);
+    ASSERT_NE(label->getTexture(), nullptr);
     const unsigned base = label->renderCount();
     label->setString("12");
     label->setColor(label->getColor());
     label->setFontSize(30);
+    label->getTexture();
     EXPECT_EQ(label->renderCount(), base);
+    // The layout follows each change at once; the pixels wait until they are needed.
     const float narrow = label->getContentSize().width;
     label->setString("1234");
-    EXPECT_EQ(label->renderCount(), base + 1);
     EXPECT_GT(label->getContentSize().width, narrow);
+    EXPECT_EQ(label->renderCount(), base);
     label->setColor({255, 0, 0});
     label->setFontSize(40);
     label->setDimensions({300, 0});
-    EXPECT_EQ(label->renderCount(), base + 4);
     EXPECT_EQ(label->getContentSize().width, 300.f);
+    EXPECT_EQ(label->renderCount(), base);
+    place(label, {320, 568});
+    host().renderNow();
+    host().renderNow();
+    EXPECT_EQ(label->renderCount(), base + 1); // once for all the changes, however often drawn
+    EXPECT_EQ(label->getTexture()->pixelsWide(), 300);
     label->setString("");
     EXPECT_EQ(label->getContentSize().height, 0.f);
     EXPECT_EQ(label->getTexture(), nullptr);
