@@ -248,10 +248,24 @@ class Service:
         start, end = text.find("{"), text.rfind("}")
         return json.loads(text[start:end + 1]) if start >= 0 and end > start else None
 
+    def admitted(self, method, fields):
+        """A call the service may refuse for a moment while many new players
+        hash at once from one address (retryAfter): asked again until it is
+        taken, for at most a minute."""
+        deadline = time.monotonic() + 60
+        while True:
+            answer = self.call(method, fields) or {}
+            wait = answer.get("retryAfter", 0)
+            if not wait or time.monotonic() > deadline:
+                return answer
+            time.sleep(min(float(wait), 1.0))
+
     def account(self, email, password="crash-pass-1"):
         """Registers an account and signs in; (userID as text, token)."""
-        self.call("Register", [("email", email), ("password", password)])
-        login = self.call("login", [("email", email), ("password", password)])
+        self.admitted("Register", [("email", email), ("password", password)])
+        login = self.admitted("login", [("email", email), ("password", password)])
+        if "userID" not in login:
+            raise RuntimeError(f"no sign-in for {email}: {login}")
         return str(login["userID"]), login["token"]
 
     def upload(self, uid, token, values, pets_text=None, items_text=None):
