@@ -168,22 +168,34 @@ bool LevelScene::init() {
     // After a won battle "continue" means the next fight: the search opens at once.
     if (data->g_nextPlay) addChild(SearchScene::create().get(), 999);
 
+    // No area remembered means the player has never been here with one: the
+    // first visit tells them the islands are chosen by a tap, even when the
+    // tutorial battle has already put them on the first island.
+    const bool firstVisit = store().getInt(profile::LASTAREA, 0) == 0;
     // The player comes back to the area last chosen, with its mode buttons usable.
     if (data->g_area >= 1 && data->g_area <= 3) {
         modeMenu->setEnabled(true);
         showAreaChosen(data->g_area);
+        // The area the first visit opens on is the one the next visit opens on.
+        if (firstVisit) store().setInt(profile::LASTAREA, data->g_area);
         if (data->g_area == 1 && !store().getBool(profile::Newbie_guide[6], false) && !data->g_nextPlay)
             startMapTutorial();
+        if (firstVisit) showAreaHint(kAreaHintOverPlaqueY);
     } else {
-        areaHint = LabelTTF::create("点击岛屿，选择冒险区域", "bb1519.ttf", 34);
-        areaHint->setColor({255, 246, 200});
-        areaHint->enableOutline({70, 30, 0, 255}, 3);
-        areaHint->setPosition(W / 2, 240);
-        areaHint->runAction(RepeatForever::create(
-            Sequence::create(ScaleTo::create(0.6, 1.08f), ScaleTo::create(0.6, 1.0f))).get());
-        addChild(areaHint.get(), 800);
+        showAreaHint(kAreaHintY);
     }
     return true;
+}
+
+void LevelScene::showAreaHint(float y) {
+    const float W = Director::getInstance()->getVisibleSize().width;
+    areaHint = LabelTTF::create("点击岛屿，选择冒险区域", "bb1519.ttf", 34);
+    areaHint->setColor({255, 246, 200});
+    areaHint->enableOutline({70, 30, 0, 255}, 3);
+    areaHint->setPosition(W / 2, y);
+    areaHint->runAction(
+        RepeatForever::create(Sequence::create(ScaleTo::create(0.6, 1.08f), ScaleTo::create(0.6, 1.0f))).get());
+    addChild(areaHint.get(), 800);
 }
 
 void LevelScene::onExit() {

@@ -17,6 +17,10 @@ class LevelScene : public glen::Layer {
 public:
     static constexpr const char* kNormalModeLine = "寻找对手，胜利抽卡";
     static constexpr const char* kEndlessModeLine = "连续迎战，越战越强";
+    // The area hint's height: in the plaque's place while no area is chosen,
+    // above the mode captions while the plaque shows one.
+    static constexpr float kAreaHintY = 240;
+    static constexpr float kAreaHintOverPlaqueY = 372;
     static glen::Ptr<glen::Scene> scene();
     static glen::Ptr<LevelScene> create();
     bool init() override;
@@ -79,6 +83,7 @@ private:
     void addAreaLock(int area);
     void buildMenus();
     void showAreaChosen(int area);
+    void showAreaHint(float y);
     void startMapTutorial();
     void refreshCounter(const char* key, int& shown, glen::LabelAtlas* label);
 

@@ -109,6 +109,22 @@ void ConfigBasic::setPetList(Size size, Node* card, int n) {
     }
 }
 
+void ConfigBasic::addRowCard(Node* row, Size size) {
+    if (auto bar = Sprite::create("config/jspz_jn_bar.png")) {
+        bar->setAnchorPoint({0, 0});
+        row->addChild(bar.get(), -1);
+    }
+    if (auto backing = Sprite::create("config/jspz_jn_row.png")) {
+        backing->setPosition(size.width / 2, size.height / 2);
+        const Size art = backing->getContentSize();
+        if (art.width > 0 && art.height > 0) {
+            backing->setScaleX(size.width / art.width);
+            backing->setScaleY(size.height / art.height);
+        }
+        row->addChild(backing.get(), -2);
+    }
+}
+
 Ptr<ScrollView> ConfigBasic::makeList(Size viewSize, Size containerSize) {
     auto container = Node::create();
     container->setContentSize(containerSize);
@@ -182,10 +198,7 @@ void ConfigBasic::refreshPetCards() {
         card->setAnchorPoint({0, 1});
         card->setPosition(cardTopLeft(n));
         card->setTag(n);
-        if (auto bar = Sprite::create("config/jspz_jn_bar.png")) {
-            bar->setAnchorPoint({0, 0});
-            card->addChild(bar.get(), -1);
-        }
+        addRowCard(card.get(), rowSize_);
         setPetList(rowSize_, card.get(), n);
         container->addChild(card.get(), 0);
         cards_[n] = card;

@@ -62,6 +62,11 @@ public:
     // A vertical list with the squad's scroll bar, this panel as delegate,
     // opened at its top.
     glen::Ptr<glen::ScrollView> makeList(glen::Size viewSize, glen::Size containerSize);
+    // Gives a list row of `size` (anchored at its top-left) its card: the
+    // bar the row is built on and, under it, the backing that spans the row,
+    // so the picture, texts and icons sit on one card and nothing drawn
+    // behind the list shows through them.
+    static void addRowCard(glen::Node* row, glen::Size size);
 
 protected:
     // Builds the pet list (one card per pet 0 .. "PETNUM") at `position`.

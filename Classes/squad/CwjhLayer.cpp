@@ -49,7 +49,7 @@ void CwjhLayer::initUI() {
     for (const Picture& p : {Picture{"config/cwjh_jh_a.png", w - 140, h - kCaptionDrop, 100},
                              Picture{"config/cwjh_ts_b.png", 140, h - kCaptionDrop, 100},
                              Picture{"config/cwjh_jieguo.png", cx, cy - 350, 0}, Picture{"config/cwjh_jhjg.png", cx, cy - 230, 0},
-                             Picture{"config/cwpz_bg1.png", cx, cy - 30, 0}, Picture{"config/cwpz_cwlb.png", cx, cy + 170, 0},
+                             Picture{"config/cwpz_bg1.png", cx, cy - 30, 0}, Picture{"config/cwpz_cwlb.png", cx, cy + 170, -1},
                              Picture{"config/cwjh_jinghuak.png", 140, h - 280, 1},
                              Picture{"config/cwjh_jinghuak.png", w - 140, h - 280, 1},
                              Picture{"config/cwjh_jiantou.png", cx, h - 280, 1}}) {
@@ -87,6 +87,10 @@ void CwjhLayer::initUI() {
 
     resultArea = Node::create();
     resultArea->setVisible(false);
+    // At 0.65 the name, the captions and the bars fit beside the result
+    // picture and left of 重置/进化, centred on the picture's height.
+    resultArea->setScale(kResultScale);
+    resultArea->setPosition(kResultOrigin);
     addChild(resultArea.get(), 4);
     resultName = LabelTTF::create("", "Arial", 30);
     resultName->setColor(Color3B::black());

@@ -16,6 +16,9 @@
 class CwjhLayer : public ConfigBasic {
 public:
     static constexpr float kCaptionDrop = 190; // the slot captions, below the window's top
+    // The result area's scale and where its own origin lands on the panel.
+    static constexpr float kResultScale = 0.65f;
+    static constexpr glen::Vec2 kResultOrigin{60, 74};
     static glen::Ptr<CwjhLayer> create();
     void initUI() override;
 

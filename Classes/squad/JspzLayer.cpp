@@ -263,10 +263,7 @@ Ptr<Node> JspzLayer::createBothDirectionContainer(Size size) {
         item->setAnchorPoint({0, 1});
         item->setPosition(0, 20 + kCardHeight * i);
         item->setTag(i);
-        if (auto bar = Sprite::create("config/jspz_jn_bar.png")) {
-            bar->setAnchorPoint({0, 0});
-            item->addChild(bar.get(), -1);
-        }
+        addRowCard(item.get(), row);
         const float bx = row.width / 2, by = row.height / 2;
         if (auto bg = Sprite::create("config/jibg.png")) {
             bg->setPosition(bx - 205, by);

@@ -427,6 +427,9 @@ void hero(Canvas& c, const PictureSpec& p, bool highlighted) {
 // One painter for each picture style of tools/data/pictures.tsv. A painter
 // draws the picture description p onto c; s is the style (for painters that serve
 // several styles), W and H the size and col the table's colour or gold.
+// The settings switch: its track and its knob share one corner radius.
+constexpr float kSwitchCorner = 12;
+
 using Painter = void (*)(const PictureSpec& p, Canvas& c, const std::string& s, float W, float H, Rgba col);
 
 struct Style {
@@ -720,6 +723,20 @@ const std::vector<Style> kStyles = {
     {{"inset"}, [](const PictureSpec& p, Canvas& c, const std::string& s, float W, float H, Rgba col) {
       inset(c, 2, 2, W - 2, H - 2, std::min(18.0f, std::min(W, H) / 4));
     }},
+    {{"column"}, [](const PictureSpec& p, Canvas& c, const std::string& s, float W, float H, Rgba col) {
+      // The shaded left end of a list row's card, under its picture: no edge
+      // of its own, it fades out toward the row's texts.
+      const Rgba tint = colourOr(p, 0xe0b070);
+      c.fill([=](float x, float y) { return sd::roundRect(x, y, 4, 4, W + 30, H - 7, 11); },
+             [=](float x, float) { return tint.withAlpha(0.4f * std::clamp(1 - x / W, 0.0f, 1.0f)); }, 0, 0, W, H);
+    }},
+    {{"sheet"}, [](const PictureSpec& p, Canvas& c, const std::string& s, float W, float H, Rgba col) {
+      // A section inside a framed page: a soft tint with no rim of its own,
+      // so it never draws a second frame inside the page's and the insets
+      // laid over it keep the only edges.
+      c.fillSoft([=](float x, float y) { return sd::roundRect(x, y, 10, 10, W - 10, H - 10, 22); },
+                 colourOr(p, 0xe2c089).withAlpha(0.35f), 8, 0, 0, W, H);
+    }},
     {{"scrollbar"}, [](const PictureSpec& p, Canvas& c, const std::string& s, float W, float H, Rgba col) {
       c.fill([=](float x, float y) { return sd::roundRect(x, y, 1, 1, W - 1, H - 1, W / 2 - 1); }, [=](float x, float) { return Rgba::hex(0xffb020).mixed(Rgba::hex(0xc06a10), x / W); }, 0, 0, W, H);
     }},
@@ -772,11 +789,31 @@ const std::vector<Style> kStyles = {
     {{"switchon", "switchoff", "switchmask"}, [](const PictureSpec& p, Canvas& c, const std::string& s, float W, float H, Rgba col) {
       if (s == "switchmask") c.fill([=](float x, float y) { return sd::roundRect(x, y, 0, 0, W, H, H / 2); }, kWhite, 0, 0, W, H);
       else {
-        Rgba sw = s == "switchon" ? Rgba::hex(0x3fb86a) : Rgba::hex(0x9a9a9a);
-        glossyRoundRect(c, 1, 1, W - 1, H - 1, H / 2 - 1, sw, 2);
-        caption(c, s == "switchon" ? "开" : "关", s == "switchon" ? W * 0.32f : W * 0.68f, H / 2 - 1, W / 2, int(H * 0.5f), kWhite, shade(sw, -0.7f), 2);
+        // The switch cuts its pictures to its rectangle and slides them with a
+        // knob as tall as the track (H wide), so each picture has a fixed part
+        // under the knob: the on picture's last H / 2, the off picture's first.
+        // There the picture takes the knob's own outline, and the track's far
+        // end is rounded like the knob: at either rest the knob is the track's
+        // near end and nothing of the other colour shows past its corners.
+        const bool on = s == "switchon";
+        const Rgba sw = on ? Rgba::hex(0x3fb86a) : Rgba::hex(0x9a9a9a);
+        const float r = kSwitchCorner, half = H / 2, reach = W - half;
+        Canvas body{int(reach), int(H)};
+        if (on) {
+            glossyRoundRect(body, half, 1, W + 2 * r, H, r, sw, 2);
+            c.draw(body, 0, 0);
+            glossyRoundRect(c, reach, 1, W + 2 * r, H, r, sw, 2);
+        } else {
+            glossyRoundRect(body, -2 * r, 1, reach - half, H, r, sw, 2);
+            c.draw(body, int(half), 0);
+            glossyRoundRect(c, -2 * r, 1, half, H, r, sw, 2);
+        }
+        caption(c, on ? "开" : "关", W / 2, H / 2 - 1, W / 2 - 8, int(H * 0.5f), kWhite, shade(sw, -0.7f), 2);
       }
 
+    }},
+    {{"switchknob"}, [](const PictureSpec& p, Canvas& c, const std::string& s, float W, float H, Rgba col) {
+      glossyRoundRect(c, 0, 1, W, H, kSwitchCorner, Rgba::hex(0xfff6dc), 2);
     }},
     {{"knob"}, [](const PictureSpec& p, Canvas& c, const std::string& s, float W, float H, Rgba col) {
       glossyCircle(c, W / 2, H / 2, std::min(W, H) / 2 - 3, Rgba::hex(0xfff6dc), 2.5f);

@@ -370,6 +370,41 @@ TEST_F(LevelSceneTest, AnOpenIslandHasNoLockAndIsChosenAsBefore) {
     HostBridge::install(nullptr);
 }
 
+// The tutorial battle puts a new player on the first island: the hint still
+// shows on that first visit (over the map, clear of the plaque) and the next
+// visit opens on the same island without it.
+TEST_F(LevelSceneTest, TheAreaHintShowsOnTheFirstVisitAndNotTheNext) {
+    data()->g_area = 1; // as the tutorial battle leaves it
+    LevelScene* map = openMap();
+    ASSERT_NE(map->getAreaHint(), nullptr);
+    EXPECT_EQ(map->getAreaHint()->getString(), "点击岛屿，选择冒险区域");
+    EXPECT_TRUE(map->getModeMenu()->isEnabled());
+    EXPECT_FLOAT_EQ(map->getAreaHint()->getPositionY(), LevelScene::kAreaHintOverPlaqueY);
+    host().tap({600, 600}); // both tutorial pages
+    wait(0.5);
+    host().tap({600, 600});
+    wait(0.5);
+    EXPECT_EQ(childOf<HelpLayer>(map), nullptr);
+    EXPECT_NE(map->getAreaHint(), nullptr); // still there once the tutorial is read
+
+    data()->g_area = 0; // a relaunch
+    map = openMap();
+    EXPECT_EQ(map->getAreaHint(), nullptr);
+    EXPECT_EQ(data()->g_area, 1);
+    EXPECT_EQ(map->getAreaNameLabel()->getString(), LevelScene::areaName(1));
+
+    // On a first visit, choosing an island takes the hint away.
+    store().setInt(profile::LASTAREA, 0);
+    store().setInt(profile::HEROLV, 1);
+    data()->g_area = 1;
+    map = openMap();
+    ASSERT_NE(map->getAreaHint(), nullptr);
+    wait(1);
+    tapNode(map->areaButton(2));
+    EXPECT_EQ(map->getAreaHint(), nullptr);
+    EXPECT_EQ(store().getInt(profile::LASTAREA, 0), 2);
+}
+
 TEST_F(LevelSceneTest, ARelaunchOpensOnTheLastAreaChosenOrAsksForOne) {
     store().setBool(profile::Newbie_guide[6], true);
     store().setInt(profile::HEROLV, 1);

@@ -6,6 +6,7 @@
 #include "director/Director.h"
 #include "map/LevelScene.h"
 #include "map/SearchScene.h"
+#include "scene/Sprite.h"
 #include "squad/ConfigScene.h"
 #include "squad/CwjhLayer.h"
 #include "squad/CwpzLayer.h"
@@ -63,6 +64,64 @@ TEST_F(ConfigSceneTest, TabsSwitchPanelsAndTheShownTabDoesNothing) {
         EXPECT_EQ(panels, 1);
     }
     EXPECT_EQ(screen->getTab(22)->getZOrder(), 33);
+}
+
+namespace {
+glen::Rect worldRect(const glen::Node* node) {
+    const glen::Size size = node->getContentSize();
+    return node->nodeToWorldTransform().applyToRect({0, 0, size.width, size.height});
+}
+// The panel's own picture drawn from `file`, or none.
+const glen::Node* pictureOf(const glen::Node* panel, const std::string& file) {
+    for (auto& c : panel->getChildren())
+        if (auto* sprite = dynamic_cast<const glen::Sprite*>(c.get()); sprite && sprite->textureName() == file)
+            return sprite;
+    return nullptr;
+}
+} // namespace
+
+// A list's rows scroll under its inset's top and bottom edges, never across
+// another frame's: every list's view lies within its inset from top to bottom,
+// and each row is one card the width of the row.
+TEST_F(ConfigSceneTest, EachListLiesInItsInsetAndItsRowsAreWholeCards) {
+    writePets({pet(1, 1, "小火"), pet(2, 1, "小水"), pet(3, 1, "小草")});
+    struct Case {
+        int tab;
+        const char* inset;
+        glen::ScrollView* (*list)(ConfigBasic*);
+    } cases[] = {
+        {11, "config/jspz_bg.png", [](ConfigBasic* p) { return dynamic_cast<JspzLayer*>(p)->getSkillList(); }},
+        {22, "config/cwpz_bg.png", [](ConfigBasic* p) { return p->getPetList(); }},
+        {33, "config/cwpz_bg1.png", [](ConfigBasic* p) { return p->getPetList(); }},
+    };
+    ConfigScene* screen = openSquad(1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tab);
+        tapButton(screen->getTab(c.tab));
+        ConfigBasic* panel = screen->getPanel();
+        const glen::Node* inset = pictureOf(panel, c.inset);
+        ASSERT_NE(inset, nullptr);
+        glen::ScrollView* list = c.list(panel);
+        ASSERT_NE(list, nullptr);
+        const glen::Rect frame = worldRect(inset);
+        const glen::Vec2 bottom = list->convertToWorldSpace({0, 0});
+        const glen::Vec2 top = list->convertToWorldSpace({0, list->getViewSize().height});
+        EXPECT_GE(bottom.y, frame.minY());
+        EXPECT_LE(top.y, frame.maxY());
+        // Every row carries a backing as wide and as tall as the row.
+        int rows = 0;
+        for (auto& row : list->getContainer()->getChildren()) {
+            if (row->getContentSize().height != ConfigBasic::kCardHeight) continue;
+            ++rows;
+            const glen::Rect rowRect = worldRect(row.get());
+            const glen::Node* backing = pictureOf(row.get(), "config/jspz_jn_row.png");
+            ASSERT_NE(backing, nullptr);
+            const glen::Rect card = worldRect(backing);
+            EXPECT_NEAR(card.size.width, rowRect.size.width, 0.5f);
+            EXPECT_NEAR(card.size.height, rowRect.size.height, 0.5f);
+        }
+        EXPECT_GE(rows, 3);
+    }
 }
 
 TEST_F(ConfigSceneTest, BalancesRollAndANegativeOneIsStoredAsZero) {

@@ -4,6 +4,7 @@
 #include "data/ProfileKeys.h"
 #include "data/RecordFiles.h"
 #include "scene/LabelTTF.h"
+#include "scene/Sprite.h"
 #include "squad/ConfigScene.h"
 #include "squad/CwjhLayer.h"
 #include "widgets/ConfirmPopup.h"
@@ -180,6 +181,33 @@ TEST_F(CwjhLayerTest, RefusalsAreTipsThatWriteNothing) {
         }
         EXPECT_EQ(store().getInt(profile::PETNUM), static_cast<int>(c.pets.size()) - 1) << c.name;
     }
+}
+
+// The result area (name, captions, bars) reads beside the result picture,
+// inside its frame and clear of 重置 and 进化, for the longest name a pet takes.
+TEST_F(CwjhLayerTest, TheResultAreaStaysInItsFrameAndClearOfTheButtons) {
+    writePets({pet(1, 1, "六个字的名字"), pet(1, 1)});
+    CwjhLayer* panel = openEvolution();
+    tapPet(panel, 0);
+    ASSERT_TRUE(panel->getResultArea()->isVisible());
+    auto world = [](const glen::Node* n) {
+        const glen::Size size = n->getContentSize();
+        return n->nodeToWorldTransform().applyToRect({0, 0, size.width, size.height});
+    };
+    glen::Rect frame;
+    for (auto& c : panel->getChildren())
+        if (auto* s = dynamic_cast<glen::Sprite*>(c.get()); s && s->textureName() == "config/cwjh_jieguo.png")
+            frame = world(s);
+    ASSERT_GT(frame.size.width, 0);
+    int parts = 0;
+    for (auto& part : panel->getResultArea()->getChildren()) {
+        const glen::Rect r = world(part.get());
+        ++parts;
+        EXPECT_FALSE(r.intersects(world(panel->getResetButton())));
+        EXPECT_FALSE(r.intersects(world(panel->getEvolveButton())));
+        EXPECT_TRUE(frame.containsPoint(r.origin) && frame.containsPoint({r.maxX(), r.maxY()}));
+    }
+    EXPECT_GE(parts, 1 + 4 * 4); // the name; per stat a caption, a frame and two bars
 }
 
 TEST_F(CwjhLayerTest, SlotTapsAndResetClearTheChoice) {
