@@ -3,6 +3,7 @@ that share no code with the game (sqlite3, plistlib, json), seeding a data
 folder the way a player's earlier play would have left it, running the
 headless game, and a trailmark-service on a free loopback port with accounts
 made through its own operations."""
+import http.client
 import json
 import os
 import plistlib
@@ -13,7 +14,6 @@ import sqlite3
 import subprocess
 import time
 import urllib.parse
-import urllib.request
 
 NS = "http://trailmark.marbleglen.local/"
 SERVICE_PATH = "/Service/TrailmarkService?wsdl"
@@ -233,37 +233,46 @@ class Service:
         self.log.close()
         return False
 
-    def call(self, method, fields):
+    def call(self, method, fields, source=None):
         body = "".join(f"<{k}>{v}</{k}>" for k, v in fields)
         envelope = ('<?xml version="1.0" encoding="utf-8"?><soap:Envelope '
                     'xmlns:xsi="http://www.w3.org/2001/XMLSchema-instance" '
                     'xmlns:xsd="http://www.w3.org/2001/XMLSchema" '
                     'xmlns:soap="http://schemas.xmlsoap.org/soap/envelope/"><soap:Body>'
                     f'<{method} xmlns="{NS}">{body}</{method}></soap:Body></soap:Envelope>')
-        request = urllib.request.Request(f"http://127.0.0.1:{self.port}{SERVICE_PATH}", data=envelope.encode(),
-                                         headers={"Content-Type": "text/xml; charset=utf-8",
-                                                  "SOAPAction": NS + method})
-        with urllib.request.urlopen(request, timeout=20) as answer:
-            text = answer.read().decode()
+        # From a loopback address of its own when asked: the service budgets
+        # new accounts per client address.
+        connection = http.client.HTTPConnection("127.0.0.1", self.port, timeout=20,
+                                                source_address=(source, 0) if source else None)
+        try:
+            connection.request("POST", SERVICE_PATH, body=envelope.encode(),
+                               headers={"Content-Type": "text/xml; charset=utf-8", "SOAPAction": NS + method})
+            text = connection.getresponse().read().decode()
+        finally:
+            connection.close()
         start, end = text.find("{"), text.rfind("}")
         return json.loads(text[start:end + 1]) if start >= 0 and end > start else None
 
-    def admitted(self, method, fields):
+    def admitted(self, method, fields, source=None):
         """A call the service may refuse for a moment while many new players
         hash at once from one address (retryAfter): asked again until it is
         taken, for at most a minute."""
         deadline = time.monotonic() + 60
         while True:
-            answer = self.call(method, fields) or {}
+            answer = self.call(method, fields, source) or {}
             wait = answer.get("retryAfter", 0)
             if not wait or time.monotonic() > deadline:
                 return answer
             time.sleep(min(float(wait), 1.0))
 
     def account(self, email, password="crash-pass-1"):
-        """Registers an account and signs in; (userID as text, token)."""
-        self.admitted("Register", [("email", email), ("password", password)])
-        login = self.admitted("login", [("email", email), ("password", password)])
+        """Registers an account and signs in; (userID as text, token). Each
+        account comes from the next of 250 loopback addresses, so that long
+        runs stay within the service's budget of new accounts per address."""
+        self.accounts = getattr(self, "accounts", 0) + 1
+        source = f"127.0.1.{self.accounts % 250 + 1}"
+        self.admitted("Register", [("email", email), ("password", password)], source)
+        login = self.admitted("login", [("email", email), ("password", password)], source)
         if "userID" not in login:
             raise RuntimeError(f"no sign-in for {email}: {login}")
         return str(login["userID"]), login["token"]
