@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string_view>
 
 #include "render/Texture.h"
 
@@ -10,6 +11,9 @@ namespace glen {
 Renderer::Renderer(SDL_Renderer* renderer, bool owns) : renderer_(renderer), owns_(owns) {
     vertices_.resize(4 * 512);
     indices_.resize(6 * 512);
+    SDL_RendererInfo info{};
+    software_ = renderer_ && SDL_GetRendererInfo(renderer_, &info) == 0 && info.name &&
+                std::string_view(info.name) == "software";
 }
 
 Renderer::~Renderer() {
@@ -100,8 +104,66 @@ void Renderer::drawQuad(Texture* texture, const Rect& src, const QuadCorners& co
     float u0 = src.minX() / w, u1 = src.maxX() / w;
     const float v0 = src.minY() / h, v1 = src.maxY() / h;
     if (flipX) std::swap(u0, u1);
+    if (drawTurnedCopy(texture, src, corners, tint, blend, flipX)) return;
     if (blend == BlendMode::Normal && tint.a == 255 && texture->isOpaque()) blend = BlendMode::Opaque;
     appendQuad(texture->handle(), blend, corners, tint, u0, v0, u1, v1);
+}
+
+bool Renderer::drawTurnedCopy(Texture* texture, const Rect& src, const QuadCorners& corners, Color4B tint,
+                              BlendMode blend, bool flipX) {
+    if (!software_) return false;
+    SDL_FPoint tl = toPixel(corners.tl), tr = toPixel(corners.tr), br = toPixel(corners.br), bl = toPixel(corners.bl);
+    // Upright quads are block copies already (see appendQuad).
+    if (tl.y == tr.y && tl.x == bl.x && br.x == tr.x && br.y == bl.y) return false;
+    // Only whole texture pixels can be cut by a copy.
+    const SDL_Rect cut{int(std::lround(src.minX())), int(std::lround(src.minY())), int(std::lround(src.size.width)),
+                       int(std::lround(src.size.height))};
+    if (cut.w <= 0 || cut.h <= 0 || std::abs(float(cut.x) - src.minX()) > 1e-3f ||
+        std::abs(float(cut.y) - src.minY()) > 1e-3f || std::abs(float(cut.w) - src.size.width) > 1e-3f ||
+        std::abs(float(cut.h) - src.size.height) > 1e-3f)
+        return false;
+    bool mirrored = flipX;
+    // A quad mirrored by its transform is the same rectangle seen from its
+    // other side: its corners swap left for right and the copy flips.
+    const float cross = (tr.x - tl.x) * (bl.y - tl.y) - (tr.y - tl.y) * (bl.x - tl.x);
+    if (cross < 0) {
+        std::swap(tl, tr);
+        std::swap(bl, br);
+        mirrored = !mirrored;
+    }
+    const float ax = tr.x - tl.x, ay = tr.y - tl.y, bx = bl.x - tl.x, by = bl.y - tl.y;
+    const float width = std::sqrt(ax * ax + ay * ay), height = std::sqrt(bx * bx + by * by);
+    // Each copy allocates two surfaces of its size: worth it for large
+    // pictures, not for sparks and glyphs, whose triangles are cheap.
+    if (width * height < 4096) return false;
+    // Skewed quads are no rectangle: their sides meet at another angle, or the fourth corner is off.
+    const float tolerance = 0.01f * std::max(width, height);
+    if (std::abs(ax * bx + ay * by) > tolerance * std::min(width, height) ||
+        std::abs(tl.x + ax + bx - br.x) > tolerance || std::abs(tl.y + ay + by - br.y) > tolerance)
+        return false;
+    flush();
+    const float cx = tl.x + (ax + bx) / 2, cy = tl.y + (ay + by) / 2;
+    // The copy places its rectangle on whole pixels: rounded, so the picture
+    // stays within half a pixel of where the triangles would draw it.
+    const SDL_FRect dst{std::round(cx - width / 2), std::round(cy - height / 2), std::round(width),
+                        std::round(height)};
+    const SDL_FPoint centre{dst.w / 2, dst.h / 2};
+    const double degrees = std::atan2(double(ay), double(ax)) * 180.0 / 3.14159265358979323846;
+    // A turned copy leaves the corners of its bounding box to show through, so
+    // even an opaque picture is blended.
+    SDL_Texture* tex = texture->handle();
+    SDL_SetTextureBlendMode(tex, blend == BlendMode::Additive ? SDL_BLENDMODE_ADD : SDL_BLENDMODE_BLEND);
+    SDL_SetTextureColorMod(tex, tint.r, tint.g, tint.b);
+    SDL_SetTextureAlphaMod(tex, tint.a);
+    SDL_RenderCopyExF(renderer_, tex, &cut, &dst, degrees, &centre, mirrored ? SDL_FLIP_HORIZONTAL : SDL_FLIP_NONE);
+    // The copy took the modulation with it; the triangles carry theirs in their vertices.
+    SDL_SetTextureColorMod(tex, 255, 255, 255);
+    SDL_SetTextureAlphaMod(tex, 255);
+    ++calls_;
+    ++quads_;
+    ++rotatedQuads_;
+    rotatedPixels_ += double(std::abs(cross));
+    return true;
 }
 
 void Renderer::drawQuad(Texture* texture, const Rect& src, const Rect& local, const AffineTransform& toWorld,

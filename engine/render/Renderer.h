@@ -83,12 +83,18 @@ private:
     void appendQuad(SDL_Texture* tex, BlendMode blend, const QuadCorners& c, Color4B color, float u0, float v0,
                     float u1, float v1);
     void useBatch(SDL_Texture* tex, BlendMode blend);
+    // Draws a turned rectangle (no skew) in one rotated copy, as the software
+    // renderer does several times faster than its two triangles. False when
+    // the quad is no such rectangle or the target is no software renderer.
+    bool drawTurnedCopy(Texture* texture, const Rect& src, const QuadCorners& corners, Color4B tint,
+                        BlendMode blend, bool flipX);
     void applyClip();
     // The design area in target pixels (the whole target unless the fit leaves bars).
     SDL_Rect designArea() const;
 
     SDL_Renderer* renderer_;
     bool owns_;
+    bool software_ = false;
     ScreenFit fit_;
     std::vector<SDL_Vertex> vertices_;
     std::vector<int> indices_;

@@ -17,11 +17,11 @@ constexpr uint32_t kRed = 0xFF0000FF, kBlue = 0x0000FFFF, kBlack = 0x000000FF;
 
 class TurningAnimationTest : public EngineFixture {
 protected:
-    // A 40 x 20 bar, red on the left and blue on the right.
-    std::string writeBar() {
-        const std::string name = writePicture("bar.png", 40, 20, {255, 0, 0, 255});
+    // A bar, red on the left and blue on the right.
+    std::string writeBar(int width = 40, int height = 20) {
+        const std::string name = writePicture("bar" + std::to_string(width) + ".png", width, height, {255, 0, 0, 255});
         SDL_Surface* s = IMG_Load(path(name).c_str());
-        const SDL_Rect right{20, 0, 20, 20};
+        const SDL_Rect right{width / 2, 0, width / 2, height};
         SDL_FillRect(s, &right, SDL_MapRGBA(s->format, 0, 0, 255, 255));
         IMG_SavePNG(s, path(name).c_str());
         SDL_FreeSurface(s);
@@ -63,6 +63,38 @@ TEST_F(TurningAnimationTest, EachFrameShowsThePictureTurnedClockwiseAsATurnedSpr
             EXPECT_EQ(framePixels[i], expected[i]) << "frame " << k << ", point " << i;
             EXPECT_EQ(host().pixelAt(points[i]), expected[i]) << "turned sprite " << k << ", point " << i;
         }
+        turned->removeFromParent();
+    }
+}
+
+// Large turned pictures take the software renderer's rotated copy rather
+// than two triangles: the same sides must land in the same places, mirrored
+// by a flip or by a negative scale alike.
+TEST_F(TurningAnimationTest, ALargeTurnedSpriteShowsItsSidesWhereTheTurnPutsThem) {
+    const std::string name = writeBar(160, 60);
+    const Vec2 centre{320, 568};
+    struct Case {
+        float degrees;
+        bool flipX;
+        float scaleX;
+    } cases[] = {{30, false, 1}, {135, false, 1}, {-60, false, 1}, {30, true, 1}, {210, false, -1}, {75, true, -1}};
+    for (const Case& c : cases) {
+        auto turned = Sprite::create(name);
+        turned->setPosition(centre);
+        turned->setRotation(c.degrees);
+        turned->setFlipX(c.flipX);
+        turned->setScaleX(c.scaleX);
+        scene()->addChild(turned.get());
+        host().renderNow();
+        // Clockwise on the screen, y up.
+        const float a = -c.degrees * 3.14159265f / 180;
+        const Vec2 along{std::cos(a), std::sin(a)}, across{-std::sin(a), std::cos(a)};
+        const bool mirrored = c.flipX != (c.scaleX < 0);
+        const Vec2 points[] = {centre + along * 60, centre - along * 60, centre + across * 45, centre - across * 45};
+        const uint32_t expected[] = {mirrored ? kRed : kBlue, mirrored ? kBlue : kRed, kBlack, kBlack};
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(host().pixelAt(points[i]), expected[i])
+                << "turned " << c.degrees << ", flipped " << c.flipX << ", scale " << c.scaleX << ", point " << i;
         turned->removeFromParent();
     }
 }
