@@ -2,7 +2,8 @@
 // clear breaking 12 stones with their particles, both fighters animating.
 // Its baseline is the raw backend cost of the same number of quads, of the
 // sizes and blendings that frame submits, sent straight to SDL with
-// SDL_RenderGeometry on the same software renderer in the same run.
+// SDL_RenderGeometry on the same software renderer in the same run (turned
+// sprites turned, by SDL_RenderCopyExF, as the engine draws them).
 //
 // Each iteration sets the board up (not timed): 12 stones of one colour in
 // two rows, tapped twice, then stepped to the middle of the clear, where
@@ -22,6 +23,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "board/GameLayer.h"
@@ -59,6 +61,8 @@ struct QuadShape {
     bool flipped = false;
     // Texture pixels the quad shows (0: as many as it covers); scaled copies cost more.
     float sourceWidth = 0, sourceHeight = 0;
+    // Turned sprites are drawn turned, clockwise on the screen by this much.
+    float degrees = 0;
 };
 
 uint8_t toByte(float v) { return uint8_t(std::clamp(v, 0.f, 1.f) * 255 + 0.5f); }
@@ -81,15 +85,24 @@ void collectShapes(glen::Node* node, std::vector<QuadShape>& out) {
     } else if (auto* sprite = dynamic_cast<glen::Sprite*>(node);
                sprite && sprite->getTexture() && sprite->displayedOpacity() > 0) {
         const glen::Size s = sprite->getContentSize();
+        const glen::AffineTransform t = sprite->nodeToWorldTransform();
+        const uint8_t opacity = sprite->displayedOpacity();
+        const glen::Color3B c = sprite->getColor();
+        if (t.b != 0 || t.c != 0) {
+            // Turned: the same picture at the same turn, blended as the renderer's turned copies are.
+            out.push_back({s.width * std::hypot(t.a, t.b), s.height * std::hypot(t.c, t.d), Blending::Normal,
+                           {c.r, c.g, c.b, opacity}, sprite->isFlipX(), sprite->getTextureRect().size.width,
+                           sprite->getTextureRect().size.height, -std::atan2(t.b, t.a) * 180 / 3.14159265f});
+            for (const auto& child : node->getChildren()) collectShapes(child.get(), out);
+            return;
+        }
         // Only the part on the screen costs the backend anything.
-        const glen::Rect whole = sprite->nodeToWorldTransform().applyToRect({0, 0, s.width, s.height});
+        const glen::Rect whole = t.applyToRect({0, 0, s.width, s.height});
         const float x0 = std::max(whole.minX(), 0.f), x1 = std::min(whole.maxX(), 640.f);
         const float y0 = std::max(whole.minY(), 0.f), y1 = std::min(whole.maxY(), 1136.f);
         const glen::Rect box(x0, y0, std::max(0.f, x1 - x0), std::max(0.f, y1 - y0));
         // The renderer draws opaque pictures shown unfaded without blending.
-        const uint8_t opacity = sprite->displayedOpacity();
         const bool opaque = sprite->getTexture()->isOpaque() && opacity == 255;
-        const glen::Color3B c = sprite->getColor();
         if (box.size.width > 0 && box.size.height > 0)
             out.push_back({box.size.width, box.size.height, opaque ? Blending::Opaque : Blending::Normal,
                            {c.r, c.g, c.b, opacity}, sprite->isFlipX(),
@@ -208,8 +221,9 @@ void BM_RawQuadsOfBusyFrame(benchmark::State& state) {
     std::vector<QuadShape> shapes = busy.shapes;
     // Quads the walk does not see (label glyphs, bars) are counted as glyph-sized ones.
     shapes.resize(size_t(std::lround(busy.quads)), QuadShape{24, 32, Blending::Normal});
-    std::stable_sort(shapes.begin(), shapes.end(),
-                     [](const QuadShape& a, const QuadShape& b) { return a.blending < b.blending; });
+    std::stable_sort(shapes.begin(), shapes.end(), [](const QuadShape& a, const QuadShape& b) {
+        return std::make_pair(a.degrees != 0, a.blending) < std::make_pair(b.degrees != 0, b.blending);
+    });
 
     SDL_Surface* target = SDL_CreateRGBSurfaceWithFormat(0, kW, kH, 32, SDL_PIXELFORMAT_ARGB8888);
     SDL_Renderer* r = SDL_CreateSoftwareRenderer(target);
@@ -259,11 +273,25 @@ void BM_RawQuadsOfBusyFrame(benchmark::State& state) {
         size_t first = 0;
         for (const Kind& k : kinds) {
             size_t end = first;
-            while (end < shapes.size() && shapes[end].blending == k.blending) ++end;
+            while (end < shapes.size() && shapes[end].blending == k.blending && shapes[end].degrees == 0) ++end;
             if (end > first)
                 SDL_RenderGeometry(r, k.texture, v.data() + first * 4, int((end - first) * 4), idx.data(),
                                    int((end - first) * 6));
             first = end;
+        }
+        // Turned quads (sorted last): one rotated copy each, the cheapest way
+        // SDL's software renderer has to draw a turned picture.
+        for (; first < shapes.size(); ++first) {
+            const QuadShape& q = shapes[first];
+            SDL_Texture* texture = kinds[1].texture;
+            const SDL_Rect cut{0, 0, int(std::min(q.sourceWidth, float(kW))), int(std::min(q.sourceHeight, float(kH)))};
+            const SDL_FRect to{v[first * 4].position.x, v[first * 4].position.y, std::min(q.width, float(kW)),
+                               std::min(q.height, float(kH))};
+            SDL_SetTextureColorMod(texture, q.tint.r, q.tint.g, q.tint.b);
+            SDL_SetTextureAlphaMod(texture, q.tint.a);
+            SDL_RenderCopyExF(r, texture, &cut, &to, q.degrees, nullptr, q.flipped ? SDL_FLIP_HORIZONTAL : SDL_FLIP_NONE);
+            SDL_SetTextureColorMod(texture, 255, 255, 255);
+            SDL_SetTextureAlphaMod(texture, 255);
         }
         SDL_RenderPresent(r);
     }
@@ -277,6 +305,7 @@ void BM_RawQuadsOfBusyFrame(benchmark::State& state) {
         return q.tint.r != 255 || q.tint.g != 255 || q.tint.b != 255 || q.tint.a != 255;
     }));
     state.counters["flipped"] = double(std::count_if(shapes.begin(), shapes.end(), [](auto& q) { return q.flipped; }));
+    state.counters["turned"] = double(std::count_if(shapes.begin(), shapes.end(), [](auto& q) { return q.degrees != 0; }));
     state.counters["quads"] = double(shapes.size());
     state.counters["shapes_found"] = double(busy.shapes.size());
     for (Kind& k : kinds) SDL_DestroyTexture(k.texture);
