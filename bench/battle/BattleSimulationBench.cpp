@@ -70,18 +70,18 @@ Location largestGroup(GameLayer& layer) {
             if (seen[c0][r0] || type[c0][r0] < 0) continue;
             const int want = type[c0][r0];
             int size = 0;
-            std::vector<Location> todo{{c0, r0}};
+            std::vector<Location> frontier{{c0, r0}};
             seen[c0][r0] = true;
-            while (!todo.empty()) {
-                const Location at = todo.back();
-                todo.pop_back();
+            while (!frontier.empty()) {
+                const Location at = frontier.back();
+                frontier.pop_back();
                 ++size;
                 const int c = at.column, r = at.row, lastRow = rows[c] - 1;
                 auto visit = [&](int nc, int nr) {
                     if (nc < 0 || nc >= columns || nr < 0 || nr >= rows[nc] || nr >= kRows) return;
                     if (seen[nc][nr] || type[nc][nr] != want) return;
                     seen[nc][nr] = true;
-                    todo.push_back({nc, nr});
+                    frontier.push_back({nc, nr});
                 };
                 if (c > 0) visit(c - 1, r);
                 if (r > 0) visit(c, r - 1);
