@@ -114,10 +114,9 @@ const PlistValue::Dictionary* parsed(const std::string& name) {
 
 // The file's dictionary; an absent file is an empty one, a damaged one is none.
 std::optional<PlistValue::Dictionary> load(const std::string& path) {
-    if (const auto* pending = pendingContents(path)) return *pending;
+    if (const auto* dict = parsed(path)) return *dict;
     std::error_code ec;
     if (!std::filesystem::exists(path, ec)) return PlistValue::Dictionary{};
-    if (const auto* dict = parsed(path)) return *dict;
     return std::nullopt;
 }
 

@@ -401,7 +401,7 @@ bool ServiceOperations::applyGiftPack(const std::string& answer, BulletinKind ki
     return true;
 }
 
-std::string& ServiceOperations::offeredPackId(BulletinKind kind) { return packSlots(kind).pid; }
+const std::string& ServiceOperations::offeredPackId(BulletinKind kind) { return packSlots(kind).pid; }
 
 void ServiceOperations::withdrawOffer(BulletinKind kind) {
     PackSlots pack = packSlots(kind);

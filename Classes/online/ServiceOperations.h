@@ -120,7 +120,7 @@ public:
     // whose amount is not 1 to kMaxPrizeAmount is refused: its slot is empty.
     static bool applyGiftPack(const std::string& answer, BulletinKind kind);
     // The pack id last offered for `kind`, and taking that offer back.
-    static std::string& offeredPackId(BulletinKind kind);
+    static const std::string& offeredPackId(BulletinKind kind);
     static void withdrawOffer(BulletinKind kind);
     // Kind 4: the board's text into the hub. True when there was text.
     static bool applyBulletin(const std::string& answer);
