@@ -7,10 +7,12 @@
 #include <thread>
 #include <vector>
 
+#include "automation/TreeDump.h"
 #include "core/Ref.h"
 #include "director/Director.h"
 #include "notify/NotificationCenter.h"
 #include "online/HttpUtils.h"
+#include "resources/FileUtils.h"
 #include "scene/Scene.h"
 #include "shell/HostBridge.h"
 #include "shell/MenuGameScene.h"
@@ -85,6 +87,31 @@ JNIEXPORT jstring JNICALL Java_com_vorx_qe_glorp_BridgeProbe_runningLayer(JNIEnv
     const bool title = scene && !scene->getChildren().empty() &&
                        dynamic_cast<MenuGameScene*>(scene->getChildren().front().get()) != nullptr;
     return env->NewStringUTF(title ? "MenuGameScene" : "something else");
+}
+
+// Where the game's pictures and sounds are: an app reads them from its
+// package; the test from the build's resource folder.
+JNIEXPORT void JNICALL Java_com_vorx_qe_glorp_BridgeProbe_useResources(JNIEnv* env, jclass, jstring folder) {
+    const char* path = env->GetStringUTFChars(folder, nullptr);
+    glen::FileUtils::instance().setSearchPaths({path});
+    env->ReleaseStringUTFChars(folder, path);
+}
+
+// As UTF-8 bytes: the tree's texts may hold characters that JNI's modified
+// UTF-8 strings cannot carry.
+JNIEXPORT jbyteArray JNICALL Java_com_vorx_qe_glorp_BridgeProbe_treeDump(JNIEnv* env, jclass) {
+    const std::string text = glen::TreeDump::dumpScene().toStyledString();
+    jbyteArray out = env->NewByteArray(jsize(text.size()));
+    env->SetByteArrayRegion(out, 0, jsize(text.size()), reinterpret_cast<const jbyte*>(text.data()));
+    return out;
+}
+
+JNIEXPORT jfloatArray JNICALL Java_com_vorx_qe_glorp_BridgeProbe_designToPixel(JNIEnv* env, jclass, jfloat x, jfloat y) {
+    const glen::Vec2 p = glen::Director::getInstance()->screenFit().designToPixel({x, y});
+    const jfloat xy[2] = {p.x, p.y};
+    jfloatArray out = env->NewFloatArray(2);
+    env->SetFloatArrayRegion(out, 0, 2, xy);
+    return out;
 }
 
 } // extern "C"

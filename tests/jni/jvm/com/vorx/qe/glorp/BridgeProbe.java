@@ -12,4 +12,10 @@ public class BridgeProbe {
     // The notifications seen, each as "name@engine" or "name@other-thread".
     public static native String notificationsSeen();
     public static native String runningLayer();
+    // Reads the game's resources from this folder.
+    public static native void useResources(String folder);
+    // The running scene's node tree as the automation's dump writes it (JSON, UTF-8).
+    public static native byte[] treeDump();
+    // A design point (origin bottom-left) in surface pixels (origin top-left), as {x, y}.
+    public static native float[] designToPixel(float x, float y);
 }
