@@ -2,6 +2,15 @@
 
 namespace glen {
 
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+// A page without threads: each job runs at once on the caller's thread. Its
+// completion still waits in the completion queue for the next frame, as it
+// would from a worker.
+WorkerPool::WorkerPool(unsigned) {}
+WorkerPool::~WorkerPool() = default;
+void WorkerPool::post(std::function<void()> job) { job(); }
+void WorkerPool::run() {}
+#else
 WorkerPool::WorkerPool(unsigned threads) {
     if (threads == 0) threads = 1;
     for (unsigned i = 0; i < threads; ++i) threads_.emplace_back([this] { run(); });
@@ -37,5 +46,7 @@ void WorkerPool::run() {
         job();
     }
 }
+
+#endif
 
 } // namespace glen

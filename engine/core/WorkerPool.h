@@ -1,4 +1,5 @@
-// A fixed set of threads running queued jobs in arrival order.
+// A fixed set of threads running queued jobs in arrival order. In a browser
+// build without threads it runs each job as it is posted.
 #pragma once
 
 #include <condition_variable>

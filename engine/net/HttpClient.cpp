@@ -1,3 +1,5 @@
+// The desktop's HttpClient, on libcurl; the browser's is HttpClientFetch.cpp.
+#ifndef __EMSCRIPTEN__
 #include "net/HttpClient.h"
 
 #include "core/CompletionQueue.h"
@@ -295,3 +297,4 @@ void HttpClient::deliver(uint64_t ticket, const Result& result) {
 }
 
 } // namespace glen
+#endif // __EMSCRIPTEN__
