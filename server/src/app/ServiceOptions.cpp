@@ -3,6 +3,7 @@
 #include "http/TrustedProxies.h"
 #include "store/StoreFactory.h"
 
+#include <filesystem>
 #include <stdexcept>
 
 namespace trailmark {
@@ -66,7 +67,9 @@ std::string ServiceOptions::help() {
            "                            https://game.example.com (default: the listening address)\n"
            "  --sync normal|full        normal (default): commits survive a crash of the service;\n"
            "                            full: they also survive a power cut (one disk flush each)\n"
-           "  --quiet                   log errors only\n";
+           "  --quiet                   log errors only\n"
+           "  --web DIR                 serve the game's browser build from DIR at /play/ (the\n"
+           "                            folder scripts/play.sh --web builds, build-web/web)\n";
 }
 
 ServiceOptions ServiceOptions::parse(const std::vector<std::string>& arguments) {
@@ -131,6 +134,13 @@ ServiceOptions ServiceOptions::parse(const std::vector<std::string>& arguments) 
             options.flushEveryCommit = mode == "full";
         } else if (argument == "--quiet")
             options.quiet = true;
+        else if (argument == "--web") {
+            options.http.webFolder = value();
+            std::error_code error;
+            if (!std::filesystem::is_regular_file(std::filesystem::path(options.http.webFolder) / "index.html", error))
+                throw std::invalid_argument("--web needs the folder of the browser build (with index.html), got \"" +
+                                            options.http.webFolder + "\"");
+        }
         else
             throw std::invalid_argument("unknown option \"" + argument + "\" (see trailmark-service help)");
     }

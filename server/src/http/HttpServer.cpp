@@ -484,6 +484,7 @@ bool HttpServer::queueReply(MHD_Connection* connection, const Reply& reply, bool
         MHD_create_response_from_buffer(reply.body.size(), const_cast<char*>(reply.body.data()), MHD_RESPMEM_MUST_COPY);
     if (!response) return false;
     MHD_add_response_header(response, MHD_HTTP_HEADER_CONTENT_TYPE, reply.contentType.c_str());
+    for (const auto& [name, value] : reply.headers) MHD_add_response_header(response, name.c_str(), value.c_str());
     if (thenClose) MHD_add_response_header(response, MHD_HTTP_HEADER_CONNECTION, "close");
     const bool queued = MHD_queue_response(connection, static_cast<unsigned>(reply.status), response) == MHD_YES;
     MHD_destroy_response(response);

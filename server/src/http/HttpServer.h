@@ -74,9 +74,15 @@ public:
         const std::string* header(const std::string& lowerCaseName) const;
     };
     struct Reply {
+        Reply() = default;
+        Reply(int status, std::string contentType, std::string body,
+              std::vector<std::pair<std::string, std::string>> headers = {})
+            : status(status), contentType(std::move(contentType)), body(std::move(body)), headers(std::move(headers)) {}
         int status = 200;
         std::string contentType = "text/plain";
         std::string body;
+        // Further header lines (name, value).
+        std::vector<std::pair<std::string, std::string>> headers;
     };
     using Handler = std::function<Reply(const Request&)>;
     // Where a request is answered: on the event thread that read it (no

@@ -36,7 +36,9 @@ ServiceHttpServer::ServiceHttpServer(TrailmarkOperations& operations, Logger& lo
           [this](const HttpServer::Request& request) { return route(request); },
           [this](const HttpServer::Request& request, HttpServer::Answer reply) {
               answerLater(request, std::move(reply));
-          }) {}
+          }) {
+    if (!options_.webFolder.empty()) site_ = std::make_unique<StaticSite>(options_.webFolder);
+}
 
 HttpServer::Lane ServiceHttpServer::route(const HttpServer::Request& request) const {
     // A password hash takes a tenth of a second and may queue for a slot:
@@ -110,6 +112,12 @@ std::string ServiceHttpServer::endpointUrl() const {
 }
 
 HttpServer::Reply ServiceHttpServer::answer(const HttpServer::Request& request) {
+    if (site_ && StaticSite::handles(request.path)) {
+        auto reply = site_->answer(request);
+        logger_.info(request.remoteAddress + " " + request.method + " " + request.path + " -> " +
+                     std::to_string(reply.status));
+        return reply;
+    }
     if (request.path != servicePath) {
         logger_.info(request.remoteAddress + " " + request.method + " " + request.path + " -> 404");
         return {404, "text/plain", "Not Found\n"};

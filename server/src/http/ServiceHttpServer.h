@@ -2,9 +2,11 @@
 
 #include "common/Logger.h"
 #include "http/HttpServer.h"
+#include "http/StaticSite.h"
 #include "ops/TrailmarkOperations.h"
 
 #include <cstddef>
+#include <memory>
 #include <string>
 
 namespace trailmark {
@@ -25,6 +27,8 @@ public:
         // network workers (networkThreads), so a few event threads keep
         // reading the other connections.
         bool callsWaitOnNetwork = false;
+        // The browser build's folder, served at /play/; empty: none.
+        std::string webFolder;
     };
 
     ServiceHttpServer(TrailmarkOperations& operations, Logger& logger, Options options);
@@ -58,6 +62,7 @@ private:
     Options options_;
     int boundPort_ = 0;
     HttpServer http_;
+    std::unique_ptr<StaticSite> site_;
 };
 
 } // namespace trailmark
