@@ -575,7 +575,12 @@ void GameLayer::runTime() {
     if (timeLabel) {
         // As "%0.2f" prints it, a hundred times a second without printf's cost.
         char text[32];
+#if defined(__EMSCRIPTEN__)
+        // The browser build's C++ library has no floating-point to_chars.
+        char* end = text + std::snprintf(text, sizeof text, "%0.2f", double(timeLeft));
+#else
         const auto end = std::to_chars(text, text + sizeof text, timeLeft, std::chars_format::fixed, 2).ptr;
+#endif
         timeLabel->setString(std::string(text, end));
     }
 }

@@ -4,6 +4,8 @@
 #include "resources/FileUtils.h"
 
 #include <charconv>
+#include <cstdio>
+#include <cstdlib>
 #include <cmath>
 #include <cstring>
 #include <tinyxml2.h>
@@ -142,8 +144,19 @@ std::string formatReal(double v) {
     if (std::isnan(v)) return "nan";
     if (std::isinf(v)) return v > 0 ? "inf" : "-inf";
     char buf[64];
+#if defined(__EMSCRIPTEN__)
+    // The browser build's C++ library has no floating-point to_chars: the
+    // shortest "%g" that reads back as the same value.
+    int length = 0;
+    for (int precision = 1; precision <= 17; ++precision) {
+        length = std::snprintf(buf, sizeof buf, "%.*g", precision, v);
+        if (std::strtod(buf, nullptr) == v) break;
+    }
+    std::string s(buf, size_t(length));
+#else
     auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
     std::string s(buf, end);
+#endif
     // Keep a real recognisable as one when read back by loose readers.
     if (s.find_first_of(".eE") == std::string::npos) s += ".0";
     return s;

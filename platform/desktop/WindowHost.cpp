@@ -32,16 +32,28 @@ bool WindowHost::open(const char* title) {
     }
     Director* director = Director::getInstance();
     const Size design = director->getWinSize();
-    // Default to the design size, shrunk to fit the usable screen height.
+    // Default to the design size, shrunk to fit the usable screen height (a
+    // page's canvas keeps the design size: the page scales it to fit).
     int w = int(design.width), h = int(design.height);
     SDL_Rect usable;
-    if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.h > 0 && h > usable.h - 40) {
+#ifdef __EMSCRIPTEN__
+    const bool shrink = false;
+#else
+    const bool shrink = true;
+#endif
+    if (shrink && SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.h > 0 && h > usable.h - 40) {
         const float s = float(usable.h - 40) / float(h);
         w = std::max(1, int(w * s));
         h = std::max(1, int(h * s));
     }
-    window_ = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
-                               SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+#ifdef __EMSCRIPTEN__
+    // Resizable, SDL would size the canvas to the page; the page's style
+    // scales the canvas instead, so it always holds the design area.
+    const Uint32 flags = SDL_WINDOW_ALLOW_HIGHDPI;
+#else
+    const Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+#endif
+    window_ = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
     if (!window_) {
         log("cannot open a window: %s", SDL_GetError());
         return false;
@@ -170,9 +182,10 @@ bool WindowHost::step() {
     const double dt = double(now - lastTicks_) / double(SDL_GetPerformanceFrequency());
     lastTicks_ = now;
     // A long stall (a dragged window, a breakpoint) must not fast-forward the game.
-    lastFrame_ = std::clamp(dt, 0.0, 0.1);
-    director->frame(lastFrame_);
-    // Pace to the frame interval when vsync does not.
+    lastFrame_ = fixedFrame_ > 0 ? fixedFrame_ : std::clamp(dt, 0.0, 0.1);
+    director->frame(lastFrame_, draw_);
+    // Pace to the frame interval when vsync does not (a page is paced by the browser).
+    if (!paced_) return true;
     const double interval = director->getAnimationInterval();
     const double spent = double(SDL_GetPerformanceCounter() - now) / double(SDL_GetPerformanceFrequency());
     if (spent < interval) SDL_Delay(Uint32((interval - spent) * 1000));

@@ -31,6 +31,14 @@ public:
 
     // Launches the application and runs frames until the game ends or the window closes.
     int run(Application& app);
+    // Whether step() waits out the rest of the frame interval (on unless a
+    // caller paces the frames itself, as a browser page does).
+    void setPaced(bool paced) { paced_ = paced; }
+    // A fixed time for every frame instead of the real time between frames
+    // (0, the default: real time), and whether frames are drawn (on by
+    // default). A browser test plays frame by frame as the headless host does.
+    void setFixedFrameTime(double seconds) { fixedFrame_ = seconds; }
+    void setDrawing(bool draw) { draw_ = draw; }
 
 private:
     void handleEvents();
@@ -46,6 +54,9 @@ private:
     bool mouseDown_ = false;
     bool background_ = false;
     bool shownFirstFrame_ = false;
+    bool paced_ = true;
+    bool draw_ = true;
+    double fixedFrame_ = 0;
 };
 
 } // namespace glen
