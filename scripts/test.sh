@@ -35,6 +35,13 @@ run_suite() {
 echo "== plain build"
 run_suite build "" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMARBLEGLEN_BENCH=ON
 
+# The browser version, built from the plain build's resources and played in
+# headless Chromium against the plain build's service.
+echo "== browser build and walk"
+./scripts/build-web.sh build build-web
+python3 tests/web/browser_walk.py build/bin/trailmark-service build/bin/marbleglen build-web/web \
+  tests/online/scripts/first_road_register.txt build-web/walk
+
 echo "== sanitizer build"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:strict_string_checks=1
 export LSAN_OPTIONS=suppressions=$PWD/scripts/lsan.supp:print_suppressions=0
