@@ -42,7 +42,7 @@ public:
         // database), so a flood of slow calls of the other kind cannot hold
         // them up; 0: none, such calls go to the workers above.
         int networkThreads = 0;
-        int eventThreads = 0; // 0: one per processor, at most 8
+        int eventThreads = 0; // 0: one per processor the process may use, at most 8
         std::size_t maxRequestBytes = 1 << 20;
         int keepAliveSeconds = 5; // silence after which a connection is closed
         // A request's header must be complete this long after the connection is
