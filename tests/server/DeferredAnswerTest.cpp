@@ -55,8 +55,9 @@ TEST_F(DeferredUploadTest, UploadsAreAnsweredOnlyOnceCommittedAndReadsGoOnMeanwh
     const auto read = client().call("GetUserInfo", withSession(sessions[0], ""));
     EXPECT_EQ(read.httpStatus, 200);
     EXPECT_EQ(read.json()["MYDIAMOND"].asInt(), 0);
+    std::this_thread::sleep_for(300ms);
     for (auto& upload : uploads)
-        EXPECT_EQ(upload.wait_for(300ms), std::future_status::timeout) << "an upload was answered before its commit";
+        EXPECT_EQ(upload.wait_for(0ms), std::future_status::timeout) << "an upload was answered before its commit";
 
     outside.exec("ROLLBACK");
     for (int p = 0; p < players; ++p) {
