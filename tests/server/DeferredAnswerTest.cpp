@@ -55,7 +55,13 @@ TEST_F(DeferredUploadTest, UploadsAreAnsweredOnlyOnceCommittedAndReadsGoOnMeanwh
     const auto read = client().call("GetUserInfo", withSession(sessions[0], ""));
     EXPECT_EQ(read.httpStatus, 200);
     EXPECT_EQ(read.json()["MYDIAMOND"].asInt(), 0);
-    std::this_thread::sleep_for(300ms);
+    // Every upload waits, suspended, for the commit.
+    auto& http = service().server().http();
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (http.answersAwaited() < static_cast<std::size_t>(players) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(5ms);
+    ASSERT_EQ(http.answersAwaited(), static_cast<std::size_t>(players));
+    std::this_thread::sleep_for(100ms);
     for (auto& upload : uploads)
         EXPECT_EQ(upload.wait_for(0ms), std::future_status::timeout) << "an upload was answered before its commit";
 
@@ -120,9 +126,11 @@ TEST(DeferredAnswerTest, AConnectionClosedWhileItsAnswerIsDeferredIsCleanedUpWhe
     }
     // The server cannot see the closes while the connections wait.
     EXPECT_EQ(server.openConnections(), 2u);
+    EXPECT_EQ(server.answersAwaited(), 2u);
     std::thread([answer = held[0]] { answer({200, "text/plain", "late"}); }).join();
     held[1]({200, "text/plain", "late"});
     EXPECT_TRUE(openWithin(0)) << server.openConnections() << " connection(s) left after their answers";
+    EXPECT_EQ(server.answersAwaited(), 0u);
 
     // And the server goes on answering.
     const auto answer = SoapTestClient(port).get("/now");

@@ -355,6 +355,11 @@ std::size_t HttpServer::openConnections() {
     return tracked_.size();
 }
 
+std::size_t HttpServer::answersAwaited() {
+    std::lock_guard lock(workMutex_);
+    return laterOpen_;
+}
+
 bool HttpServer::acceptFrom(const std::string& peer) {
     if (refusingConnections_) return false;
     if (options_.maxConnectionsPerAddress <= 0 || trustedProxies_.contains(peer)) return true;

@@ -109,6 +109,9 @@ public:
 
     // Connections open right now (for tests and the operator's view).
     std::size_t openConnections();
+    // Requests routed Later whose answer has not come yet: their connections
+    // wait, suspended, for whoever finishes the call.
+    std::size_t answersAwaited();
 
     // The state of one request while it is read, answered and sent (libmicrohttpd's per-request pointer).
     struct Exchange;
