@@ -98,6 +98,7 @@ struct ProcessorTimes {
         return t;
     }
     ProcessorTimes operator-(const ProcessorTimes& o) const { return {total - o.total, http - o.http, writer - o.writer}; }
+    double clients() const { return total - http - writer; }
 };
 
 // Runs `clients` threads, each posting bodyFor(client, i) on its own keep-alive connection.
@@ -448,7 +449,7 @@ int main(int argc, char** argv)
     Result baseline, top, update, login;
     FloodResult flood;
     std::vector<double> updateRatios, topRatios;
-    std::vector<std::string> writeBreakdown;
+    std::vector<std::string> writeBreakdown, topBreakdown;
     std::uintmax_t walPeak = 0;
     const int idleConnections = bench::smoke() ? 16 : 1000;
     std::vector<EntryResult> entries;
@@ -518,11 +519,26 @@ int main(int argc, char** argv)
         // GetTop takes turns with the ceiling as the write scenario does.
         if (wanted("top"))
             for (int pair = 0; pair < writePairs; ++pair) {
+                const auto ceilingStart = ProcessorTimes::now();
                 const Result ceiling = hammer(barePort, "GetTop", seconds, [&](int c, long) { return topBodies[c]; });
+                const auto topStart = ProcessorTimes::now();
                 top = hammer(service.port, "GetTop", seconds, [&](int c, long) { return topBodies[c]; });
+                const auto topUsed = ProcessorTimes::now() - topStart;
+                const auto ceilingUsed = topStart - ceilingStart;
                 topRatios.push_back(top.failures || ceiling.requestsPerSecond <= 0
                                         ? 0.0
                                         : top.requestsPerSecond / ceiling.requestsPerSecond);
+                const double ceilingRequests = ceiling.requestsPerSecond * seconds;
+                const double topRequests = top.requestsPerSecond * seconds;
+                char line[512];
+                std::snprintf(line, sizeof line,
+                              "pair %d: ceiling %6.0f req/s, %5.1f us a request (HTTP %4.1f, clients %4.1f); "
+                              "GetTop %6.0f req/s, %5.1f us a request (HTTP threads %4.1f, clients %4.1f)",
+                              pair + 1, ceiling.requestsPerSecond, 1e6 * ceilingUsed.total / ceilingRequests,
+                              1e6 * ceilingUsed.http / ceilingRequests, 1e6 * ceilingUsed.clients() / ceilingRequests,
+                              top.requestsPerSecond, 1e6 * topUsed.total / topRequests,
+                              1e6 * topUsed.http / topRequests, 1e6 * topUsed.clients() / topRequests);
+                topBreakdown.push_back(line);
             }
         auto updateBody = [&](int c, long i) {
             const auto n = std::to_string(i);
@@ -557,10 +573,10 @@ int main(int argc, char** argv)
                               "clients %4.1f); writer busy %.2f of the time, %.1f jobs a transaction",
                               pair + 1, ceiling.requestsPerSecond, 1e6 * ceilingUsed.total / ceilingRequests,
                               1e6 * ceilingUsed.http / ceilingRequests,
-                              1e6 * (ceilingUsed.total - ceilingUsed.http - ceilingUsed.writer) / ceilingRequests,
+                              1e6 * ceilingUsed.clients() / ceilingRequests,
                               update.requestsPerSecond, 1e6 * writeUsed.total / writeRequests,
                               1e6 * writeUsed.http / writeRequests, 1e6 * writeUsed.writer / writeRequests,
-                              1e6 * (writeUsed.total - writeUsed.http - writeUsed.writer) / writeRequests,
+                              1e6 * writeUsed.clients() / writeRequests,
                               (writerAfter.busySeconds - writerBefore.busySeconds) / seconds,
                               transactions > 0 ? jobs / transactions : 0.0);
                 writeBreakdown.push_back(line);
@@ -603,7 +619,11 @@ int main(int argc, char** argv)
     std::printf("%d keep-alive clients, %.1f s per scenario, %u hardware threads\n", clients, seconds,
                 std::thread::hardware_concurrency());
     print("fixed string (ceiling)", baseline, nullptr);
-    if (wanted("top")) print("GetTop (20,000 players, last pair)", top, nullptr);
+    if (wanted("top")) {
+        print("GetTop (20,000 players, last pair)", top, nullptr);
+        for (const auto& line : topBreakdown)
+            std::printf("%s\n", line.c_str());
+    }
     if (wanted("update")) {
         print("UpdateUserInfo (full form, last pair)", update, nullptr);
         for (const auto& line : writeBreakdown)

@@ -23,6 +23,8 @@ public:
     // Start-up and shut-down lines: shown even when quiet.
     void notice(const std::string& line);
     void setLevel(Level level) { level_ = level; }
+    // Whether info() writes anything: callers on busy paths skip building lines nobody reads.
+    bool logsInfo() const { return level_ == Level::Info; }
 
 private:
     void write(const char* tag, const std::string& line);

@@ -10,6 +10,7 @@
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <sched.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -54,6 +55,19 @@ int systemMaxBacklog() {
     int value = 0;
     if (in >> value && value > 0) return value;
     return SOMAXCONN;
+}
+
+// The processors this process may run on: fewer than the machine has when it
+// is pinned (taskset, a container's cpuset), and event threads beyond them
+// only take turns on the same processors.
+unsigned usableProcessors() {
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (sched_getaffinity(0, sizeof allowed, &allowed) == 0) {
+        const int count = CPU_COUNT(&allowed);
+        if (count > 0) return static_cast<unsigned>(count);
+    }
+    return std::max(1u, std::thread::hardware_concurrency());
 }
 
 std::string lowerCase(std::string text) {
@@ -272,7 +286,7 @@ void HttpServer::startDaemon() {
     unsigned flags = MHD_USE_EPOLL_INTERNAL_THREAD | MHD_ALLOW_SUSPEND_RESUME | MHD_USE_ERROR_LOG | MHD_USE_TURBO;
     if (usesTls()) flags |= MHD_USE_TLS;
     int eventThreads = options_.eventThreads;
-    if (eventThreads <= 0) eventThreads = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
+    if (eventThreads <= 0) eventThreads = static_cast<int>(std::clamp(usableProcessors(), 1u, 8u));
     // libmicrohttpd closes the socket it listens on when it stops (or fails
     // to start); ours is closed once serving ends.
     const int daemonFd = ::fcntl(listenFd_, F_DUPFD_CLOEXEC, 0);
@@ -339,6 +353,11 @@ void HttpServer::stop() {
 std::size_t HttpServer::openConnections() {
     std::lock_guard lock(trackMutex_);
     return tracked_.size();
+}
+
+std::size_t HttpServer::answersAwaited() {
+    std::lock_guard lock(workMutex_);
+    return laterOpen_;
 }
 
 bool HttpServer::acceptFrom(const std::string& peer) {

@@ -42,7 +42,7 @@ public:
         // database), so a flood of slow calls of the other kind cannot hold
         // them up; 0: none, such calls go to the workers above.
         int networkThreads = 0;
-        int eventThreads = 0; // 0: one per processor, at most 8
+        int eventThreads = 0; // 0: one per processor the process may use, at most 8
         std::size_t maxRequestBytes = 1 << 20;
         int keepAliveSeconds = 5; // silence after which a connection is closed
         // A request's header must be complete this long after the connection is
@@ -115,6 +115,9 @@ public:
 
     // Connections open right now (for tests and the operator's view).
     std::size_t openConnections();
+    // Requests routed Later whose answer has not come yet: their connections
+    // wait, suspended, for whoever finishes the call.
+    std::size_t answersAwaited();
 
     // The state of one request while it is read, answered and sent (libmicrohttpd's per-request pointer).
     struct Exchange;

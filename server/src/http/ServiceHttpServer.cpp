@@ -157,14 +157,16 @@ void ServiceHttpServer::postThen(const HttpServer::Request& request, HttpServer:
                    reply = std::move(reply)](const std::string& method, const TrailmarkOperations::Outcome* outcome,
                                              std::exception_ptr error) {
         if (outcome) {
-            logger_.info(address + " " + method + " " + outcome->summary + " " + elapsedText(start));
+            if (logger_.logsInfo())
+                logger_.info(address + " " + method + " " + outcome->summary + " " + elapsedText(start));
             return reply({200, xmlContentType,
                           SoapResponse::result(method, serviceNamespace, outcome->resultText, outcome->escaped)});
         }
         try {
             std::rethrow_exception(error);
         } catch (const SoapFault& fault) {
-            logger_.info(address + " " + method + " fault: " + fault.what() + " " + elapsedText(start));
+            if (logger_.logsInfo())
+                logger_.info(address + " " + method + " fault: " + fault.what() + " " + elapsedText(start));
             reply({500, xmlContentType, SoapResponse::fault(fault.kind(), fault.what())});
         } catch (const std::exception& failure) {
             // Storage trouble and the like: the caller learns only that it failed.

@@ -19,9 +19,15 @@ namespace trailmark {
 namespace {
 
 std::string compactJson(const Json::Value& value) {
-    Json::StreamWriterBuilder writer;
-    writer["indentation"] = "";
-    writer["emitUTF8"] = true;
+    // Built once: its settings are a JSON document of their own, whose
+    // making cost more than writing a short answer. Writing is const and
+    // safe from any thread.
+    static const Json::StreamWriterBuilder writer = [] {
+        Json::StreamWriterBuilder settings;
+        settings["indentation"] = "";
+        settings["emitUTF8"] = true;
+        return settings;
+    }();
     // The game reads JSON answers from the raw envelope text, where an entity
     // reference would not be decoded: write markup characters as JSON escapes
     // so none is needed. Outside strings JSON never holds these characters.

@@ -233,6 +233,7 @@ SqliteStore::WriterStats SqliteStore::writerStats() const {
     stats.jobs = jobsWritten_.load(std::memory_order_relaxed);
     stats.transactions = transactionsWritten_.load(std::memory_order_relaxed);
     stats.busySeconds = static_cast<double>(writerBusyNanos_.load(std::memory_order_relaxed)) * 1e-9;
+    stats.queued = jobsQueued_.load(std::memory_order_relaxed);
     return stats;
 }
 
@@ -242,6 +243,7 @@ void SqliteStore::submit(WriteJob& job) {
         if (!nextSignal_) nextSignal_ = std::make_shared<BatchSignal>();
         job.signal = nextSignal_;
         pending_.push_back(&job);
+        jobsQueued_.store(pending_.size(), std::memory_order_relaxed);
     }
     queueReady_.notify_one();
 }
@@ -312,6 +314,7 @@ void SqliteStore::writeLoop() {
             queueReady_.wait_for(lock, outsideCheckInterval, [&] { return stopping_ || !pending_.empty(); });
             if (pending_.empty() && stopping_) return;
             batch.swap(pending_);
+            jobsQueued_.store(0, std::memory_order_relaxed);
             signal = std::move(nextSignal_);
         }
         try {

@@ -8,6 +8,7 @@
 #include <array>
 #include <atomic>
 #include <condition_variable>
+#include <cstddef>
 #include <cstdint>
 #include <exception>
 #include <functional>
@@ -91,6 +92,7 @@ public:
         std::uint64_t jobs = 0;
         std::uint64_t transactions = 0;
         double busySeconds = 0;
+        std::size_t queued = 0; // jobs waiting for the next transaction now
     };
     WriterStats writerStats() const;
 
@@ -198,6 +200,7 @@ private:
     std::atomic<std::uint64_t> jobsWritten_{0};
     std::atomic<std::uint64_t> transactionsWritten_{0};
     std::atomic<std::int64_t> writerBusyNanos_{0};
+    std::atomic<std::size_t> jobsQueued_{0}; // pending_.size(), readable without the queue's lock
     std::vector<std::unique_ptr<SqliteConnection>> idle_;
     std::int64_t writerDataVersion_ = -1;
     std::array<std::int64_t, 2> knownBoardVersions_{-1, -1}; // writer thread only
