@@ -34,12 +34,12 @@ public:
         std::int64_t bestScore = 0, bestKill = 0;
     };
     struct CounterUpdate {
-        std::optional<std::int64_t> diamond, zobean, petNum, exp, heroLevel;
-        std::optional<std::int64_t> doubleCoin, doubleExp, lotteryNum;
-        std::optional<std::int64_t> bestScore, bestKill;
+        std::optional<std::int64_t> diamond = {}, zobean = {}, petNum = {}, exp = {}, heroLevel = {};
+        std::optional<std::int64_t> doubleCoin = {}, doubleExp = {}, lotteryNum = {};
+        std::optional<std::int64_t> bestScore = {}, bestKill = {};
         // Stored only while the account is still at this revision (the
         // uploader's copy is not out of date); none: stored whatever it is.
-        std::optional<std::int64_t> expectedRevision;
+        std::optional<std::int64_t> expectedRevision = {};
         // When the upload was taken: kept as the time of the balances when
         // it carries diamonds or ZoBeans, the start of the next rise's window.
         std::int64_t atMillis = 0;
