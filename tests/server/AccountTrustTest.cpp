@@ -287,6 +287,35 @@ TEST_P(AccountTrustTest, BulletinsLargerThanTheGameReadsAreRefusedWithTheLimit) 
 INSTANTIATE_TEST_SUITE_P(Stores, AccountTrustTest, ::testing::Values(StoreKind::Sqlite, StoreKind::Postgres),
                          storeKindName);
 
+// The WSDL tells other users of the service about the optional revisions.
+class RevisionWsdlTest : public ServiceTest {};
+
+TEST_F(RevisionWsdlTest, RevisionsAreOptionalElementsOfTheUploadsAndRecordAnswers) {
+    tinyxml2::XMLDocument document;
+    ASSERT_EQ(document.Parse(client().get("/Service/TrailmarkService?wsdl").body.c_str()), tinyxml2::XML_SUCCESS);
+    const auto* schema = document.RootElement()->FirstChildElement("wsdl:types")->FirstChildElement("s:schema");
+    // Each element's children as "name/minOccurs", in order.
+    auto sequenceOf = [&](const std::string& element) {
+        std::vector<std::string> fields;
+        for (auto* e = schema->FirstChildElement("s:element"); e; e = e->NextSiblingElement("s:element")) {
+            if (element != e->Attribute("name")) continue;
+            const auto* sequence = e->FirstChildElement("s:complexType")->FirstChildElement("s:sequence");
+            for (auto* f = sequence->FirstChildElement("s:element"); f; f = f->NextSiblingElement("s:element"))
+                fields.push_back(std::string(f->Attribute("name")) + "/" + f->Attribute("minOccurs"));
+        }
+        return fields;
+    };
+    using Fields = std::vector<std::string>;
+    EXPECT_EQ(sequenceOf("UpdatePetData"), (Fields{"id/1", "patdata/1", "revision/0", "token/0"}));
+    EXPECT_EQ(sequenceOf("UpdateBackpack"), (Fields{"id/1", "deviceid/0", "itemdata/1", "revision/0", "token/0"}));
+    const auto update = sequenceOf("UpdateUserInfo");
+    ASSERT_GE(update.size(), 2u);
+    EXPECT_EQ(update[update.size() - 2], "revision/0");
+    EXPECT_EQ(sequenceOf("GetBackpackResponse"), (Fields{"GetBackpackResult/0", "revision/0"}));
+    EXPECT_EQ(sequenceOf("GetAllPetDataResponse"), (Fields{"GetAllPetDataResult/0", "revision/0"}));
+    EXPECT_EQ(sequenceOf("SetNicknameResponse"), (Fields{"SetNicknameResult/0"}));
+}
+
 // The Register budget's refusal says it is one.
 class RegisterBudgetReasonTest : public ServiceTest, public ::testing::WithParamInterface<StoreKind> {
 protected:

@@ -263,12 +263,18 @@ std::optional<std::int64_t> TrailmarkOperations::readRevision(const SoapRequest&
 
 std::optional<TrailmarkOperations::Outcome> TrailmarkOperations::refuseUpload(GameStore::AccountId id,
                                                                               const GameStore::CounterUpdate& update) {
-    const auto before = store_.profile(id);
-    if (!before) throw clientFault("no such account");
-    // An upload from an older copy is refused before it is judged: its
-    // values may lag the stored ones, and the device reloads anyway.
-    if (update.expectedRevision && *update.expectedRevision != before->revision) return stale(before->revision);
-    const auto refusal = settings_.playLimits.check(*before, update, update.atMillis);
+    // Balances and bests are judged on their own; only a rise of diamonds or
+    // ZoBeans needs the stored account, so the short forms cost no read.
+    GameStore::Profile before;
+    if (update.diamond || update.zobean) {
+        auto stored = store_.profile(id);
+        if (!stored) throw clientFault("no such account");
+        // An upload from an older copy is refused before it is judged: its
+        // values may lag the stored ones, and the device reloads anyway.
+        if (update.expectedRevision && *update.expectedRevision != stored->revision) return stale(stored->revision);
+        before = std::move(*stored);
+    }
+    const auto refusal = settings_.playLimits.check(before, update, update.atMillis);
     if (!refusal) return std::nullopt;
     if (refusal->kind == PlayLimits::Refusal::Kind::Balance) return refused("balance", "refused: " + refusal->what);
     store_.markForReview(id, update.atMillis, refusal->what);
