@@ -1,6 +1,7 @@
 // The limits uploads are checked against, on their own: which values pass,
 // which are refused and as what, at the edges the allowance formula draws.
 #include "ops/PlayLimits.h"
+#include "app/ServiceOptions.h"
 
 #include <gtest/gtest.h>
 
@@ -95,6 +96,16 @@ TEST(PlayLimitsTest, AnOperatorSetsLimitsByName) {
     } catch (const std::invalid_argument& error) {
         EXPECT_NE(std::string(error.what()).find("wheel-diamonds"), std::string::npos) << error.what();
     }
+}
+
+TEST(PlayLimitsTest, TheServeOptionsCarryTheOperatorsLimits) {
+    const auto options = ServiceOptions::parse(
+        {"--play-limit", "best-kill=5000", "--play-limit", "wheel-diamonds=1000", "--db", "sqlite:game.db"});
+    EXPECT_EQ(options.operations.playLimits.bestKill, 5000);
+    EXPECT_EQ(options.operations.playLimits.wheelDiamonds, 1000);
+    EXPECT_EQ(options.operations.playLimits.bestScore, PlayLimits{}.bestScore);
+    EXPECT_THROW(ServiceOptions::parse({"--play-limit", "best-kill"}), std::invalid_argument);
+    EXPECT_NE(ServiceOptions::help().find("best-kill=1752"), std::string::npos);
 }
 
 } // namespace

@@ -51,6 +51,9 @@ bool plainPid(const std::string& pid) {
 constexpr std::size_t maxBulletinAnswerBytes = std::size_t{1} << 20;
 constexpr std::size_t maxBulletinEntries = 1000;
 constexpr std::size_t maxEntryCharacters = 400;
+// The answer is measured with the default namespace; this much is kept for a
+// longer one given to the service (it appears twice in the answer).
+constexpr std::size_t namespaceAllowance = 512;
 
 std::size_t characters(const std::string& text) {
     return static_cast<std::size_t>(
@@ -129,7 +132,7 @@ int AdminCommands::bulletin(const std::vector<std::string>& a) {
         const auto bytes = SoapResponse::result("GetBulletin", TrailmarkOperations::Settings{}.serviceNamespace,
                                                 TrailmarkOperations::bulletinText(entries))
                                .size();
-        if (bytes > maxBulletinAnswerBytes)
+        if (bytes + namespaceAllowance > maxBulletinAnswerBytes)
             return refuse("the bulletin answer would be " + std::to_string(bytes) + " bytes; the game reads at most " +
                           std::to_string(maxBulletinAnswerBytes) + " (1 MiB)");
         out_ << "added entry " << store_.addBulletinEntry(a[1], clock_.nowMillis()) << "\n";
