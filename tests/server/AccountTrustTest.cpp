@@ -144,7 +144,8 @@ TEST_P(AccountTrustTest, UploadsBeyondPlayAreRefusedKeptForReviewAndNeverRanked)
     } refusals[] = {
         {el("MYDIAMOND", "-5"), "balance"},     {el("MYZOBEAN", "0") + el("LOTTERYNUM", "-1"), "balance"},
         {el("MYSCORE", "2147483647"), "rise"},  {el("MYKILL", "2147483647"), "rise"},
-        {el("MYZOBEAN", "2147483647"), "rise"}, {el("MYDIAMOND", "2147483647") + el("MYSCORE", "100"), "rise"},
+        {el("MYZOBEAN", "2147483647"), "rise"},
+        {el("LOTTERYNUM", "2147483647"), "rise"}, {el("MYDIAMOND", "2147483647") + el("MYSCORE", "100"), "rise"},
     };
     for (const auto& r : refusals) {
         const auto answer = client().call("UpdateUserInfo", withSession(cheat, r.fields)).json();
@@ -161,7 +162,7 @@ TEST_P(AccountTrustTest, UploadsBeyondPlayAreRefusedKeptForReviewAndNeverRanked)
 
     // The rises are kept for the operator, newest first; the balances are not.
     const auto reviews = service().store().reviews(10);
-    ASSERT_EQ(reviews.size(), 4u);
+    ASSERT_EQ(reviews.size(), 5u);
     EXPECT_EQ(reviews.front().id, std::stoll(cheat.id));
     EXPECT_NE(reviews.front().what.find("MYDIAMOND 5000 -> 2147483647"), std::string::npos) << reviews.front().what;
     EXPECT_NE(reviews.back().what.find("MYSCORE 2147483647"), std::string::npos) << reviews.back().what;

@@ -46,6 +46,8 @@ TEST(PlayLimitsTest, RisesAreJudgedAgainstThePlayTheTimeSinceTheLastUploadAllows
         {"past nine minutes' worth", 9 * minute, {.diamond = 100 + 711'751}, Kind::Rise},
         {"a clock that went back gives no time", -60 * minute, {.diamond = 100 + 71'176}, Kind::Rise},
         {"falling balances always pass", 0, {.diamond = 0, .zobean = 0}, {}},
+        {"tickets from battles and gift packs", 0, {.lotteryNum = 5 + 22}, {}},
+        {"a ticket more", 0, {.lotteryNum = 5 + 23}, Kind::Rise},
         {"the best one battle reaches", 0, {.bestScore = 8'266'062}, {}},
         {"a best above it", 0, {.bestScore = 8'266'063}, Kind::Rise},
         {"the best run", 0, {.bestKill = 1'752}, {}},

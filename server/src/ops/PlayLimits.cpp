@@ -13,6 +13,7 @@ const std::vector<PlayLimits::Named>& PlayLimits::names() {
         {"best-kill", &PlayLimits::bestKill},
         {"battle-diamonds-per-minute", &PlayLimits::battleDiamondsPerMinute},
         {"tickets-per-minute", &PlayLimits::ticketsPerMinute},
+        {"gift-tickets", &PlayLimits::giftTickets},
         {"wheel-diamonds", &PlayLimits::wheelDiamonds},
         {"wheel-zobeans", &PlayLimits::wheelZobeans},
         {"shop-diamonds-per-zobean", &PlayLimits::shopDiamondsPerZobean},
@@ -73,7 +74,7 @@ std::optional<PlayLimits::Refusal> PlayLimits::check(const GameStore::Profile& b
                                                     " above the " + std::to_string(rule.limit) +
                                                     " one battle can reach"};
     }
-    if (!update.diamond && !update.zobean) return std::nullopt;
+    if (!update.diamond && !update.zobean && !update.lotteryNum) return std::nullopt;
 
     // The window runs from the balances' last upload (or the account's
     // creation) to now; a clock that went back gives no time at all.
@@ -91,6 +92,7 @@ std::optional<PlayLimits::Refusal> PlayLimits::check(const GameStore::Profile& b
                                     static_cast<double>(zobeansSpent) * static_cast<double>(shopDiamondsPerZobean) +
                                     (before.balancesAtMillis ? 0.0 : static_cast<double>(startingDiamonds));
     const double zobeanAllowance = spins * static_cast<double>(wheelZobeans);
+    const double ticketAllowance = minutes * static_cast<double>(ticketsPerMinute) + static_cast<double>(giftTickets);
     struct BalanceRule {
         const char* name;
         const std::optional<std::int64_t>& value;
@@ -98,7 +100,8 @@ std::optional<PlayLimits::Refusal> PlayLimits::check(const GameStore::Profile& b
         double allowance;
     };
     for (const BalanceRule& rule : {BalanceRule{"MYDIAMOND", update.diamond, c.diamond, diamondAllowance},
-                                    BalanceRule{"MYZOBEAN", update.zobean, c.zobean, zobeanAllowance}}) {
+                                    BalanceRule{"MYZOBEAN", update.zobean, c.zobean, zobeanAllowance},
+                                    BalanceRule{"LOTTERYNUM", update.lotteryNum, c.lotteryNum, ticketAllowance}}) {
         if (!rule.value || static_cast<double>(*rule.value - rule.was) <= rule.allowance) continue;
         return Refusal{Refusal::Kind::Rise, std::string(rule.name) + " " + std::to_string(rule.was) + " -> " +
                                                 std::to_string(*rule.value) + " in " +

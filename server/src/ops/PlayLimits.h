@@ -12,7 +12,8 @@ namespace trailmark {
 // What play can give, against which UpdateUserInfo's values are checked: a
 // best above what one battle reaches, or diamonds and ZoBeans gained faster
 // than the game's rewards allow since the account's balances were last
-// uploaded, are refused. The defaults come from the game's own rules and
+// uploaded, are refused; so are more lottery tickets than battles and gift
+// packs give, since tickets spent pay for the wheel's prizes. The defaults come from the game's own rules and
 // record files (see server/README.md, "Uploads the service refuses"); an
 // operator changes them with --play-limit NAME=VALUE.
 class PlayLimits {
@@ -25,6 +26,8 @@ public:
     std::int64_t battleDiamondsPerMinute = 11'175;
     // Lottery tickets battles can pay out a minute at most.
     std::int64_t ticketsPerMinute = 12;
+    // Tickets the gift packs may add between two uploads.
+    std::int64_t giftTickets = 10;
     // The lucky wheel's biggest prizes: diamonds and ZoBeans a spin.
     std::int64_t wheelDiamonds = 5'000;
     std::int64_t wheelZobeans = 1;

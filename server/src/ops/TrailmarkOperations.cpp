@@ -263,10 +263,11 @@ std::optional<std::int64_t> TrailmarkOperations::readRevision(const SoapRequest&
 
 std::optional<TrailmarkOperations::Outcome> TrailmarkOperations::refuseUpload(GameStore::AccountId id,
                                                                               const GameStore::CounterUpdate& update) {
-    // Balances and bests are judged on their own; only a rise of diamonds or
-    // ZoBeans needs the stored account, so the short forms cost no read.
+    // Balances and bests are judged on their own; only a rise of diamonds,
+    // ZoBeans or tickets needs the stored account, so the short forms cost
+    // no read.
     GameStore::Profile before;
-    if (update.diamond || update.zobean) {
+    if (update.diamond || update.zobean || update.lotteryNum) {
         auto stored = store_.profile(id);
         if (!stored) throw clientFault("no such account");
         // An upload from an older copy is refused before it is judged: its

@@ -41,7 +41,8 @@ public:
         // uploader's copy is not out of date); none: stored whatever it is.
         std::optional<std::int64_t> expectedRevision = {};
         // When the upload was taken: kept as the time of the balances when
-        // it carries diamonds or ZoBeans, the start of the next rise's window.
+        // it carries diamonds, ZoBeans or tickets, the start of the next
+        // rise's window.
         std::int64_t atMillis = 0;
     };
     struct Profile {
@@ -51,7 +52,7 @@ public:
         // Moved on by exactly one by every accepted write of the account.
         std::int64_t revision = 0;
         std::int64_t createdAtMillis = 0;
-        // When diamonds or ZoBeans were last uploaded; none: never.
+        // When diamonds, ZoBeans or tickets were last uploaded; none: never.
         std::optional<std::int64_t> balancesAtMillis;
     };
     // What a write that carries a revision did.

@@ -590,7 +590,8 @@ std::vector<CounterBatcher::Applied> PostgresStore::applyUploads(const std::vect
         column(uploads, [](const U& u) { return u.update.expectedRevision; }),
         column(uploads,
                [](const U& u) {
-                   return u.update.diamond || u.update.zobean ? std::optional(u.update.atMillis) : std::nullopt;
+                   return u.update.diamond || u.update.zobean || u.update.lotteryNum ? std::optional(u.update.atMillis)
+                                                                                     : std::nullopt;
                }),
     };
     Lease db(*this);

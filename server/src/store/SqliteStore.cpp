@@ -642,7 +642,7 @@ std::function<void(SqliteConnection&)> SqliteStore::counterWork(const std::share
                     q.bindNull(i + 1);
             }
             q.bind(9, id);
-            if (u.diamond || u.zobean)
+            if (u.diamond || u.zobean || u.lotteryNum)
                 q.bind(10, u.atMillis);
             else
                 q.bindNull(10);
