@@ -136,16 +136,23 @@ TEST_P(AccountTrustTest, TwoDevicesRacingLoseNoAcceptedProgressSilently) {
 
 TEST_P(AccountTrustTest, UploadsBeyondPlayAreRefusedKeptForReviewAndNeverRanked) {
     const auto cheat = signUp("cheat@example.com");
-    // A new installation's 5000 diamonds are what a first upload may hold.
-    ASSERT_EQ(client().call("UpdateUserInfo", withSession(cheat, el("MYDIAMOND", "5000"))).json()["status"].asInt(), 1);
+    // The first balances are what the device holds (guest play included).
+    ASSERT_EQ(client()
+                  .call("UpdateUserInfo", withSession(cheat, el("MYDIAMOND", "5000") + el("LOTTERYNUM", "3")))
+                  .json()["status"]
+                  .asInt(),
+              1);
     const struct {
         std::string fields;
         const char* reason;
     } refusals[] = {
-        {el("MYDIAMOND", "-5"), "balance"},     {el("MYZOBEAN", "0") + el("LOTTERYNUM", "-1"), "balance"},
-        {el("MYSCORE", "2147483647"), "rise"},  {el("MYKILL", "2147483647"), "rise"},
+        {el("MYDIAMOND", "-5"), "balance"},
+        {el("MYZOBEAN", "0") + el("LOTTERYNUM", "-1"), "balance"},
+        {el("MYSCORE", "2147483647"), "rise"},
+        {el("MYKILL", "2147483647"), "rise"},
         {el("MYZOBEAN", "2147483647"), "rise"},
-        {el("LOTTERYNUM", "2147483647"), "rise"}, {el("MYDIAMOND", "2147483647") + el("MYSCORE", "100"), "rise"},
+        {el("LOTTERYNUM", "2147483647"), "rise"},
+        {el("MYDIAMOND", "2147483647") + el("MYSCORE", "100"), "rise"},
     };
     for (const auto& r : refusals) {
         const auto answer = client().call("UpdateUserInfo", withSession(cheat, r.fields)).json();

@@ -16,7 +16,6 @@ constexpr std::int64_t minute = 60'000;
 
 GameStore::Profile stored() {
     GameStore::Profile p;
-    p.createdAtMillis = start - 24 * 60 * minute;
     p.balancesAtMillis = start;
     p.counters.diamond = 100;
     p.counters.zobean = 10;
@@ -66,15 +65,16 @@ TEST(PlayLimitsTest, RisesAreJudgedAgainstThePlayTheTimeSinceTheLastUploadAllows
     }
 }
 
-TEST(PlayLimitsTest, AnAccountsFirstBalancesMayHoldTheStartingDiamonds) {
+TEST(PlayLimitsTest, AnAccountsFirstBalancesAreTakenAsTheDeviceHoldsThem) {
+    // Guest play before signing in earns without uploads: nothing to judge it against.
     auto fresh = stored();
     fresh.balancesAtMillis.reset();
     fresh.counters = {};
     const PlayLimits limits;
-    // The window then runs from the account's creation, a day ago.
-    fresh.createdAtMillis = start;
-    EXPECT_FALSE(limits.check(fresh, {.diamond = 5'000 + 71'175}, start));
-    EXPECT_TRUE(limits.check(fresh, {.diamond = 5'000 + 71'176}, start));
+    EXPECT_FALSE(limits.check(fresh, {.diamond = 2'000'000, .zobean = 300}, start));
+    // Its bests and balances below 0 are judged all the same.
+    EXPECT_TRUE(limits.check(fresh, {.diamond = -1}, start));
+    EXPECT_TRUE(limits.check(fresh, {.bestScore = 8'266'063}, start));
     auto uploaded = fresh;
     uploaded.balancesAtMillis = start;
     EXPECT_TRUE(limits.check(uploaded, {.diamond = 71'176}, start));

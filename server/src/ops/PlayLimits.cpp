@@ -17,7 +17,6 @@ const std::vector<PlayLimits::Named>& PlayLimits::names() {
         {"wheel-diamonds", &PlayLimits::wheelDiamonds},
         {"wheel-zobeans", &PlayLimits::wheelZobeans},
         {"shop-diamonds-per-zobean", &PlayLimits::shopDiamondsPerZobean},
-        {"starting-diamonds", &PlayLimits::startingDiamonds},
         {"grace-seconds", &PlayLimits::graceSeconds},
     };
     return list;
@@ -74,11 +73,13 @@ std::optional<PlayLimits::Refusal> PlayLimits::check(const GameStore::Profile& b
                                                     " above the " + std::to_string(rule.limit) +
                                                     " one battle can reach"};
     }
-    if (!update.diamond && !update.zobean && !update.lotteryNum) return std::nullopt;
+    // An account's first balances are what the device holds, however it
+    // earned them (guest play before signing in included).
+    if ((!update.diamond && !update.zobean && !update.lotteryNum) || !before.balancesAtMillis) return std::nullopt;
 
-    // The window runs from the balances' last upload (or the account's
-    // creation) to now; a clock that went back gives no time at all.
-    const std::int64_t since = before.balancesAtMillis.value_or(before.createdAtMillis);
+    // The window runs from the balances' last upload to now; a clock that
+    // went back gives no time at all.
+    const std::int64_t since = *before.balancesAtMillis;
     const std::int64_t elapsedMs = std::max<std::int64_t>(0, nowMillis - since);
     const double minutes = (static_cast<double>(elapsedMs) / 1000.0 + static_cast<double>(graceSeconds)) / 60.0;
     const auto& c = before.counters;
@@ -89,8 +90,7 @@ std::optional<PlayLimits::Refusal> PlayLimits::check(const GameStore::Profile& b
     const double spins = static_cast<double>(ticketsSpent) + minutes * static_cast<double>(ticketsPerMinute);
     const double diamondAllowance = minutes * static_cast<double>(battleDiamondsPerMinute) +
                                     spins * static_cast<double>(wheelDiamonds) +
-                                    static_cast<double>(zobeansSpent) * static_cast<double>(shopDiamondsPerZobean) +
-                                    (before.balancesAtMillis ? 0.0 : static_cast<double>(startingDiamonds));
+                                    static_cast<double>(zobeansSpent) * static_cast<double>(shopDiamondsPerZobean);
     const double zobeanAllowance = spins * static_cast<double>(wheelZobeans);
     const double ticketAllowance = minutes * static_cast<double>(ticketsPerMinute) + static_cast<double>(giftTickets);
     struct BalanceRule {

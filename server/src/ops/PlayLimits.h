@@ -12,7 +12,8 @@ namespace trailmark {
 // What play can give, against which UpdateUserInfo's values are checked: a
 // best above what one battle reaches, or diamonds and ZoBeans gained faster
 // than the game's rewards allow since the account's balances were last
-// uploaded, are refused; so are more lottery tickets than battles and gift
+// uploaded, are refused (an account's first balances carry what the device
+// earned before it signed in, as a guest, and are taken as they are); so are more lottery tickets than battles and gift
 // packs give, since tickets spent pay for the wheel's prizes. The defaults come from the game's own rules and
 // record files (see server/README.md, "Uploads the service refuses"); an
 // operator changes them with --play-limit NAME=VALUE.
@@ -33,9 +34,6 @@ public:
     std::int64_t wheelZobeans = 1;
     // Diamonds the shop gives for one ZoBean.
     std::int64_t shopDiamondsPerZobean = 1'000;
-    // The diamonds a new installation starts with, allowed once on an
-    // account's first upload of its balances.
-    std::int64_t startingDiamonds = 5'000;
     // Play every window is granted on top of the time that passed: the
     // battle or spin whose reward the upload carries.
     std::int64_t graceSeconds = 60;

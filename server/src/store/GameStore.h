@@ -51,7 +51,6 @@ public:
         Counters counters;
         // Moved on by exactly one by every accepted write of the account.
         std::int64_t revision = 0;
-        std::int64_t createdAtMillis = 0;
         // When diamonds, ZoBeans or tickets were last uploaded; none: never.
         std::optional<std::int64_t> balancesAtMillis;
     };

@@ -508,7 +508,7 @@ std::vector<GameStore::TokenDigest> PostgresStore::sessionDigests(AccountId id) 
 std::optional<GameStore::Profile> PostgresStore::profile(AccountId id) {
     return read([&](PgConnection& db) -> std::optional<Profile> {
         auto r = db.query("SELECT nickname, diamond, zobean, pet_num, exp, hero_level, double_coin, double_exp, "
-                          "lottery_num, best_score, best_kill, revision, created_at, balances_at FROM accounts "
+                          "lottery_num, best_score, best_kill, revision, balances_at FROM accounts "
                           "WHERE id = $1",
                           {num(id)});
         if (r.rows() == 0) return std::nullopt;
@@ -527,8 +527,7 @@ std::optional<GameStore::Profile> PostgresStore::profile(AccountId id) {
         c.bestScore = r.integer(0, 9);
         c.bestKill = r.integer(0, 10);
         p.revision = r.integer(0, 11);
-        p.createdAtMillis = r.integer(0, 12);
-        if (!r.isNull(0, 13)) p.balancesAtMillis = r.integer(0, 13);
+        if (!r.isNull(0, 12)) p.balancesAtMillis = r.integer(0, 12);
         return p;
     });
 }

@@ -532,7 +532,7 @@ std::vector<GameStore::TokenDigest> SqliteStore::sessionDigests(AccountId id) {
 std::optional<GameStore::Profile> SqliteStore::profile(AccountId id) {
     Lease db(*this);
     auto q = db->query("SELECT nickname, diamond, zobean, pet_num, exp, hero_level, double_coin, double_exp, "
-                       "lottery_num, best_score, best_kill, revision, created_at, balances_at FROM accounts "
+                       "lottery_num, best_score, best_kill, revision, balances_at FROM accounts "
                        "WHERE id = ?1");
     q.bind(1, id);
     if (!q.step()) return std::nullopt;
@@ -551,8 +551,7 @@ std::optional<GameStore::Profile> SqliteStore::profile(AccountId id) {
     c.bestScore = q.integer(9);
     c.bestKill = q.integer(10);
     p.revision = q.integer(11);
-    p.createdAtMillis = q.integer(12);
-    if (!q.isNull(13)) p.balancesAtMillis = q.integer(13);
+    if (!q.isNull(12)) p.balancesAtMillis = q.integer(12);
     return p;
 }
 
