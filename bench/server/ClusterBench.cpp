@@ -257,7 +257,9 @@ public:
     {
         const std::string binary = (std::filesystem::read_symlink("/proc/self/exe").parent_path() / "trailmark-service").string();
         std::vector<std::string> arguments = {binary, "serve", "--listen", "127.0.0.1:" + std::to_string(port_),
-                                              "--db", database, "--quiet", "--trusted-proxy", "127.0.0.1"};
+                                              "--db", database, "--quiet", "--trusted-proxy", "127.0.0.1",
+                                              // The uploads' made-up balances pass as play, so every upload is stored.
+                                              "--play-limit", "battle-diamonds-per-minute=2147483647"};
         std::vector<char*> argv;
         for (auto& argument : arguments)
             argv.push_back(argument.data());

@@ -132,7 +132,13 @@ struct Service {
         server.stop();
         thread.join();
     }
-    static TrailmarkOperations::Settings settings() { return {}; }
+    static TrailmarkOperations::Settings settings()
+    {
+        // The uploads' made-up values pass as play, so every upload is stored.
+        TrailmarkOperations::Settings s;
+        s.playLimits.bestScore = s.playLimits.battleDiamondsPerMinute = 2147483647;
+        return s;
+    }
     static ServiceHttpServer::Options httpOptions()
     {
         ServiceHttpServer::Options o;

@@ -144,6 +144,11 @@ TEST_F(AdminTest, MigrateCopiesEverythingIntoAnEmptyPostgresqlDatabase)
     client().call("ReceivePrizes", withSession(me, el("pid", pid)));
     ASSERT_EQ(admin({"weights", "set", "1", "2", "3", "4", "5", "6", "7", "8"}), 0);
     ASSERT_EQ(admin({"bulletin", "add", "Line one\nline two \\ done"}), 0);
+    // An account off the boards, with a refused upload kept for review.
+    const auto gone = signUp("gone@example.com");
+    client().call("UpdateUserInfo", withSession(gone, el("MYSCORE", "2147483647")));
+    ASSERT_EQ(admin({"board", "remove", gone.id}), 0);
+    const auto revision = client().call("GetUserInfo", withSession(me, "")).json()["revision"].asInt64();
     client_.reset();
     service_.reset();
 
@@ -156,8 +161,8 @@ TEST_F(AdminTest, MigrateCopiesEverythingIntoAnEmptyPostgresqlDatabase)
     std::ifstream listed(report);
     const std::string text((std::istreambuf_iterator<char>(listed)), std::istreambuf_iterator<char>());
     ASSERT_EQ(status, 0) << text;
-    EXPECT_NE(text.find("accounts\t2 rows in SQLite\t2 in PostgreSQL"), std::string::npos) << text;
-    EXPECT_NE(text.find("sessions\t2 rows in SQLite\t2 in PostgreSQL"), std::string::npos) << text;
+    EXPECT_NE(text.find("accounts\t3 rows in SQLite\t3 in PostgreSQL"), std::string::npos) << text;
+    EXPECT_NE(text.find("sessions\t3 rows in SQLite\t3 in PostgreSQL"), std::string::npos) << text;
     EXPECT_EQ(text.find("DIFFERENT"), std::string::npos) << text;
     // A second copy into the now full database is refused and changes nothing.
     EXPECT_NE(std::system(migrate.c_str()), 0);
@@ -167,6 +172,11 @@ TEST_F(AdminTest, MigrateCopiesEverythingIntoAnEmptyPostgresqlDatabase)
     const auto info = client().call("GetUserInfo", withSession(me, "")).json();  // the old token still works
     EXPECT_EQ(info["MYDIAMOND"].asInt(), 4321);
     EXPECT_EQ(info["nickname"].asString(), "Moved\\Slash");
+    EXPECT_EQ(info["revision"].asInt64(), revision);
+    ASSERT_EQ(service().store().reviews(5).size(), 1u);
+    EXPECT_EQ(service().store().reviews(5).front().id, std::stoll(gone.id));
+    client().call("UpdateUserInfo", withSession(gone, el("MYSCORE", "95")));
+    EXPECT_EQ(client().call("GetUserInfo", withSession(gone, "")).json()["MYSCORE"].asInt(), 0);
     EXPECT_EQ(client().call("GetBackpack", withSession(me, "")).result(), "<plist/>");
     EXPECT_EQ(client().call("GetBulletin", withSession(me, el("type", "3"))).result(), "");
     EXPECT_EQ(client().call("GetDraw", "").json()["7"]["probability"].asInt(), 8);
@@ -176,7 +186,7 @@ TEST_F(AdminTest, MigrateCopiesEverythingIntoAnEmptyPostgresqlDatabase)
     client().call("UpdateUserInfo", withSession(me, el("MYSCORE", "91")));
     EXPECT_EQ(service().store().standing(GameStore::Board::Score, std::stoll(me.id))->rank, 1);
     const auto newcomer = signUp("new@example.com");
-    EXPECT_GT(std::stoll(newcomer.id), std::stoll(rival.id));
+    EXPECT_GT(std::stoll(newcomer.id), std::stoll(gone.id));
     EXPECT_EQ(logIn("moved@example.com", "secret1").id, me.id);
     // The device keeps its token across the move.
     const auto again = client().call("login", el("email", me.email) + el("password", "secret1") +

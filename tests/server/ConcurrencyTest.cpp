@@ -29,7 +29,8 @@ TEST_F(ConcurrencyTest, ManyClientsUpdatingOneAccountKeepTheHighestBest)
     inParallel(threads, [&](int t) {
         auto caller = newClient();
         for (int i = 0; i < rounds; ++i) {
-            const auto score = std::to_string(1 + t * 1000 + i * 7);
+            // Within what one battle can reach, so none is refused as a rise.
+            const auto score = std::to_string(1 + t * 100 + i * 3);
             const auto answer = caller->call("UpdateUserInfo", withSession(me, el("MYSCORE", score) + el("MYKILL", score)));
             const auto record = "%3Cplist%3E" + std::to_string(t) + "-" + std::to_string(i) + "%3C%2Fplist%3E";
             const auto upload = caller->call("UpdatePetData", withSession(me, el("patdata", record)));
@@ -38,7 +39,7 @@ TEST_F(ConcurrencyTest, ManyClientsUpdatingOneAccountKeepTheHighestBest)
     });
     EXPECT_EQ(failures, 0);
     const auto info = client().call("GetUserInfo", withSession(me, "")).json();
-    const int highest = 1 + (threads - 1) * 1000 + (rounds - 1) * 7;
+    const int highest = 1 + (threads - 1) * 100 + (rounds - 1) * 3;
     EXPECT_EQ(info["MYSCORE"].asInt(), highest);
     EXPECT_EQ(info["MYKILL"].asInt(), highest);
     const auto pets = client().call("GetAllPetData", withSession(me, "")).result();

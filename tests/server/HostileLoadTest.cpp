@@ -421,8 +421,9 @@ TEST_F(HostileLoadTest, NamesThatHideOrReorderTextAreRefused)
         {"\uFEFF \u200B", 0},
         {"abc\u202Edef", 0},
         {"\u2066x\u2069", 0},
-        {"Zo\u00EB", 1},
-        {"A\u200Db", 1},
+        // Letters the game's fonts cannot draw.
+        {"Zo\u00EB", 0},
+        {"A\u200Db", 0},
         {"  Bob", 1},
     };
     for (const auto& c : cases) {

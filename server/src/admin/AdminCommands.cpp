@@ -1,9 +1,12 @@
 #include "admin/AdminCommands.h"
 
 #include "ops/RecordText.h"
+#include "ops/TrailmarkOperations.h"
+#include "soap/SoapResponse.h"
 
 #include <algorithm>
 #include <charconv>
+#include <ctime>
 #include <numeric>
 
 namespace trailmark {
@@ -42,6 +45,30 @@ bool plainPid(const std::string& pid) {
     });
 }
 
+// What the game reads of a bulletin: it refuses an answer over 1 MiB (and
+// shows an empty board), shows the first 1,000 entries and the first 400
+// characters of each.
+constexpr std::size_t maxBulletinAnswerBytes = std::size_t{1} << 20;
+constexpr std::size_t maxBulletinEntries = 1000;
+constexpr std::size_t maxEntryCharacters = 400;
+// The answer is measured with the default namespace; this much is kept for a
+// longer one given to the service (it appears twice in the answer).
+constexpr std::size_t namespaceAllowance = 512;
+
+std::size_t characters(const std::string& text) {
+    return static_cast<std::size_t>(
+        std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+}
+
+std::string dateOf(std::int64_t millis) {
+    const std::time_t seconds = static_cast<std::time_t>(millis / 1000);
+    std::tm utc{};
+    gmtime_r(&seconds, &utc);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &utc);
+    return text;
+}
+
 } // namespace
 
 AdminCommands::AdminCommands(GameStore& store, const Clock& clock, std::ostream& out, std::ostream& err)
@@ -60,6 +87,9 @@ std::string AdminCommands::help() {
            "  weights show                       the eight lucky-wheel weights\n"
            "  weights set W0 W1 W2 W3 W4 W5 W6 W7\n"
            "  accounts list [LIMIT [OFFSET]]     accounts by id (default 50 from 0)\n"
+           "  review [LIMIT]                     uploads refused as beyond what play gives, newest\n"
+           "                                     first (default 50), with the account and what was refused\n"
+           "  board remove ID                    take an account off both leaderboards for good\n"
            "usage: trailmark-service admin migrate --from sqlite:PATH --to postgresql://...\n"
            "                                     copy a whole SQLite database into an empty\n"
            "                                     PostgreSQL one; commits only if every table's\n"
@@ -78,6 +108,8 @@ int AdminCommands::run(const std::vector<std::string>& arguments) {
     if (arguments[0] == "pack") return pack(rest);
     if (arguments[0] == "weights") return weights(rest);
     if (arguments[0] == "accounts") return accounts(rest);
+    if (arguments[0] == "review") return review(rest);
+    if (arguments[0] == "board") return board(rest);
     return usage("unknown command \"" + arguments[0] + "\"");
 }
 
@@ -87,8 +119,22 @@ int AdminCommands::bulletin(const std::vector<std::string>& a) {
         return 0;
     }
     if (a.size() == 2 && a[0] == "add") {
-        if (a[1].empty() || a[1].size() > 2000 || !RecordText::isValidUtf8(a[1]))
-            return usage("the entry text must be 1 to 2000 bytes of UTF-8");
+        if (a[1].empty() || !RecordText::isValidUtf8(a[1])) return usage("the entry text must be UTF-8 and not empty");
+        if (const auto length = characters(a[1]); length > maxEntryCharacters)
+            return refuse("an entry holds at most " + std::to_string(maxEntryCharacters) +
+                          " characters, as many as the game shows; this one has " + std::to_string(length));
+        auto entries = store_.bulletin();
+        if (entries.size() >= maxBulletinEntries)
+            return refuse("the bulletin holds at most " + std::to_string(maxBulletinEntries) +
+                          " entries, as many as the game shows; remove one first");
+        entries.push_back({0, a[1]});
+        // Measured as the game receives it: the whole GetBulletin answer.
+        const auto bytes = SoapResponse::result("GetBulletin", TrailmarkOperations::Settings{}.serviceNamespace,
+                                                TrailmarkOperations::bulletinText(entries))
+                               .size();
+        if (bytes + namespaceAllowance > maxBulletinAnswerBytes)
+            return refuse("the bulletin answer would be " + std::to_string(bytes) + " bytes; the game reads at most " +
+                          std::to_string(maxBulletinAnswerBytes) + " (1 MiB)");
         out_ << "added entry " << store_.addBulletinEntry(a[1], clock_.nowMillis()) << "\n";
         return 0;
     }
@@ -171,6 +217,30 @@ int AdminCommands::weights(const std::vector<std::string>& a) {
         return 0;
     }
     return usage("weights show | set W0 ... W7");
+}
+
+int AdminCommands::refuse(const std::string& message) {
+    err_ << "trailmark-service admin: " << message << "\n";
+    return 1;
+}
+
+int AdminCommands::review(const std::vector<std::string>& a) {
+    long long limit = 50;
+    if (a.size() > 1 || (a.size() == 1 && (!parseNonNegative(a[0], limit) || limit == 0 || limit > 100000)))
+        return usage("review [LIMIT] with LIMIT 1 to 100000");
+    out_ << "id\tlogin\tnickname\twhen (UTC)\trefused\n";
+    for (const auto& entry : store_.reviews(static_cast<int>(limit)))
+        out_ << entry.id << "\t" << entry.login << "\t" << entry.nickname << "\t" << dateOf(entry.atMillis) << "\t"
+             << entry.what << "\n";
+    return 0;
+}
+
+int AdminCommands::board(const std::vector<std::string>& a) {
+    long long id = 0;
+    if (a.size() != 2 || a[0] != "remove" || !parseNonNegative(a[1], id)) return usage("board remove ID");
+    if (!store_.removeFromBoards(id)) return refuse("no account " + std::to_string(id));
+    out_ << "account " << id << " is off the boards\n";
+    return 0;
 }
 
 int AdminCommands::accounts(const std::vector<std::string>& a) {

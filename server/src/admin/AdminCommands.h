@@ -24,7 +24,11 @@ private:
     int pack(const std::vector<std::string>& arguments);
     int weights(const std::vector<std::string>& arguments);
     int accounts(const std::vector<std::string>& arguments);
+    int review(const std::vector<std::string>& arguments);
+    int board(const std::vector<std::string>& arguments);
     int usage(const std::string& message);
+    // A well-formed command that cannot be carried out: the message and status 1.
+    int refuse(const std::string& message);
 
     GameStore& store_;
     const Clock& clock_;

@@ -25,9 +25,11 @@ struct Table {
 const Table tables[] = {
     {"accounts",
      "id, email, email_key, password_hash, oauth_provider, oauth_key, nickname, created_at, diamond, zobean, "
-     "pet_num, exp, hero_level, double_coin, double_exp, lottery_num, best_score, score_seq, best_kill, kill_seq",
+     "pet_num, exp, hero_level, double_coin, double_exp, lottery_num, best_score, score_seq, best_kill, kill_seq, "
+     "revision, balances_at, off_boards",
      "id, email, email_key, password_hash, oauth_provider, oauth_key, nickname, created_at, diamond, zobean, "
-     "pet_num, exp, hero_level, double_coin, double_exp, lottery_num, best_score, score_seq, best_kill, kill_seq",
+     "pet_num, exp, hero_level, double_coin, double_exp, lottery_num, best_score, score_seq, best_kill, kill_seq, "
+     "revision, balances_at, off_boards",
      {}},
     {"sessions",
      "rowid, token_digest, account_id, created_at",
@@ -40,6 +42,7 @@ const Table tables[] = {
     {"draw_weights", "cell, weight", "cell, weight", {}},
     // The device token key: tokens handed out before the move stay valid.
     {"secret_keys", "name, value", "name, value", {}},
+    {"reviews", "id, account_id, at, what", "id, account_id, at, what", {}},
 };
 
 // The SQLite connection caches statements by the address of their text: each
@@ -57,20 +60,11 @@ const char* lasting(const std::string& sql) {
 void appendField(std::string& line, const std::string& value) {
     for (const char c : value) {
         switch (c) {
-        case '\\':
-            line += "\\\\";
-            break;
-        case '\t':
-            line += "\\t";
-            break;
-        case '\n':
-            line += "\\n";
-            break;
-        case '\r':
-            line += "\\r";
-            break;
-        default:
-            line.push_back(c);
+        case '\\': line += "\\\\"; break;
+        case '\t': line += "\\t"; break;
+        case '\n': line += "\\n"; break;
+        case '\r': line += "\\r"; break;
+        default: line.push_back(c);
         }
     }
 }
@@ -152,7 +146,7 @@ void StoreMigration::run(const std::string& from, const std::string& to, std::os
     PostgresStore target(options);
     target.withConnection([&](PgConnection& db) {
         PgConnection::Transaction transaction(db);
-        for (const char* table : {"accounts", "sessions", "records", "pack_claims"}) {
+        for (const char* table : {"accounts", "sessions", "records", "pack_claims", "reviews"}) {
             if (countRows(db, table) > 0)
                 throw StoreError("the target database is not empty: its " + std::string(table) +
                                  " table has rows (schema " + target.schema() + ")");
@@ -169,6 +163,7 @@ void StoreMigration::run(const std::string& from, const std::string& to, std::os
         db.exec("SELECT setval(pg_get_serial_sequence('accounts', 'id'), GREATEST(1, (SELECT MAX(id) FROM accounts))); "
                 "SELECT setval(pg_get_serial_sequence('sessions', 'id'), GREATEST(1, (SELECT MAX(id) FROM sessions))); "
                 "SELECT setval(pg_get_serial_sequence('bulletin', 'id'), GREATEST(1, (SELECT MAX(id) FROM bulletin))); "
+                "SELECT setval(pg_get_serial_sequence('reviews', 'id'), GREATEST(1, (SELECT MAX(id) FROM reviews))); "
                 "SELECT setval('reach_order', GREATEST(1, (SELECT MAX(GREATEST(COALESCE(score_seq, 0), "
                 "COALESCE(kill_seq, 0))) FROM accounts)))");
         bool same = true;

@@ -67,6 +67,13 @@ std::string ServiceOptions::help() {
            "                            https://game.example.com (default: the listening address)\n"
            "  --sync normal|full        normal (default): commits survive a crash of the service;\n"
            "                            full: they also survive a power cut (one disk flush each)\n"
+           "  --play-limit NAME=VALUE   what play can give, against which uploads are checked\n"
+           "                            (repeatable; see README, \"Uploads the service refuses\"):\n" +
+           [] {
+               std::string lines;
+               for (const auto& line : PlayLimits{}.describe()) lines += "                              " + line + "\n";
+               return lines;
+           }() +
            "  --quiet                   log errors only\n"
            "  --web DIR                 serve the game's browser build from DIR at /play/ (the\n"
            "                            folder scripts/play.sh --web builds, build-web/web)\n";
@@ -132,7 +139,9 @@ ServiceOptions ServiceOptions::parse(const std::vector<std::string>& arguments) 
             if (mode != "normal" && mode != "full")
                 throw std::invalid_argument("--sync is normal or full, got \"" + mode + "\"");
             options.flushEveryCommit = mode == "full";
-        } else if (argument == "--quiet")
+        } else if (argument == "--play-limit")
+            options.operations.playLimits.set(value());
+        else if (argument == "--quiet")
             options.quiet = true;
         else if (argument == "--web") {
             options.http.webFolder = value();

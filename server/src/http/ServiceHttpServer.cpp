@@ -160,7 +160,8 @@ void ServiceHttpServer::postThen(const HttpServer::Request& request, HttpServer:
             if (logger_.logsInfo())
                 logger_.info(address + " " + method + " " + outcome->summary + " " + elapsedText(start));
             return reply({200, xmlContentType,
-                          SoapResponse::result(method, serviceNamespace, outcome->resultText, outcome->escaped)});
+                          SoapResponse::result(method, serviceNamespace, outcome->resultText, outcome->escaped,
+                                               outcome->trailer)});
         }
         try {
             std::rethrow_exception(error);

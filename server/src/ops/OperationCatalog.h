@@ -18,6 +18,8 @@ public:
         std::string name;
         std::vector<Field> fields;
         std::string summary;
+        // Optional elements of the response after the result element.
+        std::vector<std::string> answerFields = {};
     };
 
     static const std::vector<Operation>& all();

@@ -34,17 +34,10 @@ std::string compactJson(const Json::Value& value) {
     std::string out;
     for (char c : Json::writeString(writer, value)) {
         switch (c) {
-        case '<':
-            out += "\\u003c";
-            break;
-        case '>':
-            out += "\\u003e";
-            break;
-        case '&':
-            out += "\\u0026";
-            break;
-        default:
-            out.push_back(c);
+        case '<': out += "\\u003c"; break;
+        case '>': out += "\\u003e"; break;
+        case '&': out += "\\u0026"; break;
+        default: out.push_back(c);
         }
     }
     return out;
@@ -56,6 +49,31 @@ TrailmarkOperations::Outcome status(int value, const std::string& summary) {
     return {compactJson(answer), summary};
 }
 
+// A refusal with its reason, for the game to tell the player why.
+TrailmarkOperations::Outcome refused(const char* reason, const std::string& summary) {
+    Json::Value answer;
+    answer["status"] = 0;
+    answer["reason"] = reason;
+    return {compactJson(answer), summary};
+}
+
+// An accepted write, with the account's revision after it.
+TrailmarkOperations::Outcome accepted(std::int64_t revision, const std::string& summary) {
+    Json::Value answer;
+    answer["status"] = 1;
+    answer["revision"] = static_cast<Json::Int64>(revision);
+    return {compactJson(answer), summary};
+}
+
+// An upload made from an older copy of the account than the one stored.
+TrailmarkOperations::Outcome stale(std::int64_t revision) {
+    Json::Value answer;
+    answer["status"] = 0;
+    answer["reason"] = "stale";
+    answer["revision"] = static_cast<Json::Int64>(revision);
+    return {compactJson(answer), "refused: stale, the account is at revision " + std::to_string(revision)};
+}
+
 // What a call refused for a full hashing queue is told to wait: about the
 // time the queue takes to move on.
 constexpr std::int64_t hashQueueFullMs = 1000;
@@ -63,6 +81,7 @@ constexpr std::int64_t hashQueueFullMs = 1000;
 TrailmarkOperations::Outcome retryLater(std::int64_t waitMs, const std::string& summary) {
     Json::Value answer;
     answer["status"] = 0;
+    answer["reason"] = "throttled";
     answer["retryAfter"] = static_cast<Json::Int64>((waitMs + 999) / 1000);
     return {compactJson(answer), summary};
 }
@@ -121,8 +140,18 @@ bool isBlank(char32_t c) {
            c == 0x3164 || c == 0xFEFF || c == 0xFFA0;
 }
 
+// What the game's fonts draw: printable ASCII, CJK punctuation, the CJK
+// ideographs and the half- and full-width forms. Anything else shows as an
+// empty box on every leaderboard.
+bool isDrawable(char32_t c) {
+    return (c >= 0x20 && c <= 0x7E) || (c >= 0x3000 && c <= 0x303F) || (c >= 0x4E00 && c <= 0x9FFF) ||
+           (c >= 0xFF00 && c <= 0xFFEF);
+}
+
 bool acceptableNickname(const std::string& name) {
     if (name.empty() || !RecordText::isValidUtf8(name) || codePoints(name) > 16) return false;
+    const auto drawn = decodeUtf8(name);
+    if (!std::all_of(drawn.begin(), drawn.end(), isDrawable)) return false;
     if (std::any_of(name.begin(), name.end(), [](char c) {
             const auto u = static_cast<unsigned char>(c);
             return u < 0x20 || u == 0x7f;
@@ -199,22 +228,70 @@ void TrailmarkOperations::callThen(const SoapRequest& request, const Caller& cal
     GameStore::CounterUpdate update;
     GameStore::AccountId id = 0;
     int present = 0;
+    std::optional<Outcome> refusal;
     try {
         checkFields(request);
         id = requireAuthorised(request);
         present = readCounters(request, update);
+        update.expectedRevision = readRevision(request);
+        update.atMillis = clock_.nowMillis();
+        refusal = refuseUpload(id, update);
     } catch (...) {
         answer({}, std::current_exception());
         return;
     }
+    if (refusal) return answer(std::move(*refusal), nullptr);
     const bool bests = update.bestScore || update.bestKill;
     store_.updateCountersThen(
-        id, update, [this, bests, present, answer = std::move(answer)](bool stored, std::exception_ptr error) {
+        id, update,
+        [this, bests, present, answer = std::move(answer)](GameStore::WriteResult result, std::exception_ptr error) {
             if (error) return answer({}, error);
-            if (!stored) return answer({}, std::make_exception_ptr(clientFault("no such account")));
-            if (bests) boardsChanged();
-            answer(status(1, "stored " + std::to_string(present) + " values"), nullptr);
+            Outcome outcome;
+            try {
+                outcome = uploadAnswer(result, present);
+            } catch (...) {
+                return answer({}, std::current_exception());
+            }
+            if (bests && result) boardsChanged();
+            answer(std::move(outcome), nullptr);
         });
+}
+
+std::optional<std::int64_t> TrailmarkOperations::readRevision(const SoapRequest& request) {
+    const auto text = request.field("revision");
+    if (!text) return std::nullopt;
+    std::int64_t value = 0;
+    const auto [next, error] = std::from_chars(text->data(), text->data() + text->size(), value);
+    if (text->empty() || error != std::errc() || next != text->data() + text->size() || value < 0)
+        throw clientFault("revision must be a whole number of 0 or more");
+    return value;
+}
+
+std::optional<TrailmarkOperations::Outcome> TrailmarkOperations::refuseUpload(GameStore::AccountId id,
+                                                                              const GameStore::CounterUpdate& update) {
+    // Balances and bests are judged on their own; only a rise of diamonds,
+    // ZoBeans or tickets needs the stored account, so the short forms cost
+    // no read.
+    GameStore::Profile before;
+    if (update.diamond || update.zobean || update.lotteryNum) {
+        auto stored = store_.profile(id);
+        if (!stored) throw clientFault("no such account");
+        // An upload from an older copy is refused before it is judged: its
+        // values may lag the stored ones, and the device reloads anyway.
+        if (update.expectedRevision && *update.expectedRevision != stored->revision) return stale(stored->revision);
+        before = std::move(*stored);
+    }
+    const auto refusal = settings_.playLimits.check(before, update, update.atMillis);
+    if (!refusal) return std::nullopt;
+    if (refusal->kind == PlayLimits::Refusal::Kind::Balance) return refused("balance", "refused: " + refusal->what);
+    store_.markForReview(id, update.atMillis, refusal->what);
+    return refused("rise", "refused and kept for review: " + refusal->what);
+}
+
+TrailmarkOperations::Outcome TrailmarkOperations::uploadAnswer(const GameStore::WriteResult& result, int present) {
+    if (!result.found) throw clientFault("no such account");
+    if (result.stale) return stale(result.revision);
+    return accepted(result.revision, "stored " + std::to_string(present) + " values");
 }
 
 std::optional<GameStore::AccountId> TrailmarkOperations::authorise(const SoapRequest& request) {
@@ -249,16 +326,18 @@ TrailmarkOperations::Outcome TrailmarkOperations::signedIn(GameStore::AccountId 
     answer["nickname"] = profile ? profile->nickname : std::string();
     answer["token"] = token;
     if (!deviceToken.empty()) answer["devicetoken"] = deviceToken;
+    answer["revision"] = static_cast<Json::Int64>(profile ? profile->revision : 0);
     return {compactJson(answer), "signed in (" + how + ") id " + std::to_string(id)};
 }
 
 TrailmarkOperations::Outcome TrailmarkOperations::registerAccount(const SoapRequest& request, const Caller& caller) {
     const auto& email = request.require("email");
     const auto& password = request.require("password");
-    if (email.size() > EmailRule::maxLength || !EmailRule::isLegal(email)) return status(0, "refused: illegal e-mail");
-    if (password.empty() || password.size() > 128) return status(0, "refused: password empty or too long");
+    if (email.size() > EmailRule::maxLength || !EmailRule::isLegal(email))
+        return refused("address", "refused: illegal e-mail");
+    if (password.empty() || password.size() > 128) return refused("password", "refused: password empty or too long");
     const auto key = EmailRule::canonicalKey(email);
-    if (store_.findEmailAccount(key)) return status(0, "refused: account exists");
+    if (store_.findEmailAccount(key)) return refused("taken", "refused: account exists");
     const auto ticket = hasher_.admit(PasswordHasher::Priority::Ordinary, caller.address);
     if (!ticket) return retryLater(hashQueueFullMs, "refused: too many password hashes waiting");
     if (const auto wait = registerBudget_.take(caller.address); wait > 0)
@@ -266,7 +345,7 @@ TrailmarkOperations::Outcome TrailmarkOperations::registerAccount(const SoapRequ
     const auto hash = hasher_.hash(*ticket, password);
     if (hash.empty()) throw SoapFault(SoapFault::Kind::Server, "the password could not be hashed");
     const auto id = store_.createEmailAccount(email, key, hash, clock_.nowMillis());
-    if (!id) return status(0, "refused: account exists");
+    if (!id) return refused("taken", "refused: account exists");
     return status(1, "registered id " + std::to_string(*id));
 }
 
@@ -275,10 +354,13 @@ TrailmarkOperations::Outcome TrailmarkOperations::login(const SoapRequest& reque
     const auto& password = request.require("password");
     // Nothing this long can sign in: refused before it is kept anywhere, the
     // throttle's keys included.
-    if (email.size() > EmailRule::maxLength || password.empty() || password.size() > 128)
-        return status(0, "refused: e-mail or password over its length");
+    // No account has an address the e-mail rule refuses: saying so gives
+    // nothing away, and such a call is refused before anything is kept.
+    if (email.size() > EmailRule::maxLength || !EmailRule::isLegal(email))
+        return refused("address", "refused: illegal e-mail");
+    if (password.empty() || password.size() > 128) return refused("wrong", "refused: password over its length");
     const auto key = EmailRule::canonicalKey(email);
-    const auto account = EmailRule::isLegal(email) ? store_.findEmailAccount(key) : std::nullopt;
+    const auto account = store_.findEmailAccount(key);
     // A device token of this account: only its own failures count against
     // this attempt. Any other (none, forged, another account's) is no token.
     const auto presented = request.field("devicetoken");
@@ -310,7 +392,7 @@ TrailmarkOperations::Outcome TrailmarkOperations::login(const SoapRequest& reque
     }
     if (!verified) {
         throttle_.recordFailure(key, caller.address, device);
-        return status(0, "refused: wrong e-mail or password");
+        return refused("wrong", "refused: wrong e-mail or password");
     }
     throttle_.recordSuccess(key, caller.address, device);
     if (hasher_.needsRehash(account->passwordHash)) {
@@ -350,19 +432,30 @@ TrailmarkOperations::Outcome TrailmarkOperations::getUserInfo(const SoapRequest&
     answer["LOTTERYNUM"] = static_cast<Json::Int64>(c.lotteryNum);
     answer["MYSCORE"] = static_cast<Json::Int64>(c.bestScore);
     answer["MYKILL"] = static_cast<Json::Int64>(c.bestKill);
+    answer["revision"] = static_cast<Json::Int64>(profile->revision);
     return {compactJson(answer), "ok"};
 }
 
-TrailmarkOperations::Outcome TrailmarkOperations::getBackpack(const SoapRequest& request, const Caller&) {
+TrailmarkOperations::Outcome TrailmarkOperations::downloadRecord(const SoapRequest& request,
+                                                                 GameStore::RecordKind kind) {
     const auto id = requireAuthorised(request);
-    auto text = store_.record(id, GameStore::RecordKind::Items);
-    return {text.value_or(std::string()), text ? "ok" : "ok (none stored)"};
+    // The revision is read before the file: a write landing in between makes
+    // the file newer than the revision told, so the device's next upload is
+    // refused and reloads, and nothing is overwritten unseen.
+    const auto profile = store_.profile(id);
+    if (!profile) throw clientFault("no such account");
+    auto text = store_.record(id, kind);
+    // The result text is the file as it stands, so the revision goes beside it.
+    return {text.value_or(std::string()), text ? "ok" : "ok (none stored)", false,
+            "<revision>" + std::to_string(profile->revision) + "</revision>"};
+}
+
+TrailmarkOperations::Outcome TrailmarkOperations::getBackpack(const SoapRequest& request, const Caller&) {
+    return downloadRecord(request, GameStore::RecordKind::Items);
 }
 
 TrailmarkOperations::Outcome TrailmarkOperations::getAllPetData(const SoapRequest& request, const Caller&) {
-    const auto id = requireAuthorised(request);
-    auto text = store_.record(id, GameStore::RecordKind::Pets);
-    return {text.value_or(std::string()), text ? "ok" : "ok (none stored)"};
+    return downloadRecord(request, GameStore::RecordKind::Pets);
 }
 
 int TrailmarkOperations::readCounters(const SoapRequest& request, GameStore::CounterUpdate& update) {
@@ -387,9 +480,13 @@ TrailmarkOperations::Outcome TrailmarkOperations::updateUserInfo(const SoapReque
     const auto id = requireAuthorised(request);
     GameStore::CounterUpdate update;
     const int present = readCounters(request, update);
-    if (!store_.updateCounters(id, update)) throw clientFault("no such account");
-    if (update.bestScore || update.bestKill) boardsChanged();
-    return status(1, "stored " + std::to_string(present) + " values");
+    update.expectedRevision = readRevision(request);
+    update.atMillis = clock_.nowMillis();
+    if (auto refusal = refuseUpload(id, update)) return std::move(*refusal);
+    const auto result = store_.updateCounters(id, update);
+    auto outcome = uploadAnswer(result, present);
+    if (result && (update.bestScore || update.bestKill)) boardsChanged();
+    return outcome;
 }
 
 TrailmarkOperations::Outcome TrailmarkOperations::storeRecord(const SoapRequest& request, const char* field,
@@ -398,8 +495,10 @@ TrailmarkOperations::Outcome TrailmarkOperations::storeRecord(const SoapRequest&
     const auto decoded = RecordText::urlDecode(request.require(field));
     if (!decoded || !RecordText::isStorableDocument(*decoded))
         throw clientFault(std::string(field) + " is not a URL-encoded XML document; the stored file is unchanged");
-    if (!store_.storeRecord(id, kind, *decoded, clock_.nowMillis())) throw clientFault("no such account");
-    return status(1, "stored " + std::to_string(decoded->size()) + " bytes");
+    const auto result = store_.storeRecord(id, kind, *decoded, clock_.nowMillis(), readRevision(request));
+    if (!result.found) throw clientFault("no such account");
+    if (result.stale) return stale(result.revision);
+    return accepted(result.revision, "stored " + std::to_string(decoded->size()) + " bytes");
 }
 
 TrailmarkOperations::Outcome TrailmarkOperations::updatePetData(const SoapRequest& request, const Caller&) {
@@ -408,6 +507,12 @@ TrailmarkOperations::Outcome TrailmarkOperations::updatePetData(const SoapReques
 
 TrailmarkOperations::Outcome TrailmarkOperations::updateBackpack(const SoapRequest& request, const Caller&) {
     return storeRecord(request, "itemdata", GameStore::RecordKind::Items);
+}
+
+std::string TrailmarkOperations::bulletinText(const std::vector<GameStore::BulletinEntry>& entries) {
+    std::string text = "<bulletin>";
+    for (const auto& entry : entries) text += "<entry><text>" + xmlEscapeText(entry.text) + "</text></entry>";
+    return text + "</bulletin>";
 }
 
 std::string TrailmarkOperations::offeredPid(const GameStore::GiftPack& pack) const {
@@ -425,11 +530,7 @@ TrailmarkOperations::Outcome TrailmarkOperations::getBulletin(const SoapRequest&
     if (!kind || *kind < 1 || *kind > 4) throw clientFault("type must be 1, 2, 3 or 4");
     if (*kind == 4) {
         if (!request.require("id").empty()) requireAuthorised(request);
-        std::string text = "<bulletin>";
-        for (const auto& entry : store_.bulletin())
-            text += "<entry><text>" + xmlEscapeText(entry.text) + "</text></entry>";
-        text += "</bulletin>";
-        return {text, "ok"};
+        return {bulletinText(store_.bulletin()), "ok"};
     }
     const auto id = requireAuthorised(request);
     const auto pack = store_.giftPack(static_cast<int>(*kind));
@@ -464,8 +565,9 @@ TrailmarkOperations::Outcome TrailmarkOperations::receivePrizes(const SoapReques
         const auto pack = store_.giftPack(kind);
         if (pack && offeredPid(*pack) == pid) {
             // Claiming twice is harmless: the mark is only ever set.
-            store_.markClaimed(*id, pid, clock_.nowMillis());
-            return status(1, "claimed " + pid);
+            const auto revision = store_.markClaimed(*id, pid, clock_.nowMillis());
+            if (!revision) return status(0, "refused: no such account");
+            return accepted(*revision, "claimed " + pid);
         }
     }
     return status(0, "refused: pack not on offer");
@@ -475,10 +577,11 @@ TrailmarkOperations::Outcome TrailmarkOperations::setNickname(const SoapRequest&
     const auto id = request.require("id").empty() ? std::nullopt : authorise(request);
     if (!id) return status(0, "refused: not signed in");
     const auto& nickname = request.require("nickname");
-    if (!acceptableNickname(nickname)) return status(0, "refused: unacceptable nickname");
-    if (!store_.setNickname(*id, nickname)) return status(0, "refused: no such account");
+    if (!acceptableNickname(nickname)) return refused("name", "refused: unacceptable nickname");
+    const auto revision = store_.setNickname(*id, nickname);
+    if (!revision) return status(0, "refused: no such account");
     boardsChanged();
-    return status(1, "ok");
+    return accepted(*revision, "ok");
 }
 
 TrailmarkOperations::Outcome TrailmarkOperations::getTop(const SoapRequest& request, const Caller&) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/Clock.h"
+#include "ops/PlayLimits.h"
 #include "security/DeviceTokens.h"
 #include "security/LoginThrottle.h"
 #include "security/PasswordHasher.h"
@@ -33,6 +34,8 @@ public:
         // New accounts per client address: a burst, then one each interval.
         int registrationsBurst = 100;
         std::int64_t registrationIntervalMs = 10'000;
+        // What play can give: uploads beyond it are refused and kept for review.
+        PlayLimits playLimits;
     };
     struct Caller {
         std::string address;
@@ -43,6 +46,10 @@ public:
         // resultText is XML-escaped for the envelope already (a board's rows
         // are escaped once when built, not on every call).
         bool escaped = false;
+        // Elements after the result element in the method's response element
+        // (already escaped): fields of answers whose result text is a
+        // document the game stores as it stands.
+        std::string trailer = {};
     };
 
     TrailmarkOperations(GameStore& store, PasswordHasher& hasher, LoginThrottle& throttle, const Clock& clock,
@@ -62,6 +69,8 @@ public:
     // The pack id a kind is offered under right now: daily packs get the UTC
     // day appended so each day's pack can be claimed once.
     std::string offeredPid(const GameStore::GiftPack& pack) const;
+    // GetBulletin kind 4's result text for these entries.
+    static std::string bulletinText(const std::vector<GameStore::BulletinEntry>& entries);
 
 private:
     using Handler = Outcome (TrailmarkOperations::*)(const SoapRequest&, const Caller&);
@@ -72,11 +81,18 @@ private:
     Outcome getUserInfo(const SoapRequest&, const Caller&);
     Outcome getBackpack(const SoapRequest&, const Caller&);
     Outcome getAllPetData(const SoapRequest&, const Caller&);
+    Outcome downloadRecord(const SoapRequest& request, GameStore::RecordKind kind);
     Outcome updateUserInfo(const SoapRequest&, const Caller&);
     // The operation's fields against its catalogue entry; throws a client fault.
     static void checkFields(const SoapRequest& request);
     // UpdateUserInfo's values; how many there are (at least one, or a client fault).
     static int readCounters(const SoapRequest& request, GameStore::CounterUpdate& update);
+    // The optional <revision> of an upload (a client fault when it is not a number).
+    static std::optional<std::int64_t> readRevision(const SoapRequest& request);
+    // Checks an upload against the account and the play limits before it is
+    // queued: the refusal to answer (a review is kept for a rise), or none.
+    std::optional<Outcome> refuseUpload(GameStore::AccountId id, const GameStore::CounterUpdate& update);
+    static Outcome uploadAnswer(const GameStore::WriteResult& result, int present);
     Outcome updatePetData(const SoapRequest&, const Caller&);
     Outcome updateBackpack(const SoapRequest&, const Caller&);
     Outcome getBulletin(const SoapRequest&, const Caller&);

@@ -13,7 +13,7 @@ constexpr const char* epilogue = "</soap:Body></soap:Envelope>";
 } // namespace
 
 std::string SoapResponse::result(const std::string& method, const std::string& serviceNamespace,
-                                 const std::string& resultText, bool alreadyEscaped) {
+                                 const std::string& resultText, bool alreadyEscaped, const std::string& trailer) {
     std::string out;
     const std::string escaped = alreadyEscaped ? std::string() : xmlEscapeText(resultText);
     const std::string& text = alreadyEscaped ? resultText : escaped;
@@ -22,7 +22,9 @@ std::string SoapResponse::result(const std::string& method, const std::string& s
     out += "<" + method + "Response xmlns=\"" + xmlEscapeAttribute(serviceNamespace) + "\">";
     out += "<" + method + "Result>";
     out += text;
-    out += "</" + method + "Result></" + method + "Response>";
+    out += "</" + method + "Result>";
+    out += trailer;
+    out += "</" + method + "Response>";
     out += epilogue;
     return out;
 }

@@ -11,8 +11,9 @@ namespace trailmark {
 class SoapResponse {
 public:
     // `escaped`: the result text is XML-escaped already (see xmlEscapeText).
+    // `trailer`: elements (markup) after the result element.
     static std::string result(const std::string& method, const std::string& serviceNamespace,
-                              const std::string& resultText, bool escaped = false);
+                              const std::string& resultText, bool escaped = false, const std::string& trailer = {});
     static std::string fault(SoapFault::Kind kind, const std::string& message);
 };
 

@@ -18,9 +18,10 @@ std::string WsdlDocument::build(const std::string& serviceNamespace, const std::
         types += "<s:element name=\"" + op.name +
                  "Response\"><s:complexType><s:sequence>"
                  "<s:element name=\"" +
-                 op.name +
-                 "Result\" type=\"s:string\" minOccurs=\"0\" maxOccurs=\"1\"/>"
-                 "</s:sequence></s:complexType></s:element>";
+                 op.name + "Result\" type=\"s:string\" minOccurs=\"0\" maxOccurs=\"1\"/>";
+        for (const auto& field : op.answerFields)
+            types += "<s:element name=\"" + field + "\" type=\"s:string\" minOccurs=\"0\" maxOccurs=\"1\"/>";
+        types += "</s:sequence></s:complexType></s:element>";
         messages += "<wsdl:message name=\"" + op.name +
                     "SoapIn\"><wsdl:part name=\"parameters\" element=\"tns:" + op.name + "\"/></wsdl:message>";
         messages += "<wsdl:message name=\"" + op.name +

@@ -37,9 +37,13 @@ public:
         GameStore::CounterUpdate update;
     };
     // One account's bests and reach orders after its upload; absent when no such account.
+    // stale: not applied, the account is no longer at the upload's expected
+    // revision (revision is then the account's current one).
     struct Applied {
         bool found = false;
         std::int64_t bestScore = 0, scoreSeq = 0, bestKill = 0, killSeq = 0;
+        bool stale = false;
+        std::int64_t revision = 0;
     };
     // Applies uploads of distinct accounts in one commit; returns what each
     // became, in the order given. Throws (StoreError) when nothing was committed.

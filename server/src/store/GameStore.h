@@ -34,14 +34,32 @@ public:
         std::int64_t bestScore = 0, bestKill = 0;
     };
     struct CounterUpdate {
-        std::optional<std::int64_t> diamond, zobean, petNum, exp, heroLevel;
-        std::optional<std::int64_t> doubleCoin, doubleExp, lotteryNum;
-        std::optional<std::int64_t> bestScore, bestKill;
+        std::optional<std::int64_t> diamond = {}, zobean = {}, petNum = {}, exp = {}, heroLevel = {};
+        std::optional<std::int64_t> doubleCoin = {}, doubleExp = {}, lotteryNum = {};
+        std::optional<std::int64_t> bestScore = {}, bestKill = {};
+        // Stored only while the account is still at this revision (the
+        // uploader's copy is not out of date); none: stored whatever it is.
+        std::optional<std::int64_t> expectedRevision = {};
+        // When the upload was taken: kept as the time of the balances when
+        // it carries diamonds, ZoBeans or tickets, the start of the next
+        // rise's window.
+        std::int64_t atMillis = 0;
     };
     struct Profile {
         AccountId id = 0;
         std::string nickname;
         Counters counters;
+        // Moved on by exactly one by every accepted write of the account.
+        std::int64_t revision = 0;
+        // When diamonds, ZoBeans or tickets were last uploaded; none: never.
+        std::optional<std::int64_t> balancesAtMillis;
+    };
+    // What a write that carries a revision did.
+    struct WriteResult {
+        bool found = false;        // the account exists
+        bool stale = false;        // refused: the account is no longer at the expected revision
+        std::int64_t revision = 0; // the account's revision after the write (or now, when refused)
+        explicit operator bool() const { return found && !stale; }
     };
 
     enum class Board { Score, Kill };
@@ -70,6 +88,14 @@ public:
     struct BulletinEntry {
         std::int64_t id;
         std::string text;
+    };
+
+    // A refused upload kept for the operator (admin review).
+    struct Review {
+        AccountId id;
+        std::string login, nickname;
+        std::int64_t atMillis;
+        std::string what;
     };
 
     struct AccountSummary {
@@ -104,14 +130,14 @@ public:
 
     // Profile data.
     virtual std::optional<Profile> profile(AccountId id) = 0;
-    virtual bool updateCounters(AccountId id, const CounterUpdate& update) = 0;
+    virtual WriteResult updateCounters(AccountId id, const CounterUpdate& update) = 0;
     // updateCounters without waiting for its commit: `done` is called once the
     // update is committed (stored: whether the account exists) or has failed
     // (error), possibly on another thread and possibly before this returns.
     // This default runs it here and now.
     virtual void updateCountersThen(AccountId id, const CounterUpdate& update,
-                                    std::function<void(bool stored, std::exception_ptr error)> done) {
-        bool stored = false;
+                                    std::function<void(WriteResult stored, std::exception_ptr error)> done) {
+        WriteResult stored;
         std::exception_ptr error;
         try {
             stored = updateCounters(id, update);
@@ -120,8 +146,10 @@ public:
         }
         done(stored, error);
     }
-    virtual bool setNickname(AccountId id, const std::string& nickname) = 0;
-    virtual bool storeRecord(AccountId id, RecordKind kind, const std::string& text, std::int64_t nowMillis) = 0;
+    // The account's new revision; none when there is no such account.
+    virtual std::optional<std::int64_t> setNickname(AccountId id, const std::string& nickname) = 0;
+    virtual WriteResult storeRecord(AccountId id, RecordKind kind, const std::string& text, std::int64_t nowMillis,
+                                    std::optional<std::int64_t> expectedRevision = std::nullopt) = 0;
     virtual std::optional<std::string> record(AccountId id, RecordKind kind) = 0;
 
     // Leaderboards: ties go to whoever reached the value first.
@@ -133,13 +161,21 @@ public:
     virtual void setGiftPack(const GiftPack& pack) = 0;
     virtual bool clearGiftPack(int kind) = 0;
     virtual bool hasClaimed(AccountId id, const std::string& pid) = 0;
-    virtual void markClaimed(AccountId id, const std::string& pid, std::int64_t nowMillis) = 0;
+    // The account's new revision; none when there is no such account.
+    virtual std::optional<std::int64_t> markClaimed(AccountId id, const std::string& pid, std::int64_t nowMillis) = 0;
     virtual std::vector<BulletinEntry> bulletin() = 0;
     virtual std::int64_t addBulletinEntry(const std::string& text, std::int64_t nowMillis) = 0;
     virtual bool removeBulletinEntry(std::int64_t entryId) = 0;
     virtual std::array<int, 8> drawWeights() = 0;
     virtual void setDrawWeights(const std::array<int, 8>& weights) = 0;
     virtual std::vector<AccountSummary> accounts(int limit, int offset) = 0;
+
+    // Refused uploads kept for the operator, newest first.
+    virtual void markForReview(AccountId id, std::int64_t nowMillis, const std::string& what) = 0;
+    virtual std::vector<Review> reviews(int limit) = 0;
+    // Takes the account off both boards (its bests go to 0) and keeps it off:
+    // later uploads store no best for it. False when there is no such account.
+    virtual bool removeFromBoards(AccountId id) = 0;
 
     // A random 32-byte key, as 64 hexadecimal characters, kept under `name`:
     // made on first use and the same from then on for every process sharing

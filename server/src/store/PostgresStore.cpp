@@ -175,6 +175,21 @@ CREATE TABLE secret_keys (
     value TEXT NOT NULL
 );
 )sql",
+    // 7: account revisions, when balances were last uploaded, accounts kept
+    // off the boards, and refused uploads kept for review (as the embedded
+    // store's schema 5).
+    R"sql(
+ALTER TABLE accounts ADD COLUMN revision BIGINT NOT NULL DEFAULT 0;
+ALTER TABLE accounts ADD COLUMN balances_at BIGINT;
+ALTER TABLE accounts ADD COLUMN off_boards INTEGER NOT NULL DEFAULT 0;
+CREATE TABLE reviews (
+    id         BIGSERIAL PRIMARY KEY,
+    account_id BIGINT NOT NULL REFERENCES accounts (id) ON DELETE CASCADE,
+    at         BIGINT NOT NULL,
+    what       TEXT NOT NULL
+);
+CREATE INDEX reviews_by_account ON reviews (account_id);
+)sql",
 };
 
 constexpr int migrationCount = static_cast<int>(sizeof migrations / sizeof migrations[0]);
@@ -493,7 +508,8 @@ std::vector<GameStore::TokenDigest> PostgresStore::sessionDigests(AccountId id) 
 std::optional<GameStore::Profile> PostgresStore::profile(AccountId id) {
     return read([&](PgConnection& db) -> std::optional<Profile> {
         auto r = db.query("SELECT nickname, diamond, zobean, pet_num, exp, hero_level, double_coin, double_exp, "
-                          "lottery_num, best_score, best_kill FROM accounts WHERE id = $1",
+                          "lottery_num, best_score, best_kill, revision, balances_at FROM accounts "
+                          "WHERE id = $1",
                           {num(id)});
         if (r.rows() == 0) return std::nullopt;
         Profile p;
@@ -510,6 +526,8 @@ std::optional<GameStore::Profile> PostgresStore::profile(AccountId id) {
         c.lotteryNum = r.integer(0, 8);
         c.bestScore = r.integer(0, 9);
         c.bestKill = r.integer(0, 10);
+        p.revision = r.integer(0, 11);
+        if (!r.isNull(0, 12)) p.balancesAtMillis = r.integer(0, 12);
         return p;
     });
 }
@@ -542,16 +560,19 @@ std::vector<CounterBatcher::Applied> PostgresStore::applyUploads(const std::vect
         "pet_num = COALESCE(v.pet_num, a.pet_num), exp = COALESCE(v.exp, a.exp), "
         "hero_level = COALESCE(v.hero_level, a.hero_level), double_coin = COALESCE(v.double_coin, a.double_coin), "
         "double_exp = COALESCE(v.double_exp, a.double_exp), lottery_num = COALESCE(v.lottery_num, a.lottery_num), "
-        "score_seq = CASE WHEN v.best_score > a.best_score THEN nextval('reach_order') ELSE a.score_seq END, "
-        "best_score = GREATEST(a.best_score, v.best_score), "
-        "kill_seq = CASE WHEN v.best_kill > a.best_kill THEN nextval('reach_order') ELSE a.kill_seq END, "
-        "best_kill = GREATEST(a.best_kill, v.best_kill) "
+        "score_seq = CASE WHEN v.best_score > a.best_score AND a.off_boards = 0 THEN nextval('reach_order') "
+        "ELSE a.score_seq END, "
+        "best_score = CASE WHEN a.off_boards = 0 THEN GREATEST(a.best_score, v.best_score) ELSE a.best_score END, "
+        "kill_seq = CASE WHEN v.best_kill > a.best_kill AND a.off_boards = 0 THEN nextval('reach_order') "
+        "ELSE a.kill_seq END, "
+        "best_kill = CASE WHEN a.off_boards = 0 THEN GREATEST(a.best_kill, v.best_kill) ELSE a.best_kill END, "
+        "balances_at = COALESCE(v.balances_at, a.balances_at), revision = a.revision + 1 "
         "FROM unnest($1::BIGINT[], $2::BIGINT[], $3::BIGINT[], $4::BIGINT[], $5::BIGINT[], $6::BIGINT[], "
-        "$7::BIGINT[], $8::BIGINT[], $9::BIGINT[], $10::BIGINT[], $11::BIGINT[]) "
+        "$7::BIGINT[], $8::BIGINT[], $9::BIGINT[], $10::BIGINT[], $11::BIGINT[], $12::BIGINT[], $13::BIGINT[]) "
         "AS v(id, diamond, zobean, pet_num, exp, hero_level, double_coin, double_exp, lottery_num, best_score, "
-        "best_kill) "
-        "WHERE a.id = v.id "
-        "RETURNING a.id, a.best_score, COALESCE(a.score_seq, 0), a.best_kill, COALESCE(a.kill_seq, 0)";
+        "best_kill, expected, balances_at) "
+        "WHERE a.id = v.id AND (v.expected IS NULL OR a.revision = v.expected) "
+        "RETURNING a.id, a.best_score, COALESCE(a.score_seq, 0), a.best_kill, COALESCE(a.kill_seq, 0), a.revision";
     using U = CounterBatcher::Upload;
     const std::vector<PgConnection::Param> params = {
         column(uploads, [](const U& u) { return std::optional<std::int64_t>(u.id); }),
@@ -565,6 +586,12 @@ std::vector<CounterBatcher::Applied> PostgresStore::applyUploads(const std::vect
         column(uploads, [](const U& u) { return u.update.lotteryNum; }),
         column(uploads, [](const U& u) { return u.update.bestScore; }),
         column(uploads, [](const U& u) { return u.update.bestKill; }),
+        column(uploads, [](const U& u) { return u.update.expectedRevision; }),
+        column(uploads,
+               [](const U& u) {
+                   return u.update.diamond || u.update.zobean || u.update.lotteryNum ? std::optional(u.update.atMillis)
+                                                                                     : std::nullopt;
+               }),
     };
     Lease db(*this);
     for (int attempt = 1;; ++attempt) {
@@ -572,8 +599,26 @@ std::vector<CounterBatcher::Applied> PostgresStore::applyUploads(const std::vect
             auto r = db->query(sql, params);
             std::unordered_map<AccountId, CounterBatcher::Applied> byAccount;
             for (int row = 0; row < r.rows(); ++row)
-                byAccount[r.integer(row, 0)] = {true, r.integer(row, 1), r.integer(row, 2), r.integer(row, 3),
-                                                r.integer(row, 4)};
+                byAccount[r.integer(row, 0)] = {
+                    true,  r.integer(row, 1), r.integer(row, 2), r.integer(row, 3), r.integer(row, 4),
+                    false, r.integer(row, 5)};
+            // An upload left out was for no account or from an older
+            // revision: those that named one are told the current one.
+            std::string unmatched;
+            for (const auto& upload : uploads) {
+                if (upload.update.expectedRevision && !byAccount.count(upload.id))
+                    unmatched += (unmatched.empty() ? "{" : ",") + num(upload.id);
+            }
+            if (!unmatched.empty()) {
+                auto current =
+                    db->query("SELECT id, revision FROM accounts WHERE id = ANY($1::BIGINT[])", {unmatched + "}"});
+                for (int row = 0; row < current.rows(); ++row) {
+                    CounterBatcher::Applied stale;
+                    stale.found = stale.stale = true;
+                    stale.revision = current.integer(row, 1);
+                    byAccount[current.integer(row, 0)] = stale;
+                }
+            }
             std::vector<CounterBatcher::Applied> applied;
             applied.reserve(uploads.size());
             for (const auto& upload : uploads) {
@@ -590,28 +635,48 @@ std::vector<CounterBatcher::Applied> PostgresStore::applyUploads(const std::vect
     }
 }
 
-bool PostgresStore::updateCounters(AccountId id, const CounterUpdate& u) {
+GameStore::WriteResult PostgresStore::updateCounters(AccountId id, const CounterUpdate& u) {
     const auto applied = uploads_.apply(id, u);
-    if (!applied.found) return false;
+    if (!applied.found || applied.stale) return {applied.found, applied.stale, applied.revision};
     // Moved here before the call is answered; reading it again later changes nothing.
-    if (u.bestScore && *u.bestScore > 0) boardIndex(Board::Score).apply({applied.bestScore, applied.scoreSeq, id});
-    if (u.bestKill && *u.bestKill > 0) boardIndex(Board::Kill).apply({applied.bestKill, applied.killSeq, id});
-    return true;
+    if (u.bestScore && applied.bestScore > 0) boardIndex(Board::Score).apply({applied.bestScore, applied.scoreSeq, id});
+    if (u.bestKill && applied.bestKill > 0) boardIndex(Board::Kill).apply({applied.bestKill, applied.killSeq, id});
+    return {true, false, applied.revision};
 }
 
-bool PostgresStore::setNickname(AccountId id, const std::string& nickname) {
+std::optional<std::int64_t> PostgresStore::setNickname(AccountId id, const std::string& nickname) {
     Lease db(*this);
-    return db->query("UPDATE accounts SET nickname = $1 WHERE id = $2", {nickname, num(id)}).affected() > 0;
+    auto r = db->query("UPDATE accounts SET nickname = $1, revision = revision + 1 WHERE id = $2 RETURNING revision",
+                       {nickname, num(id)});
+    if (r.rows() == 0) return std::nullopt;
+    return r.integer(0, 0);
 }
 
-bool PostgresStore::storeRecord(AccountId id, RecordKind kind, const std::string& text, std::int64_t nowMillis) {
+GameStore::WriteResult PostgresStore::storeRecord(AccountId id, RecordKind kind, const std::string& text,
+                                                  std::int64_t nowMillis,
+                                                  std::optional<std::int64_t> expectedRevision) {
     Lease db(*this);
-    auto r = db->query("INSERT INTO records (account_id, kind, content, updated_at) "
-                       "SELECT $1, $2, $3, $4 WHERE EXISTS (SELECT 1 FROM accounts WHERE id = $1) "
-                       "ON CONFLICT (account_id, kind) DO UPDATE SET content = excluded.content, "
-                       "updated_at = excluded.updated_at RETURNING 1",
-                       {num(id), num(static_cast<std::int64_t>(kind)), text, num(nowMillis)});
-    return r.rows() > 0;
+    PgConnection::Transaction transaction(*db);
+    WriteResult result;
+    // The row lock orders this write against the account's other writes, so
+    // the revision checked is the one replaced.
+    auto current = db->query("SELECT revision FROM accounts WHERE id = $1 FOR UPDATE", {num(id)});
+    if (current.rows() == 0) return result;
+    result.found = true;
+    result.revision = current.integer(0, 0);
+    if (expectedRevision && *expectedRevision != result.revision) {
+        result.stale = true;
+        return result;
+    }
+    db->query("INSERT INTO records (account_id, kind, content, updated_at) VALUES ($1, $2, $3, $4) "
+              "ON CONFLICT (account_id, kind) DO UPDATE SET content = excluded.content, "
+              "updated_at = excluded.updated_at",
+              {num(id), num(static_cast<std::int64_t>(kind)), text, num(nowMillis)});
+    result.revision =
+        db->query("UPDATE accounts SET revision = revision + 1 WHERE id = $1 RETURNING revision", {num(id)})
+            .integer(0, 0);
+    transaction.commit();
+    return result;
 }
 
 std::optional<std::string> PostgresStore::record(AccountId id, RecordKind kind) {
@@ -713,10 +778,15 @@ bool PostgresStore::hasClaimed(AccountId id, const std::string& pid) {
     });
 }
 
-void PostgresStore::markClaimed(AccountId id, const std::string& pid, std::int64_t nowMillis) {
+std::optional<std::int64_t> PostgresStore::markClaimed(AccountId id, const std::string& pid, std::int64_t nowMillis) {
     Lease db(*this);
+    PgConnection::Transaction transaction(*db);
+    auto r = db->query("UPDATE accounts SET revision = revision + 1 WHERE id = $1 RETURNING revision", {num(id)});
+    if (r.rows() == 0) return std::nullopt;
     db->query("INSERT INTO pack_claims (account_id, pid, claimed_at) VALUES ($1, $2, $3) ON CONFLICT DO NOTHING",
               {num(id), pid, num(nowMillis)});
+    transaction.commit();
+    return r.integer(0, 0);
 }
 
 std::vector<GameStore::BulletinEntry> PostgresStore::bulletin() {
@@ -782,6 +852,43 @@ std::vector<GameStore::AccountSummary> PostgresStore::accounts(int limit, int of
                             r.integer(row, 5)});
         return list;
     });
+}
+
+void PostgresStore::markForReview(AccountId id, std::int64_t nowMillis, const std::string& what) {
+    Lease db(*this);
+    db->query("INSERT INTO reviews (account_id, at, what) SELECT id, $2, $3 FROM accounts WHERE id = $1",
+              {num(id), num(nowMillis), what});
+}
+
+std::vector<GameStore::Review> PostgresStore::reviews(int limit) {
+    return read([&](PgConnection& db) {
+        auto r = db.query("SELECT a.id, COALESCE(a.email, a.oauth_provider || ':' || substr(a.oauth_key, 1, 6) || "
+                          "'...'), a.nickname, r.at, r.what FROM reviews r JOIN accounts a ON a.id = r.account_id "
+                          "ORDER BY r.id DESC LIMIT $1",
+                          {num(limit)});
+        std::vector<Review> list;
+        for (int row = 0; row < r.rows(); ++row)
+            list.push_back({r.integer(row, 0), r.text(row, 1), r.text(row, 2), r.integer(row, 3), r.text(row, 4)});
+        return list;
+    });
+}
+
+bool PostgresStore::removeFromBoards(AccountId id) {
+    // Lowered bests are announced to every instance (this one included),
+    // whose board indexes then rebuild; this one's are marked at once.
+    bool removed = false;
+    {
+        Lease db(*this);
+        removed = db->query("UPDATE accounts SET best_score = 0, score_seq = NULL, best_kill = 0, kill_seq = NULL, "
+                            "off_boards = 1 WHERE id = $1",
+                            {num(id)})
+                      .affected() > 0;
+    }
+    if (removed) {
+        boards_[0].markStale();
+        boards_[1].markStale();
+    }
+    return removed;
 }
 
 void PostgresStore::changeThrottleEntries(const std::vector<std::string>& keys,

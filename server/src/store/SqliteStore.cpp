@@ -119,6 +119,22 @@ CREATE TABLE secret_keys (
     value TEXT NOT NULL
 );
 )sql",
+    // 5: a revision each accepted write of an account moves on (uploads made
+    // from an older copy are refused), when its balances were last uploaded
+    // (rises are judged against the time since), accounts kept off the
+    // boards, and the uploads refused as beyond what play can give.
+    R"sql(
+ALTER TABLE accounts ADD COLUMN revision INTEGER NOT NULL DEFAULT 0;
+ALTER TABLE accounts ADD COLUMN balances_at INTEGER;
+ALTER TABLE accounts ADD COLUMN off_boards INTEGER NOT NULL DEFAULT 0;
+CREATE TABLE reviews (
+    id         INTEGER PRIMARY KEY AUTOINCREMENT,
+    account_id INTEGER NOT NULL REFERENCES accounts (id) ON DELETE CASCADE,
+    at         INTEGER NOT NULL,
+    what       TEXT NOT NULL
+);
+CREATE INDEX reviews_by_account ON reviews (account_id);
+)sql",
 };
 
 constexpr int migrationCount = static_cast<int>(sizeof migrations / sizeof migrations[0]);
@@ -519,7 +535,8 @@ std::vector<GameStore::TokenDigest> SqliteStore::sessionDigests(AccountId id) {
 std::optional<GameStore::Profile> SqliteStore::profile(AccountId id) {
     Lease db(*this);
     auto q = db->query("SELECT nickname, diamond, zobean, pet_num, exp, hero_level, double_coin, double_exp, "
-                       "lottery_num, best_score, best_kill FROM accounts WHERE id = ?1");
+                       "lottery_num, best_score, best_kill, revision, balances_at FROM accounts "
+                       "WHERE id = ?1");
     q.bind(1, id);
     if (!q.step()) return std::nullopt;
     Profile p;
@@ -536,6 +553,8 @@ std::optional<GameStore::Profile> SqliteStore::profile(AccountId id) {
     c.lotteryNum = q.integer(8);
     c.bestScore = q.integer(9);
     c.bestKill = q.integer(10);
+    p.revision = q.integer(11);
+    if (!q.isNull(12)) p.balancesAtMillis = q.integer(12);
     return p;
 }
 
@@ -543,7 +562,7 @@ struct SqliteStore::CounterWrite {
     AccountId id = 0;
     CounterUpdate update;
     BoardIndex::Entry scoreBefore, scoreAfter, killBefore, killAfter;
-    bool stored = false;
+    WriteResult result;
 };
 
 std::shared_ptr<SqliteStore::CounterWrite> SqliteStore::counterWrite(AccountId id, const CounterUpdate& update) {
@@ -565,23 +584,23 @@ std::function<void(SqliteConnection&)> SqliteStore::counterWork(const std::share
         "diamond = COALESCE(?1, diamond), zobean = COALESCE(?2, zobean), pet_num = COALESCE(?3, pet_num), "
         "exp = COALESCE(?4, exp), hero_level = COALESCE(?5, hero_level), "
         "double_coin = COALESCE(?6, double_coin), double_exp = COALESCE(?7, double_exp), "
-        "lottery_num = COALESCE(?8, lottery_num) WHERE id = ?9";
-    static const char* const bests = "SELECT best_score, COALESCE(score_seq, 0), best_kill, COALESCE(kill_seq, 0) "
-                                     "FROM accounts WHERE id = ?1";
+        "lottery_num = COALESCE(?8, lottery_num), balances_at = COALESCE(?10, balances_at), "
+        "revision = revision + 1 WHERE id = ?9 RETURNING revision";
+    static const char* const bests = "SELECT best_score, COALESCE(score_seq, 0), best_kill, COALESCE(kill_seq, 0), "
+                                     "revision FROM accounts WHERE id = ?1";
+    // An account taken off the boards keeps its bests at 0.
     static const char* const raiseScore =
         "UPDATE accounts SET best_score = ?1, score_seq = (SELECT COALESCE(MAX(score_seq), 0) + 1 FROM accounts) "
-        "WHERE id = ?2 RETURNING score_seq";
+        "WHERE id = ?2 AND off_boards = 0 RETURNING score_seq";
     static const char* const raiseKill =
         "UPDATE accounts SET best_kill = ?1, kill_seq = (SELECT COALESCE(MAX(kill_seq), 0) + 1 FROM accounts) "
-        "WHERE id = ?2 RETURNING kill_seq";
+        "WHERE id = ?2 AND off_boards = 0 RETURNING kill_seq";
     return [state](SqliteConnection& db) {
         CounterWrite& w = *state;
         const CounterUpdate& u = w.update;
         const AccountId id = w.id;
         const std::optional<std::int64_t>* values[] = {&u.diamond,   &u.zobean,     &u.petNum,    &u.exp,
                                                        &u.heroLevel, &u.doubleCoin, &u.doubleExp, &u.lotteryNum};
-        const bool anyCounter =
-            std::any_of(std::begin(values), std::end(values), [](auto* v) { return v->has_value(); });
         const bool bestsMayRise = u.bestScore || u.bestKill;
         // Raises one best when the new value is above the stored one; the new
         // reach order comes back from the statement.
@@ -597,9 +616,10 @@ std::function<void(SqliteConnection&)> SqliteStore::counterWork(const std::share
             }
             q.run();
         };
-        // Without a best to compare, the read only tells whether the account exists.
-        const bool readFirst = bestsMayRise || !anyCounter;
-        w.stored = false;
+        // Without a best to compare or a revision to check, the update itself
+        // tells whether the account exists.
+        const bool readFirst = bestsMayRise || u.expectedRevision;
+        w.result = {};
         if (readFirst) {
             auto q = db.query(bests);
             q.bind(1, id);
@@ -608,8 +628,14 @@ std::function<void(SqliteConnection&)> SqliteStore::counterWork(const std::share
             w.scoreBefore.seq = q.integer(1);
             w.killBefore.best = q.integer(2);
             w.killBefore.seq = q.integer(3);
+            w.result.found = true;
+            w.result.revision = q.integer(4);
+            if (u.expectedRevision && *u.expectedRevision != w.result.revision) {
+                w.result.stale = true;
+                return;
+            }
         }
-        if (anyCounter) {
+        {
             auto q = db.query(counters);
             for (int i = 0; i < 8; ++i) {
                 if (*values[i])
@@ -618,15 +644,17 @@ std::function<void(SqliteConnection&)> SqliteStore::counterWork(const std::share
                     q.bindNull(i + 1);
             }
             q.bind(9, id);
+            if (u.diamond || u.zobean || u.lotteryNum)
+                q.bind(10, u.atMillis);
+            else
+                q.bindNull(10);
+            if (!q.step()) return;
+            w.result.found = true;
+            w.result.revision = q.integer(0);
             q.run();
-            if (!readFirst) {
-                w.stored = db.changes() > 0;
-                return;
-            }
         }
         raise(raiseScore, u.bestScore, w.scoreBefore, w.scoreAfter);
         raise(raiseKill, u.bestKill, w.killBefore, w.killAfter);
-        w.stored = true;
     };
 }
 
@@ -641,34 +669,57 @@ std::function<void()> SqliteStore::counterBoardMoves(const std::shared_ptr<Count
     };
 }
 
-bool SqliteStore::updateCounters(AccountId id, const CounterUpdate& u) {
+GameStore::WriteResult SqliteStore::updateCounters(AccountId id, const CounterUpdate& u) {
     const auto state = counterWrite(id, u);
     write<void>(counterWork(state), counterBoardMoves(state));
-    return state->stored;
+    return state->result;
 }
 
 void SqliteStore::updateCountersThen(AccountId id, const CounterUpdate& u,
-                                     std::function<void(bool stored, std::exception_ptr error)> done) {
+                                     std::function<void(WriteResult stored, std::exception_ptr error)> done) {
     const auto state = counterWrite(id, u);
-    submitThen(counterWork(state), counterBoardMoves(state),
-               [state, done = std::move(done)](std::exception_ptr error) { done(!error && state->stored, error); });
-}
-
-bool SqliteStore::setNickname(AccountId id, const std::string& nickname) {
-    return write<bool>([&](SqliteConnection& connection) -> bool {
-        auto* db = &connection;
-        db->query("UPDATE accounts SET nickname = ?1 WHERE id = ?2").bind(1, nickname).bind(2, id).run();
-        return db->changes() > 0;
+    submitThen(counterWork(state), counterBoardMoves(state), [state, done = std::move(done)](std::exception_ptr error) {
+        done(error ? WriteResult{} : state->result, error);
     });
 }
 
-bool SqliteStore::storeRecord(AccountId id, RecordKind kind, const std::string& text, std::int64_t nowMillis) {
-    return write<bool>([&](SqliteConnection& connection) -> bool {
+namespace {
+
+// Moves an account's revision on; its new value, or none when there is no such account.
+std::optional<std::int64_t> nextRevision(SqliteConnection& db, GameStore::AccountId id) {
+    auto q = db.query("UPDATE accounts SET revision = revision + 1 WHERE id = ?1 RETURNING revision");
+    q.bind(1, id);
+    if (!q.step()) return std::nullopt;
+    const auto revision = q.integer(0);
+    q.run();
+    return revision;
+}
+
+} // namespace
+
+std::optional<std::int64_t> SqliteStore::setNickname(AccountId id, const std::string& nickname) {
+    return write<std::optional<std::int64_t>>([&](SqliteConnection& db) -> std::optional<std::int64_t> {
+        db.query("UPDATE accounts SET nickname = ?1 WHERE id = ?2").bind(1, nickname).bind(2, id).run();
+        if (db.changes() == 0) return std::nullopt;
+        return nextRevision(db, id);
+    });
+}
+
+GameStore::WriteResult SqliteStore::storeRecord(AccountId id, RecordKind kind, const std::string& text,
+                                                std::int64_t nowMillis, std::optional<std::int64_t> expectedRevision) {
+    return write<WriteResult>([&](SqliteConnection& connection) -> WriteResult {
         auto* db = &connection;
+        WriteResult result;
         {
-            auto exists = db->query("SELECT 1 FROM accounts WHERE id = ?1");
+            auto exists = db->query("SELECT revision FROM accounts WHERE id = ?1");
             exists.bind(1, id);
-            if (!exists.step()) return false;
+            if (!exists.step()) return result;
+            result.found = true;
+            result.revision = exists.integer(0);
+        }
+        if (expectedRevision && *expectedRevision != result.revision) {
+            result.stale = true;
+            return result;
         }
         db->query("INSERT INTO records (account_id, kind, content, updated_at) VALUES (?1, ?2, ?3, ?4) "
                   "ON CONFLICT (account_id, kind) DO UPDATE SET content = excluded.content, "
@@ -678,7 +729,8 @@ bool SqliteStore::storeRecord(AccountId id, RecordKind kind, const std::string& 
             .bind(3, text)
             .bind(4, nowMillis)
             .run();
-        return true;
+        result.revision = nextRevision(*db, id).value_or(result.revision);
+        return result;
     });
 }
 
@@ -779,14 +831,16 @@ bool SqliteStore::hasClaimed(AccountId id, const std::string& pid) {
     return q.step();
 }
 
-void SqliteStore::markClaimed(AccountId id, const std::string& pid, std::int64_t nowMillis) {
-    return write<void>([&](SqliteConnection& connection) -> void {
-        auto* db = &connection;
-        db->query("INSERT OR IGNORE INTO pack_claims (account_id, pid, claimed_at) VALUES (?1, ?2, ?3)")
+std::optional<std::int64_t> SqliteStore::markClaimed(AccountId id, const std::string& pid, std::int64_t nowMillis) {
+    return write<std::optional<std::int64_t>>([&](SqliteConnection& db) -> std::optional<std::int64_t> {
+        const auto revision = nextRevision(db, id);
+        if (!revision) return std::nullopt;
+        db.query("INSERT OR IGNORE INTO pack_claims (account_id, pid, claimed_at) VALUES (?1, ?2, ?3)")
             .bind(1, id)
             .bind(2, pid)
             .bind(3, nowMillis)
             .run();
+        return revision;
     });
 }
 
@@ -859,6 +913,45 @@ std::vector<GameStore::AccountSummary> SqliteStore::accounts(int limit, int offs
     std::vector<AccountSummary> list;
     while (q.step()) list.push_back({q.integer(0), q.text(1), q.text(2), q.integer(3), q.integer(4), q.integer(5)});
     return list;
+}
+
+void SqliteStore::markForReview(AccountId id, std::int64_t nowMillis, const std::string& what) {
+    write<void>([&](SqliteConnection& db) {
+        db.query("INSERT INTO reviews (account_id, at, what) SELECT id, ?2, ?3 FROM accounts WHERE id = ?1")
+            .bind(1, id)
+            .bind(2, nowMillis)
+            .bind(3, what)
+            .run();
+    });
+}
+
+std::vector<GameStore::Review> SqliteStore::reviews(int limit) {
+    Lease db(*this);
+    auto q = db->query("SELECT a.id, COALESCE(a.email, a.oauth_provider || ':' || substr(a.oauth_key, 1, 6) || '...'), "
+                       "a.nickname, r.at, r.what FROM reviews r JOIN accounts a ON a.id = r.account_id "
+                       "ORDER BY r.id DESC LIMIT ?1");
+    q.bind(1, limit);
+    std::vector<Review> list;
+    while (q.step()) list.push_back({q.integer(0), q.text(1), q.text(2), q.integer(3), q.text(4)});
+    return list;
+}
+
+bool SqliteStore::removeFromBoards(AccountId id) {
+    // The boards follow through their rebuild: the triggers move the board
+    // versions for other processes, and this process's own indexes are
+    // marked stale once the change is committed.
+    return write<bool>(
+        [&](SqliteConnection& db) {
+            db.query("UPDATE accounts SET best_score = 0, score_seq = NULL, best_kill = 0, kill_seq = NULL, "
+                     "off_boards = 1 WHERE id = ?1")
+                .bind(1, id)
+                .run();
+            return db.changes() > 0;
+        },
+        [this] {
+            boards_[0].markStale();
+            boards_[1].markStale();
+        });
 }
 
 } // namespace trailmark

@@ -57,13 +57,14 @@ public:
     std::vector<TokenDigest> sessionDigests(AccountId id) override;
 
     std::optional<Profile> profile(AccountId id) override;
-    bool updateCounters(AccountId id, const CounterUpdate& update) override;
+    WriteResult updateCounters(AccountId id, const CounterUpdate& update) override;
     // The caller is answered from the writer's thread after the commit of the
     // group the update went into, so no thread waits for it meanwhile.
     void updateCountersThen(AccountId id, const CounterUpdate& update,
-                            std::function<void(bool stored, std::exception_ptr error)> done) override;
-    bool setNickname(AccountId id, const std::string& nickname) override;
-    bool storeRecord(AccountId id, RecordKind kind, const std::string& text, std::int64_t nowMillis) override;
+                            std::function<void(WriteResult stored, std::exception_ptr error)> done) override;
+    std::optional<std::int64_t> setNickname(AccountId id, const std::string& nickname) override;
+    WriteResult storeRecord(AccountId id, RecordKind kind, const std::string& text, std::int64_t nowMillis,
+                            std::optional<std::int64_t> expectedRevision = std::nullopt) override;
     std::optional<std::string> record(AccountId id, RecordKind kind) override;
 
     std::vector<BoardRow> topRows(Board board, int limit) override;
@@ -73,13 +74,16 @@ public:
     void setGiftPack(const GiftPack& pack) override;
     bool clearGiftPack(int kind) override;
     bool hasClaimed(AccountId id, const std::string& pid) override;
-    void markClaimed(AccountId id, const std::string& pid, std::int64_t nowMillis) override;
+    std::optional<std::int64_t> markClaimed(AccountId id, const std::string& pid, std::int64_t nowMillis) override;
     std::vector<BulletinEntry> bulletin() override;
     std::int64_t addBulletinEntry(const std::string& text, std::int64_t nowMillis) override;
     bool removeBulletinEntry(std::int64_t entryId) override;
     std::array<int, 8> drawWeights() override;
     void setDrawWeights(const std::array<int, 8>& weights) override;
     std::vector<AccountSummary> accounts(int limit, int offset) override;
+    void markForReview(AccountId id, std::int64_t nowMillis, const std::string& what) override;
+    std::vector<Review> reviews(int limit) override;
+    bool removeFromBoards(AccountId id) override;
     std::string secretKey(const std::string& name) override;
     std::uint64_t boardLoads() const override { return boards_[0].loads() + boards_[1].loads(); }
     std::size_t boardBytes() const override { return boards_[0].bytes() + boards_[1].bytes(); }
