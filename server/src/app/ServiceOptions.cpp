@@ -66,7 +66,12 @@ std::string ServiceOptions::help() {
            "                            https://game.example.com (default: the listening address)\n"
            "  --sync normal|full        normal (default): commits survive a crash of the service;\n"
            "                            full: they also survive a power cut (one disk flush each)\n"
-           "  --quiet                   log errors only\n";
+           "  --quiet                   log warnings and errors only (and the start and stop lines)\n"
+           "  --log-format text|json    log lines as text (default) or as JSON objects, one a line;\n"
+           "                            a call's line holds client, call, status and latency_ms\n"
+           "  --port-file FILE          write the port listened on to FILE once serving (with\n"
+           "                            --listen HOST:0 the system picks a free one); standard\n"
+           "                            output also gets a line \"listening on HOST:PORT\"\n";
 }
 
 ServiceOptions ServiceOptions::parse(const std::vector<std::string>& arguments) {
@@ -131,6 +136,13 @@ ServiceOptions ServiceOptions::parse(const std::vector<std::string>& arguments) 
             options.flushEveryCommit = mode == "full";
         } else if (argument == "--quiet")
             options.quiet = true;
+        else if (argument == "--log-format") {
+            const auto& format = value();
+            if (format != "text" && format != "json")
+                throw std::invalid_argument("--log-format is text or json, got \"" + format + "\"");
+            options.jsonLog = format == "json";
+        } else if (argument == "--port-file")
+            options.portFile = value();
         else
             throw std::invalid_argument("unknown option \"" + argument + "\" (see trailmark-service help)");
     }

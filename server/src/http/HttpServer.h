@@ -109,6 +109,12 @@ public:
 
     // Connections open right now (for tests and the operator's view).
     std::size_t openConnections();
+    // Requests waiting for a hashing worker or a network worker, and those
+    // answered Later still open (the operator's metrics).
+    struct QueueDepths {
+        std::size_t hashing = 0, network = 0, later = 0;
+    };
+    QueueDepths queueDepths();
 
     // The state of one request while it is read, answered and sent (libmicrohttpd's per-request pointer).
     struct Exchange;
