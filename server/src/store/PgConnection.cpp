@@ -54,8 +54,12 @@ std::int64_t PgConnection::Result::affected() const {
     return count && *count ? std::stoll(count) : 0;
 }
 
-PgConnection::PgConnection(const std::string& uri) {
-    connection_ = PQconnectdb(uri.c_str());
+PgConnection::PgConnection(const std::string& uri, const std::string& applicationName) {
+    // The name comes after the URI, so it holds over one the URI gives, and
+    // survives reset() (libpq reconnects with the same parameters).
+    const char* keywords[] = {"dbname", applicationName.empty() ? nullptr : "application_name", nullptr};
+    const char* values[] = {uri.c_str(), applicationName.empty() ? nullptr : applicationName.c_str(), nullptr};
+    connection_ = PQconnectdbParams(keywords, values, 1);
     if (!connection_ || PQstatus(connection_) != CONNECTION_OK) {
         const auto message = trimmed(connection_ ? PQerrorMessage(connection_) : "out of memory");
         PQfinish(connection_);

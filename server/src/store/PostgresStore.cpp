@@ -249,8 +249,10 @@ PostgresStore::PostgresStore(const Options& options) : uri_(options.uri) {
             "SELECT COALESCE(MAX(GREATEST(COALESCE(score_seq, 0), COALESCE(kill_seq, 0))), 0) FROM accounts");
         reachRead_ = reachSeen_ = result.integer(0, 0);
     }
-    idle_.push_back(std::move(first));
-    for (int i = 1; i < std::max(1, options.connections); ++i) idle_.push_back(std::make_unique<PgConnection>(uri_));
+    first.reset();
+    // Named, like the listener, so an operator (or a test) can tell them apart.
+    for (int i = 0; i < std::max(1, options.connections); ++i)
+        idle_.push_back(std::make_unique<PgConnection>(uri_, "trailmark pool " + schema_));
     // Listening before the first board is read, so no announced change can fall in between.
     auto listener = openListener();
     listenerSocket(PQsocket(listener->native()));
@@ -413,15 +415,14 @@ void PostgresStore::announced(const std::string& payload) {
 }
 
 std::unique_ptr<PgConnection> PostgresStore::openListener() {
-    auto connection = std::make_unique<PgConnection>(uri_);
+    // Named so that an operator (or a test) can tell it from the pool's connections.
+    auto connection = std::make_unique<PgConnection>(uri_, "trailmark listener " + schema_);
     const std::string channel = "trailmark_" + schema_;
     char* quoted = PQescapeIdentifier(connection->native(), channel.c_str(), channel.size());
     if (!quoted) throw StoreError("cannot quote the channel name");
     const std::string listen = std::string("LISTEN ") + quoted;
     PQfreemem(quoted);
     connection->exec(listen);
-    // Named so that an operator (or a test) can tell it from the pool's connections.
-    connection->query("SELECT set_config('application_name', $1, false)", {"trailmark listener " + schema_});
     return connection;
 }
 
