@@ -245,6 +245,8 @@ mkdir -p "$dir/pg" "$dir/logs" "$dir/run"
 if [ "$(id -u)" -eq 0 ]; then
   id postgres >/dev/null 2>&1 || useradd --system --home-dir /var/lib/postgresql --shell /usr/sbin/nologin postgres
   chown postgres: "$dir/pg"
+  runuser -u postgres -- test -x "$dir/pg" ||
+    fail "the user postgres cannot reach $dir/pg (let it search the folders above: chmod o+x)"
 fi
 
 # PostgreSQL: initialised once, on its fixed port.
