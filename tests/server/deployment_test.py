@@ -246,6 +246,7 @@ def main():
     parser.add_argument("--stall", type=float, default=3)
     parser.add_argument("--clients", type=int, default=16)
     parser.add_argument("--proxy-config")
+    parser.add_argument("--server-options", default="check", help="with --proxy-config: each server line's options")
     parser.add_argument("--keep", action="store_true")
     args = parser.parse_args()
     for tool in ("supervisord", "haproxy", "curl"):
@@ -273,7 +274,8 @@ def main():
                 text = f.read()
             text = re.sub(r"^    server .*\n", "", text, flags=re.M)
             text = re.sub(r"bind 127\.0\.0\.1:\d+", f"bind 127.0.0.1:{deployment.front}", text)
-            text += "".join(f"    server instance-{n} 127.0.0.1:{deployment.first + n - 1} check\n" for n in (1, 2))
+            text += "".join(f"    server instance-{n} 127.0.0.1:{deployment.first + n - 1} {args.server_options}\n"
+                            for n in (1, 2))
             with open(os.path.join(folder, "haproxy.cfg"), "w") as f:
                 f.write(text)
             subprocess.run(["supervisorctl", "-c", os.path.join(folder, "supervisord.conf"), "restart", "haproxy"],
