@@ -51,6 +51,15 @@ def free_ports(count):
     return ports
 
 
+def port_free(port):
+    with socket.socket() as s:
+        try:
+            s.bind(("127.0.0.1", port))
+            return True
+        except OSError:
+            return False
+
+
 def envelope(method, body):
     return ('<?xml version="1.0" encoding="utf-8"?><soap:Envelope '
             'xmlns:soap="http://schemas.xmlsoap.org/soap/envelope/"><soap:Body>'
@@ -84,15 +93,17 @@ def get(port, path):
 class Deployment:
     def __init__(self, build, folder):
         self.build, self.folder = build, folder
-        self.front, self.postgres, self.first = free_ports(3)
-        free_ports(1)
+        # Instances take two ports in a row: both free, and apart from the others.
+        for _ in range(50):
+            self.front, self.postgres, self.first = free_ports(3)
+            if {self.front, self.postgres} & {self.first, self.first + 1} or not port_free(self.first + 1):
+                continue
+            break
+        else:
+            skip("found no two free ports in a row")
         with open(os.path.join(folder, "cluster.conf"), "w") as f:
             f.write(f"front_port={self.front}\npostgres_port={self.postgres}\n"
                     f"first_instance_port={self.first}\ninstances=2\n")
-        # The second instance's port must be free too.
-        with socket.socket() as s:
-            if s.connect_ex(("127.0.0.1", self.first + 1)) == 0:
-                skip(f"port {self.first + 1} is taken")
 
     def run(self, *words, check=True):
         return subprocess.run([CLUSTER, "--dir", self.folder, "--build", self.build, *words], check=check,
