@@ -9,7 +9,7 @@ packages=(
   libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev libsdl2-mixer-dev
   libcurl4-openssl-dev libsqlite3-dev libtinyxml2-dev libjsoncpp-dev
   libsodium-dev libcpp-httplib-dev libssl-dev libmicrohttpd-dev
-  libpq-dev postgresql haproxy
+  libpq-dev postgresql haproxy supervisor python3-prometheus-client
   libgtest-dev libgmock-dev libbenchmark-dev
   iproute2
   libmp3lame-dev libvorbis-dev libogg-dev

@@ -57,6 +57,10 @@ port = $port
 unix_socket_directories = '$dir/data'
 max_connections = 400
 CONF
+  # Further settings, one "name = value" a line (benchmarks try commit_delay this way).
+  if [ -n "${MARBLEGLEN_POSTGRES_SETTINGS:-}" ]; then
+    printf '%s\n' "$MARBLEGLEN_POSTGRES_SETTINGS" | as_owner tee -a "$dir/data/postgresql.conf" >/dev/null
+  fi
   if [ "$durable" -eq 0 ]; then
     # Test data need not survive a crash: no disk flushes.
     as_owner tee -a "$dir/data/postgresql.conf" >/dev/null <<CONF

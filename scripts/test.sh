@@ -48,8 +48,9 @@ export LSAN_OPTIONS=suppressions=$PWD/scripts/lsan.supp:print_suppressions=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 # The crash trials (label crash) kill whole games at every durable write and at
 # random moments; they check data on disk, which the plain build shows as well,
-# so they run there only.
-run_suite build-asan "-LE crash" -DCMAKE_BUILD_TYPE=Debug -DMARBLEGLEN_SANITIZE=ON
+# so they run there only; so does the deployment test (label deployment), which
+# runs whole processes under a process manager and checks their behaviour.
+run_suite build-asan "-LE crash|deployment" -DCMAKE_BUILD_TYPE=Debug -DMARBLEGLEN_SANITIZE=ON
 
 echo "== fuzzing (each parser a few seconds)"
 bash scripts/fuzz.sh "${MARBLEGLEN_FUZZ_SECONDS:-5}"

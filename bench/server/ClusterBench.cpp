@@ -44,6 +44,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -123,6 +124,42 @@ std::pair<double, double> cpuJiffies()
         }
     }
     return {busy, total};
+}
+
+// Processor seconds spent by the database server: its postmaster (whose pid
+// cluster_bench.sh passes in MARBLEGLEN_BENCH_POSTGRES_PID) and every backend
+// it started, those still running. Negative without the pid.
+double databaseSeconds()
+{
+    const char* text = std::getenv("MARBLEGLEN_BENCH_POSTGRES_PID");
+    if (!text || !*text)
+        return -1;
+    const long postmaster = std::atol(text);
+    const double ticks = static_cast<double>(sysconf(_SC_CLK_TCK));
+    double seconds = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        const auto name = entry.path().filename().string();
+        if (name.empty() || !std::isdigit(static_cast<unsigned char>(name[0])))
+            continue;
+        std::ifstream stat(entry.path() / "stat");
+        std::string line;
+        if (!std::getline(stat, line) || line.rfind(')') == std::string::npos)
+            continue;
+        // Fields after the command's closing parenthesis: state ppid ... utime(14) stime(15).
+        std::istringstream fields(line.substr(line.rfind(')') + 2));
+        std::string state;
+        long ppid = 0;
+        fields >> state >> ppid;
+        if (std::atol(name.c_str()) != postmaster && ppid != postmaster)
+            continue;
+        std::string skip;
+        for (int i = 0; i < 9; ++i)
+            fields >> skip;
+        double user = 0, system = 0;
+        fields >> user >> system;
+        seconds += (user + system) / ticks;
+    }
+    return seconds;
 }
 
 double processSeconds()
@@ -649,14 +686,23 @@ int main(int argc, char** argv)
             std::vector<double> before;
             for (const auto& instance : instances)
                 before.push_back(instance->processorSeconds());
+            const double databaseBefore = databaseSeconds();
             const auto wall = Steady::now();
             auto result = hammer(port, method, seconds, bodyFor, count);
             const double elapsed = std::chrono::duration<double>(Steady::now() - wall).count();
+            const double databaseAfter = databaseSeconds();
             std::string cores;
             for (std::size_t i = 0; i < instances.size(); ++i) {
                 char text[32];
                 std::snprintf(text, sizeof text, "%s%.1f", i ? " + " : "",
                               (instances[i]->processorSeconds() - before[i]) / elapsed);
+                cores += text;
+            }
+            // Backends that ended meanwhile are missed: a lower bound.
+            if (databaseBefore >= 0 && databaseAfter >= databaseBefore) {
+                char text[64];
+                std::snprintf(text, sizeof text, "; database's processors busy: %.1f",
+                              (databaseAfter - databaseBefore) / elapsed);
                 cores += text;
             }
             return std::make_pair(result, cores);

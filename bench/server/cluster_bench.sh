@@ -30,6 +30,9 @@ start_database() {
     MARBLEGLEN_BENCH_POSTGRES=$(./scripts/test-postgres.sh start "$dir" --durable)
   fi
   export MARBLEGLEN_BENCH_POSTGRES
+  # The bench adds up the server's processor time by its postmaster.
+  MARBLEGLEN_BENCH_POSTGRES_PID=$(head -n 1 "$dir/data/postmaster.pid")
+  export MARBLEGLEN_BENCH_POSTGRES_PID
 }
 
 if [ "$half" != "rank" ]; then

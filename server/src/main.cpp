@@ -11,6 +11,8 @@
 #include "store/StoreFactory.h"
 
 #include <csignal>
+#include <cstdio>
+#include <fstream>
 #include <iostream>
 #include <pthread.h>
 #include <thread>
@@ -26,7 +28,8 @@ std::string usage() {
 
 int serve(const std::vector<std::string>& arguments) {
     const auto options = ServiceOptions::parse(arguments);
-    Logger logger(options.quiet ? Logger::Level::Quiet : Logger::Level::Info);
+    Logger logger(options.quiet ? Logger::Level::Quiet : Logger::Level::Info,
+                  options.jsonLog ? Logger::Format::Json : Logger::Format::Text);
 
     // Block the stop signals before any thread starts so that only the waiter below receives them.
     sigset_t stopSignals;
@@ -51,7 +54,25 @@ int serve(const std::vector<std::string>& arguments) {
     if (store->sharesThrottleState()) throttle.shareThrough(*store);
     TrailmarkOperations operations(*store, hasher, throttle, clock, options.operations);
     ServiceHttpServer server(operations, logger, options.http);
+    server.metrics().addFamily(
+        {"trailmark_hashes_admitted", "Ordinary password checks admitted and not yet done.", "gauge", [&hasher] {
+             return std::vector<ServiceMetrics::Sample>{{"", static_cast<double>(hasher.ordinaryAdmitted())}};
+         }});
     const int port = server.bind();
+    // Whoever started the service (a test, a supervisor) learns the port it
+    // got, which matters with port 0: through a file written whole, then
+    // renamed into place, and a line on standard output.
+    if (!options.portFile.empty()) {
+        const std::string partial = options.portFile + ".partial";
+        {
+            std::ofstream file(partial, std::ios::trunc);
+            file << port << "\n";
+            if (!file.flush()) throw std::runtime_error("cannot write the port file " + partial);
+        }
+        if (std::rename(partial.c_str(), options.portFile.c_str()) != 0)
+            throw std::runtime_error("cannot write the port file " + options.portFile);
+    }
+    std::cout << "listening on " << options.http.host << ":" << port << std::endl;
 
     std::thread waiter([&] {
         int received = 0;

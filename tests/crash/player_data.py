@@ -9,7 +9,6 @@ import os
 import plistlib
 import shutil
 import signal
-import socket
 import sqlite3
 import subprocess
 import time
@@ -183,20 +182,16 @@ def copy_data(source, target):
 
 # --- The service ----------------------------------------------------------------------------
 
-def free_port():
-    with socket.socket() as s:
-        s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]
-
-
 class Service:
-    """trailmark-service on a free loopback port with its own database in
-    `work`, while the with-block runs."""
+    """trailmark-service on a loopback port the system picks (written to a
+    port file once it listens) with its own database in `work`, while the
+    with-block runs."""
 
     def __init__(self, binary, work):
         self.binary, self.work = binary, work
         self.db = os.path.join(work, "trailmark.db")
-        self.port = free_port()
+        self.port_file = os.path.join(work, "service.port")
+        self.port = None
 
     def admin(self, *words):
         return subprocess.run([self.binary, "admin", "--db", "sqlite:" + self.db, *words], check=True,
@@ -205,18 +200,18 @@ class Service:
     def __enter__(self):
         os.makedirs(self.work, exist_ok=True)
         self.log = open(os.path.join(self.work, "service.log"), "wb")
-        self.proc = subprocess.Popen([self.binary, "serve", "--listen", f"127.0.0.1:{self.port}", "--db",
-                                      "sqlite:" + self.db, "--hash-cost", "min"],
+        if os.path.exists(self.port_file):
+            os.remove(self.port_file)
+        self.proc = subprocess.Popen([self.binary, "serve", "--listen", "127.0.0.1:0", "--port-file",
+                                      self.port_file, "--db", "sqlite:" + self.db, "--hash-cost", "min"],
                                      stdout=self.log, stderr=subprocess.STDOUT)
         deadline = time.monotonic() + 20
-        while True:
-            try:
-                socket.create_connection(("127.0.0.1", self.port), timeout=0.5).close()
-                break
-            except OSError:
-                if self.proc.poll() is not None or time.monotonic() > deadline:
-                    raise RuntimeError("trailmark-service did not start; see " + self.log.name)
-                time.sleep(0.05)
+        while not os.path.exists(self.port_file):
+            if self.proc.poll() is not None or time.monotonic() > deadline:
+                raise RuntimeError("trailmark-service did not start; see " + self.log.name)
+            time.sleep(0.05)
+        with open(self.port_file) as f:
+            self.port = int(f.read())
         # No launch-time bulletin: it would stand over the map the walks play on.
         for line in self.admin("bulletin", "list").splitlines():
             if line.strip():

@@ -16,19 +16,12 @@ import random
 import re
 import shutil
 import signal
-import socket
 import subprocess
 import sys
 import threading
 import time
 
 NS = "http://trailmark.marbleglen.local/"
-
-
-def free_port():
-    with socket.socket() as s:
-        s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]
 
 
 def envelope(method, body):
@@ -48,21 +41,30 @@ def result_json(answer):
 
 
 class Service:
-    def __init__(self, binary, db, port, log):
-        self.args = [binary, "serve", "--listen", f"127.0.0.1:{port}", "--db", "sqlite:" + db,
-                     "--hash-cost", "min", "--quiet"]
-        self.port = port
+    """The service on a port the system picks (--listen 127.0.0.1:0), which
+    it writes to a port file once it listens: nothing can take the port
+    between choosing and binding it. Each start may get another port."""
+
+    def __init__(self, binary, db, log):
+        self.port_file = db + ".port"
+        self.args = [binary, "serve", "--listen", "127.0.0.1:0", "--port-file", self.port_file,
+                     "--db", "sqlite:" + db, "--hash-cost", "min", "--quiet"]
+        self.port = None
         self.log = log
         self.process = None
 
     def start(self):
+        if os.path.exists(self.port_file):
+            os.remove(self.port_file)
         self.process = subprocess.Popen(self.args, stdout=self.log, stderr=self.log)
         for _ in range(400):
-            try:
-                socket.create_connection(("127.0.0.1", self.port), timeout=0.2).close()
+            if os.path.exists(self.port_file):
+                with open(self.port_file) as f:
+                    self.port = int(f.read())
                 return
-            except OSError:
-                time.sleep(0.025)
+            if self.process.poll() is not None:
+                break
+            time.sleep(0.025)
         raise RuntimeError("the service did not start listening")
 
     def kill(self):
@@ -89,12 +91,11 @@ def main():
     shutil.rmtree(args.work, ignore_errors=True)
     os.makedirs(args.work)
     db = os.path.join(args.work, "service.db")
-    port = free_port()
     with open(os.path.join(args.work, "service.log"), "w") as log:
-        service = Service(args.service, db, port, log)
+        service = Service(args.service, db, log)
         service.start()
         accounts = []
-        connection = http.client.HTTPConnection("127.0.0.1", port, timeout=10)
+        connection = http.client.HTTPConnection("127.0.0.1", service.port, timeout=10)
         for n in range(args.clients):
             email = f"crash{n}@example.com"
             call(connection, "Register", el("email", email) + el("password", "secret1"))
@@ -113,7 +114,7 @@ def main():
             def client(k):
                 uid, token = accounts[k]
                 value = answered[k]
-                conn = http.client.HTTPConnection("127.0.0.1", port, timeout=5)
+                conn = http.client.HTTPConnection("127.0.0.1", service.port, timeout=5)
                 while not stop.is_set():
                     value += 1
                     try:
@@ -135,7 +136,7 @@ def main():
                 t.join()
             total_answered += sum(counts)
             service.start()
-            conn = http.client.HTTPConnection("127.0.0.1", port, timeout=10)
+            conn = http.client.HTTPConnection("127.0.0.1", service.port, timeout=10)
             for k, (uid, token) in enumerate(accounts):
                 _, answer = call(conn, "GetUserInfo", el("id", uid) + el("token", token))
                 stored = int(result_json(answer).get("MYDIAMOND", -1))

@@ -176,13 +176,16 @@ TEST_F(ClusterTest, AKilledInstanceLosesNoAnsweredWriteAndItsClientsMoveToTheOth
     if (std::system("command -v haproxy > /dev/null 2>&1") != 0)
         GTEST_SKIP() << "haproxy is not installed (scripts/install-deps.sh installs it)";
     // Two service processes on the test's database, HAProxy in front.
-    const int ports[] = {freePort(), freePort()};
+    int ports[2] = {};
     std::vector<std::unique_ptr<Child>> instances;
-    for (const int p : ports) {
+    for (int& p : ports) {
+        const auto portFile = (folder_ / ("instance-" + std::to_string(instances.size()) + ".port")).string();
         instances.push_back(std::make_unique<Child>(std::vector<std::string>{
-            TRAILMARK_SERVICE_BINARY, "serve", "--listen", "127.0.0.1:" + std::to_string(p), "--db",
+            TRAILMARK_SERVICE_BINARY, "serve", "--listen", "127.0.0.1:0", "--port-file", portFile, "--db",
             database().location(), "--hash-cost", "min", "--quiet", "--db-connections", "4"}));
         ASSERT_TRUE(instances.back()->started());
+        p = portWrittenTo(portFile);
+        ASSERT_GT(p, 0) << "instance " << instances.size() << " did not start";
     }
     for (const int p : ports) {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);

@@ -44,13 +44,16 @@ TEST(DescriptorBudgetTest, UnderAFileLimitOf256ConnectionsAreCappedLoggedAndServ
     const auto folder = std::filesystem::temp_directory_path() / ("trailmark-fd-" + std::to_string(getpid()));
     std::filesystem::create_directories(folder);
     const auto log = folder / "service.log";
-    const int port = freePort();
+    const auto portFile = folder / "service.port";
+    std::filesystem::remove(portFile);
     // The soft and the hard limit both: raising the soft one gains nothing.
     Child service({"bash", "-c",
-                   "ulimit -n 256 && exec " + std::string(TRAILMARK_SERVICE_BINARY) + " serve --listen 127.0.0.1:" +
-                       std::to_string(port) + " --db sqlite:" + (folder / "service.db").string() +
-                       " --hash-cost min --quiet > " + log.string() + " 2>&1"});
+                   "ulimit -n 256 && exec " + std::string(TRAILMARK_SERVICE_BINARY) +
+                       " serve --listen 127.0.0.1:0 --port-file " + portFile.string() + " --db sqlite:" +
+                       (folder / "service.db").string() + " --hash-cost min --quiet > " + log.string() + " 2>&1"});
     ASSERT_TRUE(service.started());
+    const int port = portWrittenTo(portFile.string());
+    ASSERT_GT(port, 0) << readAll(log);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (readAll(log).find("trailmark-service http://") == std::string::npos && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));

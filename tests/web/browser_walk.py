@@ -11,7 +11,6 @@ usage: browser_walk.py SERVICE GAME WEB_DIR SCRIPT WORK"""
 import base64
 import json
 import os
-import re
 import shutil
 import signal
 import struct
@@ -79,17 +78,19 @@ def difference(a, b):
 class Service:
     def __init__(self, binary, web_dir, work):
         self.log_path = os.path.join(work, "service.log")
+        port_file = os.path.join(work, "service.port")
         self.log = open(self.log_path, "wb")
-        self.proc = subprocess.Popen([binary, "serve", "--listen", "127.0.0.1:0", "--db",
+        self.proc = subprocess.Popen([binary, "serve", "--listen", "127.0.0.1:0", "--port-file", port_file, "--db",
                                       "sqlite:" + os.path.join(work, "trailmark.db"), "--hash-cost", "min",
                                       "--web", web_dir], stdout=self.log, stderr=subprocess.STDOUT)
         deadline = time.monotonic() + 20
         while True:
-            with open(self.log_path, "rb") as f:
-                found = re.search(rb"http://127\.0\.0\.1:(\d+)/", f.read())
-            if found:
-                self.port = int(found.group(1))
-                return
+            if os.path.exists(port_file):
+                with open(port_file) as f:
+                    text = f.read().strip()
+                if text.isdigit():
+                    self.port = int(text)
+                    return
             if self.proc.poll() is not None or time.monotonic() > deadline:
                 raise RuntimeError("trailmark-service did not start; see " + self.log_path)
             time.sleep(0.05)

@@ -74,7 +74,12 @@ std::string ServiceOptions::help() {
                for (const auto& line : PlayLimits{}.describe()) lines += "                              " + line + "\n";
                return lines;
            }() +
-           "  --quiet                   log errors only\n"
+           "  --quiet                   log warnings and errors only (and the start and stop lines)\n"
+           "  --log-format text|json    log lines as text (default) or as JSON objects, one a line;\n"
+           "                            a call's line holds client, call, status and latency_ms\n"
+           "  --port-file FILE          write the port listened on to FILE once serving (with\n"
+           "                            --listen HOST:0 the system picks a free one); standard\n"
+           "                            output also gets a line \"listening on HOST:PORT\"\n"
            "  --web DIR                 serve the game's browser build from DIR at /play/ (the\n"
            "                            folder scripts/play.sh --web builds, build-web/web)\n";
 }
@@ -143,6 +148,13 @@ ServiceOptions ServiceOptions::parse(const std::vector<std::string>& arguments) 
             options.operations.playLimits.set(value());
         else if (argument == "--quiet")
             options.quiet = true;
+        else if (argument == "--log-format") {
+            const auto& format = value();
+            if (format != "text" && format != "json")
+                throw std::invalid_argument("--log-format is text or json, got \"" + format + "\"");
+            options.jsonLog = format == "json";
+        } else if (argument == "--port-file")
+            options.portFile = value();
         else if (argument == "--web") {
             options.http.webFolder = value();
             std::error_code error;

@@ -17,6 +17,10 @@ struct ServiceOptions {
     PasswordHasher::Cost hashCost = PasswordHasher::Cost::interactive();
     int maxConcurrentHashes = 4;
     bool quiet = false;
+    bool jsonLog = false;
+    // Where the port the service got is written once it listens (useful with
+    // --listen HOST:0); empty: only the start line on standard output says it.
+    std::string portFile;
     bool flushEveryCommit = false;
     int databaseConnections = 16;
 

@@ -640,4 +640,9 @@ bool HttpServer::answerRequest(MHD_Connection* connection, const char* url, cons
     return true;
 }
 
+HttpServer::QueueDepths HttpServer::queueDepths() {
+    std::lock_guard lock(workMutex_);
+    return {hashWork_.waiting.size(), networkWork_.waiting.size(), laterOpen_};
+}
+
 } // namespace trailmark

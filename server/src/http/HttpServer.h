@@ -118,6 +118,12 @@ public:
     // Requests routed Later whose answer has not come yet: their connections
     // wait, suspended, for whoever finishes the call.
     std::size_t answersAwaited();
+    // Requests waiting for a hashing worker or a network worker, and those
+    // answered Later still open (the operator's metrics).
+    struct QueueDepths {
+        std::size_t hashing = 0, network = 0, later = 0;
+    };
+    QueueDepths queueDepths();
 
     // The state of one request while it is read, answered and sent (libmicrohttpd's per-request pointer).
     struct Exchange;

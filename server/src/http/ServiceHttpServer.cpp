@@ -15,11 +15,15 @@ namespace {
 
 constexpr const char* xmlContentType = "text/xml; charset=utf-8";
 
-std::string elapsedText(std::chrono::steady_clock::time_point start) {
-    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-    char text[32];
-    std::snprintf(text, sizeof text, "%.2f ms", ms);
-    return text;
+double secondsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The metrics' outcome of an answered call (see ServiceMetrics::countCall).
+std::string outcomeOf(const std::string& resultText) {
+    if (resultText.find("\"retryAfter\"") != std::string::npos) return "retry_after";
+    if (resultText.starts_with("{\"status\":0")) return "refused";
+    return "ok";
 }
 
 std::string unquote(std::string value) {
@@ -38,6 +42,81 @@ ServiceHttpServer::ServiceHttpServer(TrailmarkOperations& operations, Logger& lo
               answerLater(request, std::move(reply));
           }) {
     if (!options_.webFolder.empty()) site_ = std::make_unique<StaticSite>(options_.webFolder);
+    addOwnMetrics();
+}
+
+void ServiceHttpServer::addOwnMetrics() {
+    using Sample = ServiceMetrics::Sample;
+    auto& store = operations_.store();
+    metrics_.addFamily({"trailmark_queued_requests", "Requests waiting for a worker, by lane.", "gauge", [this] {
+                            const auto depths = http_.queueDepths();
+                            return std::vector<Sample>{{"lane=\"hashing\"", double(depths.hashing)},
+                                                       {"lane=\"network\"", double(depths.network)},
+                                                       {"lane=\"later\"", double(depths.later)}};
+                        }});
+    metrics_.addFamily({"trailmark_open_connections", "Client connections open.", "gauge", [this] {
+                            return std::vector<Sample>{{"", double(http_.openConnections())}};
+                        }});
+    metrics_.addFamily(
+        {"trailmark_writes_waiting", "Writes queued for the writer or the next upload batch.", "gauge", [&store] {
+             return std::vector<Sample>{{"", double(store.activity().writesWaiting)}};
+         }});
+    metrics_.addFamily({"trailmark_commits_total", "Commits of the writer or of upload batches.", "counter", [&store] {
+                            return std::vector<Sample>{{"", double(store.activity().commits)}};
+                        }});
+    metrics_.addFamily(
+        {"trailmark_committed_writes_total", "Writes (uploads) carried by those commits.", "counter", [&store] {
+             return std::vector<Sample>{{"", double(store.activity().writes)}};
+         }});
+    metrics_.addFamily(
+        {"trailmark_pool_waits_total", "Calls that waited for a free database connection.", "counter", [&store] {
+             return std::vector<Sample>{{"", double(store.activity().poolWaits)}};
+         }});
+    metrics_.addFamily(
+        {"trailmark_retried_calls_total", "Calls run again on a fresh database connection.", "counter", [&store] {
+             return std::vector<Sample>{{"", double(store.activity().retriedCalls)}};
+         }});
+    metrics_.addFamily({"trailmark_listener_stalls_total",
+                        "Times the database's listening connection stopped answering.", "counter", [&store] {
+                            return std::vector<Sample>{{"", double(store.activity().listenerStalls)}};
+                        }});
+    metrics_.addFamily(
+        {"trailmark_rank_index_players", "Players in the in-memory rank index, by board.", "gauge", [&store] {
+             const auto a = store.activity();
+             return std::vector<Sample>{{"board=\"myscore\"", double(a.rankedPlayers[0])},
+                                        {"board=\"mykill\"", double(a.rankedPlayers[1])}};
+         }});
+    metrics_.addFamily(
+        {"trailmark_rank_index_rebuilds_total", "Whole reads of a board into the rank index.", "counter", [&store] {
+             return std::vector<Sample>{{"", double(store.boardLoads())}};
+         }});
+}
+
+HttpServer::Reply ServiceHttpServer::health() {
+    std::optional<std::string> problem;
+    try {
+        problem = operations_.store().healthProblem();
+    } catch (const std::exception& error) {
+        problem = error.what();
+    }
+    if (problem) return {503, "text/plain", "unhealthy: " + *problem + "\n"};
+    return {200, "text/plain", "ok\n"};
+}
+
+void ServiceHttpServer::reportFailure(Logger::Call call) {
+    {
+        std::lock_guard lock(failureMutex_);
+        const auto now = std::chrono::steady_clock::now();
+        if (now - lastFailureReport_ < std::chrono::seconds(1)) {
+            ++failuresUnreported_;
+            return;
+        }
+        lastFailureReport_ = now;
+        if (failuresUnreported_ > 0)
+            call.outcome += " (and " + std::to_string(failuresUnreported_) + " more failed calls in the last second)";
+        failuresUnreported_ = 0;
+    }
+    logger_.call(call);
 }
 
 HttpServer::Lane ServiceHttpServer::route(const HttpServer::Request& request) const {
@@ -118,6 +197,9 @@ HttpServer::Reply ServiceHttpServer::answer(const HttpServer::Request& request) 
                      std::to_string(reply.status));
         return reply;
     }
+    if (request.method == "GET" && request.path == healthPath) return health();
+    if (request.method == "GET" && request.path == metricsPath)
+        return {200, "text/plain; version=0.0.4; charset=utf-8", metrics_.render()};
     if (request.path != servicePath) {
         logger_.info(request.remoteAddress + " " + request.method + " " + request.path + " -> 404");
         return {404, "text/plain", "Not Found\n"};
@@ -156,9 +238,12 @@ void ServiceHttpServer::postThen(const HttpServer::Request& request, HttpServer:
     auto finish = [this, start, address = request.remoteAddress, serviceNamespace,
                    reply = std::move(reply)](const std::string& method, const TrailmarkOperations::Outcome* outcome,
                                              std::exception_ptr error) {
+        const double seconds = secondsSince(start);
+        Logger::Call call{address, method, "", seconds * 1000, false};
         if (outcome) {
-            if (logger_.logsInfo())
-                logger_.info(address + " " + method + " " + outcome->summary + " " + elapsedText(start));
+            metrics_.countCall(method, outcomeOf(outcome->resultText), seconds);
+            call.outcome = outcome->summary;
+            logger_.call(call);
             return reply({200, xmlContentType,
                           SoapResponse::result(method, serviceNamespace, outcome->resultText, outcome->escaped,
                                                outcome->trailer)});
@@ -166,21 +251,29 @@ void ServiceHttpServer::postThen(const HttpServer::Request& request, HttpServer:
         try {
             std::rethrow_exception(error);
         } catch (const SoapFault& fault) {
-            if (logger_.logsInfo())
-                logger_.info(address + " " + method + " fault: " + fault.what() + " " + elapsedText(start));
+            metrics_.countCall(method, "fault", seconds);
+            call.outcome = std::string("fault: ") + fault.what();
+            logger_.call(call);
             reply({500, xmlContentType, SoapResponse::fault(fault.kind(), fault.what())});
         } catch (const std::exception& failure) {
             // Storage trouble and the like: the caller learns only that it failed.
-            logger_.error(address + " " + method + " failed: " + failure.what() + " " + elapsedText(start));
+            metrics_.countCall(method, "error", seconds);
+            call.outcome = std::string("failed: ") + failure.what();
+            call.failed = true;
+            reportFailure(call);
             reply({500, xmlContentType,
                    SoapResponse::fault(SoapFault::Kind::Server, "the service could not complete the call")});
         } catch (...) {
-            logger_.error(address + " " + method + " failed " + elapsedText(start));
+            metrics_.countCall(method, "error", seconds);
+            call.outcome = "failed";
+            call.failed = true;
+            reportFailure(call);
             reply({500, xmlContentType,
                    SoapResponse::fault(SoapFault::Kind::Server, "the service could not complete the call")});
         }
     };
-    std::string method = "?";
+    // Until the envelope names its method.
+    std::string method = "unparsed";
     std::optional<SoapRequest> call;
     try {
         call.emplace(SoapRequest::parse(request.body));

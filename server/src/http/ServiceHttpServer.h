@@ -3,10 +3,13 @@
 #include "common/Logger.h"
 #include "http/HttpServer.h"
 #include "http/StaticSite.h"
+#include "http/ServiceMetrics.h"
 #include "ops/TrailmarkOperations.h"
 
+#include <chrono>
 #include <cstddef>
 #include <memory>
+#include <mutex>
 #include <string>
 
 namespace trailmark {
@@ -16,6 +19,10 @@ namespace trailmark {
 class ServiceHttpServer {
 public:
     static constexpr const char* servicePath = "/Service/TrailmarkService";
+    // 200 while the instance can reach its database, else 503 with the reason.
+    static constexpr const char* healthPath = "/healthz";
+    // Prometheus's text format.
+    static constexpr const char* metricsPath = "/metrics";
 
     struct Options : HttpServer::Options {
         // The address the WSDL gives for the service, such as the proxy's
@@ -41,6 +48,8 @@ public:
     void stop();
     bool usesTls() const { return http_.usesTls(); }
     HttpServer& http() { return http_; }
+    // Families read at scrape time are added here (main adds the hasher's).
+    ServiceMetrics& metrics() { return metrics_; }
 
     // Splits "host:port" or "[v6]:port"; throws std::invalid_argument on a bad form.
     static void parseListen(const std::string& listen, std::string& host, int& port);
@@ -56,11 +65,20 @@ private:
     void postThen(const HttpServer::Request& request, HttpServer::Answer reply, bool later);
     HttpServer::Reply handleGet(const HttpServer::Request& request);
     std::string endpointUrl() const;
+    HttpServer::Reply health();
+    void addOwnMetrics();
+    // A failed call's warning, at most one a second: an outage fails every
+    // call, and the log should say so without a line for each.
+    void reportFailure(Logger::Call call);
 
     TrailmarkOperations& operations_;
     Logger& logger_;
     Options options_;
     int boundPort_ = 0;
+    ServiceMetrics metrics_;
+    std::mutex failureMutex_;
+    std::chrono::steady_clock::time_point lastFailureReport_{};
+    std::size_t failuresUnreported_ = 0;
     HttpServer http_;
     std::unique_ptr<StaticSite> site_;
 };

@@ -171,6 +171,8 @@ TrailmarkOperations::TrailmarkOperations(GameStore& store, PasswordHasher& hashe
     : store_(store), hasher_(hasher), throttle_(throttle), clock_(clock), settings_(std::move(settings)),
       registerBudget_(clock, settings_.registrationsBurst, settings_.registrationIntervalMs),
       deviceTokens_(store.secretKey(DeviceTokens::keyName)) {
+    // Instances that share a database share the Register budget, as the login throttle.
+    if (store.sharesThrottleState()) registerBudget_.shareThrough(store);
     handlers_ = {
         {"Register", &TrailmarkOperations::registerAccount},
         {"login", &TrailmarkOperations::login},

@@ -65,6 +65,7 @@ public:
     using Answer = std::function<void(Outcome outcome, std::exception_ptr error)>;
     void callThen(const SoapRequest& request, const Caller& caller, Answer answer);
     const Settings& settings() const { return settings_; }
+    GameStore& store() { return store_; }
 
     // The pack id a kind is offered under right now: daily packs get the UTC
     // day appended so each day's pack can be claimed once.

@@ -10,6 +10,7 @@ RegisterBudget::RegisterBudget(const Clock& clock, int burst, std::int64_t inter
       maxEntries_(maxEntries) {}
 
 std::int64_t RegisterBudget::take(const std::string& address) {
+    if (shared_) return shared_->takeRegisterToken(address, clock_.nowMillis(), burst_, intervalMs_);
     std::lock_guard lock(mutex_);
     const auto now = clock_.nowMillis();
     auto it = buckets_.find(address);

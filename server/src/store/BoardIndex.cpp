@@ -41,6 +41,20 @@ void BoardIndex::applyTo(Board& board, const Entry& after) {
     }
 }
 
+void BoardIndex::changeIn(Board& board, const Change& change) {
+    const Entry& after = change.entry;
+    if (change.kind == Change::Kind::Rise) return applyTo(board, after);
+    if (const BoardOrder::Key* found = board.placed.find(after.id)) {
+        if (change.kind == Change::Kind::Replace && found->seq > after.seq) return;
+        board.order.erase(*found);
+        board.placed.erase(after.id);
+    }
+    if (after.best > 0) {
+        board.order.insert({after.best, after.seq});
+        board.placed.set(after.id, {after.best, after.seq});
+    }
+}
+
 BoardIndex::Board BoardIndex::build(const std::vector<Entry>& entries) {
     Board fresh;
     std::vector<BoardOrder::Key> keys;
@@ -74,7 +88,13 @@ void BoardIndex::apply(const Entry& after) {
     }
     std::unique_lock lock(mutex_);
     applyTo(board_, after);
-    if (rebuilding_) replay_.push_back(after);
+    if (rebuilding_) replay_.push_back({after, Change::Kind::Rise});
+}
+
+void BoardIndex::change(const Change& change) {
+    std::unique_lock lock(mutex_);
+    changeIn(board_, change);
+    if (rebuilding_) replay_.push_back(change);
 }
 
 void BoardIndex::rebuild(const Loader& load, bool rethrow) {
@@ -101,7 +121,7 @@ void BoardIndex::rebuild(const Loader& load, bool rethrow) {
     }
     std::unique_lock lock(mutex_);
     if (loaded) {
-        for (const auto& entry : replay_) applyTo(fresh, entry);
+        for (const auto& change : replay_) changeIn(fresh, change);
         std::swap(board_, fresh);
         built_ = true;
         ++loads_;
@@ -110,6 +130,19 @@ void BoardIndex::rebuild(const Loader& load, bool rethrow) {
     replay_.clear();
     lock.unlock();
     // The old tree is freed here, outside the lock.
+}
+
+std::optional<std::int64_t> BoardIndex::currentPlayersAhead(std::int64_t best, std::int64_t seq, const Loader& load) {
+    // Checked and counted under one lock, so a rebuild that ends in between
+    // cannot pass off a count from the board it replaced.
+    {
+        std::shared_lock lock(mutex_);
+        if (built_ && !stale_ && !rebuilding_) return countAhead(best, seq);
+    }
+    playersAhead(best, seq, load); // the first build, or the start of a rebuild
+    std::shared_lock lock(mutex_);
+    if (built_ && !stale_ && !rebuilding_) return countAhead(best, seq);
+    return std::nullopt;
 }
 
 std::int64_t BoardIndex::playersAhead(std::int64_t best, std::int64_t seq, const Loader& load) {

@@ -45,6 +45,10 @@ public:
     // order; with no best (0) that is everyone ranked. The first look-up builds
     // the index with `load`; after markStale() a rebuild runs in the background.
     std::int64_t playersAhead(std::int64_t best, std::int64_t seq, const Loader& load);
+    // As playersAhead, but absent while the index may miss an outside change
+    // (a rebuild is due or running): the caller then counts in the database,
+    // since the old index can rank a player against their own former best.
+    std::optional<std::int64_t> currentPlayersAhead(std::int64_t best, std::int64_t seq, const Loader& load);
     // A committed change of one player's best; ignored when the index already
     // holds this reach order or a later one for the player.
     void move(const Entry& before, const Entry& after) {
@@ -52,6 +56,13 @@ public:
         apply(after);
     }
     void apply(const Entry& after);
+    // An outside change that need not raise the reach order (an operator
+    // lowering a best): the player's entry becomes `after`, a best of 0
+    // taking them off the board; ignored when the index holds a later reach
+    // order for the player (a rise committed since).
+    void replace(const Entry& after) { change({after, Change::Kind::Replace}); }
+    // Takes the account off this board (removed, or taken off by an operator).
+    void remove(AccountId id) { change({{0, 0, id}, Change::Kind::Remove}); }
     // The player's best and reach order as held, while the index is built and
     // no rebuild is due or running; absent otherwise and for unranked players.
     std::optional<Entry> currentEntry(AccountId id) const;
@@ -72,6 +83,13 @@ private:
         BoardPlaces placed;
     };
     static void applyTo(Board& board, const Entry& after);
+    struct Change {
+        enum class Kind { Rise, Replace, Remove };
+        Entry entry;
+        Kind kind = Kind::Rise;
+    };
+    static void changeIn(Board& board, const Change& change);
+    void change(const Change& change);
     static Board build(const std::vector<Entry>& entries);
     std::int64_t countAhead(std::int64_t best, std::int64_t seq) const;
     void rebuild(const Loader& load, bool rethrow);
@@ -79,9 +97,9 @@ private:
     mutable std::shared_mutex mutex_;
     std::atomic<bool> stale_{true};
     std::atomic<std::uint64_t> loads_{0};
-    bool built_ = false;        // guarded by mutex_
-    bool rebuilding_ = false;   // guarded by mutex_
-    std::vector<Entry> replay_; // rises seen while rebuilding; guarded by mutex_
+    bool built_ = false;         // guarded by mutex_
+    bool rebuilding_ = false;    // guarded by mutex_
+    std::vector<Change> replay_; // changes seen while rebuilding; guarded by mutex_
     Board board_;
     std::mutex firstBuild_;
     std::mutex workerMutex_;

@@ -184,6 +184,19 @@ public:
 
     // How often the rank indexes have been read whole from the database (for monitoring).
     virtual std::uint64_t boardLoads() const { return 0; }
+    // What the store has done since it opened, for the operator's metrics.
+    struct Activity {
+        std::uint64_t commits = 0;      // transactions of the writer or upload batches
+        std::uint64_t writes = 0;       // writes (uploads) those carried
+        std::size_t writesWaiting = 0;  // queued for the writer or the next batch
+        std::uint64_t poolWaits = 0;    // calls that found no idle connection
+        std::uint64_t retriedCalls = 0; // calls run again on a fresh connection
+        std::uint64_t listenerStalls = 0;
+        std::size_t rankedPlayers[2] = {0, 0}; // in the board indexes, score and kills
+    };
+    virtual Activity activity() { return {}; }
+    // Why this instance cannot serve from its database right now, or nothing.
+    virtual std::optional<std::string> healthProblem() { return std::nullopt; }
     // Bytes the in-memory board indexes hold (benchmarks).
     virtual std::size_t boardBytes() const { return 0; }
 
@@ -211,6 +224,18 @@ public:
         (void)nowMillis;
         (void)forgetBeforeMillis;
         (void)forgetKnownBeforeMillis;
+    }
+    // The Register budget's token bucket for `address`, kept where every
+    // instance sees it (stores that share throttle state): refills one token
+    // each intervalMs up to burst, takes one when there is one. 0 when taken,
+    // otherwise the milliseconds until one is due.
+    virtual std::int64_t takeRegisterToken(const std::string& address, std::int64_t nowMillis, int burst,
+                                           std::int64_t intervalMs) {
+        (void)address;
+        (void)nowMillis;
+        (void)burst;
+        (void)intervalMs;
+        throw std::logic_error("this store keeps no Register budget");
     }
 };
 

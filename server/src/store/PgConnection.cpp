@@ -7,8 +7,18 @@ namespace trailmark {
 namespace {
 // "(connection lost)" messages from libpq end with a newline; log lines should not.
 std::string trimmed(const char* message) {
-    std::string text = message ? message : "";
-    while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
+    // libpq's messages run over several lines (a detail, a hint): one line each
+    // in the log, parts joined by "; ".
+    std::string text;
+    for (const char* c = message ? message : ""; *c; ++c) {
+        if (*c != '\n') {
+            text.push_back(*c);
+            continue;
+        }
+        while (!text.empty() && text.back() == ' ') text.pop_back();
+        if (!text.empty() && c[1] != '\0') text += "; ";
+    }
+    while (!text.empty() && (text.back() == ' ' || text.back() == ';')) text.pop_back();
     return text;
 }
 } // namespace
@@ -44,8 +54,12 @@ std::int64_t PgConnection::Result::affected() const {
     return count && *count ? std::stoll(count) : 0;
 }
 
-PgConnection::PgConnection(const std::string& uri) {
-    connection_ = PQconnectdb(uri.c_str());
+PgConnection::PgConnection(const std::string& uri, const std::string& applicationName) {
+    // The name comes after the URI, so it holds over one the URI gives, and
+    // survives reset() (libpq reconnects with the same parameters).
+    const char* keywords[] = {"dbname", applicationName.empty() ? nullptr : "application_name", nullptr};
+    const char* values[] = {uri.c_str(), applicationName.empty() ? nullptr : applicationName.c_str(), nullptr};
+    connection_ = PQconnectdbParams(keywords, values, 1);
     if (!connection_ || PQstatus(connection_) != CONNECTION_OK) {
         const auto message = trimmed(connection_ ? PQerrorMessage(connection_) : "out of memory");
         PQfinish(connection_);
@@ -70,7 +84,8 @@ PgConnection::Result PgConnection::check(PGresult* result, const std::string& wh
     if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) return wrapped;
     const char* state = result ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr;
     const auto message = trimmed(result ? PQresultErrorMessage(result) : PQerrorMessage(connection_));
-    throw StoreError("PostgreSQL " + std::string(state ? state : "-----") + " in " + what + ": " + message);
+    if (!state) throw StoreError("PostgreSQL connection failed in " + what + ": " + message);
+    throw StoreError("PostgreSQL error " + std::string(state) + " in " + what + ": " + message);
 }
 
 void PgConnection::exec(const std::string& sql) { check(PQexec(connection_, sql.c_str()), sql.substr(0, 40)); }

@@ -37,7 +37,9 @@ public:
         std::unique_ptr<PGresult, void (*)(PGresult*)> result_;
     };
 
-    explicit PgConnection(const std::string& uri);
+    // applicationName shows in pg_stat_activity (the operator tells the
+    // pool's connections from others by it).
+    explicit PgConnection(const std::string& uri, const std::string& applicationName = {});
     ~PgConnection();
     PgConnection(const PgConnection&) = delete;
     PgConnection& operator=(const PgConnection&) = delete;

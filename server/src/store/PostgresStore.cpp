@@ -7,10 +7,12 @@
 #include <poll.h>
 #include <pthread.h>
 #include <sys/eventfd.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstring>
 #include <sstream>
 #include <unordered_map>
@@ -175,7 +177,34 @@ CREATE TABLE secret_keys (
     value TEXT NOT NULL
 );
 )sql",
-    // 7: account revisions, when balances were last uploaded, accounts kept
+    // 7: a lowered best or a removed account is announced with what changed,
+    // so each instance moves that one player in its boards at once instead of
+    // rebuilding them (which left ranks from the old boards meanwhile). The
+    // Register budget is kept here, so every instance counts an address alike.
+    R"sql(
+CREATE OR REPLACE FUNCTION announce_account_change() RETURNS trigger LANGUAGE plpgsql AS $$
+DECLARE
+    channel TEXT := 'trailmark_' || TG_TABLE_SCHEMA;
+BEGIN
+    IF TG_OP = 'DELETE' THEN
+        PERFORM pg_notify(channel, 'r ' || OLD.id);
+        RETURN NULL;
+    END IF;
+    IF NEW.best_score < OLD.best_score THEN
+        PERFORM pg_notify(channel, 'l 0 ' || NEW.id || ' ' || NEW.best_score || ' ' || COALESCE(NEW.score_seq, 0));
+    END IF;
+    IF NEW.best_kill < OLD.best_kill THEN
+        PERFORM pg_notify(channel, 'l 1 ' || NEW.id || ' ' || NEW.best_kill || ' ' || COALESCE(NEW.kill_seq, 0));
+    END IF;
+    RETURN NULL;
+END $$;
+CREATE TABLE register_budget (
+    address    TEXT PRIMARY KEY,
+    tokens     DOUBLE PRECISION NOT NULL,
+    updated_ms BIGINT NOT NULL
+);
+)sql",
+    // 8: account revisions, when balances were last uploaded, accounts kept
     // off the boards, and refused uploads kept for review (as the embedded
     // store's schema 5).
     R"sql(
@@ -202,6 +231,7 @@ int PostgresStore::schemaVersion() { return migrationCount; }
 
 PostgresStore::Lease::Lease(PostgresStore& store) : store_(store) {
     std::unique_lock lock(store_.mutex_);
+    if (store_.idle_.empty()) ++store_.poolWaits_;
     store_.available_.wait(lock, [&] { return !store_.idle_.empty(); });
     connection_ = std::move(store_.idle_.back());
     store_.idle_.pop_back();
@@ -234,10 +264,14 @@ PostgresStore::PostgresStore(const Options& options) : uri_(options.uri) {
             "SELECT COALESCE(MAX(GREATEST(COALESCE(score_seq, 0), COALESCE(kill_seq, 0))), 0) FROM accounts");
         reachRead_ = reachSeen_ = result.integer(0, 0);
     }
-    idle_.push_back(std::move(first));
-    for (int i = 1; i < std::max(1, options.connections); ++i) idle_.push_back(std::make_unique<PgConnection>(uri_));
+    first.reset();
+    // Named, like the listener, so an operator (or a test) can tell them apart.
+    for (int i = 0; i < std::max(1, options.connections); ++i)
+        idle_.push_back(std::make_unique<PgConnection>(uri_, "trailmark pool " + schema_));
     // Listening before the first board is read, so no announced change can fall in between.
     auto listener = openListener();
+    listenerSocket(PQsocket(listener->native()));
+    lastRoundTripMs_ = steadyMillis();
     listening_ = true;
     wakeUp_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     if (wakeUp_ < 0) throw StoreError("cannot create the listener's wake-up descriptor");
@@ -245,6 +279,83 @@ PostgresStore::PostgresStore(const Options& options) : uri_(options.uri) {
         pthread_setname_np(pthread_self(), "store-listen");
         listenLoop(std::move(connection));
     });
+    heartbeat_ = std::thread([this] {
+        pthread_setname_np(pthread_self(), "store-heartbeat");
+        heartbeatLoop();
+    });
+}
+
+GameStore::Activity PostgresStore::activity() {
+    Activity a;
+    a.commits = uploads_.batches();
+    a.writes = uploads_.uploads();
+    a.writesWaiting = uploads_.waiting();
+    a.poolWaits = poolWaits_;
+    a.retriedCalls = retriedCalls_;
+    a.listenerStalls = listenerStalls_;
+    a.rankedPlayers[0] = boards_[0].size();
+    a.rankedPlayers[1] = boards_[1].size();
+    return a;
+}
+
+std::optional<std::string> PostgresStore::healthProblem() {
+    // The listener's round trips (five a second) tell whether the database
+    // answers; a check of its own would wait out a stalled server.
+    if (!listening_) return "the database connection is lost (reconnecting)";
+    const auto silent = steadyMillis() - lastRoundTripMs_;
+    if (silent > heartbeatTimeout.count()) return "the database has not answered for " + std::to_string(silent) + " ms";
+    return std::nullopt;
+}
+
+void PostgresStore::reconnect(PgConnection& connection) {
+    ++retriedCalls_;
+    const auto until = std::chrono::steady_clock::now() + reconnectFor;
+    for (;;) {
+        connection.reset();
+        if (connection.healthy() || std::chrono::steady_clock::now() >= until || stopping_) return;
+        std::unique_lock lock(stopMutex_);
+        stopSignal_.wait_for(lock, std::chrono::milliseconds(100), [&] { return stopping_.load(); });
+    }
+}
+
+std::int64_t PostgresStore::steadyMillis() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+bool PostgresStore::heartbeatCurrent() const {
+    return listening_ && steadyMillis() - lastRoundTripMs_ <= heartbeatTimeout.count();
+}
+
+void PostgresStore::listenerSocket(int socket) {
+    std::lock_guard lock(socketMutex_);
+    listenerSocket_ = socket;
+}
+
+void PostgresStore::heartbeatLoop() {
+    // The listener reads rises five times a second, each a round trip. A
+    // connection that stops answering (its backend stalled, or a firewall
+    // dropping it silently: TCP keeps the link up either way) is noticed
+    // here: what it would have announced is not trusted from then on, and
+    // after a few seconds it is cut so the listener connects again.
+    bool dropped = false;
+    std::unique_lock lock(stopMutex_);
+    while (!stopSignal_.wait_for(lock, std::chrono::milliseconds(100), [&] { return stopping_.load(); })) {
+        const auto silent = steadyMillis() - lastRoundTripMs_;
+        if (!listening_ || silent <= heartbeatTimeout.count()) {
+            dropped = false;
+            continue;
+        }
+        if (!dropped) {
+            dropRemembered();
+            ++listenerStalls_;
+            dropped = true;
+        }
+        if (silent > listenerCutAfter.count()) {
+            std::lock_guard socketLock(socketMutex_);
+            if (listenerSocket_ >= 0) shutdown(listenerSocket_, SHUT_RDWR);
+        }
+    }
 }
 
 PostgresStore::~PostgresStore() {
@@ -258,6 +369,7 @@ PostgresStore::~PostgresStore() {
         // The poll's one-second time-out ends the loop anyway.
     }
     listener_.join();
+    heartbeat_.join();
     close(wakeUp_);
     boards_[0].settle();
     boards_[1].settle();
@@ -296,20 +408,36 @@ void PostgresStore::announced(const std::string& payload) {
         if (in >> id) sessions_.forget(id);
         return;
     }
+    if (kind == "r") {
+        AccountId id = 0;
+        if (in >> id) {
+            boards_[0].remove(id);
+            boards_[1].remove(id);
+            return;
+        }
+    }
+    if (kind == "l") {
+        int board = -1;
+        BoardIndex::Entry entry;
+        if (in >> board >> entry.id >> entry.best >> entry.seq && (board == 0 || board == 1)) {
+            boards_[board].replace(entry);
+            return;
+        }
+    }
+    // Anything else (an older instance's "stale"): read the boards again.
     boards_[0].markStale();
     boards_[1].markStale();
 }
 
 std::unique_ptr<PgConnection> PostgresStore::openListener() {
-    auto connection = std::make_unique<PgConnection>(uri_);
+    // Named so that an operator (or a test) can tell it from the pool's connections.
+    auto connection = std::make_unique<PgConnection>(uri_, "trailmark listener " + schema_);
     const std::string channel = "trailmark_" + schema_;
     char* quoted = PQescapeIdentifier(connection->native(), channel.c_str(), channel.size());
     if (!quoted) throw StoreError("cannot quote the channel name");
     const std::string listen = std::string("LISTEN ") + quoted;
     PQfreemem(quoted);
     connection->exec(listen);
-    // Named so that an operator (or a test) can tell it from the pool's connections.
-    connection->query("SELECT set_config('application_name', $1, false)", {"trailmark listener " + schema_});
     return connection;
 }
 
@@ -384,8 +512,10 @@ void PostgresStore::listenLoop(std::unique_ptr<PgConnection> connection) {
         try {
             if (!connection) {
                 connection = openListener();
+                listenerSocket(PQsocket(connection->native()));
                 // Whatever changed while nobody listened is read again.
                 dropRemembered();
+                lastRoundTripMs_ = steadyMillis();
                 listening_ = true;
             }
             auto nextRead = std::chrono::steady_clock::now();
@@ -393,6 +523,7 @@ void PostgresStore::listenLoop(std::unique_ptr<PgConnection> connection) {
                 const auto now = std::chrono::steady_clock::now();
                 if (now >= nextRead) {
                     readRises(*connection);
+                    lastRoundTripMs_ = steadyMillis();
                     // Soon again while the boards wait for the start to settle.
                     nextRead = now + (startSettled_ ? riseReadInterval : std::chrono::milliseconds(10));
                 }
@@ -413,8 +544,9 @@ void PostgresStore::listenLoop(std::unique_ptr<PgConnection> connection) {
         } catch (...) {
             // Reconnect below; meanwhile nothing remembered can be trusted.
         }
-        connection.reset();
         listening_ = false;
+        listenerSocket(-1);
+        connection.reset();
         dropRemembered();
         std::unique_lock lock(stopMutex_);
         stopSignal_.wait_for(lock, std::chrono::milliseconds(500), [&] { return stopping_.load(); });
@@ -444,8 +576,9 @@ std::optional<GameStore::Credentials> PostgresStore::findEmailAccount(const std:
 }
 
 void PostgresStore::replacePasswordHash(AccountId id, const std::string& passwordHash) {
-    Lease db(*this);
-    db->query("UPDATE accounts SET password_hash = $1 WHERE id = $2", {passwordHash, num(id)});
+    read([&](PgConnection& db) {
+        db.query("UPDATE accounts SET password_hash = $1 WHERE id = $2", {passwordHash, num(id)});
+    });
 }
 
 GameStore::AccountId PostgresStore::findOrCreateOauthAccount(const std::string& provider, const std::string& key,
@@ -494,12 +627,12 @@ std::vector<GameStore::TokenDigest> PostgresStore::freshSessionDigests(AccountId
         return found;
     });
     // Remembered only while every change is being announced to this instance.
-    if (listening_) sessions_.keep(id, digests, generation);
+    if (heartbeatCurrent()) sessions_.keep(id, digests, generation);
     return digests;
 }
 
 std::vector<GameStore::TokenDigest> PostgresStore::sessionDigests(AccountId id) {
-    if (listening_) {
+    if (heartbeatCurrent()) {
         if (auto known = sessions_.find(id)) return std::move(*known);
     }
     return freshSessionDigests(id);
@@ -593,10 +726,17 @@ std::vector<CounterBatcher::Applied> PostgresStore::applyUploads(const std::vect
                                                                                      : std::nullopt;
                }),
     };
-    Lease db(*this);
+    return read([&](PgConnection& db) { return applyBatch(db, sql, params, uploads); });
+}
+
+std::vector<CounterBatcher::Applied> PostgresStore::applyBatch(PgConnection& db, const char* sql,
+                                                               const std::vector<PgConnection::Param>& params,
+                                                               const std::vector<CounterBatcher::Upload>& uploads) {
+    // Counters take the values sent and bests only rise: a batch whose link
+    // broke may run again whether or not it committed.
     for (int attempt = 1;; ++attempt) {
         try {
-            auto r = db->query(sql, params);
+            auto r = db.query(sql, params);
             std::unordered_map<AccountId, CounterBatcher::Applied> byAccount;
             for (int row = 0; row < r.rows(); ++row)
                 byAccount[r.integer(row, 0)] = {
@@ -645,38 +785,42 @@ GameStore::WriteResult PostgresStore::updateCounters(AccountId id, const Counter
 }
 
 std::optional<std::int64_t> PostgresStore::setNickname(AccountId id, const std::string& nickname) {
-    Lease db(*this);
-    auto r = db->query("UPDATE accounts SET nickname = $1, revision = revision + 1 WHERE id = $2 RETURNING revision",
-                       {nickname, num(id)});
-    if (r.rows() == 0) return std::nullopt;
-    return r.integer(0, 0);
+    return read([&](PgConnection& db) -> std::optional<std::int64_t> {
+        auto r = db.query("UPDATE accounts SET nickname = $1, revision = revision + 1 WHERE id = $2 RETURNING revision",
+                          {nickname, num(id)});
+        if (r.rows() == 0) return std::nullopt;
+        return r.integer(0, 0);
+    });
 }
 
 GameStore::WriteResult PostgresStore::storeRecord(AccountId id, RecordKind kind, const std::string& text,
                                                   std::int64_t nowMillis,
                                                   std::optional<std::int64_t> expectedRevision) {
-    Lease db(*this);
-    PgConnection::Transaction transaction(*db);
-    WriteResult result;
-    // The row lock orders this write against the account's other writes, so
-    // the revision checked is the one replaced.
-    auto current = db->query("SELECT revision FROM accounts WHERE id = $1 FOR UPDATE", {num(id)});
-    if (current.rows() == 0) return result;
-    result.found = true;
-    result.revision = current.integer(0, 0);
-    if (expectedRevision && *expectedRevision != result.revision) {
-        result.stale = true;
+    // Run again whole on a fresh connection when the first one broke: the
+    // revision check then decides afresh.
+    return read([&](PgConnection& db) {
+        PgConnection::Transaction transaction(db);
+        WriteResult result;
+        // The row lock orders this write against the account's other writes, so
+        // the revision checked is the one replaced.
+        auto current = db.query("SELECT revision FROM accounts WHERE id = $1 FOR UPDATE", {num(id)});
+        if (current.rows() == 0) return result;
+        result.found = true;
+        result.revision = current.integer(0, 0);
+        if (expectedRevision && *expectedRevision != result.revision) {
+            result.stale = true;
+            return result;
+        }
+        db.query("INSERT INTO records (account_id, kind, content, updated_at) VALUES ($1, $2, $3, $4) "
+                 "ON CONFLICT (account_id, kind) DO UPDATE SET content = excluded.content, "
+                 "updated_at = excluded.updated_at",
+                 {num(id), num(static_cast<std::int64_t>(kind)), text, num(nowMillis)});
+        result.revision =
+            db.query("UPDATE accounts SET revision = revision + 1 WHERE id = $1 RETURNING revision", {num(id)})
+                .integer(0, 0);
+        transaction.commit();
         return result;
-    }
-    db->query("INSERT INTO records (account_id, kind, content, updated_at) VALUES ($1, $2, $3, $4) "
-              "ON CONFLICT (account_id, kind) DO UPDATE SET content = excluded.content, "
-              "updated_at = excluded.updated_at",
-              {num(id), num(static_cast<std::int64_t>(kind)), text, num(nowMillis)});
-    result.revision =
-        db->query("UPDATE accounts SET revision = revision + 1 WHERE id = $1 RETURNING revision", {num(id)})
-            .integer(0, 0);
-    transaction.commit();
-    return result;
+    });
 }
 
 std::optional<std::string> PostgresStore::record(AccountId id, RecordKind kind) {
@@ -723,19 +867,10 @@ std::vector<BoardIndex::Entry> PostgresStore::loadBoard(Board board) {
 }
 
 std::optional<GameStore::Standing> PostgresStore::standing(Board board, AccountId id) {
-    // While this instance hears every change, the index holds a ranked
-    // caller's own best: their rises through this instance at once, through
-    // another within a fifth of a second (the rise reader). The answer then
-    // needs no round trip to the database.
-    auto& index = boardIndex(board);
-    if (listening_) {
-        if (const auto mine = index.currentEntry(id)) {
-            const auto ahead = index.playersAhead(mine->best, mine->seq, [this, board] { return loadBoard(board); });
-            return Standing{ahead + 1, mine->best};
-        }
-    }
-    // Otherwise (unranked, not read yet, or a rebuild due) the caller's own
-    // best is read fresh; the players ahead come from the board index.
+    // The caller's own best is read fresh: an operator may have lowered it a
+    // moment ago, and the announcement may still be on its way here. The
+    // players ahead come from the board index while it is current, else they
+    // are counted in the database.
     static const char* const mineScore = "SELECT best_score, COALESCE(score_seq, 0) FROM accounts WHERE id = $1";
     static const char* const mineKill = "SELECT best_kill, COALESCE(kill_seq, 0) FROM accounts WHERE id = $1";
     const auto mine = read([&](PgConnection& db) -> std::optional<std::pair<std::int64_t, std::int64_t>> {
@@ -744,12 +879,34 @@ std::optional<GameStore::Standing> PostgresStore::standing(Board board, AccountI
         return std::make_pair(r.integer(0, 0), r.integer(0, 1));
     });
     if (!mine) return std::nullopt;
-    // A rise the reader has not brought yet is applied now, so the caller
-    // never ranks behind their own best.
-    if (mine->first > 0) boardIndex(board).apply({mine->first, mine->second, id});
-    const auto ahead =
-        boardIndex(board).playersAhead(mine->first, mine->second, [this, board] { return loadBoard(board); });
-    return Standing{ahead + 1, mine->first};
+    auto& index = boardIndex(board);
+    const BoardIndex::Entry fresh{mine->first, mine->second, id};
+    const auto held = index.currentEntry(id);
+    if (held && held->seq == fresh.seq && held->best != fresh.best)
+        index.replace(fresh); // lowered outside at the same reach order: the announcement is late
+    else if (fresh.best > 0)
+        index.apply(fresh); // a rise the reader has not brought yet
+    else if (held && fresh.seq >= held->seq)
+        index.remove(id);
+    if (heartbeatCurrent()) {
+        if (const auto ahead =
+                index.currentPlayersAhead(fresh.best, fresh.seq, [this, board] { return loadBoard(board); }))
+            return Standing{*ahead + 1, fresh.best};
+    } else {
+        // Not hearing every change: the index is rebuilt once the listener is back.
+        index.markStale();
+    }
+    return Standing{countAhead(board, fresh.best, fresh.seq) + 1, fresh.best};
+}
+
+std::int64_t PostgresStore::countAhead(Board board, std::int64_t best, std::int64_t seq) {
+    static const char* const byScore = "SELECT count(*) FROM accounts WHERE best_score > GREATEST($1::BIGINT, 0) OR "
+                                       "($1::BIGINT > 0 AND best_score = $1::BIGINT AND COALESCE(score_seq, 0) < $2)";
+    static const char* const byKill = "SELECT count(*) FROM accounts WHERE best_kill > GREATEST($1::BIGINT, 0) OR "
+                                      "($1::BIGINT > 0 AND best_kill = $1::BIGINT AND COALESCE(kill_seq, 0) < $2)";
+    return read([&](PgConnection& db) {
+        return db.query(board == Board::Score ? byScore : byKill, {num(best), num(seq)}).integer(0, 0);
+    });
 }
 
 std::optional<GameStore::GiftPack> PostgresStore::giftPack(int kind) {
@@ -779,14 +936,15 @@ bool PostgresStore::hasClaimed(AccountId id, const std::string& pid) {
 }
 
 std::optional<std::int64_t> PostgresStore::markClaimed(AccountId id, const std::string& pid, std::int64_t nowMillis) {
-    Lease db(*this);
-    PgConnection::Transaction transaction(*db);
-    auto r = db->query("UPDATE accounts SET revision = revision + 1 WHERE id = $1 RETURNING revision", {num(id)});
-    if (r.rows() == 0) return std::nullopt;
-    db->query("INSERT INTO pack_claims (account_id, pid, claimed_at) VALUES ($1, $2, $3) ON CONFLICT DO NOTHING",
-              {num(id), pid, num(nowMillis)});
-    transaction.commit();
-    return r.integer(0, 0);
+    return read([&](PgConnection& db) -> std::optional<std::int64_t> {
+        PgConnection::Transaction transaction(db);
+        auto r = db.query("UPDATE accounts SET revision = revision + 1 WHERE id = $1 RETURNING revision", {num(id)});
+        if (r.rows() == 0) return std::nullopt;
+        db.query("INSERT INTO pack_claims (account_id, pid, claimed_at) VALUES ($1, $2, $3) ON CONFLICT DO NOTHING",
+                 {num(id), pid, num(nowMillis)});
+        transaction.commit();
+        return r.integer(0, 0);
+    });
 }
 
 std::vector<GameStore::BulletinEntry> PostgresStore::bulletin() {
@@ -893,6 +1051,7 @@ bool PostgresStore::removeFromBoards(AccountId id) {
 
 void PostgresStore::changeThrottleEntries(const std::vector<std::string>& keys,
                                           const std::function<void(ThrottleEntries&)>& change) {
+    // Not retried: `change` counts a failure or a check once.
     Lease db(*this);
     PgConnection::Transaction transaction(*db);
     ThrottleEntries entries;
@@ -935,6 +1094,30 @@ void PostgresStore::forgetThrottleEntries(std::int64_t nowMillis, std::int64_t f
     db->query("DELETE FROM login_throttle WHERE CASE WHEN key LIKE 'k:%' THEN last_failure_ms < $3 "
               "ELSE being_checked = 0 AND next_allowed_ms <= $1 AND last_failure_ms < $2 END",
               {num(nowMillis), num(forgetBeforeMillis), num(forgetKnownBeforeMillis)});
+}
+
+std::int64_t PostgresStore::takeRegisterToken(const std::string& address, std::int64_t nowMillis, int burst,
+                                              std::int64_t intervalMs) {
+    Lease db(*this);
+    // Now and then, buckets that have filled up again (the same as none) go.
+    if (++registerTakes_ % 256 == 0)
+        db->query("DELETE FROM register_budget WHERE updated_ms < $1",
+                  {num(nowMillis - intervalMs * static_cast<std::int64_t>(burst))});
+    PgConnection::Transaction transaction(*db);
+    // The upsert locks the address's row until the commit: instances take turns.
+    auto r = db->query("INSERT INTO register_budget AS b (address, tokens, updated_ms) VALUES ($1, $3::FLOAT8, $2) "
+                       "ON CONFLICT (address) DO UPDATE SET tokens = LEAST($3::FLOAT8, b.tokens + "
+                       "GREATEST(0, $2::BIGINT - b.updated_ms)::FLOAT8 / $4::BIGINT), "
+                       "updated_ms = GREATEST(b.updated_ms, $2::BIGINT) RETURNING tokens",
+                       {address, num(nowMillis), num(burst), num(intervalMs)});
+    const double tokens = std::stod(r.text(0, 0));
+    if (tokens < 1) {
+        transaction.commit();
+        return static_cast<std::int64_t>(std::ceil((1 - tokens) * static_cast<double>(intervalMs)));
+    }
+    db->query("UPDATE register_budget SET tokens = tokens - 1 WHERE address = $1", {address});
+    transaction.commit();
+    return 0;
 }
 
 void PostgresStore::withConnection(const std::function<void(PgConnection&)>& work) {

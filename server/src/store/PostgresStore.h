@@ -80,12 +80,16 @@ public:
     std::string secretKey(const std::string& name) override;
     std::uint64_t boardLoads() const override { return boards_[0].loads() + boards_[1].loads(); }
     std::size_t boardBytes() const override { return boards_[0].bytes() + boards_[1].bytes(); }
+    Activity activity() override;
+    std::optional<std::string> healthProblem() override;
 
     bool sharesThrottleState() const override { return true; }
     void changeThrottleEntries(const std::vector<std::string>& keys,
                                const std::function<void(ThrottleEntries&)>& change) override;
     void forgetThrottleEntries(std::int64_t nowMillis, std::int64_t forgetBeforeMillis,
                                std::int64_t forgetKnownBeforeMillis) override;
+    std::int64_t takeRegisterToken(const std::string& address, std::int64_t nowMillis, int burst,
+                                   std::int64_t intervalMs) override;
 
     // Uploads run so far in batches, and batches (the benchmarks print the ratio).
     std::uint64_t uploadBatches() const { return uploads_.batches(); }
@@ -106,8 +110,11 @@ private:
         PostgresStore& store_;
         std::unique_ptr<PgConnection> connection_;
     };
-    // A read on a pooled connection, tried once more on a fresh link when the
-    // first one had broken (the server restarted, a proxy dropped it).
+    // A call on a pooled connection, tried once more on a fresh link when the
+    // first one had broken (the server restarted, a proxy dropped it), so a
+    // brief outage is a slower answer rather than a Fault. Every call run
+    // this way may run twice: reads, and writes that set values or keep at
+    // most one row (a write that broke may have committed).
     template <typename Work>
     auto read(Work&& work) {
         Lease db(*this);
@@ -115,11 +122,17 @@ private:
             return work(*db);
         } catch (const StoreError&) {
             if (db->healthy()) throw;
-            db->reset();
+            reconnect(*db);
             return work(*db);
         }
     }
+    // Connects again, for up to reconnectFor while the server refuses.
+    void reconnect(PgConnection& connection);
+    static constexpr std::chrono::milliseconds reconnectFor{2500};
     std::vector<CounterBatcher::Applied> applyUploads(const std::vector<CounterBatcher::Upload>& uploads);
+    std::vector<CounterBatcher::Applied> applyBatch(PgConnection& db, const char* sql,
+                                                    const std::vector<PgConnection::Param>& params,
+                                                    const std::vector<CounterBatcher::Upload>& uploads);
     void migrate(PgConnection& connection);
     std::unique_ptr<PgConnection> openListener();
     void listenLoop(std::unique_ptr<PgConnection> connection);
@@ -127,6 +140,17 @@ private:
     void readRises(PgConnection& db);
     static constexpr std::chrono::milliseconds riseReadInterval{200};
     void dropRemembered();
+    // The listening connection answered a round trip within the last
+    // heartbeatTimeout: only then is what it announces (and so what this
+    // instance remembers) known to be complete.
+    bool heartbeatCurrent() const;
+    void heartbeatLoop();
+    void listenerSocket(int socket);
+    static std::int64_t steadyMillis();
+    static constexpr std::chrono::milliseconds heartbeatTimeout{1000};
+    // A listening connection silent this long is cut, so the loop reconnects.
+    static constexpr std::chrono::milliseconds listenerCutAfter{3000};
+    std::int64_t countAhead(Board board, std::int64_t best, std::int64_t seq);
     BoardIndex& boardIndex(Board board) { return boards_[board == Board::Score ? 0 : 1]; }
     std::vector<BoardIndex::Entry> loadBoard(Board board);
 
@@ -162,7 +186,15 @@ private:
     std::int64_t startXmax_ = 0; // the first read's snapshot's next transaction id
     std::size_t startWaits_ = 0;
     std::atomic<bool> loadedUnsettled_{false};
+    std::atomic<std::int64_t> lastRoundTripMs_{0};
+    std::atomic<std::uint64_t> listenerStalls_{0};
+    std::atomic<std::uint64_t> registerTakes_{0};
+    std::atomic<std::uint64_t> retriedCalls_{0};
+    std::atomic<std::uint64_t> poolWaits_{0};
+    std::mutex socketMutex_;
+    int listenerSocket_ = -1; // guarded by socketMutex_
     std::thread listener_;
+    std::thread heartbeat_;
 };
 
 } // namespace trailmark

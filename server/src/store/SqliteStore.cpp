@@ -253,6 +253,20 @@ SqliteStore::WriterStats SqliteStore::writerStats() const {
     return stats;
 }
 
+GameStore::Activity SqliteStore::activity() {
+    Activity a;
+    const auto stats = writerStats();
+    a.commits = stats.transactions;
+    a.writes = stats.jobs;
+    {
+        std::lock_guard lock(queueMutex_);
+        a.writesWaiting = pending_.size();
+    }
+    a.rankedPlayers[0] = boards_[0].size();
+    a.rankedPlayers[1] = boards_[1].size();
+    return a;
+}
+
 void SqliteStore::submit(WriteJob& job) {
     {
         std::lock_guard lock(queueMutex_);
@@ -792,8 +806,20 @@ std::optional<GameStore::Standing> SqliteStore::standing(Board board, AccountId 
     }
     // With no best yet the player stands behind everyone who has one.
     // The loader may run on the index's rebuild thread: it holds nothing of this call.
-    const auto ahead = boardIndex(board).playersAhead(best, seq, [this, board] { return loadBoard(board); });
-    return Standing{ahead + 1, best};
+    if (const auto ahead = boardIndex(board).currentPlayersAhead(best, seq, [this, board] { return loadBoard(board); }))
+        return Standing{*ahead + 1, best};
+    // Another process changed the board and the index is being read again:
+    // the old one may still hold this player's former best, so count here.
+    static const char* const aheadScore = "SELECT count(*) FROM accounts WHERE best_score > max(?1, 0) OR "
+                                          "(?1 > 0 AND best_score = ?1 AND COALESCE(score_seq, 0) < ?2)";
+    static const char* const aheadKill = "SELECT count(*) FROM accounts WHERE best_kill > max(?1, 0) OR "
+                                         "(?1 > 0 AND best_kill = ?1 AND COALESCE(kill_seq, 0) < ?2)";
+    Lease db(*this);
+    auto q = db->query(board == Board::Score ? aheadScore : aheadKill);
+    q.bind(1, best);
+    q.bind(2, seq);
+    q.step();
+    return Standing{q.integer(0) + 1, best};
 }
 
 std::optional<GameStore::GiftPack> SqliteStore::giftPack(int kind) {

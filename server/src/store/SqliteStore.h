@@ -87,6 +87,7 @@ public:
     std::string secretKey(const std::string& name) override;
     std::uint64_t boardLoads() const override { return boards_[0].loads() + boards_[1].loads(); }
     std::size_t boardBytes() const override { return boards_[0].bytes() + boards_[1].bytes(); }
+    Activity activity() override;
 
     // What the single writer has done since the store opened: jobs run,
     // transactions committed (a transaction carries every job that queued

@@ -5,6 +5,7 @@
 #include <arpa/inet.h>
 #include <csignal>
 #include <fcntl.h>
+#include <fstream>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -16,15 +17,11 @@ using namespace std::chrono_literals;
 
 namespace {
 
-bool accepts(int port) {
-    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    addr.sin_port = htons(static_cast<uint16_t>(port));
-    const bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
-    ::close(fd);
-    return ok;
+// The port the service wrote once it listened, or 0 while the file is missing.
+int portFrom(const fs::path& file) {
+    std::ifstream in(file);
+    int port = 0;
+    return in >> port ? port : 0;
 }
 
 std::vector<char*> argvOf(std::vector<std::string>& args) {
@@ -41,8 +38,11 @@ void ServiceProcess::start(const std::string& serviceBinary, const std::string& 
     folder = fs::temp_directory_path() / ("marbleglen_" + name + "_" + std::to_string(::getpid()));
     fs::remove_all(folder);
     fs::create_directories(folder);
-    port = closedLoopbackPort();
-    std::vector<std::string> args = {binary, "serve", "--listen", "127.0.0.1:" + std::to_string(port),
+    // The system picks the port as the service binds it, so no other process
+    // can take it in between; the service writes it to a file once listening.
+    port = 0;
+    const fs::path portFile = folder / "service.port";
+    std::vector<std::string> args = {binary, "serve", "--listen", "127.0.0.1:0", "--port-file", portFile.string(),
                                      "--db", "sqlite:" + database().string(), "--hash-cost", "min"};
     args.insert(args.end(), extra.begin(), extra.end());
     auto argv = argvOf(args);
@@ -55,7 +55,7 @@ void ServiceProcess::start(const std::string& serviceBinary, const std::string& 
         ::execv(argv[0], argv.data());
         ::_exit(127);
     }
-    for (int i = 0; i < 1000 && !accepts(port); ++i) {
+    for (int i = 0; i < 1000 && (port = portFrom(portFile)) == 0; ++i) {
         if (::waitpid(pid, nullptr, WNOHANG) == pid) {
             pid = -1;
             break;

@@ -1,5 +1,9 @@
 #include "support/ChildProcess.h"
 
+#include <chrono>
+#include <fstream>
+#include <thread>
+
 #include <netinet/in.h>
 #include <signal.h>
 #include <spawn.h>
@@ -22,6 +26,19 @@ int freePort()
     getsockname(s, reinterpret_cast<sockaddr*>(&address), &length);
     close(s);
     return ntohs(address.sin_port);
+}
+
+int portWrittenTo(const std::string& file)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    do {
+        std::ifstream in(file);
+        int port = 0;
+        if (in >> port && port > 0)
+            return port;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    } while (std::chrono::steady_clock::now() < deadline);
+    return 0;
 }
 
 Child::Child(std::vector<std::string> arguments)

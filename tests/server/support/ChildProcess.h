@@ -7,8 +7,13 @@
 
 namespace trailmark::test {
 
-// A loopback port nobody listens on right now.
+// A loopback port nobody listens on right now (for HAProxy, which cannot say
+// which port it got; a service is started on port 0 with --port-file).
 int freePort();
+
+// The port a service started with --port-file FILE wrote once it listened;
+// 0 when none came within ten seconds.
+int portWrittenTo(const std::string& file);
 
 // A child process, killed (SIGKILL) and reaped at the latest when this goes.
 class Child {
