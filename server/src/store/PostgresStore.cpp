@@ -751,7 +751,7 @@ std::vector<CounterBatcher::Applied> PostgresStore::applyBatch(PgConnection& db,
             }
             if (!unmatched.empty()) {
                 auto current =
-                    db->query("SELECT id, revision FROM accounts WHERE id = ANY($1::BIGINT[])", {unmatched + "}"});
+                    db.query("SELECT id, revision FROM accounts WHERE id = ANY($1::BIGINT[])", {unmatched + "}"});
                 for (int row = 0; row < current.rows(); ++row) {
                     CounterBatcher::Applied stale;
                     stale.found = stale.stale = true;
