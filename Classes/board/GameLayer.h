@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "board/BoardRules.h"
 #include "core/Color.h"
 #include "core/Geometry.h"
 #include "scene/Layer.h"
@@ -27,13 +28,6 @@ class role;
 namespace glen {
 class ProgressTimer;
 }
-
-// A board cell: column 0 at the left, row 0 at the bottom.
-struct Location {
-    int column = 0;
-    int row = 0;
-    bool operator==(const Location&) const = default;
-};
 
 // Extra damage scale of the Good / Great / Perfect bonus.
 extern float AAA;
@@ -71,6 +65,8 @@ public:
     Location cellAt(glen::Vec2 point) const;
     // The centre of a cell.
     glen::Vec2 cellCentre(int column, int row) const;
+    // The types of the stones on the board, as the board's rules read them.
+    boardrules::TypeGrid boardTypes() const;
 
     // --- Matching and clearing ----------------------------------------------
     int checkOn(int column, int row);
@@ -175,13 +171,9 @@ public:
     void clearSounds() { sounds_.clear(); }
 
     // --- Board state ------------------------------------------------------------
-    int cellWidth = 86;
-    int cellHeight = 99;
-    int oddOffset = 49;
-    int columnCount = 7;
-    int rowCount = 6;
-    int originX = 30;
-    int originY = 0;
+    boardrules::Geometry geometry;
+    int columnCount = boardrules::kColumns;
+    int rowCount = boardrules::kRows;
     int currentType = 0;
     std::vector<std::vector<glen::Ptr<Star>>> starArray;
     glen::SpriteBatch* starBatch = nullptr;

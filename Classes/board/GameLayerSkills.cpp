@@ -6,6 +6,7 @@
 
 #include "actions/Actions.h"
 #include "scene/ProgressTimer.h"
+#include "board/BoardRules.h"
 #include "board/GameLayer.h"
 #include "board/MenuSkillItem.h"
 #include "combat/role.h"
@@ -47,18 +48,18 @@ int GameLayer::petSlotSkill(int slot) const {
 // --- Normal-attack gauge ---------------------------------------------------------
 
 void GameLayer::setpugongCDTime(int maximum, int count) {
-    pugongCount += count;
-    if (pugongCount > maximum) {
-        pugongPercent = 0;
-        pugongCount -= maximum;
+    boardrules::Gauge gauge{pugongCount, pugongPercent};
+    const bool fired = boardrules::feedGauge(gauge, maximum, count);
+    pugongCount = gauge.count;
+    pugongPercent = gauge.percent;
+    if (fired) {
         if (auto* bar = pugongBar) {
             bar->stopAllActions();
             bar->runAction(ProgressTo::create(0.1, 0));
         }
         petSkill(1, true);
     }
-    glen::log("myCD %d", pugongCount * 100 / maximum);
-    pugongPercent = pugongCount * 100 / maximum;
+    glen::log("myCD %d", pugongPercent);
     if (auto* bar = pugongBar) {
         bar->runAction(Sequence::create(Delay::create(0.3), ProgressTo::create(0.3, float(pugongPercent))));
     }
