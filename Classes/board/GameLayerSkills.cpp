@@ -158,12 +158,13 @@ void GameLayer::setHeroSkillItem(int id, MenuSkillItem* button) {
     auto* data = GameData::shareGameData();
     data->readWplJson(id + 20);
     const Vec2 at = button ? button->getPosition() : Vec2{};
-    if (data->itemdata.amount < 1) {
-        const int diamonds = store().getInt(profile::MYDIAMOND, 0);
-        if (diamonds < myPric[id]) {
-            addNotEnoughDiamondsPrompt();
-            return;
-        }
+    const int diamonds = store().getInt(profile::MYDIAMOND, 0);
+    const auto payment = fightrules::heroPayment(data->itemdata.amount >= 1, diamonds, myPric[id]);
+    if (payment == fightrules::Payment::Refused) {
+        addNotEnoughDiamondsPrompt();
+        return;
+    }
+    if (payment == fightrules::Payment::Diamonds) {
         heroSkill(id, button);
         store().setInt(profile::MYDIAMOND, diamonds - myPric[id]);
         auto flyer = Sprite::create();
@@ -202,13 +203,13 @@ void GameLayer::bzCallback() {
     if (data->g_catchRate == 100) {
         data->readWplJson(20);
         const int beans = store().getInt(profile::MYZOBEAN, 0);
-        const bool hasCard = data->itemdata.amount >= 1;
-        if (beans < myPric[0] && !hasCard) {
+        const auto payment = fightrules::guaranteedCapturePayment(data->itemdata.amount >= 1, beans, myPric[0]);
+        if (payment == fightrules::CapturePayment::GiveCard) {
             data->resetItemJson(20, 1);
             logEvent("capture card given");
             return;
         }
-        if (!hasCard)
+        if (payment == fightrules::CapturePayment::Beans)
             price = [] { store().setInt(profile::MYZOBEAN, store().getInt(profile::MYZOBEAN, 0) - myPric[0]); };
         else
             price = [data] {
@@ -217,15 +218,17 @@ void GameLayer::bzCallback() {
             };
     } else {
         const int diamonds = store().getInt(profile::MYDIAMOND, 0);
-        if (diamonds <= 4) {
+        if (fightrules::diamondCapturePayment(diamonds) == fightrules::CapturePayment::Refused) {
             addNotEnoughDiamondsPrompt();
             return;
         }
-        price = [] { store().setInt(profile::MYDIAMOND, store().getInt(profile::MYDIAMOND, 0) - 5); };
+        price = [] {
+            store().setInt(profile::MYDIAMOND, store().getInt(profile::MYDIAMOND, 0) - fightrules::kCaptureDiamonds);
+        };
     }
 
     playSound("Sound/catch.mp3");
-    data->g_catchRoll = int(lrand48() % 100);
+    data->g_catchRoll = fightrules::captureRoll(fightrules::drawLrand48);
     logEvent("capture roll " + std::to_string(data->g_catchRoll) + " rate " + std::to_string(data->g_catchRate));
     heroSkill(0, catchItem);
     offTouch();
@@ -233,7 +236,7 @@ void GameLayer::bzCallback() {
     if (enemyRole) enemyRole->runAction(FadeOut::create(0.5));
     fighterAttack(petRole, 2);
 
-    if (data->g_catchRoll >= data->g_catchRate) {
+    if (!fightrules::captureSucceeds(data->g_catchRoll, data->g_catchRate)) {
         price();
         schedule("EnemyAttack", [this](float) { EnemyAttack(); }, data->enemydata.speed);
         if (enemyRole)
@@ -262,6 +265,6 @@ void GameLayer::bzCallback() {
     store().setInt(profile::PETNUM, data->g_petNum + 1);
     if (!capture.commit())
         glen::log("capture: pet %d could not be saved; the pet count stays %d", data->g_petNum + 1, data->g_petNum);
-    data->g_myScore += data->enemydata.level * data->enemydata.type;
+    data->g_myScore += fightrules::enemyWorth(data->enemydata.level, data->enemydata.type);
     scheduleOnce("fightWjmsCatch", [this](float) { fightWjmsCatch(); }, 1.0f);
 }
