@@ -1,9 +1,10 @@
 // A whole battle played on the rules alone, from a fixed seed: the pet clears
-// the first group it finds once a second, the gauge and the tiers feed its
-// attacks, the enemy strikes on its interval and the countdown runs, until a
-// side falls or time is out. Its event log hashes to a fixed value, so any
-// change to what a rule decides (a draw taken in another order, a rounding,
-// a bound) shows here, in every build.
+// the first group it finds once a second; the gauge, the tiers and the pet
+// buttons charged by the cleared colours feed its attacks; the enemy strikes
+// on its interval and the countdown runs, until a side falls or time is out.
+// Its event log hashes to a fixed value, so any change to what a rule decides
+// (a draw taken in another order, a rounding, a bound) shows here, in every
+// build.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -42,6 +43,9 @@ struct SeededBattle {
     int petAp = 95, petMp = 70;
     int enemyAp = 80, enemyMp = 60, enemyLevel = 2;
     int enemySkills[3] = {1, 3, 5};
+    int petSkills[3] = {3, 5, 6};
+    int charge[3] = {0, 0, 0};
+    static constexpr int kFullCharge = 6;
     int enemyEveryFrames = 90;
 
     explicit SeededBattle(unsigned short seed) : random(seed) {
@@ -91,8 +95,15 @@ struct SeededBattle {
             log.add("tier " + std::to_string(tier) + " bonus " + std::to_string(comboBonus));
         }
         if (boardrules::feedGauge(gauge, 12, n)) attack(1, true);
-        // The pet's skills, one a colour, fire on a clear of four or more.
-        if (n >= 4) attack(type + 1, true);
+        // The pet's buttons charge from their colours and fire once full.
+        for (int slot = 0; slot < 3; ++slot) {
+            if (!boardrules::charges(petSkills[slot], type + 1)) continue;
+            charge[slot] = boardrules::chargedCount(charge[slot], n, kFullCharge);
+            if (charge[slot] == kFullCharge) {
+                attack(petSkills[slot], true);
+                charge[slot] = 0;
+            }
+        }
         boardrules::eraseCleared(board, cells);
         for (auto& column : board)
             while (int(column.size()) < boardrules::kRows) column.push_back(boardrules::randomType(draw));
@@ -132,7 +143,7 @@ TEST(SeededBattle, ItsEventLogHashesToTheFixedValue) {
     // MARBLEGLEN_PRINT_LOG=1 for the log and its hash) and write it here.
     if (std::getenv("MARBLEGLEN_PRINT_LOG"))
         std::printf("%s%llu\n", text.c_str(), (unsigned long long)battle.log.hash());
-    EXPECT_EQ(battle.log.hash(), 15150787823329802137ull);
+    EXPECT_EQ(battle.log.hash(), 13223918718812412041ull);
 }
 
 } // namespace
