@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <string>
 
 namespace boardrules {
 
@@ -106,6 +107,28 @@ int comboBonus(int petAp, int petMp, int n, int tier, float scale) {
     if (tier <= 0) return 0;
     const int average = (petAp + petMp) / 2;
     return int(float(average) * scale * float(n) / float(tier) - float(average));
+}
+
+ClearPlan planClear(const TypeGrid& types, std::vector<Location> cells, int previousType, int petAp, int petMp,
+                    float bonusScale, const Draw& draw, BattleLog& log) {
+    ClearPlan plan;
+    sortForClear(cells);
+    plan.cells = std::move(cells);
+    const int n = int(plan.cells.size());
+    plan.scores = clearScores(n, draw);
+    plan.lastType = previousType;
+    for (const Location& at : plan.cells) {
+        if (!onBoard(types, at.column, at.row)) continue;
+        plan.lastType = types[size_t(at.column)][size_t(at.row)];
+        ++plan.broken;
+    }
+    log.add("clear " + std::to_string(n) + " type " + std::to_string(plan.lastType));
+    plan.tier = comboTier(n);
+    if (plan.tier) {
+        plan.bonus = comboBonus(petAp, petMp, n, plan.tier, bonusScale);
+        log.add("tier " + std::to_string(plan.tier) + " bonus " + std::to_string(plan.bonus));
+    }
+    return plan;
 }
 
 bool feedGauge(Gauge& gauge, int maximum, int added) {

@@ -8,6 +8,8 @@
 #include <functional>
 #include <vector>
 
+#include "board/BattleLog.h"
+
 // A board cell: column 0 at the left, row 0 at the bottom.
 struct Location {
     int column = 0;
@@ -88,6 +90,21 @@ std::vector<int> clearScores(int n, const Draw& draw);
 int comboTier(int n);
 // The extra damage a tiered clear gives every later attack of the pet.
 int comboBonus(int petAp, int petMp, int n, int tier, float scale);
+
+// A clear of selected cells, as the board's rules decide it.
+struct ClearPlan {
+    std::vector<Location> cells; // in the order they break (sortForClear)
+    std::vector<int> scores;     // one a cell, in that order
+    int broken = 0;              // cells that held a stone
+    int lastType = 0;            // type of the last stone broken
+    int tier = 0;                // 2, 3, 5, or 0 for none
+    int bonus = 0;               // the tier's bonus; only with a tier
+};
+// Plans the clear of `cells` on the board and logs "clear <n> type <t>" and,
+// for a tier, "tier <tier> bonus <bonus>". With no stone among the cells the
+// type stays `previousType`.
+ClearPlan planClear(const TypeGrid& types, std::vector<Location> cells, int previousType, int petAp, int petMp,
+                    float bonusScale, const Draw& draw, BattleLog& log);
 
 // The normal-attack gauge after a clear of `added` stones. True when it
 // fired (it passed `maximum`): the count keeps what was over.

@@ -244,37 +244,35 @@ void GameLayer::addGameScore(int n) { GameData::shareGameData()->g_score += n; }
 
 void GameLayer::removeStarsInRemoveArray() {
     offTouch();
-    boardrules::sortForClear(removeArray);
-
-    removeCount = 0;
+    const auto& pet = GameData::shareGameData()->petdata;
+    const boardrules::ClearPlan plan = boardrules::planClear(boardTypes(), std::move(removeArray), lastTypeValue - 1,
+                                                             pet.ap, pet.mp, AAA, boardrules::drawLrand48, log_);
+    removeArray = plan.cells;
+    removeCount = plan.broken;
+    lastTypeValue = plan.lastType + 1;
     pangCount = 0;
     const int n = int(removeArray.size());
-    const std::vector<int> scores = boardrules::clearScores(n, boardrules::drawLrand48);
     for (int k = 1; k <= n; ++k) {
         const Location& at = removeArray[size_t(k - 1)];
-        addGameScore(scores[size_t(k - 1)]);
-        Star* star = getStarInArray(at.column, at.row);
-        if (!star) continue;
-        lastTypeValue = star->starType + 1;
-        star->runAction(Sequence::create(Delay::create(boardrules::breakDelay(k)),
-                                         CallFunc::create([this, star] { removeStarToCount(star); })));
-        ++removeCount;
+        addGameScore(plan.scores[size_t(k - 1)]);
+        if (Star* star = getStarInArray(at.column, at.row))
+            star->runAction(Sequence::create(Delay::create(boardrules::breakDelay(k)),
+                                             CallFunc::create([this, star] { removeStarToCount(star); })));
     }
-    logEvent("clear " + std::to_string(n) + " type " + std::to_string(lastTypeValue - 1));
 
     scheduleOnce("isCantouchFunc", [this](float) { isCantouchFunc(); }, boardrules::unlockDelay(n));
 
     const char* tierSound = nullptr;
     const char* banner = nullptr;
-    switch (const int tier = boardrules::comboTier(n)) {
-    case 2: comboTier = tier, tierSound = "Sound/Good.mp3", banner = "kyt_good.png"; break;
-    case 3: comboTier = tier, tierSound = "Sound/Great.mp3", banner = "kyt_great.png"; break;
-    case 5: comboTier = tier, tierSound = "Sound/Perfect.mp3", banner = "kyt_perfect.png"; break;
+    switch (plan.tier) {
+    case 2: tierSound = "Sound/Good.mp3", banner = "kyt_good.png"; break;
+    case 3: tierSound = "Sound/Great.mp3", banner = "kyt_great.png"; break;
+    case 5: tierSound = "Sound/Perfect.mp3", banner = "kyt_perfect.png"; break;
     default: break;
     }
     if (tierSound) {
-        const auto& pet = GameData::shareGameData()->petdata;
-        comboBonus = boardrules::comboBonus(pet.ap, pet.mp, n, comboTier, AAA);
+        comboTier = plan.tier;
+        comboBonus = plan.bonus;
         const std::string sound = tierSound;
         scheduleOnce("tierSound", [this, sound](float) { playSound(sound); }, boardrules::unlockDelay(n));
         auto sprite = Sprite::create(banner);
@@ -284,7 +282,6 @@ void GameLayer::removeStarsInRemoveArray() {
         addChild(sprite.get());
         sprite->runAction(Sequence::create(Ease::elasticOut(ScaleTo::create(0.8, 1.0f)), Delay::create(1.0),
                                            RemoveSelf::create()));
-        logEvent("tier " + std::to_string(comboTier) + " bonus " + std::to_string(comboBonus));
     }
 
     setpugongCDTime(12, removeCount);

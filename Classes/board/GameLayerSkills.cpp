@@ -228,8 +228,7 @@ void GameLayer::bzCallback() {
     }
 
     playSound("Sound/catch.mp3");
-    data->g_catchRoll = fightrules::captureRoll(fightrules::drawLrand48);
-    logEvent("capture roll " + std::to_string(data->g_catchRoll) + " rate " + std::to_string(data->g_catchRate));
+    data->g_catchRoll = fightrules::captureRoll(data->g_catchRate, fightrules::drawLrand48, log_);
     heroSkill(0, catchItem);
     offTouch();
     unschedule("EnemyAttack");

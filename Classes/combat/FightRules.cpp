@@ -89,6 +89,15 @@ int attackValue(int stat, double uniform, int bonus) {
 
 int attackScore(const Draw& draw) { return draw(500) + 100; }
 
+Attack attack(int id, bool byPlayer, int stat, int bonus, const Uniform& uniform, const Draw& draw, BattleLog& log) {
+    Attack a;
+    a.value = attackValue(stat, uniform(), bonus);
+    if (byPlayer) a.score = attackScore(draw);
+    log.add(std::string(byPlayer ? "pet" : "enemy") + " skill " + std::to_string(id) + " value " +
+            std::to_string(a.value));
+    return a;
+}
+
 int gesture(int id, bool byPlayer) {
     if (byPlayer) return id == 1 ? 2 : 0;
     return id == 1 ? 3 : 1;
@@ -127,7 +136,11 @@ CapturePayment diamondCapturePayment(int diamonds) {
     return diamonds <= 4 ? CapturePayment::Refused : CapturePayment::Diamonds;
 }
 
-int captureRoll(const Draw& draw) { return draw(100); }
+int captureRoll(int rate, const Draw& draw, BattleLog& log) {
+    const int roll = draw(100);
+    log.add("capture roll " + std::to_string(roll) + " rate " + std::to_string(rate));
+    return roll;
+}
 
 bool captureSucceeds(int roll, int rate) { return roll < rate; }
 

@@ -77,6 +77,14 @@ int attackStat(int id, int ap, int mp);
 int attackValue(int stat, double uniform, int bonus);
 // The battle score of one of the pet's attacks.
 int attackScore(const Draw& draw);
+// One attack of skill `id` with the attacker's stat and bonus: its value
+// (drawn first) and, for the pet, its score; logs "<pet|enemy> skill <id>
+// value <value>".
+struct Attack {
+    int value = 0;
+    int score = 0;
+};
+Attack attack(int id, bool byPlayer, int stat, int bonus, const Uniform& uniform, const Draw& draw, BattleLog& log);
 // The gesture (ATTACKTYPE) of an attack: the pet lunges for a near hit and
 // tilts otherwise; the enemy likewise from the other side.
 int gesture(int id, bool byPlayer);
@@ -100,7 +108,8 @@ constexpr int kCaptureDiamonds = 5;
 CapturePayment guaranteedCapturePayment(bool hasCard, int beans, int beanPrice);
 // Any other capture costs kCaptureDiamonds, and needs more than 4.
 CapturePayment diamondCapturePayment(int diamonds);
-int captureRoll(const Draw& draw);
+// The capture's roll of 0..99; logs "capture roll <roll> rate <rate>".
+int captureRoll(int rate, const Draw& draw, BattleLog& log);
 bool captureSucceeds(int roll, int rate);
 
 // --- The endless run ---------------------------------------------------------------

@@ -384,16 +384,16 @@ void GameLayer::petSkill(int id, bool byPlayer) {
     const int stat = byPlayer ? fightrules::attackStat(id, data->petdata.ap, data->petdata.mp)
                               : fightrules::attackStat(id, data->enemydata.ap + enemyApBonus,
                                                        data->enemydata.mp + enemyMpBonus);
-    const int damage = fightrules::attackValue(stat, fightrules::uniformLrand48(), byPlayer ? comboBonus : 0);
-    if (byPlayer) addGameScore(fightrules::attackScore(fightrules::drawLrand48));
+    const fightrules::Attack hit = fightrules::attack(id, byPlayer, stat, byPlayer ? comboBonus : 0,
+                                                      fightrules::uniformLrand48, fightrules::drawLrand48, log_);
+    const int damage = hit.value;
+    if (byPlayer) addGameScore(hit.score);
 
     role* attacker = byPlayer ? petRole : enemyRole;
     role* target = byPlayer ? enemyRole : petRole;
     fighterAttack(attacker, fightrules::gesture(id, byPlayer));
     const Vec2 a = attacker ? attacker->getPosition() : Vec2{};
     const Vec2 t = target ? target->getPosition() : Vec2{};
-    logEvent(std::string(byPlayer ? "pet" : "enemy") + " skill " + std::to_string(id) + " value " +
-             std::to_string(damage));
     switch (id) {
     case 1:
     case 2:

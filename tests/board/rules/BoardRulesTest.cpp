@@ -2,6 +2,7 @@
 // selects, the order and score of a clear, the gauge and the pet charge.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -154,6 +155,35 @@ TEST(BoardClear, HigherRowsGoFirstAndErasingKeepsTheRest) {
     EXPECT_EQ(columns[0], (std::vector<int>{11, 13, 14}));
     EXPECT_EQ(columns[1], (std::vector<int>{20, 21, 22, 24, 25}));
     EXPECT_EQ(columns[2], (std::vector<int>{30, 31, 32, 34, 35}));
+}
+
+TEST(BoardClear, APlanBreaksTheCellsInOrderAndLogsTheClearAndItsTier) {
+    uint64_t frame = 7;
+    BattleLog log([&frame] { return frame; });
+    const TypeGrid types = board({"3333333", "1111111", "2222222", "2222222", "2222222", "2222222"});
+    // Six cells of the top row: a Good clear, with draws 0..5 for the scores.
+    std::vector<Location> cells;
+    for (int c = 0; c < 6; ++c) cells.push_back({c, 5});
+    ClearPlan plan = planClear(types, cells, 0, 100, 60, 0.5f, replay({0, 1, 2, 3, 4, 5}), log);
+    EXPECT_EQ(plan.cells.front(), (Location{5, 5}));
+    EXPECT_EQ(plan.cells.back(), (Location{0, 5}));
+    EXPECT_EQ(plan.scores, (std::vector<int>{100, 202, 306, 412, 520, 630}));
+    EXPECT_EQ(plan.broken, 6);
+    EXPECT_EQ(plan.lastType, 3);
+    EXPECT_EQ(plan.tier, 2);
+    EXPECT_EQ(plan.bonus, 40);
+    ASSERT_EQ(log.entries().size(), 2u);
+    EXPECT_EQ(log.entries()[0].text, "clear 6 type 3");
+    EXPECT_EQ(log.entries()[1].text, "tier 2 bonus 40");
+    EXPECT_EQ(log.entries()[1].frame, 7u);
+
+    // Cells without stones score but break nothing, and keep the last type.
+    plan = planClear(types, {{9, 0}, {0, 9}}, 4, 100, 60, 0.5f, replay({0, 0}), log);
+    EXPECT_EQ(plan.broken, 0);
+    EXPECT_EQ(plan.lastType, 4);
+    EXPECT_EQ(plan.tier, 0);
+    EXPECT_EQ(plan.scores.size(), 2u);
+    EXPECT_EQ(log.entries().back().text, "clear 2 type 4");
 }
 
 TEST(BoardClear, EachStoneScoresItsDrawTimesItsPlace) {

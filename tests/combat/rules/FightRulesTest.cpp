@@ -121,6 +121,17 @@ TEST_F(FightRulesTest, AttacksUseTheirStatASpreadOfTenAndTheBonus) {
     EXPECT_EQ(attackValue(5, 0.01, 0), -4);
     EXPECT_EQ(attackScore(replay({0})), 100);
     EXPECT_EQ(attackScore(replay({499})), 599);
+    // The pet's attack draws its spread, then its score; the enemy's scores nothing.
+    const Attack pet = attack(
+        2, true, 100, 40, [] { return 0.5; }, replay({7}), log);
+    EXPECT_EQ(pet.value, 140);
+    EXPECT_EQ(pet.score, 107);
+    EXPECT_EQ(lastEntry(), "pet skill 2 value 140");
+    const Attack enemy = attack(
+        3, false, 60, 0, [] { return 0.0; }, noDraw, log);
+    EXPECT_EQ(enemy.value, 50);
+    EXPECT_EQ(enemy.score, 0);
+    EXPECT_EQ(lastEntry(), "enemy skill 3 value 50");
     const int gestures[][3] = {{1, 1, 2}, {2, 1, 0}, {6, 1, 0}, {1, 0, 3}, {4, 0, 1}};
     for (const auto& g : gestures) EXPECT_EQ(gesture(g[0], g[1] != 0), g[2]) << g[0] << " " << g[1];
 }
@@ -155,7 +166,8 @@ TEST_F(FightRulesTest, CaptureTerms) {
     EXPECT_EQ(guaranteedCapturePayment(true, 50, 2), CapturePayment::Card); // a held card goes first
     EXPECT_EQ(diamondCapturePayment(4), CapturePayment::Refused);
     EXPECT_EQ(diamondCapturePayment(5), CapturePayment::Diamonds);
-    EXPECT_EQ(captureRoll(replay({37})), 37);
+    EXPECT_EQ(captureRoll(40, replay({37}), log), 37);
+    EXPECT_EQ(lastEntry(), "capture roll 37 rate 40");
     EXPECT_TRUE(captureSucceeds(0, 1));
     EXPECT_FALSE(captureSucceeds(1, 1));
     EXPECT_TRUE(captureSucceeds(99, 100));

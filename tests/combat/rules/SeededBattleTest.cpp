@@ -62,10 +62,10 @@ struct SeededBattle {
     void attack(int id, bool byPlayer) {
         const int stat =
             byPlayer ? fightrules::attackStat(id, petAp, petMp) : fightrules::attackStat(id, enemyAp, enemyMp);
-        const int value = fightrules::attackValue(stat, uniform(), byPlayer ? comboBonus : 0);
-        if (byPlayer) score += fightrules::attackScore(draw);
-        log.add(std::string(byPlayer ? "pet" : "enemy") + " skill " + std::to_string(id) + " value " +
-                std::to_string(value));
+        const fightrules::Attack hit =
+            fightrules::attack(id, byPlayer, stat, byPlayer ? comboBonus : 0, uniform, draw, log);
+        const int value = hit.value;
+        score += hit.score;
         if (id <= 4) fightrules::applyHp(fight, byPlayer ? 1 : 2, value, log);
         if (id == 5) fightrules::applyHp(fight, byPlayer ? 3 : 4, value, log);
     }
@@ -83,17 +83,14 @@ struct SeededBattle {
     }
 
     void clear() {
-        std::vector<Location> cells = firstGroup();
-        if (cells.empty()) return;
-        boardrules::sortForClear(cells);
-        const int n = int(cells.size());
-        for (int s : boardrules::clearScores(n, draw)) score += s;
-        const int type = board[size_t(cells.back().column)][size_t(cells.back().row)];
-        log.add("clear " + std::to_string(n) + " type " + std::to_string(type));
-        if (const int tier = boardrules::comboTier(n)) {
-            comboBonus = boardrules::comboBonus(petAp, petMp, n, tier, 0.5f);
-            log.add("tier " + std::to_string(tier) + " bonus " + std::to_string(comboBonus));
-        }
+        std::vector<Location> group = firstGroup();
+        if (group.empty()) return;
+        const boardrules::ClearPlan plan =
+            boardrules::planClear(board, std::move(group), 0, petAp, petMp, 0.5f, draw, log);
+        const int n = int(plan.cells.size());
+        for (int s : plan.scores) score += s;
+        const int type = plan.lastType;
+        if (plan.tier) comboBonus = plan.bonus;
         if (boardrules::feedGauge(gauge, 12, n)) attack(1, true);
         // The pet's buttons charge from their colours and fire once full.
         for (int slot = 0; slot < 3; ++slot) {
@@ -104,7 +101,7 @@ struct SeededBattle {
                 charge[slot] = 0;
             }
         }
-        boardrules::eraseCleared(board, cells);
+        boardrules::eraseCleared(board, plan.cells);
         for (auto& column : board)
             while (int(column.size()) < boardrules::kRows) column.push_back(boardrules::randomType(draw));
     }
