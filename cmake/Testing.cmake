@@ -14,14 +14,15 @@ endfunction()
 
 # One test binary for each sub-folder of the calling directory that holds sources,
 # named <prefix>_<folder>_tests. The folder "support" holds shared fixtures that
-# every binary of the directory links.
+# every binary of the directory links. A folder with a CMakeLists.txt of its own
+# builds itself (the model tests, which link no engine).
 function(marbleglen_add_test_folders prefix)
   cmake_parse_arguments(T "" "" "LIBS" ${ARGN})
   file(GLOB support CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/support/*.cpp)
   file(GLOB entries LIST_DIRECTORIES true ${CMAKE_CURRENT_SOURCE_DIR}/*)
   foreach(entry ${entries})
     get_filename_component(folder ${entry} NAME)
-    if(IS_DIRECTORY ${entry} AND NOT folder STREQUAL "support")
+    if(IS_DIRECTORY ${entry} AND NOT folder STREQUAL "support" AND NOT EXISTS ${entry}/CMakeLists.txt)
       file(GLOB sources CONFIGURE_DEPENDS ${entry}/*.cpp)
       if(sources)
         marbleglen_add_tests(${prefix}_${folder}_tests SOURCES ${sources} ${support} LIBS ${T_LIBS})
@@ -50,4 +51,17 @@ function(marbleglen_game_screen_tests target)
       add_dependencies(${target} resources)
     endif()
   endif()
+endfunction()
+
+# marbleglen_add_model_tests(<name> SOURCES <test files...> MODEL <files below Classes/...>)
+# A GoogleTest binary of game rules that need no engine: it compiles the named
+# sources of Classes/ itself and links neither the game library nor the engine,
+# so a rule that reaches for either fails to build here.
+function(marbleglen_add_model_tests name)
+  cmake_parse_arguments(T "" "" "SOURCES;MODEL" ${ARGN})
+  list(TRANSFORM T_MODEL PREPEND ${PROJECT_SOURCE_DIR}/Classes/)
+  add_executable(${name} ${T_SOURCES} ${T_MODEL})
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/Classes)
+  target_link_libraries(${name} PRIVATE GTest::gtest GTest::gtest_main)
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60)
 endfunction()

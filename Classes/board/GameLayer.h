@@ -9,6 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "board/BattleLog.h"
+#include "board/BoardRules.h"
+#include "combat/FightRules.h"
 #include "core/Color.h"
 #include "core/Geometry.h"
 #include "scene/Layer.h"
@@ -27,13 +30,6 @@ class role;
 namespace glen {
 class ProgressTimer;
 }
-
-// A board cell: column 0 at the left, row 0 at the bottom.
-struct Location {
-    int column = 0;
-    int row = 0;
-    bool operator==(const Location&) const = default;
-};
 
 // Extra damage scale of the Good / Great / Perfect bonus.
 extern float AAA;
@@ -71,6 +67,8 @@ public:
     Location cellAt(glen::Vec2 point) const;
     // The centre of a cell.
     glen::Vec2 cellCentre(int column, int row) const;
+    // The types of the stones on the board, as the board's rules read them.
+    boardrules::TypeGrid boardTypes() const;
 
     // --- Matching and clearing ----------------------------------------------
     int checkOn(int column, int row);
@@ -129,15 +127,10 @@ public:
     void overPause();
     int heroCooldownSeconds() const;
 
-    // How the fight was decided; None while it is open. A fight is decided
-    // once, by whatever comes first: the enemy falls, the pet falls, a capture
-    // roll succeeds or the countdown runs out. From then on no paid action is
-    // taken, no timer is armed again and no further outcome is opened; in the
-    // endless run the next enemy or a revive opens the fight again, a time-out
-    // never.
-    enum class FightEnd { None, EnemyDown, PetDown, Captured, TimeUp };
-    FightEnd fightEnd = FightEnd::None;
-    bool fightDecided() const { return fightEnd != FightEnd::None; }
+    // How the fight was decided (fightrules::FightEnd). Once it is, no paid
+    // action is taken, no timer is armed again and no further outcome is opened.
+    using FightEnd = fightrules::FightEnd;
+    bool fightDecided() const { return fight.decided(); }
     // True for the call that decided the fight, false when it was decided already.
     bool decideFight(FightEnd how);
     // The endless run goes on: false (and nothing changes) after a time-out.
@@ -163,25 +156,18 @@ public:
     // with the director's frame number; tests and the automation read it. The
     // event and sound logs keep the latest kObservationLimit entries, so an
     // endless run does not grow them without end; the listener hears every event.
-    static constexpr size_t kObservationLimit = 20000;
-    struct Event {
-        uint64_t frame;
-        std::string text;
-    };
-    const std::vector<Event>& events() const { return events_; }
-    void setEventListener(std::function<void(const Event&)> fn) { listener_ = std::move(fn); }
+    static constexpr size_t kObservationLimit = BattleLog::kLimit;
+    using Event = BattleLog::Entry;
+    const std::vector<Event>& events() const { return log_.entries(); }
+    void setEventListener(std::function<void(const Event&)> fn) { log_.setListener(std::move(fn)); }
     // Every effect asked for, in order.
     const std::vector<std::string>& sounds() const { return sounds_; }
     void clearSounds() { sounds_.clear(); }
 
     // --- Board state ------------------------------------------------------------
-    int cellWidth = 86;
-    int cellHeight = 99;
-    int oddOffset = 49;
-    int columnCount = 7;
-    int rowCount = 6;
-    int originX = 30;
-    int originY = 0;
+    boardrules::Geometry geometry;
+    int columnCount = boardrules::kColumns;
+    int rowCount = boardrules::kRows;
     int currentType = 0;
     std::vector<std::vector<glen::Ptr<Star>>> starArray;
     glen::SpriteBatch* starBatch = nullptr;
@@ -213,6 +199,22 @@ public:
     float pugongShown = 0; // the gauge's drawn fill in percent
 
     // --- Fight state -------------------------------------------------------------
+    // The fight's state, which the fight's rules change; the names below
+    // reach into it for the layer, the endless run and the result screens.
+    fightrules::FightState fight;
+    int& petHp = fight.petHp;
+    int& petHpMax = fight.petHpMax;
+    int& enemyHp = fight.enemyHp;
+    int& enemyHpMax = fight.enemyHpMax;
+    bool& fightActive = fight.fightActive;
+    float& timeLeft = fight.timeLeft;
+    bool& timerRunning = fight.timerRunning;
+    bool& lowTimeVoice = fight.lowTimeVoice;
+    int& startArea = fight.startArea;
+    int& enemyHpBonus = fight.enemyHpBonus;
+    int& enemyApBonus = fight.enemyApBonus;
+    int& enemyMpBonus = fight.enemyMpBonus;
+    FightEnd& fightEnd = fight.fightEnd;
     role* petRole = nullptr;
     role* enemyRole = nullptr;
     glen::Sprite* petShadow = nullptr;
@@ -224,14 +226,6 @@ public:
     glen::Sprite* enemySkull = nullptr;
     float petBarPercent = 100;
     float enemyBarPercent = 100;
-    int petHp = 0, petHpMax = 0;
-    int enemyHp = 0, enemyHpMax = 0;
-    bool fightActive = true;
-    float timeLeft = 120;
-    bool timerRunning = false;
-    bool lowTimeVoice = true;
-    int startArea = 0;
-    int enemyHpBonus = 0, enemyApBonus = 0, enemyMpBonus = 0;
     int shownDiamonds = 0, shownBeans = 0;
     glen::LabelAtlas* timeLabel = nullptr;
     glen::LabelAtlas* diamondLabel = nullptr;
@@ -268,9 +262,8 @@ private:
     void flyOff(role* fighter, float dx, float degrees);
     void countUp(const char* key, int& shown, glen::LabelAtlas* label);
 
-    std::vector<Event> events_;
+    BattleLog log_;
     std::vector<std::string> sounds_;
-    std::function<void(const Event&)> listener_;
     // A successful capture's price, paid in the commit that stores the
     // caught pet when the capture screen opens.
     std::function<void()> capturePrice_;

@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "actions/Actions.h"
+#include "board/BoardRules.h"
 #include "board/GameLayer.h"
 #include "board/MenuSkillItem.h"
 #include "board/Star.h"
@@ -43,19 +44,17 @@ Ptr<Action> jellyWobble() {
 // --- Geometry -------------------------------------------------------------------
 
 Vec2 GameLayer::cellCentre(int column, int row) const {
-    const float x = float(column * cellWidth + originX + 27);
-    float y = float((row + 1) * cellHeight + originY - 27);
-    if (column % 2 != 0) y += float(oddOffset);
-    return {x, y};
+    const boardrules::Point p = geometry.centre(column, row);
+    return {p.x, p.y};
 }
 
-Location GameLayer::cellAt(Vec2 p) const {
-    Location at;
-    at.column = int((p.x - float(originX)) / float(cellWidth));
-    // Odd columns stand higher; their rows start 80 above the origin.
-    const float lift = (at.column % 2 != 0) ? 80.0f : 0.0f;
-    at.row = int((p.y - float(originY) - lift) / float(cellHeight));
-    return at;
+Location GameLayer::cellAt(Vec2 p) const { return geometry.cellAt({p.x, p.y}); }
+
+boardrules::TypeGrid GameLayer::boardTypes() const {
+    boardrules::TypeGrid types(starArray.size());
+    for (size_t c = 0; c < starArray.size(); ++c)
+        for (const auto& star : starArray[c]) types[c].push_back(star->starType);
+    return types;
 }
 
 Star* GameLayer::getStarInArray(int column, int row) const {
@@ -67,9 +66,8 @@ Star* GameLayer::getStarInArray(int column, int row) const {
 }
 
 Rect GameLayer::getStarRect() {
-    const int t = int(lrand48() % 5);
-    currentType = t;
-    return kStoneRects[t];
+    currentType = boardrules::randomType(boardrules::drawLrand48);
+    return kStoneRects[currentType];
 }
 
 Rect GameLayer::getRectType(int type) {
@@ -103,23 +101,15 @@ void GameLayer::reSetStarArray() {
     for (int c = 0; c < columnCount; ++c) {
         starArray.emplace_back();
         for (int r = 0; r < rowCount; ++r) {
-            Rect rect;
-            if (tutorialSeen) {
-                rect = getStarRect();
-            } else {
-                // The first battle's board has one colour a row.
-                rect = getRectType(r % 5);
-                getTheType(r % 5);
-            }
+            const Rect rect = getRectType(getTheType(boardrules::freshType(tutorialSeen, r, boardrules::drawLrand48)));
             auto star = Star::createWithTexture(starBatch->getTexture(), rect);
             if (!star) continue;
             starBatch->addChild(star.get(), 6 - r);
-            float y = float((r + 1) * cellHeight + originY + 773);
-            if (c % 2 != 0) y += float(oddOffset);
-            star->setPosition(float(c * cellWidth + originX + 27), y);
+            const boardrules::Point start = geometry.dropStart(c, r, true);
+            star->setPosition(start.x, start.y);
             star->starType = currentType;
             starArray.back().push_back(star);
-            star->runAction(MoveTo::create((c * 0.2 + r * 0.2 + 1) * 0.2, cellCentre(c, r)));
+            star->runAction(MoveTo::create(boardrules::rainSeconds(c, r), cellCentre(c, r)));
         }
     }
     logEvent("board built");
@@ -132,11 +122,11 @@ void GameLayer::fullStarArray() {
             auto star = Star::createWithTexture(starBatch->getTexture(), getStarRect());
             if (!star) break;
             starBatch->addChild(star.get(), 6 - r);
-            // New stones start from one height in every column.
-            star->setPosition(float(c * cellWidth + originX + 27), float((r + 1) * cellHeight + originY + 773));
+            const boardrules::Point start = geometry.dropStart(c, r, false);
+            star->setPosition(start.x, start.y);
             col.push_back(star);
             star->starType = currentType;
-            star->runAction(MoveTo::create((c * 0.2 + r * 0.2 + 1) * 0.08, cellCentre(c, r)));
+            star->runAction(MoveTo::create(boardrules::refillSeconds(c, r), cellCentre(c, r)));
         }
     }
 }
@@ -187,18 +177,14 @@ bool GameLayer::touchBegan(const Touch& touch) {
     selectedStars(true);
     for (auto& s : selectedArray) s->isChecked = false;
     selectedArray.clear();
-    for (int c = 0; c < int(starArray.size()); ++c) {
-        auto& col = starArray[size_t(c)];
-        for (int r = int(col.size()) - 1; r >= 0; --r) {
-            Star* star = col[size_t(r)].get();
-            star->stopAllActions();
-            star->runAction(ScaleTo::create(0.1, 1.0f));
-            if (star->starType == checkType) {
-                selectedArray.emplace_back(star);
-                removeArray.push_back({c, r});
-            }
+    for (auto& col : starArray) {
+        for (auto it = col.rbegin(); it != col.rend(); ++it) {
+            (*it)->stopAllActions();
+            (*it)->runAction(ScaleTo::create(0.1, 1.0f));
         }
     }
+    removeArray = boardrules::cellsOfType(boardTypes(), checkType);
+    for (const Location& cell : removeArray) selectedArray.emplace_back(getStarInArray(cell.column, cell.row));
     removeStarsInRemoveArray();
     selectedArray.clear();
     isColorClear = false;
@@ -206,30 +192,19 @@ bool GameLayer::touchBegan(const Touch& touch) {
 }
 
 int GameLayer::checkOn(int c, int r) {
-    Star* star = getStarInArray(c, r);
-    if (!star) return 0;
-    star->isChecked = true;
-    selectedArray.emplace_back(star);
-    removeArray.push_back({c, r});
-    checkType = star->starType;
-    int count = 1;
-
-    const unsigned lastColumn = unsigned(starArray.size()) - 1;
-    const unsigned lastRow = unsigned(starArray[size_t(c)].size()) - 1;
-    auto visit = [&](int nc, int nr) {
-        Star* next = getStarInArray(nc, nr);
-        if (next && next->starType == checkType && !next->isChecked) count += checkOn(nc, nr);
-    };
-    if (c > 0) visit(c - 1, r);
-    if (r > 0) visit(c, r - 1);
-    if (unsigned(c) < lastColumn) visit(c + 1, r);
-    if (unsigned(r) < lastRow) visit(c, r + 1);
-    if (c % 2 != 0) {
-        if (c > 0 && unsigned(r) < lastRow) visit(c - 1, r + 1);
-        if (unsigned(c) < lastColumn && unsigned(r) < lastRow) visit(c + 1, r + 1);
-    } else {
-        if (c > 0 && r > 0) visit(c - 1, r - 1);
-        if (unsigned(c) < lastColumn && r > 0) visit(c + 1, r - 1);
+    Star* first = getStarInArray(c, r);
+    if (!first) return 0;
+    checkType = first->starType;
+    boardrules::MarkGrid checked(starArray.size());
+    for (size_t column = 0; column < starArray.size(); ++column)
+        for (const auto& star : starArray[column]) checked[column].push_back(star->isChecked);
+    std::vector<Location> group;
+    const int count = boardrules::collectGroup(boardTypes(), checked, c, r, group);
+    for (const Location& cell : group) {
+        Star* star = getStarInArray(cell.column, cell.row);
+        star->isChecked = true;
+        selectedArray.emplace_back(star);
+        removeArray.push_back(cell);
     }
     return count;
 }
@@ -261,10 +236,7 @@ bool GameLayer::checkInSelectedArray(int column, int row) const {
     return std::any_of(selectedArray.begin(), selectedArray.end(), [&](const Ptr<Star>& s) { return s.get() == star; });
 }
 
-bool GameLayer::greaterMark(const Location& a, const Location& b) {
-    if (a.row != b.row) return a.row > b.row;
-    return a.column > b.column;
-}
+bool GameLayer::greaterMark(const Location& a, const Location& b) { return boardrules::greaterMark(a, b); }
 
 void GameLayer::addGameScore(int n) { GameData::shareGameData()->g_score += n; }
 
@@ -272,40 +244,37 @@ void GameLayer::addGameScore(int n) { GameData::shareGameData()->g_score += n; }
 
 void GameLayer::removeStarsInRemoveArray() {
     offTouch();
-    std::sort(removeArray.begin(), removeArray.end(), greaterMark);
-
-    removeCount = 0;
+    const auto& pet = GameData::shareGameData()->petdata;
+    const boardrules::ClearPlan plan = boardrules::planClear(boardTypes(), std::move(removeArray), lastTypeValue - 1,
+                                                             pet.ap, pet.mp, AAA, boardrules::drawLrand48, log_);
+    removeArray = plan.cells;
+    removeCount = plan.broken;
+    lastTypeValue = plan.lastType + 1;
     pangCount = 0;
-    float k = 0;
-    for (const Location& at : removeArray) {
-        k += 1;
-        addGameScore(int(float((lrand48() % 100) + 100) * k));
-        Star* star = getStarInArray(at.column, at.row);
-        if (!star) continue;
-        lastTypeValue = star->starType + 1;
-        star->runAction(Sequence::create(Delay::create(k * 0.05), CallFunc::create([this, star] { removeStarToCount(star); })));
-        ++removeCount;
-    }
     const int n = int(removeArray.size());
-    logEvent("clear " + std::to_string(n) + " type " + std::to_string(lastTypeValue - 1));
+    for (int k = 1; k <= n; ++k) {
+        const Location& at = removeArray[size_t(k - 1)];
+        addGameScore(plan.scores[size_t(k - 1)]);
+        if (Star* star = getStarInArray(at.column, at.row))
+            star->runAction(Sequence::create(Delay::create(boardrules::breakDelay(k)),
+                                             CallFunc::create([this, star] { removeStarToCount(star); })));
+    }
 
-    scheduleOnce("isCantouchFunc", [this](float) { isCantouchFunc(); }, float(n * 0.1 + 0.2));
+    scheduleOnce("isCantouchFunc", [this](float) { isCantouchFunc(); }, boardrules::unlockDelay(n));
 
     const char* tierSound = nullptr;
     const char* banner = nullptr;
-    if (n >= 6 && n <= 8) {
-        comboTier = 2, tierSound = "Sound/Good.mp3", banner = "kyt_good.png";
-    } else if (n >= 9 && n <= 11) {
-        comboTier = 3, tierSound = "Sound/Great.mp3", banner = "kyt_great.png";
-    } else if (n >= 12) {
-        comboTier = 5, tierSound = "Sound/Perfect.mp3", banner = "kyt_perfect.png";
+    switch (plan.tier) {
+    case 2: tierSound = "Sound/Good.mp3", banner = "kyt_good.png"; break;
+    case 3: tierSound = "Sound/Great.mp3", banner = "kyt_great.png"; break;
+    case 5: tierSound = "Sound/Perfect.mp3", banner = "kyt_perfect.png"; break;
+    default: break;
     }
     if (tierSound) {
-        const auto& pet = GameData::shareGameData()->petdata;
-        const int avg = (pet.ap + pet.mp) / 2;
-        comboBonus = int(float(avg) * AAA * float(n) / float(comboTier) - float(avg));
+        comboTier = plan.tier;
+        comboBonus = plan.bonus;
         const std::string sound = tierSound;
-        scheduleOnce("tierSound", [this, sound](float) { playSound(sound); }, float(n * 0.1 + 0.2));
+        scheduleOnce("tierSound", [this, sound](float) { playSound(sound); }, boardrules::unlockDelay(n));
         auto sprite = Sprite::create(banner);
         const Size win = Director::getInstance()->getWinSize();
         sprite->setPosition(win.width / 2, win.height / 2 - 200);
@@ -313,7 +282,6 @@ void GameLayer::removeStarsInRemoveArray() {
         addChild(sprite.get());
         sprite->runAction(Sequence::create(Ease::elasticOut(ScaleTo::create(0.8, 1.0f)), Delay::create(1.0),
                                            RemoveSelf::create()));
-        logEvent("tier " + std::to_string(comboTier) + " bonus " + std::to_string(comboBonus));
     }
 
     setpugongCDTime(12, removeCount);
@@ -327,15 +295,10 @@ void GameLayer::removeStarsInRemoveArray() {
         if (MenuSkillItem* item = petSkillButton(slot)) item->setCDTime(skills[slot - 1], lastTypeValue, 6, removeCount);
     for (int slot = 1; slot <= 3; ++slot) startAutoRelease(slot, n);
 
-    // Highest rows first, so the indices still to be taken out stay valid.
-    for (const Location& at : removeArray) {
-        if (unsigned(at.column) >= starArray.size()) continue;
-        auto& col = starArray[size_t(at.column)];
-        if (unsigned(at.row) < col.size()) col.erase(col.begin() + at.row);
-    }
+    boardrules::eraseCleared(starArray, removeArray);
     removeArray.clear();
 
-    scheduleOnce("moveXPos", [this](float) { moveXPos(); }, float(n * 0.1));
+    scheduleOnce("moveXPos", [this](float) { moveXPos(); }, boardrules::gravityDelay(n));
 }
 
 void GameLayer::removeStarToCount(Star* star) {

@@ -6,6 +6,7 @@
 
 #include "actions/Actions.h"
 #include "scene/ProgressTimer.h"
+#include "board/BoardRules.h"
 #include "board/GameLayer.h"
 #include "board/MenuSkillItem.h"
 #include "combat/role.h"
@@ -47,18 +48,18 @@ int GameLayer::petSlotSkill(int slot) const {
 // --- Normal-attack gauge ---------------------------------------------------------
 
 void GameLayer::setpugongCDTime(int maximum, int count) {
-    pugongCount += count;
-    if (pugongCount > maximum) {
-        pugongPercent = 0;
-        pugongCount -= maximum;
+    boardrules::Gauge gauge{pugongCount, pugongPercent};
+    const bool fired = boardrules::feedGauge(gauge, maximum, count);
+    pugongCount = gauge.count;
+    pugongPercent = gauge.percent;
+    if (fired) {
         if (auto* bar = pugongBar) {
             bar->stopAllActions();
             bar->runAction(ProgressTo::create(0.1, 0));
         }
         petSkill(1, true);
     }
-    glen::log("myCD %d", pugongCount * 100 / maximum);
-    pugongPercent = pugongCount * 100 / maximum;
+    glen::log("myCD %d", pugongPercent);
     if (auto* bar = pugongBar) {
         bar->runAction(Sequence::create(Delay::create(0.3), ProgressTo::create(0.3, float(pugongPercent))));
     }
@@ -157,12 +158,13 @@ void GameLayer::setHeroSkillItem(int id, MenuSkillItem* button) {
     auto* data = GameData::shareGameData();
     data->readWplJson(id + 20);
     const Vec2 at = button ? button->getPosition() : Vec2{};
-    if (data->itemdata.amount < 1) {
-        const int diamonds = store().getInt(profile::MYDIAMOND, 0);
-        if (diamonds < myPric[id]) {
-            addNotEnoughDiamondsPrompt();
-            return;
-        }
+    const int diamonds = store().getInt(profile::MYDIAMOND, 0);
+    const auto payment = fightrules::heroPayment(data->itemdata.amount >= 1, diamonds, myPric[id]);
+    if (payment == fightrules::Payment::Refused) {
+        addNotEnoughDiamondsPrompt();
+        return;
+    }
+    if (payment == fightrules::Payment::Diamonds) {
         heroSkill(id, button);
         store().setInt(profile::MYDIAMOND, diamonds - myPric[id]);
         auto flyer = Sprite::create();
@@ -201,13 +203,13 @@ void GameLayer::bzCallback() {
     if (data->g_catchRate == 100) {
         data->readWplJson(20);
         const int beans = store().getInt(profile::MYZOBEAN, 0);
-        const bool hasCard = data->itemdata.amount >= 1;
-        if (beans < myPric[0] && !hasCard) {
+        const auto payment = fightrules::guaranteedCapturePayment(data->itemdata.amount >= 1, beans, myPric[0]);
+        if (payment == fightrules::CapturePayment::GiveCard) {
             data->resetItemJson(20, 1);
             logEvent("capture card given");
             return;
         }
-        if (!hasCard)
+        if (payment == fightrules::CapturePayment::Beans)
             price = [] { store().setInt(profile::MYZOBEAN, store().getInt(profile::MYZOBEAN, 0) - myPric[0]); };
         else
             price = [data] {
@@ -216,23 +218,24 @@ void GameLayer::bzCallback() {
             };
     } else {
         const int diamonds = store().getInt(profile::MYDIAMOND, 0);
-        if (diamonds <= 4) {
+        if (fightrules::diamondCapturePayment(diamonds) == fightrules::CapturePayment::Refused) {
             addNotEnoughDiamondsPrompt();
             return;
         }
-        price = [] { store().setInt(profile::MYDIAMOND, store().getInt(profile::MYDIAMOND, 0) - 5); };
+        price = [] {
+            store().setInt(profile::MYDIAMOND, store().getInt(profile::MYDIAMOND, 0) - fightrules::kCaptureDiamonds);
+        };
     }
 
     playSound("Sound/catch.mp3");
-    data->g_catchRoll = int(lrand48() % 100);
-    logEvent("capture roll " + std::to_string(data->g_catchRoll) + " rate " + std::to_string(data->g_catchRate));
+    data->g_catchRoll = fightrules::captureRoll(data->g_catchRate, fightrules::drawLrand48, log_);
     heroSkill(0, catchItem);
     offTouch();
     unschedule("EnemyAttack");
     if (enemyRole) enemyRole->runAction(FadeOut::create(0.5));
     fighterAttack(petRole, 2);
 
-    if (data->g_catchRoll >= data->g_catchRate) {
+    if (!fightrules::captureSucceeds(data->g_catchRoll, data->g_catchRate)) {
         price();
         schedule("EnemyAttack", [this](float) { EnemyAttack(); }, data->enemydata.speed);
         if (enemyRole)
@@ -261,6 +264,6 @@ void GameLayer::bzCallback() {
     store().setInt(profile::PETNUM, data->g_petNum + 1);
     if (!capture.commit())
         glen::log("capture: pet %d could not be saved; the pet count stays %d", data->g_petNum + 1, data->g_petNum);
-    data->g_myScore += data->enemydata.level * data->enemydata.type;
+    data->g_myScore += fightrules::enemyWorth(data->enemydata.level, data->enemydata.type);
     scheduleOnce("fightWjmsCatch", [this](float) { fightWjmsCatch(); }, 1.0f);
 }

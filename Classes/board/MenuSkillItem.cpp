@@ -4,6 +4,7 @@
 #include <cassert>
 
 #include "actions/Actions.h"
+#include "board/BoardRules.h"
 #include "board/GameLayer.h"
 #include "core/Log.h"
 
@@ -75,9 +76,8 @@ void MenuSkillItem::skillClickCallBack() {
 
 void MenuSkillItem::setCDTime(int skillId, int stoneValue, int maximum, int count) {
     // The guard charges from the far hit's colour.
-    const bool charges = stoneValue == skillId || (skillId == 6 && stoneValue == 2);
-    if (!charges) return;
-    cdCount = std::min(cdCount + count, maximum);
+    if (!boardrules::charges(skillId, stoneValue)) return;
+    cdCount = boardrules::chargedCount(cdCount, count, maximum);
     glen::log("myCD %d", cdCount * 100 / maximum);
     cdPercent = cdCount * 100 / maximum;
     cdTimer->runAction(Sequence::create(Delay::create(0.4), ProgressTo::create(0.3, float(cdPercent))));

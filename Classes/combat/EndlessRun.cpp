@@ -23,8 +23,6 @@ float BBB = 0.1f;
 
 namespace {
 
-double uniform() { return double(lrand48()) * (1.0 / 2147483648.0); }
-
 std::string format(const char* fmt, int v) {
     char text[48];
     std::snprintf(text, sizeof text, fmt, v);
@@ -52,13 +50,11 @@ Ptr<Action> rock(float sign) {
 // Both entrances restart the fight the same way: full time, the enemy's timer
 // and the countdown running again.
 bool restartFight(GameLayer& battle) {
-    if (!battle.reopenFight()) return false;
+    if (!fightrules::restart(battle.fight)) return false;
     auto* data = GameData::shareGameData();
     data->readEnemyJson();
-    battle.timeLeft = 120;
     battle.schedule("EnemyAttack", [&battle](float) { battle.EnemyAttack(); }, data->enemydata.speed);
     battle.schedule("runTime", [&battle](float) { battle.runTime(); }, 0.001f);
-    battle.timerRunning = true;
     return true;
 }
 
@@ -117,28 +113,10 @@ void showEnemy(GameLayer& battle, bool boss) {
 
 namespace EndlessRun {
 
-int areaFor(int startArea, int kills) {
-    int second = 5, third = 10;
-    if (startArea == 2) second = 0, third = 5;
-    if (startArea >= 3) second = 0, third = 0;
-    if (kills > third) return 3;
-    if (kills > second) return 2;
-    return 1;
-}
-
-int bossFrom(int startArea) {
-    if (startArea == 2) return 10;
-    if (startArea >= 3) return 5;
-    return 15;
-}
-
-int enemyIdFor(int area, double r) {
-    if (area >= 3) return int(35 * r + 72);
-    if (area == 2) return int(35 * r + 36);
-    return int(35 * r);
-}
-
-int grownBonus(int bonus, int stat) { return int(float(bonus) + float(stat) + float(bonus) * BBB); }
+int areaFor(int startArea, int kills) { return fightrules::areaFor(startArea, kills); }
+int bossFrom(int startArea) { return fightrules::bossFrom(startArea); }
+int enemyIdFor(int area, double r) { return fightrules::enemyIdFor(area, r); }
+int grownBonus(int bonus, int stat) { return fightrules::grownBonus(bonus, stat, BBB); }
 
 void onEnemyDown(GameLayer& battle) {
     battle.offTouch();
@@ -180,14 +158,14 @@ void fightWjmsCatch(GameLayer& battle) {
 void wjmsFightSame(GameLayer& battle) {
     auto* data = GameData::shareGameData();
     data->g_killCount += 1;
-    data->g_myScore += data->enemydata.level * data->enemydata.type;
+    data->g_myScore += fightrules::enemyWorth(data->enemydata.level, data->enemydata.type);
     replayRoundBanner(battle);
     battle.enemyHp = battle.enemyHpMax = data->enemydata.hp;
 
     data->g_area = areaFor(battle.startArea, data->g_killCount);
     const bool boss = data->g_killCount >= bossFrom(battle.startArea);
     if (boss) {
-        data->g_enemyId = enemyIdFor(3, uniform());
+        data->g_enemyId = enemyIdFor(3, fightrules::uniformLrand48());
         data->readEnemyJson();
         battle.enemyHpBonus = grownBonus(battle.enemyHpBonus, data->enemydata.hp);
         battle.enemyApBonus = grownBonus(battle.enemyApBonus, data->enemydata.ap);
@@ -198,7 +176,7 @@ void wjmsFightSame(GameLayer& battle) {
     }
     battle.healthBarLogic(0, 1);
 
-    data->g_enemyId = enemyIdFor(data->g_area, uniform());
+    data->g_enemyId = enemyIdFor(data->g_area, fightrules::uniformLrand48());
     data->readEnemyJson();
     showEnemy(battle, boss);
     battle.logEvent("endless round " + std::to_string(data->g_killCount + 1) + " enemy " +
@@ -207,14 +185,12 @@ void wjmsFightSame(GameLayer& battle) {
 
 void getFuhuo(GameLayer& battle) {
     auto* data = GameData::shareGameData();
-    if (!battle.reopenFight()) return;
+    if (!fightrules::restart(battle.fight)) return;
     // The fallen fight stops its timers 0.5 s after the knock-out; a revive
     // answered before then must not have its new countdown stopped by it.
     battle.unschedule("fightOver");
-    battle.timeLeft = 120;
     battle.schedule("EnemyAttack", [&battle](float) { battle.EnemyAttack(); }, data->enemydata.speed);
     battle.schedule("runTime", [&battle](float) { battle.runTime(); }, 0.001f);
-    battle.timerRunning = true;
     if (Sprite* pet = battle.petRole) {
         pet->setRotation(0); // upright again, whatever the fall's spin met
         // The knock-out locked the board; it takes touches again once the

@@ -53,8 +53,6 @@ std::string formatInt(const char* fmt, int v) {
     return text;
 }
 
-double uniform() { return double(lrand48()) * (1.0 / 2147483648.0); }
-
 Ptr<Action> rock(float sign) {
     std::vector<Ptr<Action>> steps{Delay::create(2.0)};
     for (int i = 0; i < 6; ++i) steps.push_back(RotateBy::create(0.1, (i % 2 == 0 ? 20.0f : -20.0f) * sign));
@@ -63,7 +61,7 @@ Ptr<Action> rock(float sign) {
 
 } // namespace
 
-GameLayer::GameLayer() {
+GameLayer::GameLayer() : log_([] { return Director::getInstance()->frameCount(); }) {
     auto* data = GameData::shareGameData();
     data->g_enemyDefense = false;
     data->g_petDefense = false;
@@ -383,23 +381,19 @@ void GameLayer::petSkill(int id, bool byPlayer) {
     glen::log("type %d", id);
     if (id == 0) return;
     auto* data = GameData::shareGameData();
-    const bool apSkill = id == 1 || id == 2;
-    float base;
-    if (byPlayer)
-        base = float(apSkill ? data->petdata.ap : data->petdata.mp);
-    else
-        base = float(apSkill ? data->enemydata.ap + enemyApBonus : data->enemydata.mp + enemyMpBonus);
-    const float spread = float((2 * uniform() - 1) * 10);
-    const int damage = int(base + spread + (byPlayer ? float(comboBonus) : 0.0f));
-    if (byPlayer) addGameScore(int(lrand48() % 500 + 100));
+    const int stat = byPlayer ? fightrules::attackStat(id, data->petdata.ap, data->petdata.mp)
+                              : fightrules::attackStat(id, data->enemydata.ap + enemyApBonus,
+                                                       data->enemydata.mp + enemyMpBonus);
+    const fightrules::Attack hit = fightrules::attack(id, byPlayer, stat, byPlayer ? comboBonus : 0,
+                                                      fightrules::uniformLrand48, fightrules::drawLrand48, log_);
+    const int damage = hit.value;
+    if (byPlayer) addGameScore(hit.score);
 
     role* attacker = byPlayer ? petRole : enemyRole;
     role* target = byPlayer ? enemyRole : petRole;
-    fighterAttack(attacker, byPlayer ? (id == 1 ? 2 : 0) : (id == 1 ? 3 : 1));
+    fighterAttack(attacker, fightrules::gesture(id, byPlayer));
     const Vec2 a = attacker ? attacker->getPosition() : Vec2{};
     const Vec2 t = target ? target->getPosition() : Vec2{};
-    logEvent(std::string(byPlayer ? "pet" : "enemy") + " skill " + std::to_string(id) + " value " +
-             std::to_string(damage));
     switch (id) {
     case 1:
     case 2:
@@ -437,34 +431,11 @@ void GameLayer::petSkill(int id, bool byPlayer) {
 void GameLayer::EnemyAttack() {
     if (!fightActive) return;
     const auto& e = GameData::shareGameData()->enemydata;
-    int skill = e.skills1;
-    if (e.level != 1) {
-        const int n = int(uniform() * 3 + 1);
-        skill = n == 1 ? e.skills1 : n == 2 ? e.skills2 : e.skills3;
-    }
-    petSkill(skill, false);
+    petSkill(fightrules::enemySkill(e.level, e.skills1, e.skills2, e.skills3, fightrules::uniformLrand48), false);
 }
 
 void GameLayer::healthBarLogic(int myType, int amount) {
-    switch (myType) {
-    case 0:
-        enemyHp -= amount;
-        petHp -= amount;
-        break;
-    case 1: enemyHp -= amount; break;
-    case 2: petHp -= amount; break;
-    case 3:
-    case 4: {
-        // A heal never fills the bar completely.
-        int& hp = myType == 3 ? petHp : enemyHp;
-        const int max = myType == 3 ? petHpMax : enemyHpMax;
-        hp = int(float(hp) + float(hp) * 0.15f);
-        if (hp >= max - 1) hp = max - 1;
-        break;
-    }
-    default: return;
-    }
-    logEvent("hp pet " + std::to_string(petHp) + " enemy " + std::to_string(enemyHp));
+    if (!fightrules::applyHp(fight, myType, amount, log_)) return;
     auto* data = GameData::shareGameData();
     if (!data->g_petDefense) runBar(true);
     if (!data->g_enemyDefense) runBar(false);
@@ -474,7 +445,7 @@ void GameLayer::runBar(bool pet) {
     ProgressTimer* bar = pet ? petHpBar : enemyHpBar;
     const int hp = pet ? petHp : enemyHp;
     const int max = pet ? petHpMax : enemyHpMax;
-    const float percent = max > 0 ? float(hp * 100 / max) : 0.0f;
+    const float percent = float(fightrules::barPercent(hp, max));
     auto done = CallFunc::create([this] { addOverLayer(); });
     Sprite* plate = pet ? petPlate : enemyPlate;
     if (auto* value = plate ? dynamic_cast<LabelTTF*>(plate->getChildByTag(kHpValueTag)) : nullptr) {
@@ -496,32 +467,14 @@ void GameLayer::flyOff(role* fighter, float dx, float degrees) {
                                      RotateBy::create(0.5, degrees)));
 }
 
-static const char* fightEndName(GameLayer::FightEnd how) {
-    switch (how) {
-    case GameLayer::FightEnd::EnemyDown: return "enemy down";
-    case GameLayer::FightEnd::PetDown: return "pet down";
-    case GameLayer::FightEnd::Captured: return "captured";
-    case GameLayer::FightEnd::TimeUp: return "time up";
-    default: return "open";
-    }
-}
-
 bool GameLayer::decideFight(FightEnd how) {
-    if (fightDecided() || how == FightEnd::None) return false;
-    fightEnd = how;
-    fightActive = false;
+    if (!fightrules::decide(fight, how, log_)) return false;
     unschedule("EnemyAttack");
     offTouch();
-    logEvent(std::string("fight decided: ") + fightEndName(how));
     return true;
 }
 
-bool GameLayer::reopenFight() {
-    if (fightEnd == FightEnd::TimeUp) return false;
-    fightEnd = FightEnd::None;
-    fightActive = true;
-    return true;
-}
+bool GameLayer::reopenFight() { return fightrules::reopen(fight); }
 
 void GameLayer::addOverLayer() {
     const bool endless = GameData::shareGameData()->g_wjms;
@@ -554,13 +507,12 @@ void GameLayer::addOverLayer() {
 
 void GameLayer::runTime() {
     if (!timerRunning) return;
-    if (timeLeft <= 6 && lowTimeVoice) {
-        lowTimeVoice = false;
+    const fightrules::Tick tick = fightrules::tick(fight);
+    if (tick.lowTime) {
         scheduleOnce("lowTimeMusic", [](float) { Audio::sharedAudio()->playBackgourndMusic("Sound/fight_runtime.wav"); },
                      0.01f);
     }
-    if (timeLeft <= 0) {
-        timeLeft = 0;
+    if (tick.atZero) {
         // Once, and only while the fight is open: a knock-out or a capture
         // that came first keeps its outcome, and the countdown keeps ticking
         // at 0 until fightOver stops it.
@@ -569,8 +521,6 @@ void GameLayer::runTime() {
             scheduleOnce("timeUpLost", [this](float) { getLostLayer(); }, 1.5f);
             scheduleOnce("timeUpOver", [this](float) { fightOver(); }, 0.1f);
         }
-    } else {
-        timeLeft -= 0.01f;
     }
     if (timeLabel) {
         // As "%0.2f" prints it, a hundred times a second without printf's cost.
@@ -595,17 +545,12 @@ void GameLayer::fightOver() {
 }
 
 int GameLayer::heroCooldownSeconds() const {
-    switch (KeyValueStore::shared().getInt(profile::HEROLV, 0)) {
-    case 0: return 10;
-    case 1: return 8;
-    case 2: return 5;
-    default: return 1;
-    }
+    return fightrules::heroCooldownSeconds(KeyValueStore::shared().getInt(profile::HEROLV, 0));
 }
 
 void GameLayer::heroSkill(int id, MenuSkillItem* button) {
     if (id > 8) return;
-    addGameScore(int(lrand48() % 100 + 1000));
+    addGameScore(fightrules::heroSkillScore(fightrules::drawLrand48));
     const float cooldown = float(heroCooldownSeconds());
     auto* data = GameData::shareGameData();
     logEvent("hero skill " + std::to_string(id));
@@ -615,9 +560,7 @@ void GameLayer::heroSkill(int id, MenuSkillItem* button) {
         if (enemyRole) enemyRole->hurtEffect(0, enemyRole->getPosition(), enemyRole->getPosition());
         break;
     case 1: {
-        int slot = 1;
-        if (data->petdata.skills2 != 0 && lrand48() % 2 != 0) slot = 2;
-        fillPetButton(slot, 0.5f);
+        fillPetButton(fightrules::heroFillSlot(data->petdata.skills2, fightrules::drawLrand48), 0.5f);
         break;
     }
     case 2:
@@ -712,27 +655,15 @@ void GameLayer::update(float) {
 
 // --- Observation --------------------------------------------------------------------
 
-namespace {
-// Drops the oldest quarter once a log is over the limit: each entry is moved a
-// bounded number of times, and the latest entries stay.
-template <typename T>
-void bound(std::vector<T>& log) {
-    if (log.size() > GameLayer::kObservationLimit)
-        log.erase(log.begin(), log.begin() + std::ptrdiff_t(GameLayer::kObservationLimit / 4));
-}
-} // namespace
-
 void GameLayer::playSound(const std::string& path) {
     sounds_.push_back(path);
-    bound(sounds_);
+    // Drops the oldest quarter once over the limit, as the event log does.
+    if (sounds_.size() > kObservationLimit)
+        sounds_.erase(sounds_.begin(), sounds_.begin() + std::ptrdiff_t(kObservationLimit / 4));
     Audio::sharedAudio()->playEffect(path.c_str());
 }
 
-void GameLayer::logEvent(std::string text) {
-    events_.push_back({Director::getInstance()->frameCount(), std::move(text)});
-    if (listener_) listener_(events_.back());
-    bound(events_);
-}
+void GameLayer::logEvent(std::string text) { log_.add(std::move(text)); }
 
 // --- Result screens, prompts, the endless run and the tutorial pages ----------------
 
