@@ -24,10 +24,10 @@ import json
 import os
 import re
 import sys
-import urllib.request
 
 from run_first_road import dump_has, texts
-from headless_road import NAMESPACE, Service, check, fresh_work, play, profile, report
+from headless_road import Service, check, fresh_work, play, profile, report
+from run_online_screens import call as soap_call, json_of
 
 EMAIL = "two.devices@walk.cn"
 PASSWORD = "walk-pass-2"
@@ -38,16 +38,8 @@ STAY = "# stay signed in"
 
 
 def call(port, method, body):
-    envelope = ('<?xml version="1.0" encoding="utf-8"?><soap:Envelope '
-                'xmlns:soap="http://schemas.xmlsoap.org/soap/envelope/"><soap:Body><%s xmlns="%s">%s</%s>'
-                '</soap:Body></soap:Envelope>') % (method, NAMESPACE, body, method)
-    request = urllib.request.Request("http://127.0.0.1:%d/Service/TrailmarkService?wsdl" % port,
-                                     data=envelope.encode("utf-8"),
-                                     headers={"Content-Type": "text/xml; charset=utf-8",
-                                              "SOAPAction": NAMESPACE + method})
-    with urllib.request.urlopen(request, timeout=20) as answer:
-        text = answer.read().decode("utf-8")
-    return json.loads(text[text.index("{"):text.rindex("}") + 1])
+    """The JSON object of the service's answer to one call."""
+    return json_of(soap_call(port, method, body))
 
 
 def signed_in(port):
