@@ -305,7 +305,7 @@ bool ServiceOperations::applyLogin(const std::string& answer, std::string_view e
     glen::log("%s", HttpUtils::WStrToUTF8(kMsgLoginFailedLog).c_str());
     // A refusal that says why gets the message for that reason.
     const std::string reason = reasonOf(answer);
-    if (reason == "address" || reason == "throttled") {
+    if (reason == "address") {
         glen::log("login refused: %s", reason.c_str());
         HttpUtils::makeTextFun(*reasonMessage(reason));
         return false;
@@ -315,6 +315,11 @@ bool ServiceOperations::applyLogin(const std::string& answer, std::string_view e
     if (const int wait = retryAfterSeconds(answer); wait > 0) {
         glen::log("login: too many failed logins, retry after %d s", wait);
         HttpUtils::makeTextFun(retryLaterMessage(wait));
+        return false;
+    }
+    if (reason == "throttled") {
+        glen::log("login refused: %s", reason.c_str());
+        HttpUtils::makeTextFun(kMsgThrottled);
         return false;
     }
     HttpUtils::makeTextFun(kMsgLoginRefused);

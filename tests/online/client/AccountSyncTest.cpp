@@ -381,7 +381,9 @@ TEST_F(AccountSync, EveryRefusalReasonHasItsToast) {
         {"login", "{\"status\":0,\"reason\":\"wrong\"}", "登陆失败,请检查账号或密码是否有误"},
         {"login", "{\"status\":0}", "登陆失败,请检查账号或密码是否有误"},
         {"login", "{\"status\":0,\"reason\":\"address\"}", "请输入正确的邮箱"},
-        {"login", "{\"status\":0,\"reason\":\"throttled\",\"retryAfter\":30}", "操作太频繁，请稍后再试"},
+        // A login throttle that says how long to wait says so.
+        {"login", "{\"status\":0,\"reason\":\"throttled\",\"retryAfter\":30}", "登陆失败次数过多，请30秒后再试"},
+        {"login", "{\"status\":0,\"reason\":\"throttled\"}", "操作太频繁，请稍后再试"},
         {"OauthLogin", "{\"status\":0,\"reason\":\"throttled\"}", "操作太频繁，请稍后再试"},
         {"OauthLogin", "{\"status\":0}", "登陆失败,请重试"},
         {"SetNickname", "{\"status\":0,\"reason\":\"name\"}", "名字含有无法显示的字符"},

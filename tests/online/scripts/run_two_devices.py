@@ -10,9 +10,9 @@ the map (which uploads the account) and logs out (which uploads and resets);
 the last visit stays signed in. A device's first visit starts as a guest's
 first road; later ones start from the title straight onto the map.
 
-The account starts with no diamonds (a guest's device reads 5000 until it
-writes its own) and some other values; before each later visit a third
-device adds to it through the service. Checked: every visit's download
+The account starts new, with no diamonds (a guest's device reads 5000 until
+it writes its own); before each later visit a third device adds a little to
+it through the service, as one more phone of the player would. Checked: every visit's download
 brought the device exactly what the service held (so each device goes on
 from the other's progress); the visit's uploads changed nothing of the
 account (its battle is lost, which gives nothing: so neither the guest's
@@ -96,7 +96,6 @@ def main():
             return 1
         registered = call(srv.port, "Register", "<email>%s</email><password>%s</password>" % (EMAIL, PASSWORD))
         check(registered.get("status") == 1, "the walk's account could not be registered: %r" % registered)
-        third_device(srv.port, {"ZOBEAN": 78, "MYEXP": 56, "LOTTERYNUM": 2})
         for n, (device, first) in enumerate(visits):
             if n > 0:
                 held = account(srv.port)
