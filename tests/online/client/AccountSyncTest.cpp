@@ -14,6 +14,7 @@
 #include "online/MapEntrySync.h"
 #include "online/PrizeClaims.h"
 #include "online/ServiceOperations.h"
+#include "online/SignInFlow.h"
 
 #include "data/ProfileKeys.h"
 #include "data/RecordFiles.h"
@@ -420,4 +421,19 @@ TEST(DrawableNames, OnlyTheRangesTheFontsCoverAndValidText) {
         {"\xff", false},
     };
     for (const auto& [name, accepted] : cases) EXPECT_EQ(DrawableName::inRanges(name), accepted) << name;
+}
+
+TEST_F(AccountSync, BothSignInScreensShowTheReasonOfARefusal) {
+    service.script("Register", {200, ScriptedService::answer("Register", "{\"status\":0,\"reason\":\"password\"}")});
+    service.script("login", {200, ScriptedService::answer("login", "{\"status\":0,\"reason\":\"address\"}")});
+    for (auto script : {SignInFlow::Script::loginScreen(), SignInFlow::Script::accountPanel()}) {
+        bridge().clear();
+        auto flow = SignInFlow::create(std::move(script), {});
+        ASSERT_TRUE(flow->registerAccount("me@x.cn", "pw", "pw"));
+        deliverAll();
+        ASSERT_TRUE(flow->login("me@x.cn", "pw"));
+        deliverAll();
+        EXPECT_EQ(toasts(), (std::vector<std::string>{"密码长度不符合要求", "请输入正确的邮箱"}));
+        EXPECT_EQ(ServiceOperations::userId(), "");
+    }
 }
