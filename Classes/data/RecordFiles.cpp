@@ -276,6 +276,14 @@ bool RecordFiles::copyPetAndItemFilesIfDue() {
     return copy.commit();
 }
 
+bool RecordFiles::restoreOriginal(const char* file) {
+    const std::string_view name(file);
+    if (name == kItemFile) return copyResource(kItemOriginalFile, kItemFile);
+    if (name == kPetFile) return copyResource(kPetOriginalFile, kPetFile);
+    glen::log("RecordFiles: %s has no original copy", file);
+    return refuse();
+}
+
 bool RecordFiles::restoreOriginals() {
     auto restore = glen::KeyValueStore::shared().transaction();
     if (!copyResource(kItemOriginalFile, kItemFile) || !copyResource(kPetOriginalFile, kPetFile)) return false;

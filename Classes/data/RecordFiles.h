@@ -61,6 +61,8 @@ public:
     // Account reset: the writable pet and item files replaced with the
     // resources' original copies.
     static bool restoreOriginals();
+    // The same for one of the two ("petdata.xml" or "itemdata.xml").
+    static bool restoreOriginal(const char* file);
 
     // Record files written since the process started (each one a whole-file
     // rewrite), for the tests and benchmarks that count them.

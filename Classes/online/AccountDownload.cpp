@@ -1,13 +1,18 @@
 #include "online/AccountDownload.h"
 
+#include "online/AccountReset.h"
+#include "online/AccountRevision.h"
 #include "online/HttpUtils.h"
 #include "online/ServiceOperations.h"
 
+#include "data/GameData.h"
 #include "data/ProfileKeys.h"
 #include "data/RecordFiles.h"
 
 #include "core/Log.h"
 #include "storage/KeyValueStore.h"
+
+#include <tuple>
 
 glen::Ptr<AccountDownload> AccountDownload::create(glen::Ref* owner, Options options, Finished finished) {
     return glen::makeRef<AccountDownload>(owner, options, std::move(finished));
@@ -54,8 +59,14 @@ void AccountDownload::cancel() {
 }
 
 void AccountDownload::fail() {
-    HttpUtils::logAndToast(ServiceOperations::kMsgLoginRetry);
-    ServiceOperations::signOut();
+    if (options_.reload) {
+        // The device keeps what it had; the next upload is refused again and
+        // tries the reload once more.
+        glen::log("AccountDownload: the account could not be reloaded; the device is unchanged");
+    } else {
+        HttpUtils::logAndToast(ServiceOperations::kMsgLoginRetry);
+        ServiceOperations::signOut();
+    }
     HttpUtils::hideDialog();
     userInfoDone_ = itemsDone_ = petsDone_ = false;
     failed_ = true;
@@ -70,25 +81,56 @@ void AccountDownload::finish(bool succeeded) {
 
 void AccountDownload::finishIfComplete() {
     if (!(userInfoDone_ && itemsDone_ && petsDone_)) return;
-    auto& store = glen::KeyValueStore::shared();
-    auto download = store.transaction();
-    if (ServiceOperations::applyUserInfo(userInfoAnswer_) && options_.markReturningPlayer)
-        ServiceOperations::markReturningPlayer();
-    ServiceOperations::applyRecordDownload(itemsAnswer_, RecordFiles::kItemFile, "onGetItemDataCallback");
-    ServiceOperations::applyRecordDownload(petsAnswer_, RecordFiles::kPetFile, "onGetPetDataCallback");
-    // The deployed pet is one the account has.
-    const int pets = store.getInt(profile::PETNUM, 0), deployed = store.getInt(profile::PETTYPE, 0);
-    if (deployed < 0 || deployed > pets) store.setInt(profile::PETTYPE, 0);
+    const bool applied = apply();
     userInfoAnswer_.clear();
     itemsAnswer_.clear();
     petsAnswer_.clear();
+    if (!applied) return fail();
+    GameData* hub = GameData::shareGameData();
+    if (!options_.reload) AccountReset::resetHub();
+    hub->g_petType = glen::KeyValueStore::shared().getInt(profile::PETTYPE, 0);
+    hub->readPetJson(hub->g_petType);
+    HttpUtils::hideDialog();
+    HttpUtils::logAndToast(options_.reload ? ServiceOperations::kMsgReloaded : ServiceOperations::kMsgLoggedIn);
+    finish(true);
+}
+
+bool AccountDownload::apply() {
+    auto& store = glen::KeyValueStore::shared();
+    auto download = store.transaction();
+    // From the reset state: what the account does not hold, the device does not keep.
+    if (!AccountReset::stageProfileValues()) return false;
+    const auto progress = ServiceOperations::applyUserInfo(userInfoAnswer_);
+    if (!progress) return false;
+    if (*progress && options_.markReturningPlayer) ServiceOperations::markReturningPlayer();
+    using Record = ServiceOperations::RecordDownload;
+    for (const auto& [answer, file, handler] :
+         {std::tuple{&itemsAnswer_, RecordFiles::kItemFile, "onGetItemDataCallback"},
+          std::tuple{&petsAnswer_, RecordFiles::kPetFile, "onGetPetDataCallback"}}) {
+        switch (ServiceOperations::applyRecordDownload(*answer, file, handler)) {
+        case Record::Replaced: break;
+        // An account without the file stored holds what a new game holds.
+        case Record::NoneStored:
+            if (RecordFiles::restoreOriginal(file)) break;
+            glen::log("AccountDownload: the original %s cannot be read; the device is unchanged", file);
+            return false;
+        case Record::Refused: return false;
+        }
+    }
+    // The deployed pet is one the account has.
+    const int pets = store.getInt(profile::PETNUM, 0), deployed = store.getInt(profile::PETTYPE, 0);
+    if (deployed < 0 || deployed > pets) store.setInt(profile::PETTYPE, 0);
+    // The smallest revision of the three: a write that landed between the
+    // reads is then newer than what the device holds.
+    std::optional<int64_t> revision;
+    for (const std::string* answer : {&userInfoAnswer_, &itemsAnswer_, &petsAnswer_})
+        if (const auto r = AccountRevision::of(*answer); r && (!revision || *r < *revision)) revision = r;
+    revision ? AccountRevision::hold(*revision) : AccountRevision::forget();
     if (!download.commit()) {
         glen::log("AccountDownload: the account could not be saved on the device");
-        return fail();
+        return false;
     }
-    HttpUtils::hideDialog();
-    HttpUtils::logAndToast(ServiceOperations::kMsgLoggedIn);
-    finish(true);
+    return true;
 }
 
 void AccountDownload::onGetUserInfoCallback(glen::HttpClient*, glen::HttpResponse* response) {

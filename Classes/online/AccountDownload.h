@@ -3,7 +3,11 @@
 // may come in any order; one done-flag each, and the answer that completes the
 // set finishes the download. The three answers are kept until then and saved
 // in one commit: the profile values and both record files of the account are
-// on the device together or not at all. The login screen and the account panel both own
+// on the device together or not at all. A download replaces: the device then
+// holds exactly the account (zeros included), values the service does not
+// keep start from the logout reset, and the revision held is the smallest the
+// answers carried (a write landing between the reads makes the next upload
+// stale rather than lost). An answer that cannot be applied saves nothing. The login screen and the account panel both own
 // one and differ only in the options and in what they do when it finishes.
 #pragma once
 
@@ -19,6 +23,10 @@ public:
         bool markReturningPlayer = false;
         // The account panel hides the loading dialog as each file answer arrives.
         bool hideDialogOnFileAnswers = false;
+        // A reload after a stale upload: the player stays signed in whatever
+        // happens, and a finished reload says the other device's progress
+        // was loaded instead of "登陆成功".
+        bool reload = false;
     };
     // succeeded false: one of the three failed; the player is signed out again.
     using Finished = std::function<void(bool succeeded)>;
@@ -47,6 +55,9 @@ private:
     bool current() const { return !failed_; }
     void fail();
     void finishIfComplete();
+    // Saves the three answers in one commit; false, with nothing saved, when
+    // one of them cannot be applied.
+    bool apply();
     void finish(bool succeeded);
 
     glen::Ref* owner_ = nullptr;

@@ -3,6 +3,8 @@
 #include "widgets/ConfirmPopup.h"
 
 #include "online/AccountForm.h"
+#include "online/AccountReset.h"
+#include "online/AccountUploads.h"
 
 #include "core/Log.h"
 #include "data/GameData.h"
@@ -254,56 +256,27 @@ void InstallLayer_one::logoutCallback() {
     HttpUtils::showDialog(kMsgLoggingOut);
     logoutInFlight_ = true;
     const unsigned round = ++logoutRound_;
+    const Ptr<InstallLayer_one> self(this);
+    AccountUploads::Events events;
     // Answers of an earlier round are only logged: a later round sends all three again.
-    auto current = [this, round](void (InstallLayer_one::*handler)(HttpClient*, HttpResponse*), const char* name) {
-        return [this, round, handler, name](HttpClient* sender, HttpResponse* response) {
-            if (round == logoutRound_)
-                (this->*handler)(sender, response);
-            else
-                HttpUtils::answerSucceeded(name, response);
-        };
+    events.answered = [self, round](AccountUploads::Step step, bool ok) {
+        if (round != self->logoutRound_ || !self->logoutInFlight_) return;
+        if (!ok) return self->failLogout();
+        (step == AccountUploads::Step::UserInfo ? self->userUploaded_
+         : step == AccountUploads::Step::Pets   ? self->petsUploaded_
+                                                : self->itemsUploaded_) = true;
+        self->finishLogoutIfComplete();
     };
-    auto* http = HttpUtils::getInstance();
-    http->sendHttpRequest(ServiceOperations::kUpdateUserInfo, ServiceOperations::updateUserInfoFullBody(), this,
-                          current(&InstallLayer_one::onUploadUserDataCallback, "onUploadUserDataCallback"));
-    // A record file that is missing or empty has nothing to upload: done.
-    if (auto pets = ServiceOperations::updatePetDataBody()) {
-        http->sendHttpRequest(ServiceOperations::kUpdatePetData, *pets, this,
-                              current(&InstallLayer_one::onUploadPetDataCallback, "onUploadPetDataCallback"));
-    } else {
-        glen::log("logout: no pet record file to upload");
-        petsUploaded_ = true;
-    }
-    if (auto items = ServiceOperations::updateBackpackBody()) {
-        http->sendHttpRequest(ServiceOperations::kUpdateBackpack, *items, this,
-                              current(&InstallLayer_one::onUploadItemDataCallback, "onUploadItemDataCallback"));
-    } else {
-        glen::log("logout: no item record file to upload");
-        itemsUploaded_ = true;
-    }
-}
-
-void InstallLayer_one::uploadAnswered(const char* handlerName, HttpResponse* response, bool& done) {
-    const bool ok = HttpUtils::answerSucceeded(handlerName, response);
-    if (ok) glen::log("%s", HttpUtils::getNodeFromXML(HttpUtils::responseText(response), 2, 0).value_or("").c_str());
-    // After one upload of this round failed, the others change nothing.
-    if (!logoutInFlight_) return;
-    if (!ok) {
-        failLogout();
-        return;
-    }
-    done = true;
-    finishLogoutIfComplete();
-}
-
-void InstallLayer_one::onUploadUserDataCallback(HttpClient*, HttpResponse* response) {
-    uploadAnswered("onUploadUserDataCallback", response, userUploaded_);
-}
-void InstallLayer_one::onUploadPetDataCallback(HttpClient*, HttpResponse* response) {
-    uploadAnswered("onUploadPetDataCallback", response, petsUploaded_);
-}
-void InstallLayer_one::onUploadItemDataCallback(HttpClient*, HttpResponse* response) {
-    uploadAnswered("onUploadItemDataCallback", response, itemsUploaded_);
+    events.finished = [self, round](AccountUploads::Outcome outcome) {
+        if (round != self->logoutRound_ || !self->logoutInFlight_) return;
+        // Another device wrote the account: its progress is now on this
+        // device, which stays signed in; the player may log out again.
+        self->logoutInFlight_ = false;
+        HttpUtils::hideDialog();
+        if (outcome != AccountUploads::Outcome::Reloaded) HttpUtils::logAndToast(kMsgLogoutFailed);
+        self->refreshAccountLabels();
+    };
+    if (!AccountUploads::send(std::move(events))) failLogout();
 }
 
 void InstallLayer_one::failLogout() {
@@ -326,7 +299,6 @@ void InstallLayer_one::finishLogoutIfComplete() {
 
 bool InstallLayer_one::clearAccountData() {
     glen::log("clearAccountData");
-    GameData* data = GameData::shareGameData();
     // Signing out and the reset of the account's values and record files are
     // one commit: the device is either still signed in with the account's
     // goods or signed out holding none of them.
@@ -335,31 +307,12 @@ bool InstallLayer_one::clearAccountData() {
     // The sign-in keys go with the account; they are kept while a logout fails.
     store().setString(profile::wechatUNIID, "");
     store().setString(profile::weiboUNIID, "");
-    store().setInt(profile::SKILL1, 6);
-    store().setInt(profile::SKILL2, 5);
-    store().setInt(profile::SKILL3, 4);
-    for (const char* key : {profile::MYDIAMOND, profile::MYZOBEAN, profile::PETNUM, profile::MYEXP, profile::HEROLV,
-                            profile::MYSCORE, profile::MYKILL, profile::DOUBLECOIN, profile::DOUBLEEXP,
-                            profile::LOTTERYNUM})
-        store().setInt(key, 0);
     store().setBool(profile::oldUser, false);
     store().setBool(profile::firstHero, false);
-
-    store().setInt(profile::PETTYPE, 0);
-    if (!RecordFiles::restoreOriginals() || !reset.commit()) {
+    if (!AccountReset::stageAccountValues() || !reset.commit()) {
         glen::log("clearAccountData: the account could not be reset; the device stays signed in");
         return false;
     }
-    data->g_meiriLibao = data->g_jieriLibao = data->g_huodongLibao = false;
-    data->g_petType = 0;
-    data->readPetJson(0);
-
-    data->g_score = 0;
-    data->g_wjms = false;
-    data->g_area = 1;
-    data->g_enemyId = 0;
-    data->readEnemyJson();
-    data->randEnemyData();
-    data->g_catchRate = 100;
+    AccountReset::resetHub();
     return true;
 }

@@ -53,9 +53,6 @@ public:
         "游戏进度会随账号保存，换一台手机登录同一账号即可继续游戏。注销前会先上传进度。";
     static constexpr const char* kAskLogout = "注销后，本机的游戏进度会先上传到账号，再从本机清除。\n确定要注销吗？";
     void logoutCallback();
-    void onUploadUserDataCallback(glen::HttpClient* sender, glen::HttpResponse* response);
-    void onUploadPetDataCallback(glen::HttpClient* sender, glen::HttpResponse* response);
-    void onUploadItemDataCallback(glen::HttpClient* sender, glen::HttpResponse* response);
     // Resets the device to a signed-out fresh state (profile, record files, hub).
     // False, with nothing changed, when the reset could not be saved.
     static bool clearAccountData();
@@ -96,8 +93,6 @@ private:
     void onDownloadFinished(bool succeeded);
     // Writes the account and nickname labels from the profile.
     void refreshAccountLabels();
-    // One upload answer of the current logout round.
-    void uploadAnswered(const char* handlerName, glen::HttpResponse* response, bool& done);
     void finishLogoutIfComplete();
     void failLogout();
 

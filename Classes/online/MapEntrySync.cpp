@@ -1,5 +1,6 @@
 #include "online/MapEntrySync.h"
 
+#include "online/AccountUploads.h"
 #include "online/HttpUtils.h"
 #include "online/PrizeClaims.h"
 #include "online/ServiceOperations.h"
@@ -28,12 +29,13 @@ void MapEntrySync::sendAll() {
     GameData* hub = GameData::shareGameData();
     const bool signedIn = ServiceOperations::signedIn();
     if (signedIn) {
-        request(ServiceOperations::kUpdateUserInfo, ServiceOperations::updateUserInfoFullBody(),
-                &MapEntrySync::onUserDataCallback);
-        if (auto body = ServiceOperations::updatePetDataBody())
-            request(ServiceOperations::kUpdatePetData, *body, &MapEntrySync::onUpdataPetDataCallback);
-        if (auto body = ServiceOperations::updateBackpackBody())
-            request(ServiceOperations::kUpdateBackpack, *body, &MapEntrySync::onItemDataCallback);
+        // The map's layer stays alive until the uploads (and a reload after a
+        // stale one) are done; the outcome is only logged.
+        ++pending_;
+        const glen::Ptr<MapEntrySync> self(this);
+        AccountUploads::Events events;
+        events.finished = [self](AccountUploads::Outcome) { self->answered(); };
+        if (!AccountUploads::send(std::move(events))) answered();
     }
     hub->g_meiriLibao = hub->g_jieriLibao = hub->g_huodongLibao = false;
     if (signedIn) {
@@ -57,22 +59,6 @@ void MapEntrySync::sendAll() {
 void MapEntrySync::answered() {
     // The last answer lets the map's layer go; this object goes with its request.
     if (--pending_ == 0) owner_.reset();
-}
-
-void MapEntrySync::logUploadResult(const char* handlerName, glen::HttpResponse* response) {
-    if (HttpUtils::answerSucceeded(handlerName, response))
-        HttpUtils::getNodeFromXML(HttpUtils::responseText(response), 2, 0); // logs the result text
-    answered();
-}
-
-void MapEntrySync::onUserDataCallback(glen::HttpClient*, glen::HttpResponse* response) {
-    logUploadResult("onUserDataCallback", response);
-}
-void MapEntrySync::onUpdataPetDataCallback(glen::HttpClient*, glen::HttpResponse* response) {
-    logUploadResult("onUpdataPetDataCallback", response);
-}
-void MapEntrySync::onItemDataCallback(glen::HttpClient*, glen::HttpResponse* response) {
-    logUploadResult("onItemDataCallback", response);
 }
 
 void MapEntrySync::giftAnswer(const char* handlerName, glen::HttpResponse* response, int kind) {

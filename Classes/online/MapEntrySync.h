@@ -1,7 +1,7 @@
 // The requests the world map sends each time it is entered: while a user is
 // signed in the upload of the profile values and both record files and the
 // three gift-pack queries; always the bulletin board and the lucky-wheel
-// weights. The answers fill the game data hub; the map hears about offered
+// weights. The uploads go one after another (AccountUploads). The answers fill the game data hub; the map hears about offered
 // packs and the arrived bulletin through two hooks.
 //
 // The object lives while its requests are in flight (they retain it) and
@@ -28,9 +28,6 @@ public:
 
     bool init(glen::Ref* owner, Hooks hooks);
 
-    void onUserDataCallback(glen::HttpClient* sender, glen::HttpResponse* response);
-    void onUpdataPetDataCallback(glen::HttpClient* sender, glen::HttpResponse* response);
-    void onItemDataCallback(glen::HttpClient* sender, glen::HttpResponse* response);
     void getMeiriLibaoCallback(glen::HttpClient* sender, glen::HttpResponse* response);
     void getJieriLibaoCallback(glen::HttpClient* sender, glen::HttpResponse* response);
     void getHuodongLibaoCallback(glen::HttpClient* sender, glen::HttpResponse* response);
@@ -42,7 +39,6 @@ private:
     template <class Method>
     void request(const char* method, const std::string& body, Method handler);
     void answered();
-    void logUploadResult(const char* handlerName, glen::HttpResponse* response);
     void giftAnswer(const char* handlerName, glen::HttpResponse* response, int kind);
 
     glen::Ptr<glen::Ref> owner_;

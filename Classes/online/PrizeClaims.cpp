@@ -1,5 +1,7 @@
 #include "online/PrizeClaims.h"
 
+#include "online/AccountRevision.h"
+#include "online/AccountWrites.h"
 #include "online/HttpUtils.h"
 #include "online/ServiceOperations.h"
 
@@ -96,14 +98,20 @@ bool PrizeClaims::offerMayBeShown(int kind, const std::string& offeredPackId) {
 void PrizeClaims::report(int kind, const std::string& packId) {
     if (!ServiceOperations::signedIn()) return;
     const std::string userId = ServiceOperations::userId();
-    HttpUtils::getInstance()->sendHttpRequest(
-        ServiceOperations::kReceivePrizes, ServiceOperations::receivePrizesBody(packId), nullptr,
-        [userId, kind, packId](glen::HttpClient*, glen::HttpResponse* response) {
-            if (!HttpUtils::answerSucceeded("onReceivePrizesCallback", response)) return;
-            if (ServiceOperations::readStatus(HttpUtils::responseText(response)) != 1) {
+    // In the account's write queue: the claim moves the account's revision on.
+    AccountWrites::shared().enqueue(
+        ServiceOperations::kReceivePrizes, "onReceivePrizesCallback",
+        [userId, packId]() -> std::optional<std::string> {
+            if (ServiceOperations::userId() != userId) return std::nullopt;
+            return ServiceOperations::receivePrizesBody(packId);
+        },
+        [userId, kind, packId](AccountWrites::Delivery delivery, const std::string& text) {
+            if (delivery != AccountWrites::Delivery::Succeeded) return;
+            if (ServiceOperations::readStatus(text) != 1) {
                 glen::log("gift pack %s: the service did not record the claim; it is reported again", packId.c_str());
                 return;
             }
+            AccountRevision::adoptAddition(text);
             auto claims = all();
             const auto at = std::find_if(claims.begin(), claims.end(),
                                          [&](const Claim& c) { return same(c, userId, kind, packId); });

@@ -4,6 +4,8 @@
 #include "core/Log.h"
 #include "data/ProfileKeys.h"
 #include "director/Director.h"
+#include "online/AccountWrites.h"
+#include "online/DrawableName.h"
 #include "online/HttpUtils.h"
 #include "online/ServiceOperations.h"
 #include "storage/KeyValueStore.h"
@@ -232,6 +234,8 @@ void RankPanel::gaiming_cancelCallBack() {
 void RankPanel::gaiming_enterCallBack() {
     if (!overlay_) return;
     const std::string typed = nameBox_ ? nameBox_->getText() : std::string();
+    // A name the fonts cannot draw is refused where it is typed; the box stays open.
+    if (!typed.empty() && !DrawableName::checkTyped(typed)) return;
     overlay_->setVisible(false);
     overlay_->setTouchEnabled(false);
     overlay_->setKeypadEnabled(false);
@@ -244,13 +248,16 @@ void RankPanel::gaiming_enterCallBack() {
     }
     if (typed.empty() || typed == store().getString(profile::nickname, "")) return;
     pendingName_ = typed;
-    HttpUtils::getInstance()->sendHttpRequest(ServiceOperations::kSetNickname, ServiceOperations::setNicknameBody(typed),
-                                              this, &RankPanel::onChangeNameCallback);
+    const Ptr<RankPanel> self(this);
+    AccountWrites::shared().enqueue(
+        ServiceOperations::kSetNickname, "onChangeNameCallback",
+        [typed]() -> std::optional<std::string> { return ServiceOperations::setNicknameBody(typed); },
+        [self](AccountWrites::Delivery delivery, const std::string& text) { self->onNicknameAnswer(delivery, text); });
 }
 
-void RankPanel::onChangeNameCallback(HttpClient*, HttpResponse* response) {
-    if (HttpUtils::answerSucceeded("onChangeNameCallback", response)) {
-        if (ServiceOperations::applySetNickname(HttpUtils::responseText(response), pendingName_)) {
+void RankPanel::onNicknameAnswer(AccountWrites::Delivery delivery, const std::string& text) {
+    if (delivery == AccountWrites::Delivery::Succeeded) {
+        if (ServiceOperations::applySetNickname(text, pendingName_)) {
             nicknameText_->setString(pendingName_);
             for (RanklistLayer* list : lists_) list->renameOwnRow(pendingName_);
         }

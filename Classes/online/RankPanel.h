@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "net/HttpClient.h"
+#include "online/AccountWrites.h"
 #include "online/RanklistLayer.h"
 #include "scene/LabelTTF.h"
 #include "scene/Sprite.h"
@@ -30,7 +31,8 @@ public:
     void changeNameCallback();
     void gaiming_enterCallBack();
     void gaiming_cancelCallBack();
-    void onChangeNameCallback(glen::HttpClient* sender, glen::HttpResponse* response);
+    // The SetNickname answer (its log banner is "onChangeNameCallback").
+    void onNicknameAnswer(AccountWrites::Delivery delivery, const std::string& text);
     void resumeCallback() { closePopup(); }
 
     glen::Sprite* getPanelSprite() const { return panelSprite_.get(); }

@@ -1,5 +1,6 @@
 #include "online/ServiceOperations.h"
 
+#include "online/AccountRevision.h"
 #include "online/HttpUtils.h"
 
 #include "data/GameData.h"
@@ -11,6 +12,8 @@
 #include "resources/FileUtils.h"
 #include "resources/Plist.h"
 #include "storage/KeyValueStore.h"
+
+#include <tinyxml2.h>
 
 #include <algorithm>
 #include <array>
@@ -43,16 +46,20 @@ struct DownloadedField {
     const char* field;
     const char* logFormat;
     const char* key;
+    bool required; // an answer without it is no account's answer
 };
-constexpr std::array<DownloadedField, 8> kUserInfoFields = {{
-    {"MYDIAMOND", "MYDIAMOND:%d", profile::MYDIAMOND},
-    {"ZOBEAN", "ZOBEAN:%d", profile::MYZOBEAN},
-    {"PETNUM", "PETNUM:%d", profile::PETNUM},
-    {"MYEXP", "MYEXP:%d", profile::MYEXP},
-    {"HEROLV", "HEROLV:%d", profile::HEROLV},
-    {"DOUBLECOIN", "DOUBLECOIN:%d", profile::DOUBLECOIN},
-    {"DOUBLEEXP", "DOUBLEEXP:%d", profile::DOUBLEEXP},
-    {"LOTTERYNUM", "LOTTERYNUM:%d", profile::LOTTERYNUM},
+constexpr std::array<DownloadedField, 10> kUserInfoFields = {{
+    {"MYDIAMOND", "MYDIAMOND:%d", profile::MYDIAMOND, true},
+    {"ZOBEAN", "ZOBEAN:%d", profile::MYZOBEAN, true},
+    {"PETNUM", "PETNUM:%d", profile::PETNUM, true},
+    {"MYEXP", "MYEXP:%d", profile::MYEXP, true},
+    {"HEROLV", "HEROLV:%d", profile::HEROLV, true},
+    {"DOUBLECOIN", "DOUBLECOIN:%d", profile::DOUBLECOIN, true},
+    {"DOUBLEEXP", "DOUBLEEXP:%d", profile::DOUBLEEXP, true},
+    {"LOTTERYNUM", "LOTTERYNUM:%d", profile::LOTTERYNUM, true},
+    // The bests, which services answer beside the eight.
+    {"MYSCORE", "MYSCORE:%d", profile::MYSCORE, false},
+    {"MYKILL", "MYKILL:%d", profile::MYKILL, false},
 }};
 
 struct PackSlots {
@@ -82,6 +89,15 @@ int decimalOf(const Json::Value& value, std::string& shown) {
     const int number = HttpUtils::integerOf(value);
     shown = std::to_string(number);
     return number;
+}
+
+// The answer's result element (envelope, body, response, result) is present and empty.
+bool emptyResult(const std::string& answer) {
+    tinyxml2::XMLDocument doc;
+    if (doc.Parse(answer.data(), answer.size()) != tinyxml2::XML_SUCCESS) return false;
+    const tinyxml2::XMLElement* element = doc.FirstChildElement();
+    for (int i = 0; element && i < 3; ++i) element = element->FirstChildElement();
+    return element && !element->FirstChild();
 }
 
 } // namespace
@@ -134,7 +150,7 @@ std::string ServiceOperations::updateUserInfoFullBody() {
     std::string body = idElement(id);
     for (const char* key : kUploadKeys)
         body += element(key, std::to_string(store().getInt(key, key == profile::MYDIAMOND ? 5000 : 0)));
-    return withToken(std::move(body), id);
+    return withToken(std::move(body) + AccountRevision::element(), id);
 }
 
 std::string ServiceOperations::updateUserInfoScoreBody(int bestScore) {
@@ -176,14 +192,15 @@ std::optional<std::string> ServiceOperations::updatePetDataBody() {
     auto text = recordUploadText(RecordFiles::kPetFile);
     if (!text) return std::nullopt;
     const std::string id = userId();
-    return withToken(idElement(id) + element("patdata", *text), id);
+    return withToken(idElement(id) + element("patdata", *text) + AccountRevision::element(), id);
 }
 
 std::optional<std::string> ServiceOperations::updateBackpackBody() {
     auto text = recordUploadText(RecordFiles::kItemFile);
     if (!text) return std::nullopt;
     const std::string id = userId();
-    return withToken(idElement(id) + element("deviceid", "") + element("itemdata", *text), id);
+    return withToken(idElement(id) + element("deviceid", "") + element("itemdata", *text) + AccountRevision::element(),
+                     id);
 }
 
 std::string ServiceOperations::getBulletinBody(BulletinKind kind) {
@@ -210,13 +227,39 @@ std::string ServiceOperations::getTopBody(std::string_view type) {
 
 int ServiceOperations::readStatus(const std::string& answer) { return HttpUtils::getValueFromJson(answer, "status"); }
 
+std::string ServiceOperations::reasonOf(const std::string& answer) {
+    auto object = HttpUtils::jsonObjectFromAnswer(answer);
+    if (!object) return {};
+    const Json::Value& reason = (*object)["reason"];
+    return reason.isString() ? reason.asString() : std::string();
+}
+
+std::optional<std::wstring> ServiceOperations::reasonMessage(std::string_view reason) {
+    if (reason == "taken") return std::wstring(kMsgUserExists);
+    if (reason == "password") return std::wstring(kMsgPasswordLength);
+    if (reason == "address") return std::wstring(kMsgAddressRefused);
+    if (reason == "throttled") return std::wstring(kMsgThrottled);
+    if (reason == "wrong") return std::wstring(kMsgLoginRefused);
+    if (reason == "stale") return std::wstring(kMsgReloaded);
+    if (reason == "name") return std::wstring(kMsgUndrawableName);
+    return std::nullopt;
+}
+
 bool ServiceOperations::applyRegister(const std::string& answer) {
     if (readStatus(answer) == 1) {
         HttpUtils::logAndToast(kMsgRegistered);
         return true;
     }
-    glen::log("%s", HttpUtils::WStrToUTF8(kMsgUserExistsLog).c_str());
-    HttpUtils::makeTextFun(kMsgUserExists);
+    const std::string reason = reasonOf(answer);
+    // The address-taken message is for a taken address (or a service that
+    // gives no reason); any other refusal says what to change.
+    if (reason.empty() || reason == "taken") {
+        glen::log("%s", HttpUtils::WStrToUTF8(kMsgUserExistsLog).c_str());
+        HttpUtils::makeTextFun(kMsgUserExists);
+        return false;
+    }
+    glen::log("Register refused: %s", HttpUtils::excerpt(reason).c_str());
+    HttpUtils::makeTextFun(reasonMessage(reason).value_or(kMsgRegisterFailed));
     return false;
 }
 
@@ -260,11 +303,23 @@ bool ServiceOperations::applyLogin(const std::string& answer, std::string_view e
         }
     }
     glen::log("%s", HttpUtils::WStrToUTF8(kMsgLoginFailedLog).c_str());
+    // A refusal that says why gets the message for that reason.
+    const std::string reason = reasonOf(answer);
+    if (reason == "address") {
+        glen::log("login refused: %s", reason.c_str());
+        HttpUtils::makeTextFun(*reasonMessage(reason));
+        return false;
+    }
     // While failed logins are being slowed down the service answers how long
     // to wait; the player hears that rather than "wrong password".
     if (const int wait = retryAfterSeconds(answer); wait > 0) {
         glen::log("login: too many failed logins, retry after %d s", wait);
         HttpUtils::makeTextFun(retryLaterMessage(wait));
+        return false;
+    }
+    if (reason == "throttled") {
+        glen::log("login refused: %s", reason.c_str());
+        HttpUtils::makeTextFun(kMsgThrottled);
         return false;
     }
     HttpUtils::makeTextFun(kMsgLoginRefused);
@@ -298,30 +353,38 @@ bool ServiceOperations::applyOauthLogin(const std::string& answer, OauthProvider
         return true;
     }
     glen::log("%s", HttpUtils::WStrToUTF8(kMsgLoginFailedLog).c_str());
-    HttpUtils::makeTextFun(kMsgOauthRefused);
+    HttpUtils::makeTextFun(reasonOf(answer) == "throttled" ? kMsgThrottled : kMsgOauthRefused);
     return false;
 }
 
-bool ServiceOperations::applyUserInfo(const std::string& answer) {
+std::optional<bool> ServiceOperations::applyUserInfo(const std::string& answer) {
     auto object = HttpUtils::jsonObjectFromAnswer(answer);
     if (!object) {
         glen::log("GetUserInfo: the answer holds no values; the profile is unchanged");
-        return false;
+        return std::nullopt;
     }
+    // The values replace the device's: an answer missing one is not applied at all.
+    for (const auto& field : kUserInfoFields)
+        if (field.required && !(*object)[field.field].isNumeric()) {
+            glen::log("GetUserInfo: the answer has no %s; the profile is unchanged", field.field);
+            return std::nullopt;
+        }
     bool progress = false;
     auto values = store().transaction();
     for (const auto& field : kUserInfoFields) {
+        if (!(*object)[field.field].isNumeric()) continue;
         const int received = HttpUtils::integerOf((*object)[field.field]);
         glen::log(field.logFormat, received);
-        // The service keeps whatever was uploaded to it: a value outside the
-        // game's range is brought into it (below 0 it is none, and the local
-        // value stays).
+        // Every value is written, zeros included: the device holds what the
+        // account holds. The service keeps whatever was uploaded to it, so a
+        // value outside the game's range is brought into it.
         const int value = ProfileBounds::bounded(field.key, received);
-        if (value == 0) continue;
         store().setInt(field.key, value);
-        if (field.key == profile::PETNUM || field.key == profile::MYEXP || field.key == profile::HEROLV) progress = true;
+        if (value != 0 && (field.key == profile::PETNUM || field.key == profile::MYEXP || field.key == profile::HEROLV))
+            progress = true;
     }
-    return values.commit() && progress;
+    if (!values.commit()) return std::nullopt;
+    return progress;
 }
 
 void ServiceOperations::markReturningPlayer() {
@@ -331,22 +394,25 @@ void ServiceOperations::markReturningPlayer() {
     mark.commit();
 }
 
-bool ServiceOperations::applyRecordDownload(const std::string& answer, const char* file, const char* handlerName) {
+ServiceOperations::RecordDownload ServiceOperations::applyRecordDownload(const std::string& answer, const char* file,
+                                                                        const char* handlerName) {
     auto text = HttpUtils::getNodeFromXML(answer, 2, 0);
     if (!text) {
         glen::log("%s = NULL", handlerName);
-        return false;
+        // Only a result that is there and empty says the account has none;
+        // an answer without one says nothing.
+        return emptyResult(answer) ? RecordDownload::NoneStored : RecordDownload::Refused;
     }
     // A broken download must never replace the player's pets or items.
     if (!glen::Plist::tryParse(*text, file)) {
         glen::log("%s: the downloaded %s is not a property-list dictionary; the local file is kept", handlerName, file);
-        return false;
+        return RecordDownload::Refused;
     }
     if (!RecordFiles::replaceWhole(file, *text)) {
         glen::log("%s: %s could not be written; the local file is kept", handlerName, file);
-        return false;
+        return RecordDownload::Refused;
     }
-    return true;
+    return RecordDownload::Replaced;
 }
 
 bool ServiceOperations::applyGiftPack(const std::string& answer, BulletinKind kind) {
@@ -437,10 +503,13 @@ bool ServiceOperations::applyDraw(const std::string& answer) {
 bool ServiceOperations::applySetNickname(const std::string& answer, std::string_view typed) {
     if (readStatus(answer) == 1) {
         HttpUtils::logAndToast(kMsgRenamed);
+        auto renamed = store().transaction();
         store().setString(profile::nickname, typed);
+        AccountRevision::adoptAddition(answer);
+        renamed.commit();
         return true;
     }
-    HttpUtils::logAndToast(kMsgRenameFailed);
+    HttpUtils::logAndToast(reasonOf(answer) == "name" ? kMsgUndrawableName : kMsgRenameFailed);
     return false;
 }
 

@@ -49,6 +49,13 @@ public:
     static constexpr const wchar_t* kMsgRenamed = L"修改成功";
     static constexpr const wchar_t* kMsgRenameFailed = L"修改失败，请重试";
     static constexpr const wchar_t* kMsgFetchFailed = L"获取失败，请检查网络后重试";
+    // Refusals that say why (the answer's "reason").
+    static constexpr const wchar_t* kMsgPasswordLength = L"密码长度不符合要求";
+    static constexpr const wchar_t* kMsgAddressRefused = L"请输入正确的邮箱";
+    static constexpr const wchar_t* kMsgThrottled = L"操作太频繁，请稍后再试";
+    static constexpr const wchar_t* kMsgRegisterFailed = L"注册失败，请重试";
+    static constexpr const wchar_t* kMsgReloaded = L"已载入您在其他设备上的进度";
+    static constexpr const wchar_t* kMsgUndrawableName = L"名字含有无法显示的字符";
 
     // The longest session token and pack id the service issues (a token is
     // 64 hexadecimal digits); a longer one in an answer is refused.
@@ -91,7 +98,12 @@ public:
     // ---- Answers (the body text of an answer that succeeded) ----
     // "status" of the answer; 1 is success, anything else (a missing one too) refusal.
     static int readStatus(const std::string& answer);
-    // Status 1: logs and toasts success. Otherwise the "user exists" messages.
+    // The refusal's "reason" ("" when it gives none), and the message shown
+    // for it (none for a reason the player is not told about).
+    static std::string reasonOf(const std::string& answer);
+    static std::optional<std::wstring> reasonMessage(std::string_view reason);
+    // Status 1: logs and toasts success. Otherwise the message of the
+    // refusal's reason; "user exists" for "taken" or for no reason at all.
     static bool applyRegister(const std::string& answer);
     // Status 1 with a user id above 0 and a session token of at most
     // kMaxTokenLength bytes: stores the account, nickname, id and token.
@@ -104,16 +116,20 @@ public:
     // "登陆失败次数过多，请N秒后再试", in minutes (rounded up) from one minute on.
     static std::wstring retryLaterMessage(int seconds);
     static bool applyOauthLogin(const std::string& answer, OauthProvider provider);
-    // Writes each non-zero field to the profile, brought into the profile's
-    // range (ProfileBounds). True when the service knew progress (PETNUM,
-    // MYEXP or HEROLV non-zero).
-    static bool applyUserInfo(const std::string& answer);
+    // Writes every field the answer carries to the profile, zeros included,
+    // brought into the profile's range (ProfileBounds). None, with nothing
+    // written, when the answer lacks one of the eight account values (the
+    // bests are written when present); otherwise whether the service knew
+    // progress (PETNUM, MYEXP or HEROLV above 0).
+    static std::optional<bool> applyUserInfo(const std::string& answer);
     // The login screen's rule for a player the service knew: tutorials skipped.
     static void markReturningPlayer();
     // GetBackpack (itemdata.xml) and GetAllPetData (petdata.xml): a received
-    // property-list dictionary replaces the writable file; an empty or broken
-    // answer leaves it as it was. `handlerName` names the empty-answer log line.
-    static bool applyRecordDownload(const std::string& answer, const char* file, const char* handlerName);
+    // property-list dictionary replaces the writable file; an empty result
+    // (the account has none stored) or a broken answer leaves it as it was.
+    // `handlerName` names the empty-answer log line.
+    enum class RecordDownload { Replaced, NoneStored, Refused };
+    static RecordDownload applyRecordDownload(const std::string& answer, const char* file, const char* handlerName);
     // Kinds 1-3. True when the pack is on offer (then stored in the hub): it
     // has a pack id of at most kMaxPackIdLength bytes and at least one prize.
     // A prize whose item is not one of the bag's (1 to kLastItemNumber) or

@@ -3,6 +3,7 @@
 #include "data/GameData.h"
 #include "director/Director.h"
 #include "map/ScreenLinks.h"
+#include "online/DrawableName.h"
 #include "squad/ConfigBasic.h"
 #include "squad/CwpzLayer.h"
 
@@ -59,8 +60,11 @@ void CwpzLayer_gaiming::choicepet(int n) {
 
 void CwpzLayer_gaiming::gaiming_enterCallBack(MenuItem*) {
     if (done || isClosing()) return;
+    // A name the fonts cannot draw is refused here; the box stays open to mend it.
+    const std::string typed = editBox->getText();
+    if (!DrawableName::checkTyped(typed)) return;
     done = true;
-    GameData::shareGameData()->revisePetdata(pet, PET_NAME, editBox->getText());
+    GameData::shareGameData()->revisePetdata(pet, PET_NAME, typed);
     if (auto* panelBelow = dynamic_cast<CwpzLayer*>(getParent())) panelBelow->gaiming_updata();
     closePopup();
 }

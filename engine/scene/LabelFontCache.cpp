@@ -83,4 +83,13 @@ TTF_Font* LabelFontCache::font(const std::string& fontName, int size, int outlin
     return f;
 }
 
+bool LabelFontCache::providesGlyphs(const std::string& fontName, const std::u32string& codePoints) {
+    // The size does not change which glyphs a face has; one the labels use is opened anyway.
+    TTF_Font* f = font(fontName, 24);
+    if (!f) return false;
+    for (char32_t c : codePoints)
+        if (!TTF_GlyphIsProvided32(f, static_cast<Uint32>(c))) return false;
+    return true;
+}
+
 } // namespace glen

@@ -42,6 +42,9 @@ public:
     // The opened font for a name, pixel size and outline width (pixels, 0 for
     // none); none (logged once) when no font can be opened.
     TTF_Font* font(const std::string& fontName, int size, int outline = 0);
+    // Whether the font for a name has a glyph of its own for every code point
+    // (none it would draw as an empty box); false when no font can be opened.
+    bool providesGlyphs(const std::string& fontName, const std::u32string& codePoints);
 
     ~LabelFontCache();
 

@@ -50,7 +50,7 @@ protected:
         if (!host_) return;
         useEndpoint(service.port());
     }
-    void scriptSignIn(const std::string& userInfo = "{}") {
+    void scriptSignIn(const std::string& userInfo = ScriptedService::userInfo()) {
         service.script("login", {200, ScriptedService::answer("login", accepted())});
         service.script("GetUserInfo", {200, ScriptedService::answer("GetUserInfo", userInfo)});
         service.script("GetBackpack", {200, ScriptedService::answer("GetBackpack", "")});
@@ -243,7 +243,7 @@ TEST_F(LoginScreen, NewPlayerGoesToTheHeroLookAndAKnownOneToTheComic) {
     // A player the service knows (progress in the answer) sees the comic.
     store().setBool(profile::firstHero, false);
     store().setBool(profile::oldUser, false);
-    scriptSignIn("{\"HEROLV\":2}");
+    scriptSignIn(ScriptedService::userInfo("\"HEROLV\":2"));
     login = openLogin();
     logIn(login);
     frames(3);

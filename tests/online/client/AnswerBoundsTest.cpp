@@ -99,21 +99,23 @@ TEST_F(AnswerBounds, DownloadedUserInfoIsBroughtIntoTheProfilesRanges) {
         {"MYEXP", profile::MYEXP, "1e12", ProfileBounds::kCountMax},
         {"MYDIAMOND", profile::MYDIAMOND, "2147483647", ProfileBounds::kCountMax},
         {"PETNUM", profile::PETNUM, "50000", ProfileBounds::kPetNumberMax},
-        {"ZOBEAN", profile::MYZOBEAN, "-300", 40}, // below 0 is none: the local value stays
-        {"DOUBLEEXP", profile::DOUBLEEXP, "-2147483648", 6},
+        {"ZOBEAN", profile::MYZOBEAN, "-300", 0}, // below 0 holds none
+        {"DOUBLEEXP", profile::DOUBLEEXP, "-2147483648", 0},
         {"DOUBLECOIN", profile::DOUBLECOIN, "25", 25},
         {"LOTTERYNUM", profile::LOTTERYNUM, "1000000000", ProfileBounds::kCountMax},
     };
     std::string json = "{";
     for (const auto& c : cases) json += std::string(json.size() > 1 ? "," : "") + "\"" + c.field + "\":" + c.sent;
     json += "}";
-    EXPECT_TRUE(ServiceOperations::applyUserInfo(ScriptedService::answer("GetUserInfo", json)));
+    EXPECT_EQ(ServiceOperations::applyUserInfo(ScriptedService::answer("GetUserInfo", json)),
+              std::optional<bool>(true));
     for (const auto& c : cases) EXPECT_EQ(store().getInt(c.key, -1), c.stored) << c.field;
     EXPECT_TRUE(logged("profile: HEROLV 2147483647 is outside 0..2; 2 is used"));
 
     // A level below 0 is no progress: the tutorials are not skipped for it.
     store().setInt(profile::HEROLV, 0);
-    EXPECT_FALSE(ServiceOperations::applyUserInfo(ScriptedService::answer("GetUserInfo", "{\"HEROLV\":-4}")));
+    EXPECT_EQ(ServiceOperations::applyUserInfo(ScriptedService::answer("GetUserInfo", ScriptedService::userInfo("\"HEROLV\":-4"))),
+              std::optional<bool>(false));
     EXPECT_EQ(store().getInt(profile::HEROLV, -1), 0);
 }
 

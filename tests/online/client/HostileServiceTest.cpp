@@ -162,11 +162,12 @@ TEST_F(HostileService, EveryReaderSurvivesEveryHostileAnswerAndKeepsThePlayersDa
                   16);
         // Calls wait for the one connection in turn. A trickle holds it to the
         // deadline, which the calls sent with it share, so one call of each
-        // batch reaches the service; refused 10 MB answers cost a connection
-        // each, and on a busy machine the last calls of a batch may meet the
-        // deadline before they are sent.
+        // batch reaches the service (the map entry's uploads go one after
+        // another, each a batch of its own); refused 10 MB answers cost a
+        // connection each, and on a busy machine the last calls of a batch
+        // may meet the deadline before they are sent.
         if (trickle)
-            EXPECT_EQ(service.received().size(), 3u);
+            EXPECT_EQ(service.received().size(), 5u);
         else if (huge)
             EXPECT_GE(service.received().size(), 3u);
         else

@@ -113,26 +113,39 @@ TEST_F(Operations, UploadBodiesWrapTheEncodedFiles) {
     EXPECT_FALSE(ServiceOperations::updatePetDataBody());
 }
 
-TEST_F(Operations, UserInfoWritesOnlyNonZeroFields) {
+TEST_F(Operations, UserInfoWritesEveryFieldItCarriesZerosIncluded) {
     store().setInt(profile::MYDIAMOND, 77);
     store().setInt(profile::HEROLV, 2);
     store().setInt(profile::LOTTERYNUM, 3);
+    store().setInt(profile::MYSCORE, 40);
     const std::string zeros = ScriptedService::answer(
         "GetUserInfo", "{\"MYDIAMOND\":0,\"ZOBEAN\":0,\"PETNUM\":0,\"MYEXP\":0,\"HEROLV\":0,\"DOUBLECOIN\":0,"
                        "\"DOUBLEEXP\":0,\"LOTTERYNUM\":0,\"MYSCORE\":0,\"MYKILL\":0}");
-    EXPECT_FALSE(ServiceOperations::applyUserInfo(zeros));
-    EXPECT_EQ(store().getInt(profile::MYDIAMOND, -1), 77);
-    EXPECT_EQ(store().getInt(profile::HEROLV, -1), 2);
+    EXPECT_EQ(ServiceOperations::applyUserInfo(zeros), std::optional<bool>(false));
+    for (const char* key : {profile::MYDIAMOND, profile::HEROLV, profile::LOTTERYNUM, profile::MYSCORE})
+        EXPECT_EQ(store().getInt(key, -1), 0) << key;
     EXPECT_FALSE(store().getBool(profile::oldUser, false));
+    // An answer without values writes nothing.
+    store().setInt(profile::HEROLV, 2);
+    store().setInt(profile::LOTTERYNUM, 3);
+    EXPECT_EQ(ServiceOperations::applyUserInfo(ScriptedService::answer("GetUserInfo", "no values")), std::nullopt);
+    EXPECT_EQ(store().getInt(profile::HEROLV, -1), 2);
 
-    // ZOBEAN goes to MYZOBEAN; a field that is missing keeps its key.
-    const std::string some = ScriptedService::answer("GetUserInfo", "{\"MYDIAMOND\":900,\"ZOBEAN\":12,\"MYEXP\":3}");
-    EXPECT_TRUE(ServiceOperations::applyUserInfo(some));
+    // Nor does one that lacks any of the eight values: it would zero them.
+    const std::string partial = ScriptedService::answer("GetUserInfo", "{\"MYDIAMOND\":900,\"ZOBEAN\":12,\"MYEXP\":3}");
+    EXPECT_EQ(ServiceOperations::applyUserInfo(partial), std::nullopt);
+    EXPECT_EQ(store().getInt(profile::MYDIAMOND, -1), 0);
+    EXPECT_EQ(store().getInt(profile::HEROLV, -1), 2);
+
+    // ZOBEAN goes to MYZOBEAN; the bests are written when they come.
+    const std::string some = ScriptedService::answer(
+        "GetUserInfo", ScriptedService::userInfo("\"MYDIAMOND\":900,\"ZOBEAN\":12,\"MYEXP\":3,\"MYKILL\":8"));
+    EXPECT_EQ(ServiceOperations::applyUserInfo(some), std::optional<bool>(true));
     EXPECT_EQ(store().getInt(profile::MYDIAMOND, -1), 900);
     EXPECT_EQ(store().getInt(profile::MYZOBEAN, -1), 12);
     EXPECT_EQ(store().getInt(profile::MYEXP, -1), 3);
-    EXPECT_EQ(store().getInt(profile::HEROLV, -1), 2);
-    EXPECT_EQ(store().getInt(profile::LOTTERYNUM, -1), 3);
+    EXPECT_EQ(store().getInt(profile::HEROLV, -1), 0);
+    EXPECT_EQ(store().getInt(profile::MYKILL, -1), 8);
     EXPECT_TRUE(logged("ZOBEAN:12"));
     EXPECT_TRUE(logged("PETNUM:0"));
 
@@ -221,22 +234,26 @@ TEST_F(Operations, DownloadedRecordFileReplacesTheLocalOneOnlyWhenItIsADictionar
     writeFile(petFile, old);
 
     // Empty result: the file stays, the request still counts as done.
-    EXPECT_FALSE(ServiceOperations::applyRecordDownload(ScriptedService::answer("GetAllPetData", ""),
-                                                        RecordFiles::kPetFile, "onGetPetDataCallback"));
+    using Record = ServiceOperations::RecordDownload;
+    EXPECT_EQ(ServiceOperations::applyRecordDownload(ScriptedService::answer("GetAllPetData", ""),
+                                                     RecordFiles::kPetFile, "onGetPetDataCallback"),
+              Record::NoneStored);
     EXPECT_TRUE(logged("onGetPetDataCallback = NULL"));
     EXPECT_EQ(slurp(petFile), old);
 
     for (const std::string& broken : {std::string("<plist version=\"1.0\"><dict><key>pet0</key>"),
                                      std::string("<plist version=\"1.0\"><array/></plist>"), std::string("garbage")}) {
-        EXPECT_FALSE(ServiceOperations::applyRecordDownload(ScriptedService::answer("GetAllPetData", broken),
-                                                            RecordFiles::kPetFile, "onGetPetDataCallback"));
+        EXPECT_EQ(ServiceOperations::applyRecordDownload(ScriptedService::answer("GetAllPetData", broken),
+                                                         RecordFiles::kPetFile, "onGetPetDataCallback"),
+                  Record::Refused);
         EXPECT_EQ(slurp(petFile), old) << broken;
     }
     EXPECT_FALSE(linesHolding("is not a property-list dictionary; the local file is kept").empty());
 
     const std::string fresh = recordFileText("pet", 5);
-    EXPECT_TRUE(ServiceOperations::applyRecordDownload(ScriptedService::answer("GetAllPetData", fresh),
-                                                       RecordFiles::kPetFile, "onGetPetDataCallback"));
+    EXPECT_EQ(ServiceOperations::applyRecordDownload(ScriptedService::answer("GetAllPetData", fresh),
+                                                     RecordFiles::kPetFile, "onGetPetDataCallback"),
+              Record::Replaced);
     EXPECT_EQ(slurp(petFile), fresh); // written unchanged
 }
 

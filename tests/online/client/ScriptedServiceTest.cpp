@@ -137,8 +137,8 @@ TEST_F(ScriptedClient, AnswerWithoutCompletionIsDroppedUnseen) {
 TEST_F(ScriptedClient, AccountDownloadFinishesWhenAllThreeAnswered) {
     signIn();
     const std::string pets = recordFileText("pet", 2);
-    service.script("GetUserInfo", {200, ScriptedService::answer("GetUserInfo", "{\"PETNUM\":1,\"MYDIAMOND\":10}")});
-    service.script("GetBackpack", {200, ScriptedService::answer("GetBackpack", "")}); // empty: file kept
+    service.script("GetUserInfo", {200, ScriptedService::answer("GetUserInfo", ScriptedService::userInfo("\"PETNUM\":1,\"MYDIAMOND\":10"))});
+    service.script("GetBackpack", {200, ScriptedService::answer("GetBackpack", "")}); // none stored: the original
     service.script("GetAllPetData", {200, ScriptedService::answer("GetAllPetData", pets)});
     writeFile(writableFile(RecordFiles::kItemFile), recordFileText("item", 3));
     store().setInt(profile::PETTYPE, 4); // a pet of the device's own, beyond the account's
@@ -170,7 +170,7 @@ TEST_F(ScriptedClient, AccountDownloadFinishesWhenAllThreeAnswered) {
     EXPECT_EQ(store().getInt(profile::PETTYPE, -1), 0);
     EXPECT_TRUE(store().getBool(profile::oldUser, false));
     EXPECT_EQ(slurp(writableFile(RecordFiles::kPetFile)), pets);
-    EXPECT_EQ(slurp(writableFile(RecordFiles::kItemFile)), recordFileText("item", 3));
+    EXPECT_EQ(slurp(writableFile(RecordFiles::kItemFile)), recordFileText("item", 1));
     EXPECT_TRUE(logged("onGetItemDataCallback = NULL"));
     for (const auto& r : service.received()) EXPECT_NE(r.body.find("<id>42</id><token>" + kToken + "</token>"), std::string::npos);
     EXPECT_TRUE(linesHolding(kToken).empty());
@@ -178,7 +178,7 @@ TEST_F(ScriptedClient, AccountDownloadFinishesWhenAllThreeAnswered) {
 
 TEST_F(ScriptedClient, AccountPanelDownloadHidesTheDialogAsEachFileArrives) {
     signIn();
-    service.script("GetUserInfo", {200, ScriptedService::answer("GetUserInfo", "{}")});
+    service.script("GetUserInfo", {200, ScriptedService::answer("GetUserInfo", ScriptedService::userInfo())});
     service.script("GetBackpack", {200, ScriptedService::answer("GetBackpack", "")});
     service.script("GetAllPetData", {200, ScriptedService::answer("GetAllPetData", "")});
     bool succeeded = false;
@@ -201,7 +201,7 @@ TEST_F(ScriptedClient, AccountDownloadFinishesOnWhicheverAnswerCompletesTheSet) 
     glen::HttpClient::instance().setConnectionsPerHost(3);
     signIn();
     const std::string pets = recordFileText("pet", 2), items = recordFileText("item", 2);
-    service.script("GetUserInfo", {200, ScriptedService::answer("GetUserInfo", "{\"HEROLV\":2}")});
+    service.script("GetUserInfo", {200, ScriptedService::answer("GetUserInfo", ScriptedService::userInfo("\"HEROLV\":2"))});
     service.script("GetBackpack", {200, ScriptedService::answer("GetBackpack", items)});
     service.script("GetAllPetData", {200, ScriptedService::answer("GetAllPetData", pets)});
     service.hold("GetUserInfo");
@@ -242,7 +242,7 @@ TEST_F(ScriptedClient, AccountDownloadFinishesOnWhicheverAnswerCompletesTheSet) 
 
 TEST_F(ScriptedClient, AccountDownloadWithOneFaultSignsThePlayerOut) {
     signIn();
-    service.script("GetUserInfo", {200, ScriptedService::answer("GetUserInfo", "{\"MYDIAMOND\":10}")});
+    service.script("GetUserInfo", {200, ScriptedService::answer("GetUserInfo", ScriptedService::userInfo("\"MYDIAMOND\":10"))});
     // Answers come in request order: a body that is not XML counts as an
     // empty result (file kept, request done), then the fault ends the round.
     service.script("GetBackpack", {200, "this body is not XML"});
@@ -314,14 +314,17 @@ TEST_F(ScriptedClient, MapEntryWhileSignedInUploadsThenAsksForThePacksInOrder) {
     EXPECT_TRUE(layerGone);
 
     EXPECT_EQ(service.received().size(), 8u);
-    const char* order[] = {"onUserDataCallback",    "onUpdataPetDataCallback", "onItemDataCallback",
-                           "getMeiriLibaoCallback", "getJieriLibaoCallback",   "getHuodongLibaoCallback",
-                           "onGetBulletinCallback", "onGetDrawCallback"};
-    int previous = -1;
-    for (const char* handler : order) {
-        const int at = logIndex(std::string(28, '-') + handler + std::string(33, '-'));
-        EXPECT_GT(at, previous) << handler;
-        previous = at;
+    // The uploads go one after another; the queries are answered in their order.
+    for (const auto& order : {std::vector<const char*>{"onUserDataCallback", "onUpdataPetDataCallback", "onItemDataCallback"},
+                              std::vector<const char*>{"getMeiriLibaoCallback", "getJieriLibaoCallback",
+                                                       "getHuodongLibaoCallback", "onGetBulletinCallback",
+                                                       "onGetDrawCallback"}}) {
+        int previous = -1;
+        for (const char* handler : order) {
+            const int at = logIndex(std::string(28, '-') + handler + std::string(33, '-'));
+            EXPECT_GT(at, previous) << handler;
+            previous = at;
+        }
     }
     EXPECT_EQ(glow, 3);
     EXPECT_TRUE(hub->g_meiriLibao && hub->g_jieriLibao && hub->g_huodongLibao);

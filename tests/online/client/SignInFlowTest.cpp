@@ -110,7 +110,7 @@ protected:
         events.downloadFinished = [this](bool ok) { seen.push_back(ok ? "downloaded" : "downloadFailed"); };
         return SignInFlow::create(std::move(script), std::move(events));
     }
-    void scriptDownload(const std::string& userInfo = "{\"MYDIAMOND\":7}") {
+    void scriptDownload(const std::string& userInfo = ScriptedService::userInfo("\"MYDIAMOND\":7")) {
         service.script("GetUserInfo", {200, ScriptedService::answer("GetUserInfo", userInfo)});
         service.script("GetBackpack", {200, ScriptedService::answer("GetBackpack", "")});
         service.script("GetAllPetData", {200, ScriptedService::answer("GetAllPetData", "")});
@@ -267,7 +267,7 @@ TEST_F(SignIn, AnswersAfterTheScreenWentAwayReachNobody) {
     // the player is not left half signed in. The held answer must not hold up
     // the pets behind it, so the download gets a connection per request.
     glen::HttpClient::instance().setConnectionsPerHost(3);
-    service.script("GetUserInfo", {200, ScriptedService::answer("GetUserInfo", "{\"MYDIAMOND\":99}")});
+    service.script("GetUserInfo", {200, ScriptedService::answer("GetUserInfo", ScriptedService::userInfo("\"MYDIAMOND\":99"))});
     service.hold("GetUserInfo");
     flow = make(SignInFlow::Script::loginScreen());
     ASSERT_TRUE(flow->login("me@x.cn", "pw"));

@@ -192,7 +192,7 @@ TEST_P(Logout, ResetsOnlyWhenEveryUploadSucceeded) {
     logOut(panel);
     EXPECT_EQ(bridge().calls().front().method, "showDialog");
     EXPECT_EQ(bridge().calls().front().text, "正在注销账号....");
-    frames(1); // the answers
+    frames(3); // the three answers, one after another
     EXPECT_EQ(bridge().calls().back().method, "hideDialog");
     EXPECT_FALSE(panel->loggingOut());
     snapshot(std::string("after_logout_") + c.name);
@@ -238,7 +238,7 @@ TEST_P(Logout, ResetsOnlyWhenEveryUploadSucceeded) {
     bridge().clear();
     wait(0.3); // the first question has faded
     logOut(panel);
-    frames(1);
+    frames(3);
     EXPECT_TRUE(toasts().empty());
     EXPECT_EQ(ServiceOperations::userId(), "");
     EXPECT_EQ(store().getInt(profile::MYDIAMOND, -1), 0);
@@ -272,14 +272,16 @@ TEST_F(SettingsScreens, LogInFromThePanelThenLogOutWithTheReset) {
     EXPECT_FALSE(panel->getLoginPage()->isVisible());
     EXPECT_EQ(panel->getAccountLabel()->getString(), me.email);
     EXPECT_EQ(panel->getNicknameLabel()->getString(), "昵称  :  " + me.nickname);
-    EXPECT_EQ(store().getInt(profile::MYSCORE, 0), 0); // the download writes only what the account holds
+    // The device holds exactly what the account holds, its best included.
+    EXPECT_EQ(store().getInt(profile::MYSCORE, -1), me.score);
+    EXPECT_EQ(store().getInt(profile::MYKILL, -1), me.kills);
     Json::Value dump = snapshot("02_account_page");
     EXPECT_EQ(nodesWithText(dump, me.email).size(), 1u);
     wait(1.2); // long enough for a scene change to have happened
     EXPECT_EQ(glen::Director::getInstance()->getRunningScene(), shown_.get());
 
     logOut(panel);
-    frames(1);
+    frames(3);
     EXPECT_EQ(ServiceOperations::userId(), "");
     EXPECT_EQ(store().getInt(profile::MYDIAMOND, -1), 0);
     EXPECT_TRUE(panel->getLoginPage()->isVisible());

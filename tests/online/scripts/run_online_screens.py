@@ -147,9 +147,10 @@ def main():
     check(float(p.get("INSTALLVALUE", 1)) == 0.0, "INSTALLVALUE is %r" % p.get("INSTALLVALUE"))
     check(str(p.get("userID", "")) == "11", "not signed in again: userID %r" % p.get("userID"))
     check([str(p.get(k)) for k in ("SKILL1", "SKILL2", "SKILL3")] == ["6", "5", "4"], "skills not reset")
-    # The logout uploaded the first road's diamonds before the reset, and the
-    # second login brought them back.
-    check(str(p.get("MYDIAMOND")) == "5000", "MYDIAMOND is %r after logging in again" % p.get("MYDIAMOND"))
+    # The seeded account holds no diamonds: the first login made the device
+    # hold none (not the first-run 5000), the logout uploaded none, and the
+    # second login brought none back.
+    check(str(p.get("MYDIAMOND")) == "0", "MYDIAMOND is %r after logging in again" % p.get("MYDIAMOND"))
     check("ready to login!!!! name:player11@seed.cn" in game_text, "no login from the panel in the game log")
     check("clearAccountData" in game_text, "no reset in the game log")
     check(PASSWORD not in game_text, "the password is in the game log")

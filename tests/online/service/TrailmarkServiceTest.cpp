@@ -166,10 +166,11 @@ TEST_F(TrailmarkService, RegisterLoginAndDownloadAFreshAccount) {
     const std::string pets = recordFileText("pet", 2);
     writeFile(writableFile(RecordFiles::kPetFile), pets);
     ASSERT_TRUE(download(true));
-    // A new account knows nothing: no value, no file, no tutorial flag changes.
-    EXPECT_EQ(store().getInt(profile::HEROLV, 0), 2);
+    // A new account holds nothing: the device holds what a new game holds,
+    // and no tutorial flag changes.
+    EXPECT_EQ(store().getInt(profile::HEROLV, -1), 0);
     EXPECT_FALSE(store().getBool(profile::oldUser, false));
-    EXPECT_EQ(slurp(writableFile(RecordFiles::kPetFile)), pets);
+    EXPECT_EQ(slurp(writableFile(RecordFiles::kPetFile)), slurp(resources / RecordFiles::kPetOriginalFile));
     EXPECT_TRUE(logged("onGetPetDataCallback = NULL"));
     EXPECT_EQ(toasts(), (std::vector<std::string>{"注册成功", "该用户名已存在", "登陆失败,请检查账号或密码是否有误", "登陆成功"}));
     expectNoSecretLogged(password);

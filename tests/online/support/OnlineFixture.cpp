@@ -28,6 +28,9 @@ void OnlineFixture::SetUp() {
     fs::create_directories(writable);
     glen::FileUtils::instance().setSearchPaths({resources.string()});
     glen::FileUtils::instance().setWritablePath(writable.string());
+    // The factory copies a new account's record files come from.
+    writeFile(resources / "petdataOriginal.xml", recordFileText("pet", 1));
+    writeFile(resources / "itemdataOriginal.xml", recordFileText("item", 1));
 
     auto bridge = std::make_unique<RecordingHostBridge>();
     bridge_ = bridge.get();

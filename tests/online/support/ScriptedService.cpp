@@ -44,6 +44,7 @@ ScriptedService::ScriptedService(Options options) {
         release_.wait_for(lock, 20s, [&] { return stopping_ || !held_[method]; });
         auto found = replies_.find(method);
         Reply reply = found != replies_.end() ? found->second
+                      : responder_            ? responder_(method, r)
                       : everyMethod_          ? *everyMethod_
                                               : Reply{500, fault("unknown method")};
         if (reply.delay.count() > 0) {
@@ -116,6 +117,11 @@ void ScriptedService::release(const std::string& method) {
     release_.notify_all();
 }
 
+void ScriptedService::respondWith(Responder responder) {
+    std::lock_guard lock(mutex_);
+    responder_ = std::move(responder);
+}
+
 void ScriptedService::scriptEveryMethod(Reply reply) {
     std::lock_guard lock(mutex_);
     everyMethod_ = std::move(reply);
@@ -139,6 +145,14 @@ std::string ScriptedService::answer(const std::string& method, const std::string
            method + "Response xmlns=\"http://trailmark.marbleglen.local/\"><" + method + "Result>" +
            escapeText(result) + "</" + method + "Result></" + method +
            "Response></soap:Body></soap:Envelope>";
+}
+
+std::string ScriptedService::userInfo(const std::string& members) {
+    std::string json = "{" + members;
+    for (const char* field : {"MYDIAMOND", "ZOBEAN", "PETNUM", "MYEXP", "HEROLV", "DOUBLECOIN", "DOUBLEEXP", "LOTTERYNUM"})
+        if (members.find("\"" + std::string(field) + "\"") == std::string::npos)
+            json += std::string(json.size() > 1 ? "," : "") + "\"" + field + "\":0";
+    return json + "}";
 }
 
 std::string ScriptedService::fault(const std::string& text) {

@@ -48,6 +48,11 @@ public:
     void script(const std::string& method, Reply reply);
     // The answer of every method that has no script of its own.
     void scriptEveryMethod(Reply reply);
+    // Answers computed from each request (a service that keeps state), for
+    // the methods without a script of their own. Runs on the service's
+    // thread, one request at a time.
+    using Responder = std::function<Reply(const std::string& method, const Received& request)>;
+    void respondWith(Responder responder);
     // The method holds its answer until the service stops.
     void stall(const std::string& method);
     // The method holds its scripted answer until released, so a test can
@@ -60,6 +65,9 @@ public:
 
     // The service's envelope with `result` as the result element's text (escaped).
     static std::string answer(const std::string& method, const std::string& result);
+    // A GetUserInfo result: the eight account values, 0 unless `members`
+    // (JSON members such as "\"MYDIAMOND\":7") gives them.
+    static std::string userInfo(const std::string& members = "");
     // A SOAP 1.1 Fault, as sent with status 500.
     static std::string fault(const std::string& text);
 
@@ -86,6 +94,7 @@ private:
     bool stopping_ = false;
     std::map<std::string, Reply> replies_;
     std::optional<Reply> everyMethod_;
+    Responder responder_;
     std::map<std::string, bool> stalled_;
     std::map<std::string, bool> held_;
     std::vector<Received> received_;
