@@ -24,8 +24,8 @@ AndroidHost::AndroidHost(int width, int height) {
 
 AndroidHost::~AndroidHost() {
     // Textures belong to this host's renderer: they and the scenes that draw
-    // them go before it does.
-    Engine::current().releaseSurface();
+    // them go before it does (unless the engine has already gone, taking them).
+    if (EngineContext::peek()) Engine::current().releaseSurface();
     renderer_.reset();
     if (surface_) SDL_FreeSurface(surface_);
 }
