@@ -334,13 +334,14 @@ TEST_F(LeaderboardScreens, NicknameOverlayRenamesUpToTenCharactersAndSendsNothin
     EXPECT_EQ(board->getNicknameText()->getString(), ten);
     EXPECT_EQ(board->getOverlay(), nullptr);
 
-    // A name the service refuses (only spaces) changes nothing.
+    // A name the service refuses (only spaces) changes nothing; its reason
+    // says why.
     tapNode(firstItem(board->getChangeNameMenu()));
     frames(1);
     board->getNameBox()->setText("   ");
     tapNode(firstItem(board->getOverlayMenu()));
     frames(2);
-    EXPECT_EQ(toasts().back(), "修改失败，请重试");
+    EXPECT_EQ(toasts().back(), "名字含有无法显示的字符");
     EXPECT_EQ(store().getString(profile::nickname, ""), ten);
     EXPECT_EQ(board->getNicknameText()->getString(), ten);
     EXPECT_EQ(board->getOverlay(), nullptr);
