@@ -250,7 +250,10 @@ def gift_fixture(data, ctx):
 
 
 def logout_fixture(data, ctx):
-    uid, token = ctx.shared_account("logout")
+    # An account of its own for every boundary: the walk's uploads move the
+    # account's revision, and a trial that found it moved by another would
+    # reload the account instead of logging out.
+    uid, token = ctx.run.service.account(f"logout{ctx.serial()}@crash.example")
     signed_in(data, uid, token, "logout@crash.example")
     write_profile(data, {"MYDIAMOND": (INT, 7777), "MYZOBEAN": (INT, 3), "MYEXP": (INT, 40), "HEROLV": (INT, 1),
                          "DOUBLECOIN": (INT, 2), "DOUBLEEXP": (INT, 9), "LOTTERYNUM": (INT, 3),
@@ -357,7 +360,7 @@ ACTIONS = [
            fixture=download_fixture, service=True),
     Action("logout reset",
            lambda ctx: TO_MAP + ["tap 555 70", "wait 0.8", "tap 320 401", "wait 0.4", CONFIRM, "wait 2", "quit"],
-           signed_out_rule, fixture=logout_fixture, service=True),
+           signed_out_rule, fixture=logout_fixture, service=True, per_boundary_fixture=True),
     Action("first-run copy",
            lambda ctx: FIRST_PRESS,
            both_or_neither(FIRST_RUN_KEYS, ["petdata.xml", "itemdata.xml", "petdataOriginal.xml",
@@ -498,6 +501,8 @@ class Run:
         own = Context(self, ctx.action)
         own.__dict__.update({k: v for k, v in ctx.__dict__.items() if k != "account"})
         ctx.action.fixture(data, own)
+        # What this boundary's walk starts from is its own fixture's state.
+        own.snapshot = State(data)
         return own
 
     def boundary(self, ctx, k):
