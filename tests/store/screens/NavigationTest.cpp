@@ -10,6 +10,7 @@
 
 #include "board/GameMain.h"
 #include "core/Log.h"
+#include "director/Director.h"
 #include "map/ComicScene.h"
 #include "online/GonggaoLayer.h"
 #include "online/InstallLayer_one.h"
@@ -78,17 +79,19 @@ TEST_F(NavigationTest, EveryPopupRouteAddsItsScreenOverTheParent) {
     }
 }
 
-TEST_F(NavigationTest, EverySceneRouteBuildsItsScreen) {
+TEST_F(NavigationTest, EverySceneRouteReplacesTheRunningSceneWithItsScreen) {
     const std::vector<Route> routes{
         {Screen::WorldMap, 0, is<LevelScene>},  {Screen::Squad, 0, is<ConfigScene>}, {Screen::Comic, 0, is<ComicScene>},
         {Screen::LuckyWheel, 0, is<Turntable>}, {Screen::Battle, 0, is<GameMain>},
     };
     for (const Route& r : routes) {
         SCOPED_TRACE(Navigation::name(r.screen));
-        auto scene = Navigation::scene(r.screen);
-        ASSERT_TRUE(scene);
-        ASSERT_EQ(scene->getChildrenCount(), 1u);
-        EXPECT_TRUE(r.builds(scene->getChildren()[0].get()));
+        ASSERT_TRUE(Navigation::replaceScene(r.screen));
+        wait(1.5); // the 1-second fade has ended
+        glen::Scene* running = glen::Director::getInstance()->getRunningScene();
+        ASSERT_NE(running, nullptr);
+        ASSERT_EQ(running->getChildrenCount(), 1u);
+        EXPECT_TRUE(r.builds(running->getChildren()[0].get()));
     }
 }
 
