@@ -23,8 +23,7 @@
 #include "scene/ParticleSystem.h"
 #include "scene/ProgressTimer.h"
 #include "shell/Audio.h"
-#include "store/ShopLayer.h"
-#include "store/StoreScreens.h"
+#include "widgets/Navigation.h"
 #include "storage/KeyValueStore.h"
 #include "ui/Menu.h"
 #include "combat/BattleScreens.h"
@@ -373,7 +372,7 @@ void GameLayer::onTouch() {
     // A shop opened during the entrance holds the fight until it closes; its
     // close starts the enemy's timer (overPause).
     for (const auto& child : getChildren())
-        if (auto* shop = dynamic_cast<ShopLayer*>(child.get()); shop && !shop->isClosing()) return;
+        if (Navigation::isOpen(Screen::Shop, child.get())) return;
     schedule("EnemyAttack", [this](float) { EnemyAttack(); }, GameData::shareGameData()->enemydata.speed);
 }
 
@@ -699,7 +698,7 @@ void GameLayer::addPauseLayer() {
 bool GameLayer::addBattleShop() {
     // The battle's shop resumes the fight (overPause) when it closes.
     logEvent("battle shop");
-    return storeScreens::openShop(this, storeScreens::kShopBattle, 999);
+    return Navigation::openPopup(Screen::Shop, this, 999, kShopBattle);
 }
 void GameLayer::addNewbie2() { BattleTutorial::addNewbie2(*this); }
 void GameLayer::addNewbie3() { BattleTutorial::addNewbie3(*this); }

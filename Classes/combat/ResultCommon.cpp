@@ -8,12 +8,9 @@
 #include "core/Log.h"
 #include "data/GameData.h"
 #include "director/Director.h"
-#include "director/TransitionFade.h"
-#include "store/StoreScreens.h"
 #include "ui/Menu.h"
 
-#include "map/LevelScene.h"
-#include "online/RankingLayer.h"
+#include "widgets/Navigation.h"
 #include "scene/Sprite.h"
 #include "widgets/MenuScaleItem.h"
 
@@ -38,20 +35,15 @@ Menu* addMenu(Node* parent, int z, int priority) {
 
 void goToWorldMap(bool nextPlay) {
     GameData::shareGameData()->g_nextPlay = nextPlay;
-    Ptr<Scene> next = LevelScene::scene();
-    if (!next) {
-        glen::log("the world map could not be built");
-        return;
-    }
-    Director::getInstance()->replaceScene(TransitionFade::create(1.0f, next.get()).get());
+    Navigation::replaceScene(Screen::WorldMap);
 }
 
 void openLeaderboard(Node* on, int type) {
     if (!on) return;
-    if (auto board = RankingLayer::create(type)) on->addChild(board.get(), kLeaderboardZ);
+    if (auto board = Navigation::popup(Screen::Leaderboard, on, type)) on->addChild(board.get(), kLeaderboardZ);
 }
 
-bool openShop(Node* on, int mode, int z) { return storeScreens::openShop(on, mode, z); }
+bool openShop(Node* on, int mode, int z) { return Navigation::openPopup(Screen::Shop, on, z, mode); }
 
 void enableBackKey(Node* node) {
     if (auto* layer = dynamic_cast<Layer*>(node)) layer->setKeypadEnabled(true);

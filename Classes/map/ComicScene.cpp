@@ -1,7 +1,8 @@
 #include "map/ComicScene.h"
 
 #include "map/LevelScene.h"
-#include "map/ScreenLinks.h"
+#include "widgets/Navigation.h"
+#include "widgets/ScreenHelpers.h"
 
 #include "data/GameData.h"
 #include "data/ProfileKeys.h"
@@ -175,5 +176,5 @@ void ComicScene::callbackFunc(float) {
     data->readEnemyJson();
     data->randEnemyData();
     data->g_catchRate = 100;
-    screens::replaceWithFade(screens::battleScene().get());
+    Navigation::replaceScene(Screen::Battle);
 }

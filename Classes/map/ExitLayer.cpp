@@ -2,7 +2,8 @@
 
 #include "actions/Actions.h"
 #include "director/Director.h"
-#include "map/ScreenLinks.h"
+#include "widgets/Navigation.h"
+#include "widgets/ScreenHelpers.h"
 #include "scene/LabelTTF.h"
 #include "ui/Menu.h"
 #include "widgets/PictureButton.h"

@@ -7,20 +7,18 @@
 #include "data/GameData.h"
 #include "data/ProfileKeys.h"
 #include "director/Director.h"
+#include "notify/NotificationCenter.h"
 #include "map/ExitLayer.h"
 #include "map/HelpLayer.h"
 #include "widgets/CountUp.h"
-#include "map/ScreenLinks.h"
+#include "widgets/Navigation.h"
+#include "widgets/ScreenHelpers.h"
 #include "map/SearchScene.h"
-#include "online/GonggaoLayer.h"
-#include "online/InstallLayer_one.h"
 #include "online/MapEntrySync.h"
-#include "online/RanklevelLayer.h"
 #include "shell/Audio.h"
 #include "shell/HostBridge.h"
-#include "squad/ConfigScene.h"
 #include "storage/KeyValueStore.h"
-#include "store/StoreScreens.h"
+#include "data/ClaimedPacks.h"
 #include "ui/MenuItemSprite.h"
 #include "widgets/PictureButton.h"
 
@@ -71,7 +69,7 @@ void LevelScene::sendEntryRequests() {
     MapEntrySync::Hooks hooks;
     hooks.giftOffered = [this] {
         // A pack already claimed in this launch is not offered again.
-        if (giftGlow) giftGlow->setVisible(storeScreens::dropClaimedOffers());
+        if (giftGlow) giftGlow->setVisible(ClaimedPacks::dropClaimedOffers());
     };
     hooks.showBulletin = [this] { scheduleOnce("oneGonggao", [this](float) { oneGonggao(); }, 0); };
     MapEntrySync::send(this, std::move(hooks));
@@ -81,6 +79,9 @@ bool LevelScene::init() {
     if (!Layer::init()) return false;
     // The entry requests go out before the screen is built.
     sendEntryRequests();
+    NotificationCenter::shared().addObserver(this, ClaimedPacks::kAllClaimed, [this](Ref*) {
+        if (giftGlow) giftGlow->setVisible(false);
+    });
 
     GameData* data = GameData::shareGameData();
     const Size win = Director::getInstance()->getVisibleSize();
@@ -94,7 +95,7 @@ bool LevelScene::init() {
     data->g_wjms = false;
     cloudAX = cloudBX = 640.0f;
 
-    // 2-3. Background and mountains; the VIP crown (its button joins the main menu).
+    // Background and mountains; the VIP crown (its button joins the main menu).
     if (auto bg = Sprite::create("levelBG.png")) {
         bg->setPosition(W / 2, H / 2);
         addChild(bg.get(), 0);
@@ -133,10 +134,10 @@ bool LevelScene::init() {
     areaHighlight->setVisible(false);
     addChild(areaHighlight.get(), 0);
 
-    // 7-8. Area buttons and their locks.
+    // Area buttons and their locks.
     buildAreaButtons(heroLevel);
 
-    // 9-11. Mode buttons, top bar and main menu.
+    // Mode buttons, top bar and main menu.
     buildMenus();
 
     // The plaque naming the chosen area unfolds from zero height when one is picked.
@@ -197,6 +198,8 @@ void LevelScene::showAreaHint(float y) {
         RepeatForever::create(Sequence::create(ScaleTo::create(0.6, 1.08f), ScaleTo::create(0.6, 1.0f))).get());
     addChild(areaHint.get(), 800);
 }
+
+LevelScene::~LevelScene() { NotificationCenter::shared().removeAllObservers(this); }
 
 void LevelScene::onExit() {
     setKeypadEnabled(false);
@@ -433,9 +436,7 @@ void LevelScene::wjmsPlayCallback() {
     // is built: they are set first.
     GameData::shareGameData()->g_wjms = true;
     findEnemyPet();
-    auto battle = screens::battleScene();
-    if (!battle) return;
-    screens::replaceWithFade(battle.get());
+    Navigation::replaceScene(Screen::Battle);
 }
 
 void LevelScene::findEnemyPet() {
@@ -476,47 +477,38 @@ void LevelScene::NewbieCallback() {
 }
 
 // The top bar opens the plain shop over whichever layer carries the bar.
-void LevelScene::topCallback1(Node* owner) { storeScreens::openShop(owner, storeScreens::kShopPlain, 999); }
-void LevelScene::topCallback2(Node* owner) { storeScreens::openShop(owner, storeScreens::kShopPlain, 999); }
-void LevelScene::topCallback3(Node* owner) { storeScreens::openShop(owner, storeScreens::kShopPlain, 999); }
+void LevelScene::topCallback1(Node* owner) { Navigation::openPopup(Screen::Shop, owner, 999, kShopPlain); }
+void LevelScene::topCallback2(Node* owner) { Navigation::openPopup(Screen::Shop, owner, 999, kShopPlain); }
+void LevelScene::topCallback3(Node* owner) { Navigation::openPopup(Screen::Shop, owner, 999, kShopPlain); }
 void LevelScene::menuMenuCallback1() { openSquad(1); }
 void LevelScene::menuMenuCallback2() { openSquad(2); }
 void LevelScene::menuMenuCallback3() { openSquad(3); }
 
 void LevelScene::openSquad(int tab) {
     GameData::shareGameData()->g_configTab = tab;
-    screens::replaceWithFade(ConfigScene::scene().get());
+    Navigation::replaceScene(Screen::Squad);
 }
-void LevelScene::libaoCallback() { storeScreens::openGiftPanel(this); }
-void LevelScene::VIPCallback() { storeScreens::openVipCards(this); }
+void LevelScene::libaoCallback() { Navigation::openPopup(Screen::GiftPanel, this, 999); }
+void LevelScene::VIPCallback() { Navigation::openPopup(Screen::VipCards, this, 999); }
 
 void LevelScene::menuMenuCallback4() {
     GameData::shareGameData()->g_configTab = 4;
-    if (auto panel = InstallLayer_one::create()) addChild(panel.get(), 999);
+    if (auto panel = Navigation::popup(Screen::Settings, this)) addChild(panel.get(), 999);
 }
 
 void LevelScene::gonggaoCallback() {
-    if (auto board = GonggaoLayer::create()) addChild(board.get(), 999);
+    if (auto board = Navigation::popup(Screen::Bulletin, this)) addChild(board.get(), 999);
 }
 
 void LevelScene::bangzhuCallback() {
-    if (auto board = RanklevelLayer::create()) addChild(board.get(), 999);
+    if (auto board = Navigation::popup(Screen::LevelRanks, this)) addChild(board.get(), 999);
 }
 
 void LevelScene::oneGonggao() {
     // Once per launch: a second bulletin answer (another visit of the map)
     // while the board is still up, or after it was closed, opens nothing.
     if (!GameData::shareGameData()->g_showBulletin) return;
-    for (const auto& child : getChildren())
-        if (auto* board = dynamic_cast<GonggaoLayer*>(child.get()); board && board->isLaunchShowing()) return;
-    auto board = GonggaoLayer::create();
-    if (!board) return;
-    // A bulletin with no readable entry (not XML, or empty) would open an empty board.
-    if (board->entries().empty()) {
-        glen::log("bulletin: no entry to show at launch");
-        return;
-    }
-    addChild(board.get(), 9999);
+    if (auto board = Navigation::popup(Screen::LaunchBulletin, this)) addChild(board.get(), 9999);
 }
 
 void LevelScene::keyBackClicked() {

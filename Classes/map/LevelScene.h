@@ -24,6 +24,7 @@ public:
     static glen::Ptr<glen::Scene> scene();
     static glen::Ptr<LevelScene> create();
     bool init() override;
+    ~LevelScene() override;
     void onExit() override;
 
     // Area and mode buttons.

@@ -8,7 +8,8 @@
 #include "data/GameData.h"
 #include "data/ProfileKeys.h"
 #include "director/Director.h"
-#include "map/ScreenLinks.h"
+#include "widgets/Navigation.h"
+#include "widgets/ScreenHelpers.h"
 #include "shell/Audio.h"
 #include "storage/KeyValueStore.h"
 #include "widgets/PictureButton.h"
@@ -169,7 +170,7 @@ void SearchScene::buzuoCallBack(MenuItem* button) {
     store().setBool(profile::ISCATCH, !normal);
 }
 
-void SearchScene::menuMainCallback() { screens::replaceWithFade(screens::battleScene().get()); }
+void SearchScene::menuMainCallback() { Navigation::replaceScene(Screen::Battle); }
 
 void SearchScene::resumeCallback() { close(); }
 

@@ -1,6 +1,6 @@
 #include "online/AccountForm.h"
 
-#include "map/ScreenLinks.h"
+#include "widgets/ScreenHelpers.h"
 #include "shell/HostBridge.h"
 #include "scene/LabelTTF.h"
 #include "scene/Sprite.h"

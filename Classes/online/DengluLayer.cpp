@@ -2,10 +2,8 @@
 
 #include "online/AccountForm.h"
 
-#include "map/ComicScene.h"
-#include "map/LevelScene.h"
-#include "map/ScreenLinks.h"
-#include "squad/JueseLayer.h"
+#include "widgets/Navigation.h"
+#include "widgets/ScreenHelpers.h"
 
 #include "data/ProfileKeys.h"
 
@@ -197,7 +195,7 @@ void DengluLayer::guessLoinCallback() {
     if (sceneChanging_ || isClosing()) return;
     if (store().getBool(profile::firstHero, false)) {
         sceneChanging_ = true;
-        screens::replaceWithFade(LevelScene::scene().get());
+        Navigation::replaceScene(Screen::WorldMap);
         return;
     }
     markSignedInOnce();
@@ -221,7 +219,7 @@ void DengluLayer::onDownloadFinished(bool succeeded) {
     if (!succeeded) return;
     if (store().getBool(profile::firstHero, false)) {
         sceneChanging_ = true;
-        screens::replaceWithFade(LevelScene::scene().get());
+        Navigation::replaceScene(Screen::WorldMap);
         return;
     }
     markSignedInOnce();
@@ -230,7 +228,7 @@ void DengluLayer::onDownloadFinished(bool succeeded) {
         return;
     }
     sceneChanging_ = true;
-    screens::replaceWithFade(ComicScene::scene().get());
+    Navigation::replaceScene(Screen::Comic);
 }
 
 void DengluLayer::leaveForHeroLook() {
@@ -242,7 +240,7 @@ void DengluLayer::popupDidClose() {
     if (leave_ != Leave::HeroLook) return;
     Node* below = getParent();
     if (!below) return;
-    if (auto choice = JueseLayer::create()) below->addChild(choice.get(), kHeroLookZ);
+    if (auto choice = Navigation::popup(Screen::HeroLook, below)) below->addChild(choice.get(), kHeroLookZ);
 }
 
 void DengluLayer::editBoxEditingDidBegin(EditBox*) { glen::log("start edit"); }

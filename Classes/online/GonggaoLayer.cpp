@@ -8,7 +8,7 @@
 #include "online/HttpUtils.h"
 #include "director/Director.h"
 #include "scene/LabelTTF.h"
-#include "store/StoreScreens.h"
+#include "widgets/Navigation.h"
 #include "widgets/MenuScaleItem.h"
 
 using namespace glen;
@@ -53,6 +53,20 @@ std::string fitWithEllipsis(const std::string& text, float width, float maxHeigh
 }
 
 } // namespace
+
+Ptr<GonggaoLayer> GonggaoLayer::launchBoard(const Node* over) {
+    if (over)
+        for (const auto& child : over->getChildren())
+            if (auto* board = dynamic_cast<GonggaoLayer*>(child.get()); board && board->isLaunchShowing()) return {};
+    auto board = create();
+    if (!board) return {};
+    // A bulletin with no readable entry (not XML, or empty) would open an empty board.
+    if (board->entries().empty()) {
+        glen::log("bulletin: no entry to show at launch");
+        return {};
+    }
+    return board;
+}
 
 bool GonggaoLayer::init() {
     Options options;
@@ -185,5 +199,5 @@ void GonggaoLayer::popupDidClose() {
     // launch do not open the board again. The gift packs follow it.
     data->g_showBulletin = false;
     glen::log("bulletin: the launch-time showing is closed");
-    storeScreens::openGiftPanel(getParent(), kGiftPanelZ);
+    Navigation::openPopup(Screen::GiftPanel, getParent(), kGiftPanelZ);
 }

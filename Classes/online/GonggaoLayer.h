@@ -25,6 +25,9 @@ public:
     static constexpr size_t kMaxEntryCharacters = 400;
 
     static glen::Ptr<GonggaoLayer> create() { return glen::makeRef<GonggaoLayer>(); }
+    // The board the map opens once per launch over `over`: none while a
+    // launch-time board is up there, or when the bulletin has no entry.
+    static glen::Ptr<GonggaoLayer> launchBoard(const glen::Node* over);
     bool init() override;
     ~GonggaoLayer() override;
 

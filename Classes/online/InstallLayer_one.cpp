@@ -11,7 +11,7 @@
 #include "data/ProfileKeys.h"
 #include "data/RecordFiles.h"
 #include "director/Director.h"
-#include "map/ScreenLinks.h"
+#include "widgets/ScreenHelpers.h"
 #include "online/HttpUtils.h"
 #include "online/ServiceOperations.h"
 #include "storage/KeyValueStore.h"

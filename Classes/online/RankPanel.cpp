@@ -5,7 +5,7 @@
 #include "data/ProfileKeys.h"
 #include "director/Director.h"
 #include "online/AccountWrites.h"
-#include "online/DrawableName.h"
+#include "widgets/DrawableName.h"
 #include "online/HttpUtils.h"
 #include "online/ServiceOperations.h"
 #include "storage/KeyValueStore.h"

@@ -9,7 +9,8 @@
 #include "shell/LaunchOptions.h"
 #include "shell/MenuGameScene.h"
 #include "storage/KeyValueStore.h"
-#include "store/StoreScreens.h"
+#include "store/Turntable.h"
+#include "widgets/Navigation.h"
 
 namespace {
 
@@ -29,8 +30,8 @@ glen::Ptr<glen::Scene> LaunchOptions::firstScene() const {
         // The wheel as the item bag opens it, on a prepared installation, with
         // the weights fetched from the service as the map does on entry.
         MenuGameScene::firstRunSetUp();
-        storeScreens::fetchWheelWeights();
-        return storeScreens::wheelScene();
+        Turntable::fetchWeights();
+        return Navigation::scene(Screen::LuckyWheel);
     }
     // A battle needs what the title's first press prepares: the starting
     // profile, the record files and pet 0.

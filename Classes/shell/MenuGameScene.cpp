@@ -13,7 +13,7 @@
 #include "director/Director.h"
 #include "map/ExitLayer.h"
 #include "map/LevelScene.h"
-#include "map/ScreenLinks.h"
+#include "widgets/ScreenHelpers.h"
 #include "online/DengluLayer.h"
 #include "render/SpriteFrameCache.h"
 #include "render/TextureCache.h"

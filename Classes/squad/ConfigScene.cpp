@@ -7,12 +7,12 @@
 #include "data/GameData.h"
 #include "data/ProfileKeys.h"
 #include "director/Director.h"
-#include "map/ScreenLinks.h"
+#include "widgets/Navigation.h"
+#include "widgets/ScreenHelpers.h"
 #include "shell/Audio.h"
 #include "squad/CwjhLayer.h"
 #include "squad/CwpzLayer.h"
 #include "squad/JspzLayer.h"
-#include "squad/SquadLinks.h"
 #include "squad/WplLayer.h"
 #include "storage/KeyValueStore.h"
 #include "ui/Menu.h"
@@ -176,7 +176,7 @@ void ConfigScene::choiceLayer(MenuItem* sender) {
     showPanel(selectedTab);
 }
 
-void ConfigScene::shopCallback(MenuItem* sender) { squadlinks::openShop(this, sender ? sender->getTag() : 3); }
+void ConfigScene::shopCallback(MenuItem* sender) { Navigation::openPopup(Screen::Shop, this, 999, kShopPlain); }
 
 void ConfigScene::leave(bool adventure) {
     if (leaving) return;
@@ -189,7 +189,7 @@ void ConfigScene::leave(bool adventure) {
     }
     data->g_nextPlay = adventure;
     setKeypadEnabled(false);
-    squadlinks::backToMap();
+    Navigation::replaceScene(Screen::WorldMap);
 }
 
 void ConfigScene::menuPlayCallback(MenuItem*) { leave(true); }

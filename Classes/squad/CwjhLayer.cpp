@@ -10,7 +10,7 @@
 #include "data/GameData.h"
 #include "data/ProfileKeys.h"
 #include "director/Director.h"
-#include "map/ScreenLinks.h"
+#include "widgets/ScreenHelpers.h"
 #include "shell/Audio.h"
 #include "squad/CwpzLayer.h"
 #include "storage/KeyValueStore.h"

@@ -2,8 +2,8 @@
 
 #include "data/GameData.h"
 #include "director/Director.h"
-#include "map/ScreenLinks.h"
-#include "online/DrawableName.h"
+#include "widgets/DrawableName.h"
+#include "widgets/ScreenHelpers.h"
 #include "squad/ConfigBasic.h"
 #include "squad/CwpzLayer.h"
 

@@ -7,7 +7,7 @@
 #include "data/GameData.h"
 #include "data/ProfileKeys.h"
 #include "director/Director.h"
-#include "map/ScreenLinks.h"
+#include "widgets/ScreenHelpers.h"
 #include "shell/Audio.h"
 #include "squad/SquadRules.h"
 #include "storage/KeyValueStore.h"

@@ -1,7 +1,7 @@
 #include "squad/JueseLayer.h"
 
-#include "map/ComicScene.h"
-#include "map/ScreenLinks.h"
+#include "widgets/Navigation.h"
+#include "widgets/ScreenHelpers.h"
 
 #include "data/ProfileKeys.h"
 
@@ -76,5 +76,5 @@ void JueseLayer::choiceback(MenuItem* sender) {
 void JueseLayer::menuMainCallback(MenuItem*) {
     if (leaving_) return;
     leaving_ = true;
-    screens::replaceWithFade(ComicScene::scene().get());
+    Navigation::replaceScene(Screen::Comic);
 }

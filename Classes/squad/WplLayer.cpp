@@ -6,9 +6,9 @@
 #include "data/GameData.h"
 #include "data/ProfileKeys.h"
 #include "director/Director.h"
-#include "map/ScreenLinks.h"
+#include "widgets/Navigation.h"
+#include "widgets/ScreenHelpers.h"
 #include "shell/Audio.h"
-#include "squad/SquadLinks.h"
 #include "squad/SquadRules.h"
 #include "storage/KeyValueStore.h"
 #include "ui/Menu.h"
@@ -184,7 +184,7 @@ void WplLayer::jinengshiyongClick(MenuItem*) {
     // Every check comes before the item is spent: a refused use writes nothing.
     if (effect.family == ItemFamily::LuckyWheel) {
         Audio::sharedAudio()->playEffect("Sound/uplevel.mp3");
-        squadlinks::openLuckyWheel();
+        Navigation::replaceScene(Screen::LuckyWheel);
         return;
     }
     const squadrules::Caps caps = squadrules::capsFor(pet.level);

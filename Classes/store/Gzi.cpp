@@ -39,7 +39,7 @@ Gzi::Gzi(Sprite* parent, Zp_BoxData* box, int knownGrade, int knownTier) {
     const bool onCard = parent->getTag() == kPrizeCardTag;
     const bool pet = isPetCell(index);
 
-    // 1-2. Frame; a pet on the prize card takes its grade's colour.
+    // Frame; a pet on the prize card takes its grade's colour.
     std::string framePicture = box->highlighted ? "fangkuai1.png" : "fangkuai0.png";
     if (onCard && pet) {
         if (knownGrade >= 1 && knownGrade <= 3) {
@@ -56,7 +56,7 @@ Gzi::Gzi(Sprite* parent, Zp_BoxData* box, int knownGrade, int knownTier) {
     f->setPosition(box->position);
     const float fw = float(int(f->getContentSize().width)), fh = float(int(f->getContentSize().height));
 
-    // 4. The tier on the prize card.
+    // The tier on the prize card.
     int picture = pet ? petNumbers[petSlot(index)] : 0;
     if (onCard) {
         if (knownGrade == 0) (void)lrand48(); // the draw that goes with a fresh card
@@ -76,7 +76,7 @@ Gzi::Gzi(Sprite* parent, Zp_BoxData* box, int knownGrade, int knownTier) {
         }
     }
 
-    // 5. Content picture and caption.
+    // Content picture and caption.
     const Look& look = kLooks[index];
     auto content = pet ? Sprite::create("pet" + std::to_string(picture) + ".png") : Sprite::create(look.picture);
     if (content) {
@@ -93,7 +93,7 @@ Gzi::Gzi(Sprite* parent, Zp_BoxData* box, int knownGrade, int knownTier) {
         }
     }
 
-    // 6. Into the parent, tagged with the cell number.
+    // Into the parent, tagged with the cell number.
     f->setTag(index);
     parent->addChild(f.get(), 3);
 }

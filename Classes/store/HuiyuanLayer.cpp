@@ -3,7 +3,7 @@
 #include "core/Log.h"
 #include "data/ProfileKeys.h"
 #include "director/Director.h"
-#include "map/ScreenLinks.h"
+#include "widgets/ScreenHelpers.h"
 #include "scene/Sprite.h"
 #include "storage/KeyValueStore.h"
 #include "store/ShopLayer.h"

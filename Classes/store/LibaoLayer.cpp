@@ -2,7 +2,7 @@
 
 #include "data/GameData.h"
 #include "director/Director.h"
-#include "map/ScreenLinks.h"
+#include "widgets/ScreenHelpers.h"
 #include "scene/Sprite.h"
 #include "store/LibaoScroll.h"
 

@@ -3,7 +3,8 @@
 #include "core/Log.h"
 #include "data/GameData.h"
 #include "director/Director.h"
-#include "map/ScreenLinks.h"
+#include "data/ClaimedPacks.h"
+#include "widgets/ScreenHelpers.h"
 #include "online/HttpUtils.h"
 #include "online/PrizeClaims.h"
 #include "online/ServiceOperations.h"
@@ -11,7 +12,6 @@
 #include "scene/LabelTTF.h"
 #include "scene/Sprite.h"
 #include "store/LibaoScroll.h"
-#include "store/StoreScreens.h"
 
 using namespace glen;
 
@@ -131,7 +131,7 @@ void LibaoPack::resumeCallback() {
     }
     const std::string packId = *o.packId;
 
-    // 1. The prizes and the claim are one commit, made before the service
+    // The prizes and the claim are one commit, made before the service
     // hears of the claim: the claim is reported until the service has
     // recorded it, and the pack is not offered here again meanwhile.
     auto claim = glen::KeyValueStore::shared().transaction();
@@ -148,15 +148,15 @@ void LibaoPack::resumeCallback() {
         return;
     }
     claimed_ = true;
-    storeScreens::rememberClaimedPack(packId);
+    ClaimedPacks::remember(packId);
     for (int i = 0; i < 6; ++i)
         if ((*o.amounts)[i] != 0)
             glen::log("gift pack %s: item %d +%d", packId.c_str(), (*o.items)[i], (*o.amounts)[i]);
-    // 2. Close.
+    // Close.
     closePopup();
-    // 3. Tell the service.
+    // Tell the service.
     PrizeClaims::report(offerKind(pack_), packId);
-    // 4-5. The pack is gone; the map's glow goes out with the last one.
+    // The pack is gone; the map's glow goes out with the last one.
     *o.onOffer = false;
     if (owner_) owner_->packClaimed(pack_);
 }

@@ -4,8 +4,9 @@
 #include "data/GameData.h"
 #include "data/ProfileKeys.h"
 #include "director/Director.h"
-#include "map/LevelScene.h"
-#include "map/ScreenLinks.h"
+#include "data/ClaimedPacks.h"
+#include "notify/NotificationCenter.h"
+#include "widgets/ScreenHelpers.h"
 #include "scene/LabelTTF.h"
 #include "scene/Sprite.h"
 #include "storage/KeyValueStore.h"
@@ -14,7 +15,6 @@
 #include "store/Libao_huodong.h"
 #include "store/Libao_jieri.h"
 #include "store/Libao_meiri.h"
-#include "store/StoreScreens.h"
 #include "widgets/MenuScaleItem.h"
 #include "widgets/Toast.h"
 #include "widgets/PopupLayer.h"
@@ -49,14 +49,14 @@ Ptr<LibaoScroll> LibaoScroll::create() {
 
 bool LibaoScroll::packAvailable(int pack) {
     const LibaoPack::Offer o = LibaoPack::offer(pack);
-    return *o.onOffer && !storeScreens::packClaimedThisLaunch(*o.packId);
+    return *o.onOffer && !ClaimedPacks::claimedThisLaunch(*o.packId);
 }
 
 void LibaoScroll::initUI() {
     const Size win = Director::getInstance()->getWinSize();
     const float W = win.width, H = win.height;
 
-    // 1. Pack pictures and captions.
+    // Pack pictures and captions.
     for (int i = 0; i < 3; ++i) {
         const std::string n = std::to_string(i + 1);
         if (auto bag = Sprite::create("libao_bao_0" + n + ".png")) {
@@ -69,14 +69,14 @@ void LibaoScroll::initUI() {
         }
     }
 
-    // 2. Claim buttons.
+    // Claim buttons.
     auto claims = Menu::create();
     claims->setHandlerPriority(-165);
     claimMenu_ = claims.get();
     addChild(claims.get(), 20);
     for (int i = 0; i < 3; ++i) buildClaimButton(i);
 
-    // 3. The card list.
+    // The card list.
     auto view = makeList({563, 550}, {165, 660});
     Node* container = view->getContainer();
     view->setPosition(W / 20 - 20, 25);
@@ -160,13 +160,8 @@ void LibaoScroll::huodongCallback() { openPack(kEvent); }
 
 void LibaoScroll::packClaimed(int pack) {
     buildClaimButton(pack);
-    if (storeScreens::dropClaimedOffers()) return;
-    // The gift window's parent is the map: its gift button stops glowing.
-    for (Node* n = getParent(); n; n = n->getParent())
-        if (auto* map = dynamic_cast<LevelScene*>(n)) {
-            if (map->getGiftGlow()) map->getGiftGlow()->setVisible(false);
-            break;
-        }
+    if (ClaimedPacks::dropClaimedOffers()) return;
+    NotificationCenter::shared().postNotification(ClaimedPacks::kAllClaimed);
 }
 
 bool LibaoScroll::shownInList(Node* node) const {

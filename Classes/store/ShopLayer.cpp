@@ -5,7 +5,7 @@
 #include "data/GameData.h"
 #include "data/ProfileKeys.h"
 #include "director/Director.h"
-#include "map/ScreenLinks.h"
+#include "widgets/ScreenHelpers.h"
 #include "scene/LabelTTF.h"
 #include "scene/Sprite.h"
 #include "storage/KeyValueStore.h"
@@ -35,16 +35,16 @@ bool ShopLayer::initShop(int mode) {
     if (!ColorLayer::init({0, 0, 0, 160}, win.width, win.height)) return false;
     const float W = win.width, H = win.height;
 
-    // 1. State.
+    // State.
     openMode = mode;
 
-    // 2. Background.
+    // Background.
     if (auto bg = Sprite::create("shop_bg.png")) {
         bg->setPosition(W / 2, H / 2);
         addChild(bg.get());
     }
 
-    // 3. Close button.
+    // Close button.
     auto close = screens::pressButton("shop_button3.png", [this](MenuItem*) { resumeCallback(); });
     if (!close) return false;
     close->setPosition(585, 994);
@@ -53,7 +53,7 @@ bool ShopLayer::initShop(int mode) {
     closeMenu->setHandlerPriority(kMenuPriority);
     addChild(closeMenu.get(), 20);
 
-    // 4. Diamond packs.
+    // Diamond packs.
     auto packs = Menu::create();
     packs->setHandlerPriority(kMenuPriority);
     for (const Pack& p : kPacks) {
@@ -71,7 +71,7 @@ bool ShopLayer::initShop(int mode) {
     addChild(packs.get(), 20);
     addGuide(W / 2, 390);
 
-    // 5. The map's top bar. Its "+" badges look tappable: here, in the shop
+    // The map's top bar. Its "+" badges look tappable: here, in the shop
     // already, they say where more of each currency comes from.
     auto diamonds = screens::pressButton("level_diamond.png", [this](MenuItem*) { showToast(this, kMoreDiamonds); }, true);
     auto zobeans = screens::pressButton("level_zodou.png", [this](MenuItem*) { showToast(this, kMoreZobeans); }, true);
@@ -96,7 +96,7 @@ bool ShopLayer::initShop(int mode) {
     topBar_ = bar.get();
     addChild(bar.get(), 0);
 
-    // 6. Counters roll every frame.
+    // Counters roll every frame.
     scheduleUpdate();
     return true;
 }

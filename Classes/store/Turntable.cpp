@@ -10,12 +10,13 @@
 #include "data/GlobalInfo.h"
 #include "data/ProfileKeys.h"
 #include "director/Director.h"
-#include "map/ScreenLinks.h"
 #include "online/HttpUtils.h"
+#include "online/ServiceOperations.h"
 #include "render/TextureCache.h"
 #include "shell/Audio.h"
 #include "storage/KeyValueStore.h"
-#include "store/StoreScreens.h"
+#include "widgets/Navigation.h"
+#include "widgets/ScreenHelpers.h"
 #include "ui/MenuItemImage.h"
 
 using namespace glen;
@@ -78,12 +79,12 @@ bool Turntable::init() {
     if (!Layer::init()) return false;
     const int pending = profileStore().getInt(profile::WHEEL_PENDING, 0) - 1;
 
-    // 1. Odds, cursor and lap correction.
+    // Odds, cursor and lap correction.
     takeOdds();
     lapOffset = 0;
     cursorIndex = 0;
 
-    // 2. The four pets of the pet cells. A prize waiting to be collected keeps
+    // The four pets of the pet cells. A prize waiting to be collected keeps
     // the pets it was drawn with.
     if (pending < 0) drawPets();
 
@@ -95,7 +96,7 @@ bool Turntable::init() {
     for (const char* sound : {"Sound/Turntable_run.mp3", "Sound/Turntable_over.mp3", "Sound/uplevel.mp3"})
         Audio::sharedAudio()->preloadEffect(sound);
 
-    // 3-4. Background and ring.
+    // Background and ring.
     const Size vis = Director::getInstance()->getVisibleSize();
     auto bg = Sprite::create("Background.png");
     if (!bg) return false;
@@ -105,7 +106,7 @@ bool Turntable::init() {
     background_ = bg.get();
     buildRing();
 
-    // 5. Start and return buttons.
+    // Start and return buttons.
     const float c = float((int(background_->getContentSize().width) + 10) / 2);
     auto start = MenuItemImage::create("kaischouj0.png", "kaischouj1.png", [this](MenuItem*) { runPlay(); });
     auto back = MenuItemImage::create("fanhui.png", "fanhui.png", [this](MenuItem*) { returnPlay(); });
@@ -121,7 +122,7 @@ bool Turntable::init() {
     startMenu = menu.get();
     background_->addChild(menu.get(), 2);
 
-    // 6. The prize card, hidden between spins.
+    // The prize card, hidden between spins.
     auto card = Sprite::create("fangkuai0.png");
     if (!card) return false;
     card->setVisible(false);
@@ -129,7 +130,7 @@ bool Turntable::init() {
     prizeCard = card.get();
     addChild(card.get(), 4);
 
-    // 7. Spins left.
+    // Spins left.
     auto times = LabelTTF::create("", "bb1519.ttf", 40);
     times->setColor({255, 255, 255});
     times->setPosition(380, 440);
@@ -149,7 +150,7 @@ bool Turntable::init() {
 
 void Turntable::onEnter() {
     Layer::onEnter();
-    // 8. Touches: the prize card.
+    // Touches: the prize card.
     setTouchEnabled(true, 0, true);
     setKeypadEnabled(true);
 }
@@ -197,7 +198,7 @@ void Turntable::refreshTimes() {
 
 void Turntable::runPlay() {
     if (spinning_ || leaving_) return;
-    // 1. A ticket is needed.
+    // A ticket is needed.
     if (turntable_times <= 0) {
         HttpUtils::makeTextFun(L"没有可用的抽奖券");
         return;
@@ -213,19 +214,19 @@ void Turntable::runPlay() {
         return;
     }
 
-    // 2. Start.
+    // Start.
     Audio::sharedAudio()->playEffect("Sound/Turntable_run.mp3");
     prizeCard->setPosition(kPrizeX, 1400);
     stepCount = 0;
     stepTimes_.clear();
 
-    // 3-4. The draw and the length of the run.
+    // The draw and the length of the run.
     srand48(long(wallClock().seconds()));
     const long a = lrand48() % total;
     const int k = cellFor(oddsBounds, a);
     targetSteps = k + 1 + lapOffset + kRunSteps;
 
-    // 5. The ticket is spent, and the prize is the player's from now on: the
+    // The ticket is spent, and the prize is the player's from now on: the
     // two ticket counts and the pending prize are one commit.
     auto spend = profileStore().transaction();
     profileStore().setInt(profile::LOTTERYNUM, turntable_times - 1);
@@ -240,7 +241,7 @@ void Turntable::runPlay() {
         glen::log("lucky wheel: the spin could not be saved; no ticket is spent");
         return;
     }
-    // 6. Run: each step is due at a fixed game time from the start, so slow or
+    // Run: each step is due at a fixed game time from the start, so slow or
     // uneven frames delay a step by at most a frame and never the rest.
     spinning_ = true;
     spinElapsed_ = 0;
@@ -254,7 +255,7 @@ void Turntable::runPlay() {
 
 void Turntable::runAct(float dt) {
     const std::vector<int> ring = GlobalInfo::getInstance()->get_gizilist();
-    // 1. Move the highlight.
+    // Move the highlight.
     if (cursorIndex > 7) cursorIndex = 0;
     const int previous = cursorIndex == 0 ? 7 : cursorIndex - 1;
     changeBox(ring.size() == 8 ? ring[cursorIndex] : cursorIndex, true);
@@ -263,7 +264,7 @@ void Turntable::runAct(float dt) {
     spinElapsed_ += dt;
     stepTimes_.push_back(spinElapsed_);
 
-    // 2. The last step shows the prize.
+    // The last step shows the prize.
     stepCount += 1;
     if (stepCount == targetSteps) {
         lapOffset = 8 - (((stepCount - lapOffset) % 8 + 8) % 8);
@@ -271,7 +272,7 @@ void Turntable::runAct(float dt) {
         showPrize(cursorIndex - 1, false);
     }
 
-    // 3. The next step comes when it is due, whatever this one took.
+    // The next step comes when it is due, whatever this one took.
     unschedule("runAct");
     glen::log("------%f----times=%d-", dt, stepCount);
     if (stepCount < targetSteps) {
@@ -347,7 +348,7 @@ bool Turntable::touchBegan(const Touch& touch) {
 }
 
 void Turntable::collect() {
-    // 1. Put the card away.
+    // Put the card away.
     Audio::sharedAudio()->playEffect("Sound/uplevel.mp3");
     if (dimLayer) dimLayer->runAction(FadeTo::create(0.5, 0));
     prizeCard->stopAllActions();
@@ -363,7 +364,7 @@ void Turntable::collect() {
     auto collection = profileStore().transaction();
     profileStore().setInt(profile::WHEEL_CELL, cursorIndex);
 
-    // 2. The prize.
+    // The prize.
     GameData* d = GameData::shareGameData();
     const int type = prizeBox ? prizeBox->index : cursorIndex - 1;
     const bool ticket = type == 0;
@@ -409,7 +410,22 @@ void Turntable::returnPlay() {
     GameData* d = GameData::shareGameData();
     d->readWplJson(1);
     d->g_configTab = 3;
-    screens::replaceWithFade(storeScreens::wheelReturnScene().get());
+    // Back to the squad screen, which opens on the panel g_configTab names.
+    auto squad = Navigation::scene(Screen::Squad);
+    if (!squad) {
+        glen::log("the squad screen could not be built; the wheel returns to the map");
+        squad = Navigation::scene(Screen::WorldMap);
+    }
+    screens::replaceWithFade(squad.get());
 }
 
 void Turntable::keyBackClicked() { returnPlay(); }
+
+void Turntable::fetchWeights() {
+    HttpUtils::getInstance()->sendHttpRequest(
+        ServiceOperations::kGetDraw, ServiceOperations::getDrawBody(), nullptr,
+        [](glen::HttpClient*, glen::HttpResponse* response) {
+            if (!HttpUtils::answerSucceeded("onGetDrawCallback", response)) return;
+            ServiceOperations::applyDraw(HttpUtils::responseText(response));
+        });
+}

@@ -31,6 +31,9 @@ public:
 
     static glen::Ptr<glen::Scene> scene();
     static glen::Ptr<Turntable> create();
+    // Asks the service for the wheel's weights ("GetDraw") and stores them in
+    // the hub when they come; for a wheel opened without passing the map.
+    static void fetchWeights();
     bool init() override;
     void onEnter() override;
     void onExit() override;

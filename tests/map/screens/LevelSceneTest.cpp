@@ -12,7 +12,7 @@
 #include "map/HelpLayer.h"
 #include "map/LevelScene.h"
 #include "widgets/CountUp.h"
-#include "map/ScreenLinks.h"
+#include "widgets/ScreenHelpers.h"
 #include "map/SearchScene.h"
 #include "shell/RecordingHostBridge.h"
 #include "squad/ConfigScene.h"

@@ -4,7 +4,7 @@
 
 #include "data/GameData.h"
 #include "director/Director.h"
-#include "map/ScreenLinks.h"
+#include "widgets/ScreenHelpers.h"
 #include "resources/FileUtils.h"
 #include "shell/Audio.h"
 

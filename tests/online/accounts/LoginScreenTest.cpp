@@ -10,7 +10,7 @@
 #include "data/ProfileKeys.h"
 #include "map/ComicScene.h"
 #include "map/LevelScene.h"
-#include "map/ScreenLinks.h"
+#include "widgets/ScreenHelpers.h"
 #include "online/AccountForm.h"
 #include "online/ServiceOperations.h"
 #include "squad/JueseLayer.h"

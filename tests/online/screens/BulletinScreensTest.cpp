@@ -6,7 +6,7 @@
 #include "director/Director.h"
 #include "map/ExitLayer.h"
 #include "map/LevelScene.h"
-#include "map/ScreenLinks.h"
+#include "widgets/ScreenHelpers.h"
 #include "online/GonggaoLayer.h"
 #include "scene/LabelTTF.h"
 #include "store/LibaoLayer.h"

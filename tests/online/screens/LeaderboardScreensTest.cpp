@@ -12,7 +12,7 @@
 #include "data/ProfileKeys.h"
 #include "director/Director.h"
 #include "map/LevelScene.h"
-#include "map/ScreenLinks.h"
+#include "widgets/ScreenHelpers.h"
 #include "online/RankingLayer.h"
 #include "online/RanklevelLayer.h"
 #include "online/RanklistLayer.h"

@@ -8,7 +8,7 @@
 #include "data/RecordFiles.h"
 #include "director/Director.h"
 #include "map/LevelScene.h"
-#include "map/ScreenLinks.h"
+#include "widgets/ScreenHelpers.h"
 #include "media/SoundEngine.h"
 #include "online/InstallLayer_one.h"
 #include "online/ServiceOperations.h"

@@ -8,7 +8,7 @@
 
 #include "data/GameData.h"
 #include "data/ProfileKeys.h"
-#include "map/ScreenLinks.h"
+#include "widgets/ScreenHelpers.h"
 #include "data/RecordFiles.h"
 #include "online/PrizeClaims.h"
 #include "online/ServiceOperations.h"
@@ -16,7 +16,7 @@
 #include "store/LibaoLayer.h"
 #include "store/LibaoPack.h"
 #include "store/LibaoScroll.h"
-#include "store/StoreScreens.h"
+#include "data/ClaimedPacks.h"
 
 namespace {
 
@@ -255,7 +255,7 @@ TEST_F(GiftPacksTest, APackIdIsClaimedOnceALaunchAndAFailedReportKeepsTheItems) 
     ASSERT_NE(scroll, nullptr);
     wait(2); // the report's answer (a refused connection) has come back
     EXPECT_EQ(itemAmount(2), item2 + 3);
-    EXPECT_TRUE(storeScreens::packClaimedThisLaunch("daily-once-1"));
+    EXPECT_TRUE(ClaimedPacks::claimedThisLaunch("daily-once-1"));
     // Saved with the items, until the service has recorded it.
     EXPECT_TRUE(PrizeClaims::pending(static_cast<int>(BulletinKind::DailyPack), "daily-once-1"));
 

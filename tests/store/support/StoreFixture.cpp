@@ -6,7 +6,7 @@
 #include "data/GameData.h"
 #include "data/ProfileKeys.h"
 #include "data/RecordFiles.h"
-#include "map/ScreenLinks.h"
+#include "widgets/ScreenHelpers.h"
 #include "scene/LabelTTF.h"
 #include "shell/HostBridge.h"
 

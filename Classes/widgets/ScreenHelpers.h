@@ -1,6 +1,5 @@
-// The few places where the map, the search and the title reach screens and
-// widgets that live elsewhere: the battle scene, the scene change, the face of
-// the game's buttons and the particle systems, each in one place.
+// What every screen builds the same way: the scene change, the face of the
+// game's buttons and the particle systems, each in one place.
 #pragma once
 
 #include <string>
@@ -13,9 +12,6 @@
 #include "widgets/PictureButton.h"
 
 namespace screens {
-
-// A new battle scene, for the values the hub holds (area, enemy, mode).
-glen::Ptr<glen::Scene> battleScene();
 
 // Replaces the running scene through the game's 1-second fade; none does nothing.
 void replaceWithFade(glen::Scene* next);

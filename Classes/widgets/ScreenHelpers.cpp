@@ -1,6 +1,5 @@
-#include "map/ScreenLinks.h"
+#include "widgets/ScreenHelpers.h"
 
-#include "board/GameMain.h"
 #include "core/Log.h"
 #include "director/Director.h"
 #include "director/TransitionFade.h"
@@ -9,12 +8,7 @@
 #include "widgets/MenuScale.h"
 #include "widgets/MenuScaleItem.h"
 
-
 namespace screens {
-
-glen::Ptr<glen::Scene> battleScene() {
-    return GameMain::scene();
-}
 
 void replaceWithFade(glen::Scene* next) {
     if (!next) return;

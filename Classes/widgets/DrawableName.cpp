@@ -1,7 +1,6 @@
-#include "online/DrawableName.h"
+#include "widgets/DrawableName.h"
 
-#include "online/HttpUtils.h"
-#include "online/ServiceOperations.h"
+#include "shell/HostBridge.h"
 
 #include "core/Log.h"
 #include "scene/LabelFontCache.h"
@@ -69,6 +68,7 @@ bool DrawableName::drawable(std::string_view utf8) {
 bool DrawableName::checkTyped(std::string_view utf8) {
     if (drawable(utf8)) return true;
     glen::log("name refused: it holds characters the game's fonts cannot draw");
-    HttpUtils::logAndToast(ServiceOperations::kMsgUndrawableName);
+    glen::log("%s", kMsgUndrawable);
+    HostBridge::instance().makeTextFun(kMsgUndrawable);
     return false;
 }

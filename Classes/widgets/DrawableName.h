@@ -12,6 +12,7 @@
 
 class DrawableName {
 public:
+    static constexpr const char* kMsgUndrawable = "名字含有无法显示的字符";
     // The code points of valid UTF-8 text; none for invalid text.
     static std::optional<std::u32string> codePoints(std::string_view utf8);
     // Every character lies in the ranges above.
