@@ -31,6 +31,7 @@ set(GAME_LAYER_EXCEPTIONS
   "online shell/SignInEntryPoints.h"
   # GameLayer is one class whose board half is in board/ and battle half in combat/.
   "board combat/role.h"
+  "board combat/FightRules.h"
   # The battle tutorial pages are built from the map's tutorial overlay.
   "combat map/HelpLayer.h"
   # The service client lives in online/; the screens that talk to the service use it.

@@ -9,7 +9,7 @@
 
 #include "online/AccountDownload.h"
 #include "online/AccountRevision.h"
-#include "online/DrawableName.h"
+#include "widgets/DrawableName.h"
 #include "online/HttpUtils.h"
 #include "online/MapEntrySync.h"
 #include "online/PrizeClaims.h"
