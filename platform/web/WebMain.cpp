@@ -41,6 +41,7 @@ struct Page {
     bool started = false;
     bool ended = false;
     bool frameClock = false;
+    double lastFrameMs = 0; // the work of the last browser frame, for the page's own measurements
 };
 Page page;
 
@@ -87,6 +88,7 @@ void frame() {
         }
         return;
     }
+    const double began = emscripten_get_now();
     bool running = true;
     if (page.frameClock) {
         // Up to two seconds of game a browser frame, and none while an
@@ -115,6 +117,7 @@ void frame() {
         running = page.host->step();
     }
     web::WebStorage::persistIfWritten();
+    page.lastFrameMs = emscripten_get_now() - began;
     if (!running) {
         // The player chose to leave: nothing more to draw, the data is saved.
         page.ended = true;
@@ -156,6 +159,10 @@ EMSCRIPTEN_KEEPALIVE int marbleglen_state() {
 }
 
 EMSCRIPTEN_KEEPALIVE const char* marbleglen_script_error() { return page.scriptError.c_str(); }
+
+// Milliseconds the page's last frame took, drawing included (how heavy the
+// game is on this browser).
+EMSCRIPTEN_KEEPALIVE double marbleglen_frame_ms() { return page.lastFrameMs; }
 
 // Write-backs of the player's data to IndexedDB finished so far.
 EMSCRIPTEN_KEEPALIVE double marbleglen_saves() { return double(web::WebStorage::persisted()); }
