@@ -12,6 +12,7 @@ packages=(
   libpq-dev postgresql haproxy supervisor python3-prometheus-client
   libgtest-dev libgmock-dev libbenchmark-dev
   iproute2
+  xvfb
   libmp3lame-dev libvorbis-dev libogg-dev
   fonts-droid-fallback
   fonts-wqy-microhei

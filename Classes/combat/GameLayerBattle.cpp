@@ -220,9 +220,10 @@ void GameLayer::buildPlate(bool isPet) {
     frame->setPosition(50, 5);
     plate->addChild(frame.get());
     // The hit points in figures over the bar, so a hit reads as a number too.
-    auto value = LabelTTF::create(formatInt("%d", isPet ? data->petdata.hp : data->enemydata.hp), "bb1519.ttf", 16);
-    value->setColor({255, 255, 255});
-    value->enableOutline({60, 10, 0, 255}, 2);
+    // From a digit atlas: a new value is new cells, not a text rendered again.
+    auto value = LabelAtlas::create(formatInt("%d", isPet ? data->petdata.hp : data->enemydata.hp), "fonts_hp.png",
+                                    12, 20, '0');
+    value->setAnchorPoint({0.5f, 0.5f});
     value->setPosition(50, 5);
     plate->addChild(value.get(), 5, kHpValueTag);
     if (isPet) {
@@ -447,7 +448,7 @@ void GameLayer::runBar(bool pet) {
     const float percent = float(fightrules::barPercent(hp, max));
     auto done = CallFunc::create([this] { addOverLayer(); });
     Sprite* plate = pet ? petPlate : enemyPlate;
-    if (auto* value = plate ? dynamic_cast<LabelTTF*>(plate->getChildByTag(kHpValueTag)) : nullptr) {
+    if (auto* value = plate ? dynamic_cast<LabelAtlas*>(plate->getChildByTag(kHpValueTag)) : nullptr) {
         const int shown = std::max(hp, 0);
         value->runAction(Sequence::create(Delay::create(0.5), CallFunc::create([value, shown] {
             value->setString(formatInt("%d", shown));

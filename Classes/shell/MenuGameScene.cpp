@@ -155,7 +155,6 @@ void MenuGameScene::addload() {
         percentLabel->setString(text);
     });
     if (loadTotal == 0) showPlayButton();
-    Audio::sharedAudio()->preload();
 }
 
 void MenuGameScene::request(const std::string& name) {
@@ -189,6 +188,10 @@ void MenuGameScene::loadingCallBack(const std::string& name, Texture*) {
 void MenuGameScene::showPlayButton() {
     if (playMenu) return;
     shownAtCompletion = loadCount;
+    // The sounds decode on this thread: before the pictures they would hold up
+    // every picture's upload, and so the play button; the button grows in
+    // only after a second, and the music starts later still.
+    Audio::sharedAudio()->preload();
     const Size s = Director::getInstance()->getVisibleSize();
     const float w = s.width, h = s.height;
     loadingSprite->setVisible(false);

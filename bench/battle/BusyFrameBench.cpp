@@ -200,7 +200,8 @@ void BM_BusyBattleFrame(benchmark::State& state) {
 // so each quad takes a cut of its own size from a screen-sized picture
 // (opaque, or round with transparent corners); particles scale a soft dot.
 SDL_Surface* makePicture(int w, int h, Blending kind) {
-    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
+    // In the target's channel order, as the engine holds its pictures on this renderer.
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
     auto* px = static_cast<uint32_t*>(s->pixels);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {

@@ -44,7 +44,8 @@ struct RawScene {
 
     RawScene() {
         constexpr int kSide = 32;
-        SDL_Surface* pic = SDL_CreateRGBSurfaceWithFormat(0, kSide, kSide, 32, SDL_PIXELFORMAT_RGBA32);
+        // In the target's channel order, as the engine holds its pictures on this renderer.
+        SDL_Surface* pic = SDL_CreateRGBSurfaceWithFormat(0, kSide, kSide, 32, SDL_PIXELFORMAT_ARGB8888);
         for (int y = 0; y < kSide; ++y) {
             auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(pic->pixels) + y * pic->pitch);
             for (int x = 0; x < kSide; ++x) {

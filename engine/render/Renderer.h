@@ -38,6 +38,8 @@ public:
     Renderer& operator=(const Renderer&) = delete;
 
     SDL_Renderer* sdl() const { return renderer_; }
+    // SDL's software renderer, which blends on the processor.
+    bool isSoftware() const { return software_; }
     void setScreenFit(const ScreenFit& fit) { fit_ = fit; }
     const ScreenFit& screenFit() const { return fit_; }
 

@@ -61,7 +61,7 @@ TEST(Pictures, FixedSizes) {
   // Digit atlases: cell size times the number of characters from the first one.
   const Case cases[] = {
       {"fonts.png", 42 * 10, 60},           {"fonts_heal.png", 42 * 10, 60},        {"fonts_time.png", 36 * 12, 40},
-      {"fonts_dengji.png", 17 * 13, 25},    {"fonts_diamond.png", 19 * 10, 24},     {"jieshu/Round_2.png", 56 * 10, 62},
+      {"fonts_dengji.png", 17 * 13, 25},    {"fonts_diamond.png", 19 * 10, 24},     {"fonts_hp.png", 12 * 10, 20},     {"jieshu/Round_2.png", 56 * 10, 62},
       {"jieshu/fonts_jiesdasuz.png", 47 * 10, 60}, {"jieshu/fonts_xiao.png", 22 * 10, 28}, {"config/fonts_LV.png", 19 * 10, 19},
       {"config/renwushuzi.png", 18 * 13, 25}, {"jieshu/rank_one.png", 545, 101},     {"jieshu/rank_two.png", 545, 101},
       {"config/jspz_jn_bar.png", 145, 160}, {"config/jspz_jn_tiao.png", 12, 67},   {"titleBG.png", 640, 1136},
