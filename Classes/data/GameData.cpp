@@ -135,6 +135,16 @@ bool GameData::removeAndRevise(int k, int revisedPet, const PetRecord* revised, 
     return removal.commit();
 }
 
+void GameData::startAtFirstEnemy() {
+    g_score = 0;
+    g_wjms = false;
+    g_area = 1;
+    g_enemyId = 0;
+    readEnemyJson();
+    randEnemyData();
+    g_catchRate = 100;
+}
+
 void GameData::randEnemyData() {
     if (g_area < 1 || g_area > 3 || enemydata.type < 1 || enemydata.type > 4) return;
     const Strength& s = kStrength[g_area - 1][enemydata.type - 1];

@@ -38,6 +38,9 @@ public:
 
     // Strengthens the enemy just loaded with readEnemyJson.
     void randEnemyData();
+    // The next battle is area 1's first enemy, from a score of 0, in normal
+    // mode, with the full capture rate (a new player's start, a reset account).
+    void startAtFirstEnemy();
     int enemyk1();
     int enemyk2();
 

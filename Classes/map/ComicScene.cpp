@@ -169,12 +169,6 @@ void ComicScene::callbackFunc(float) {
     store.setInt(profile::PETTYPE, 0);
     firstPlay.commit();
     data->readPetJson(0);
-    data->g_score = 0;
-    data->g_wjms = false;
-    data->g_area = 1;
-    data->g_enemyId = 0;
-    data->readEnemyJson();
-    data->randEnemyData();
-    data->g_catchRate = 100;
+    data->startAtFirstEnemy();
     Navigation::replaceScene(Screen::Battle);
 }

@@ -35,11 +35,5 @@ void AccountReset::resetHub() {
     data->g_petType = 0;
     data->readPetJson(0);
 
-    data->g_score = 0;
-    data->g_wjms = false;
-    data->g_area = 1;
-    data->g_enemyId = 0;
-    data->readEnemyJson();
-    data->randEnemyData();
-    data->g_catchRate = 100;
+    data->startAtFirstEnemy();
 }

@@ -313,13 +313,7 @@ void MenuGameScene::firstRunSetUp() {
         return;
     }
 
-    data->g_score = 0;
-    data->g_wjms = false;
-    data->g_area = 1;
-    data->g_enemyId = 0;
-    data->readEnemyJson();
-    data->randEnemyData();
-    data->g_catchRate = 100;
+    data->startAtFirstEnemy();
 }
 
 void MenuGameScene::menuCwlCallback() {

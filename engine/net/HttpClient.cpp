@@ -42,13 +42,6 @@ struct HttpClient::Job {
     char error[CURL_ERROR_SIZE] = {};
 };
 
-struct HttpClient::Result {
-    bool completed = false;
-    long status = 0;
-    std::vector<char> body;
-    std::string error;
-};
-
 namespace {
 size_t collect(char* data, size_t size, size_t count, void* user) {
     auto* job = static_cast<HttpClient::Job*>(user);
@@ -88,8 +81,6 @@ int watchStall(void* user, curl_off_t, curl_off_t down, curl_off_t, curl_off_t u
 }
 } // namespace
 
-HttpClient& HttpClient::instance() { return *EngineContext::current().http; }
-
 void* HttpClient::newMulti(long connectionsPerHost) {
     CURLM* multi = curl_multi_init();
     // Further requests to the host wait for one of its connections.
@@ -111,11 +102,6 @@ HttpClient::~HttpClient() {
     }
     worker_.join();
     curl_multi_cleanup(static_cast<CURLM*>(multi_));
-}
-
-void HttpClient::setTimeouts(std::chrono::milliseconds connectTimeout, std::chrono::milliseconds readTimeout) {
-    connectTimeout_ = connectTimeout;
-    readTimeout_ = readTimeout;
 }
 
 void HttpClient::send(Ptr<HttpRequest> request) {
@@ -281,19 +267,6 @@ void HttpClient::run() {
         curl_easy_cleanup(easy);
         curl_slist_free_all(job->headerList);
     }
-}
-
-void HttpClient::deliver(uint64_t ticket, const Result& result) {
-    auto it = pending_.find(ticket);
-    if (it == pending_.end()) return;
-    Ptr<HttpRequest> request = std::move(it->second);
-    pending_.erase(it);
-    bool succeeded = result.completed && result.status == 200;
-    auto response = Ptr<HttpResponse>::adopt(
-        new HttpResponse(request, succeeded, result.status, result.body, result.error));
-    if (request->callback()) request->callback()(*this, *response);
-    // Only now may the target go.
-    request->releaseTarget();
 }
 
 } // namespace glen

@@ -23,7 +23,9 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
+#include <vector>
 
 namespace glen {
 
@@ -66,7 +68,13 @@ public:
 private:
     friend class Engine;
     HttpClient();
-    struct Result;
+    // What a transfer came to, handed to deliver() on the main thread.
+    struct Result {
+        bool completed = false;
+        long status = 0;
+        std::vector<char> body;
+        std::string error;
+    };
     void run();
     static void* newMulti(long connectionsPerHost);
     void deliver(uint64_t ticket, const Result& result);

@@ -18,13 +18,6 @@
 
 namespace glen {
 
-struct HttpClient::Result {
-    bool completed = false;
-    long status = 0;
-    std::vector<char> body;
-    std::string error;
-};
-
 // What one transfer needs while the browser carries it.
 struct HttpClient::Job {
     HttpClient* client = nullptr;
@@ -149,16 +142,9 @@ void HttpClient::Job::watch(void* user) {
     emscripten_async_call(watch, job, 100);
 }
 
-HttpClient& HttpClient::instance() { return *EngineContext::current().http; }
-
 HttpClient::HttpClient() = default;
 
 HttpClient::~HttpClient() = default;
-
-void HttpClient::setTimeouts(std::chrono::milliseconds connectTimeout, std::chrono::milliseconds readTimeout) {
-    connectTimeout_ = connectTimeout;
-    readTimeout_ = readTimeout;
-}
 
 void HttpClient::send(Ptr<HttpRequest> request) {
     if (!request) return;
@@ -205,19 +191,6 @@ void HttpClient::send(Ptr<HttpRequest> request) {
     attr.onprogress = Job::onProgress;
     job->fetch = emscripten_fetch(&attr, job->url.c_str());
     emscripten_async_call(Job::watch, job, 100);
-}
-
-void HttpClient::deliver(uint64_t ticket, const Result& result) {
-    auto it = pending_.find(ticket);
-    if (it == pending_.end()) return;
-    Ptr<HttpRequest> request = std::move(it->second);
-    pending_.erase(it);
-    bool succeeded = result.completed && result.status == 200;
-    auto response = Ptr<HttpResponse>::adopt(
-        new HttpResponse(request, succeeded, result.status, result.body, result.error));
-    if (request->callback()) request->callback()(*this, *response);
-    // Only now may the target go.
-    request->releaseTarget();
 }
 
 } // namespace glen
