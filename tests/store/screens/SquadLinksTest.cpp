@@ -9,6 +9,7 @@
 #include "squad/WplLayer.h"
 #include "store/ShopLayer.h"
 #include "store/Turntable.h"
+#include "NodeLookup.h"
 
 namespace {
 
@@ -53,7 +54,7 @@ TEST_F(SquadLinksTest, TheBagsTicketOpensTheWheelWhichSpendsItAndReturnsToTheBag
     auto* bag = dynamic_cast<WplLayer*>(squad->getPanel());
     ASSERT_NE(bag, nullptr);
     EXPECT_EQ(bag->getSelected(), 1);
-    tapNode(bag->getUseButton());
+    tapNode(named<glen::MenuItem>(bag, "useButton"));
     wait(1.5);
     Turntable* wheel = find<Turntable>(glen::Director::getInstance()->getRunningScene());
     ASSERT_NE(wheel, nullptr);
