@@ -31,7 +31,6 @@ public:
     // The skill catalogue's description of a hero skill id 1-6.
     static const char* skillDescription(int id);
 
-    int getMaxExp() const { return maxExp; }
     int getSelectedSlot() const { return selectedSlot; }
     bool isReady() const { return ready; }
 

@@ -38,7 +38,6 @@ TEST_F(JspzLayerTest, LevelUpSpendsTheShareDueAndFinishesAfterTheBar) {
     wait(1.6);
     EXPECT_TRUE(hero->isReady());
     EXPECT_EQ(store().getInt(profile::MYEXP), 0);
-    EXPECT_EQ(hero->getMaxExp(), 500);
     EXPECT_EQ(named<glen::LabelAtlas>(hero, "levelLabel")->getString(), "2");
     EXPECT_EQ(named<glen::LabelAtlas>(hero, "expLabel")->getString(), "-.0/500");
     EXPECT_EQ(named<glen::LabelTTF>(hero, "costLabel")->getString(), "(所需100000钻石)");

@@ -104,6 +104,6 @@ TEST_F(LaunchTest, AHeroLevelOutOfRangeIsTheTopLevelOnceLaunched) {
     ASSERT_NE(hero, nullptr);
     ASSERT_NE(named<glen::LabelAtlas>(hero, "levelLabel"), nullptr);
     EXPECT_EQ(named<glen::LabelAtlas>(hero, "levelLabel")->getString(), "3");
-    EXPECT_EQ(hero->getMaxExp(), 1000);
+    EXPECT_EQ(named<glen::LabelAtlas>(hero, "expLabel")->getString(), "-.0/1000"); // none of the level's 1000
     EXPECT_EQ(named<glen::LabelTTF>(hero, "costLabel")->getString(), "(您当前已满级)");
 }
