@@ -27,7 +27,6 @@ public:
     static constexpr float kScrollBarMargin = 24, kFrameInset = 30;
     void jinengshiyongClick(glen::MenuItem* sender);
 
-    int getSelected() const { return selected; }
     glen::Node* getCell(int item) const;
 
 private:

@@ -25,6 +25,13 @@ protected:
         EXPECT_NE(bag, nullptr);
         return bag;
     }
+    // The item whose cell the selection frame stands on; 0 when on none.
+    static int framedItem(WplLayer* bag) {
+        const glen::Vec2 at = named<glen::Sprite>(bag, "selectionFrame")->getPosition();
+        for (int n = 1; n <= WplLayer::kItems; ++n)
+            if (glen::Node* cell = bag->getCell(n); cell && cell->boundingBox().containsPoint(at)) return n;
+        return 0;
+    }
     void select(WplLayer* bag, int item) {
         glen::ScrollView* grid = named<glen::ScrollView>(bag, "grid");
         glen::Node* cell = bag->getCell(item);
@@ -33,7 +40,7 @@ protected:
         grid->setContentOffset({0, grid->getViewSize().height / 2 - centre});
         frames(1);
         tapListChild(cell);
-        ASSERT_EQ(bag->getSelected(), item);
+        ASSERT_EQ(framedItem(bag), item);
     }
     void deploy(PetRecord p) {
         writePets({pet(1, 1), p});
@@ -183,7 +190,7 @@ TEST_F(WplLayerTest, HeroExperienceLevelsTheHeroUpOncePerUse) {
 
 TEST_F(WplLayerTest, TheTicketIsNotSpentByTheBagAndTheGridShowsEveryItem) {
     WplLayer* bag = openBag();
-    EXPECT_EQ(bag->getSelected(), 1);
+    EXPECT_EQ(framedItem(bag), 1);
     EXPECT_EQ(named<glen::LabelTTF>(bag, "nameLabel")->getString(), "物品1");
     EXPECT_EQ(named<glen::ScrollView>(bag, "grid")->getContentOffset().y, named<glen::ScrollView>(bag, "grid")->minContainerOffset().y);
     for (int n = 1; n <= WplLayer::kItems; ++n) ASSERT_NE(bag->getCell(n), nullptr) << n;

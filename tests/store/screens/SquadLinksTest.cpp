@@ -5,6 +5,7 @@
 
 #include "data/GameData.h"
 #include "director/Director.h"
+#include "scene/Sprite.h"
 #include "squad/ConfigScene.h"
 #include "squad/WplLayer.h"
 #include "store/ShopLayer.h"
@@ -53,7 +54,8 @@ TEST_F(SquadLinksTest, TheBagsTicketOpensTheWheelWhichSpendsItAndReturnsToTheBag
     ASSERT_NE(squad, nullptr);
     auto* bag = dynamic_cast<WplLayer*>(squad->getPanel());
     ASSERT_NE(bag, nullptr);
-    EXPECT_EQ(bag->getSelected(), 1);
+    // The frame stands on the ticket, the item the use button acts on.
+    EXPECT_TRUE(bag->getCell(1)->boundingBox().containsPoint(named<glen::Sprite>(bag, "selectionFrame")->getPosition()));
     tapNode(named<glen::MenuItem>(bag, "useButton"));
     wait(1.5);
     Turntable* wheel = find<Turntable>(glen::Director::getInstance()->getRunningScene());
