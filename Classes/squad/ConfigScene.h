@@ -32,7 +32,6 @@ public:
     void keyBackClicked() override;
     void update(float dt) override;
 
-    int getSelectedTab() const { return selectedTab; }
     // The panel shown (child tag 1-4).
     ConfigBasic* getPanel() const;
 

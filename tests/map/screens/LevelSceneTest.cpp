@@ -334,7 +334,7 @@ TEST_F(LevelSceneTest, HeroPetAndBagButtonsOpenTheSquadScreenOnTheirPanel) {
         wait(1.2); // the fade
         ConfigScene* squad = childOf<ConfigScene>(glen::Director::getInstance()->getRunningScene());
         ASSERT_NE(squad, nullptr) << c.picture;
-        EXPECT_EQ(squad->getSelectedTab(), c.tab) << c.picture;
+        EXPECT_EQ(named<glen::MenuItem>(squad, "tab" + std::to_string(c.tab))->getZOrder(), 110) << c.picture;
         EXPECT_TRUE(bridge->calls().empty()) << c.picture; // no toast
         HostBridge::install(nullptr);
     }

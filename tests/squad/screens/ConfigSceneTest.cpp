@@ -29,11 +29,10 @@ TEST_F(ConfigSceneTest, OpensOnThePanelTheMapAskedFor) {
         ConfigScene* screen = openSquad(c.configTab);
         ASSERT_NE(screen, nullptr);
         EXPECT_EQ(data()->g_petType, 0);
-        EXPECT_EQ(screen->getSelectedTab(), c.tab) << c.configTab;
         ASSERT_NE(screen->getPanel(), nullptr);
         EXPECT_EQ(screen->getPanel()->getTag(), c.panelTag) << c.configTab;
         EXPECT_EQ(screen->getPanel()->getZOrder(), 100);
-        EXPECT_EQ(named<glen::MenuItem>(screen, "tab" + std::to_string(c.tab))->getZOrder(), 110);
+        EXPECT_EQ(named<glen::MenuItem>(screen, "tab" + std::to_string(c.tab))->getZOrder(), 110) << c.configTab;
         EXPECT_EQ(named<glen::Sprite>(screen, "highlight")->getPositionX(), named<glen::MenuItem>(screen, "tab" + std::to_string(c.tab))->getPositionX());
         EXPECT_EQ(named<glen::Sprite>(screen, "highlight")->textureName(), "config/ding" + std::to_string(c.tab / 11) + ".png");
     }
@@ -57,7 +56,6 @@ TEST_F(ConfigSceneTest, TabsSwitchPanelsAndTheShownTabDoesNothing) {
     };
     for (const Step& s : steps) {
         tapButton(named<glen::MenuItem>(screen, "tab" + std::to_string(s.tab)));
-        EXPECT_EQ(screen->getSelectedTab(), s.tab);
         EXPECT_TRUE(s.is(screen->getPanel())) << s.tab;
         EXPECT_EQ(named<glen::MenuItem>(screen, "tab" + std::to_string(s.tab))->getZOrder(), 110);
         int panels = 0;
@@ -208,6 +206,6 @@ TEST_F(ConfigSceneTest, MapButtonsOpenTheSquadScreenOnTheirPanels) {
         wait(1.2);
         ConfigScene* screen = squad();
         ASSERT_NE(screen, nullptr) << c.tab;
-        EXPECT_EQ(screen->getSelectedTab(), c.tab);
+        EXPECT_EQ(named<glen::MenuItem>(screen, "tab" + std::to_string(c.tab))->getZOrder(), 110) << c.tab;
     }
 }

@@ -67,7 +67,7 @@ TEST_F(SquadLinksTest, TheBagsTicketOpensTheWheelWhichSpendsItAndReturnsToTheBag
     wait(1.5);
     ConfigScene* back = find<ConfigScene>(glen::Director::getInstance()->getRunningScene());
     ASSERT_NE(back, nullptr);
-    EXPECT_EQ(back->getSelectedTab(), 44);
+    EXPECT_EQ(named<glen::MenuItem>(back, "tab44")->getZOrder(), 110); // the raised tab
 }
 
 } // namespace
