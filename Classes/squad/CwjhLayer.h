@@ -33,8 +33,6 @@ public:
     glen::Vec2 targetSlotPosition() const;
     glen::Vec2 devourSlotPosition() const;
 
-    int getTarget() const { return target; }
-    int getDevoured() const { return devoured; }
 
 private:
     void clearChoice();

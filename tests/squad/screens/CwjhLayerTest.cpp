@@ -35,6 +35,15 @@ bool hasTip(glen::Node* layer, const std::string& text) {
 
 class CwjhLayerTest : public SquadFixture {
 protected:
+    // The pet card a choice marker stands on; -1 while the marker is hidden.
+    static int markedCard(CwjhLayer* panel, const char* marker) {
+        glen::Sprite* m = named<glen::Sprite>(panel, marker);
+        if (!m->isVisible()) return -1;
+        for (int n = 0; n <= GameData::shareGameData()->g_petNum; ++n)
+            if (glen::Node* card = panel->petCard(n); card && card->boundingBox().containsPoint(m->getPosition()))
+                return n;
+        return -2; // shown, but on no card
+    }
     void SetUp() override {
         SquadFixture::SetUp();
         if (IsSkipped()) return;
@@ -71,11 +80,11 @@ TEST_F(CwjhLayerTest, EvolvingGrowsTheTargetAndRemovesTheDevouredPetInTwoWrites)
     store().setInt(profile::PETTYPE, 3);
     CwjhLayer* panel = openEvolution();
     tapPet(panel, 2);
-    EXPECT_EQ(panel->getTarget(), 2);
+    EXPECT_EQ(markedCard(panel, "targetMarker"), 2);
     EXPECT_TRUE(named<glen::Sprite>(panel, "targetImage")->isVisible());
     EXPECT_TRUE(named<glen::Node>(panel, "resultArea")->isVisible());
     tapPet(panel, 1);
-    EXPECT_EQ(panel->getDevoured(), 1);
+    EXPECT_EQ(markedCard(panel, "devourMarker"), 1);
     EXPECT_TRUE(named<glen::Sprite>(panel, "devourImage")->isVisible());
     const PetRecord target = storedPet(2);
     const uint64_t writes = RecordFiles::writeCount();
@@ -95,7 +104,7 @@ TEST_F(CwjhLayerTest, EvolvingGrowsTheTargetAndRemovesTheDevouredPetInTwoWrites)
     EXPECT_NE(grown.skills2, grown.skills1);
     EXPECT_NE(grown.skills3, grown.skills2);
     EXPECT_NE(grown.skills3, grown.skills1);
-    EXPECT_EQ(panel->getTarget(), 1);
+    EXPECT_EQ(markedCard(panel, "targetMarker"), 1);
     EXPECT_FALSE(named<glen::Sprite>(panel, "devourImage")->isVisible());
     EXPECT_TRUE(named<glen::Sprite>(panel, "targetMarker")->isVisible());
     EXPECT_EQ(named<glen::Sprite>(panel, "targetMarker")->getPositionY(), ConfigBasic::cardTopLeft(1).y - 25);
@@ -118,7 +127,7 @@ TEST_F(CwjhLayerTest, EvolvingAsksFirstAndCancelOrBackWritesNothing) {
         EXPECT_NE(named<glen::LabelTTF>(question, "question")->getString().find("宠1"), std::string::npos);
         wait(0.35);
         tapListChild(panel->petCard(3)); // the list beneath takes no touch meanwhile
-        EXPECT_EQ(panel->getDevoured(), 1);
+        EXPECT_EQ(markedCard(panel, "devourMarker"), 1);
         if (byBack)
             back();
         else
@@ -219,19 +228,19 @@ TEST_F(CwjhLayerTest, SlotTapsAndResetClearTheChoice) {
     host().tap(panel->devourSlotPosition());
     EXPECT_FALSE(named<glen::Sprite>(panel, "devourImage")->isVisible());
     EXPECT_FALSE(named<glen::Sprite>(panel, "devourMarker")->isVisible());
-    EXPECT_EQ(panel->getTarget(), 2);
+    EXPECT_EQ(markedCard(panel, "targetMarker"), 2);
     const Snapshot before = snapshot();
     evolve(panel); // the devoured slot is empty
     EXPECT_TRUE(snapshot() == before);
     tapPet(panel, 0);
     host().tap(panel->targetSlotPosition());
-    EXPECT_EQ(panel->getTarget(), -1);
+    EXPECT_EQ(markedCard(panel, "targetMarker"), -1);
     EXPECT_FALSE(named<glen::Sprite>(panel, "targetImage")->isVisible());
     EXPECT_FALSE(named<glen::Node>(panel, "resultArea")->isVisible());
     tapPet(panel, 1);
-    EXPECT_EQ(panel->getTarget(), 1);
+    EXPECT_EQ(markedCard(panel, "targetMarker"), 1);
     tapButton(named<glen::MenuItem>(panel, "resetButton"));
-    EXPECT_EQ(panel->getTarget(), -1);
+    EXPECT_EQ(markedCard(panel, "targetMarker"), -1);
     EXPECT_FALSE(named<glen::Sprite>(panel, "targetMarker")->isVisible());
     EXPECT_TRUE(snapshot() == before);
 }
@@ -255,8 +264,8 @@ TEST_F(CwjhLayerTest, AnEvolutionWhosePetFileCannotBeWrittenChangesNothing) {
     EXPECT_EQ(store().getInt(profile::PETTYPE), 3);
     EXPECT_EQ(data()->g_petNum, petNum);
     // The choice stands, so the evolution can be tried again.
-    EXPECT_EQ(panel->getTarget(), 2);
-    EXPECT_EQ(panel->getDevoured(), 1);
+    EXPECT_EQ(markedCard(panel, "targetMarker"), 2);
+    EXPECT_EQ(markedCard(panel, "devourMarker"), 1);
     EXPECT_TRUE(named<glen::Sprite>(panel, "devourImage")->isVisible());
     EXPECT_EQ(panel->petCount(), 4);
     for (int n = 0; n < 4; ++n) EXPECT_EQ(storedPet(n).name, "宠" + std::to_string(n));
