@@ -190,7 +190,8 @@ TEST_F(LeaderboardScreens, ResultScreensRankingAndShareButtonsOpenTheBoard) {
         frames(1);
         auto* board = childOf<RankingLayer>(screen.get());
         ASSERT_NE(board, nullptr) << c.screen << " " << c.button;
-        EXPECT_EQ(board->getType(), c.type);
+        // The board's kind shows in its value column: scores or kills.
+        EXPECT_EQ(named<glen::LabelTTF>(board, "valueHead")->getString(), c.type == 1 ? "分数：" : "杀敌：");
         EXPECT_EQ(named<RanklistLayer>(board, "list")->rows().size(), 50u);
         EXPECT_EQ(toasts(), std::vector<std::string>{"找不到用户信息，请登录"}) << c.screen << " " << c.button;
         screen->removeFromParent(true);
