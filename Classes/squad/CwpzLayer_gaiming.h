@@ -19,8 +19,6 @@ public:
     void gaiming_enterCallBack(glen::MenuItem* sender);
     void gaiming_cancelCallBack(glen::MenuItem* sender);
 
-    int getPet() const { return pet; }
-
 private:
     int pet = 0;
     bool done = false;
