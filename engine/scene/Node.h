@@ -153,7 +153,8 @@ public:
     // --- Actions ----------------------------------------------------------
     // An action on a node that is not running waits until the node enters the
     // running scene. A node destroyed without ever having entered, with
-    // actions waiting, is a misuse ("runAction-never-running").
+    // actions waiting, is a misuse ("runAction-never-running"), and so is a
+    // null action ("runAction-null").
     Action* runAction(Action* action);
     // The same for an action held in a Ptr (the manager takes its own share).
     template <typename A>
@@ -174,7 +175,9 @@ public:
     virtual void update(float dt) {}
     // Repeating callback every `interval` seconds (0: every frame), at most once
     // a frame; `repeat` extra runs after the first, or kRepeatForever. Scheduling
-    // a key that is already scheduled only changes its interval.
+    // a key that is already scheduled only changes its interval. A negative
+    // interval or delay, or no callback, is a misuse ("schedule-negative-time",
+    // "schedule-empty-callback").
     static constexpr unsigned kRepeatForever = 0xffffffffu;
     void schedule(const std::string& key, std::function<void(float)> fn, float interval = 0,
                   unsigned repeat = kRepeatForever, float delay = 0);
