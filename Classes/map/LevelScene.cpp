@@ -103,6 +103,7 @@ bool LevelScene::init() {
     vipButton = widgets::pictureButton("vip_huangguan1.png", [this](MenuItem*) { VIPCallback(); });
     if (!vipButton) return false;
     vipCrown = Ptr<Sprite>(screens::buttonFace(vipButton.get()));
+    vipCrown->setName("vipCrown");
     crownPicture = "vip_huangguan1.png";
     vipButton->setAnchorPoint({0, 1});
     vipButton->setPosition(20, H - 60);
@@ -118,6 +119,8 @@ bool LevelScene::init() {
     // Two sky strips drift across the map, so it never looks frozen.
     cloudStrip2 = Sprite::create("cloud2.png");
     cloudStrip1 = Sprite::create("cloud1.png");
+    cloudStrip1->setName("cloudStrip1");
+    cloudStrip2->setName("cloudStrip2");
     cloudStrip2->setPosition(540, H / 2);
     cloudStrip1->setPosition(1280, H / 2);
     addChild(cloudStrip2.get(), 10);
@@ -129,6 +132,7 @@ bool LevelScene::init() {
 
     // The chosen area glows; hidden until the player picks one.
     areaHighlight = Sprite::create("level1_d.png");
+    areaHighlight->setName("areaHighlight");
     areaHighlight->setPosition(W / 2 - 110, H / 2 - 180);
     areaHighlight->setScale(0.8f);
     areaHighlight->setVisible(false);
@@ -142,11 +146,13 @@ bool LevelScene::init() {
 
     // The plaque naming the chosen area unfolds from zero height when one is picked.
     areaPlaque = Sprite::create("levelhuidi.png");
+    areaPlaque->setName("areaPlaque");
     areaPlaque->setPosition(W / 2, 240);
     areaPlaque->setAnchorPoint({0.5f, 0.7f});
     areaPlaque->setScaleY(0);
     addChild(areaPlaque.get(), 800);
     areaNameLabel = LabelTTF::create("", "Thonburi", 32);
+    areaNameLabel->setName("areaNameLabel");
     areaNameLabel->setColor({255, 255, 255});
     areaNameLabel->setAnchorPoint({0.5f, 1});
     areaNameLabel->setPosition(255, 123);
@@ -191,6 +197,7 @@ bool LevelScene::init() {
 void LevelScene::showAreaHint(float y) {
     const float W = Director::getInstance()->getVisibleSize().width;
     areaHint = LabelTTF::create("点击岛屿，选择冒险区域", "bb1519.ttf", 34);
+    areaHint->setName("areaHint");
     areaHint->setColor({255, 246, 200});
     areaHint->enableOutline({70, 30, 0, 255}, 3);
     areaHint->setPosition(W / 2, y);
@@ -330,7 +337,9 @@ void LevelScene::buildMenus() {
 
     // The mode buttons mean nothing without an area: transparent and disabled until one is chosen.
     normalModeButton = widgets::pictureButton("level_ptms.png", [this](MenuItem*) { ptmsPlayCallback(); });
+    normalModeButton->setName("normalModeButton");
     endlessModeButton = widgets::pictureButton("level_wjms.png", [this](MenuItem*) { wjmsPlayCallback(); });
+    endlessModeButton->setName("endlessModeButton");
     normalModeButton->setPosition(W / 2 - 110, 170);
     endlessModeButton->setPosition(W / 2 + 110, 170);
     for (auto* b : {normalModeButton.get(), endlessModeButton.get()}) b->runAction(FadeOut::create(0.01));
@@ -343,6 +352,7 @@ void LevelScene::buildMenus() {
         addChild(line.get(), 998);
     }
     modeMenu = Menu::create({normalModeButton.get(), endlessModeButton.get()});
+    modeMenu->setName("modeMenu");
     modeMenu->setEnabled(false);
     addChild(modeMenu.get(), 999);
 
@@ -357,6 +367,8 @@ void LevelScene::buildMenus() {
     shownZobeans = store().getInt(profile::MYZOBEAN, 0);
     diamondLabel = LabelAtlas::create(std::to_string(shownDiamonds), "fonts_diamond.png", 19, 24, '0');
     zobeanLabel = LabelAtlas::create(std::to_string(shownZobeans), "fonts_diamond.png", 19, 24, '0');
+    diamondLabel->setName("diamondLabel");
+    zobeanLabel->setName("zobeanLabel");
     for (auto [label, button] : {std::pair{diamondLabel.get(), diamonds.get()}, std::pair{zobeanLabel.get(), zobeans.get()}}) {
         label->setAnchorPoint({1, 0});
         label->setPosition(185, 5);
@@ -455,6 +467,7 @@ void LevelScene::startMapTutorial() {
     cover->setAnchorPoint({0.5f, 0.5f});
     cover->setPosition(win.width / 2, win.height / 2);
     tutorialMenu = Menu::create({cover.get()});
+    tutorialMenu->setName("tutorialMenu");
     addChild(tutorialMenu.get(), -17480);
     if (auto help = HelpLayer::create(320, 568, "Background.png", 0, 0, false, true)) {
         help->setpicture("config/Newbie_guide_7.png", 320, 306, 1);

@@ -58,21 +58,7 @@ public:
     // What the screen shows, for the game's own checks and its tests.
     glen::MenuItem* areaButton(int area) const { return areaButtons[area - 1].get(); }
     glen::Sprite* lockCloud(char pair, int index) const;
-    glen::Menu* getModeMenu() const { return modeMenu.get(); }
-    glen::MenuItem* getNormalModeButton() const { return normalModeButton.get(); }
-    glen::MenuItem* getEndlessModeButton() const { return endlessModeButton.get(); }
-    glen::Sprite* getAreaHighlight() const { return areaHighlight.get(); }
-    glen::Sprite* getAreaPlaque() const { return areaPlaque.get(); }
-    glen::LabelTTF* getAreaNameLabel() const { return areaNameLabel.get(); }
-    glen::Menu* getTutorialMenu() const { return tutorialMenu.get(); }
-    glen::LabelTTF* getAreaHint() const { return areaHint.get(); }
     glen::Sprite* getGiftGlow() const { return giftGlow.get(); }
-    glen::Sprite* getVipCrown() const { return vipCrown.get(); }
-    glen::Sprite* getCloudStrip(int n) const { return n == 1 ? cloudStrip1.get() : cloudStrip2.get(); }
-    int getShownDiamonds() const { return shownDiamonds; }
-    int getShownZobeans() const { return shownZobeans; }
-    float getCloudAX() const { return cloudAX; }
-    float getCloudBX() const { return cloudBX; }
     // The area names on the plaque, by area 1..3.
     static const char* areaName(int area);
 

@@ -83,6 +83,7 @@ void SearchScene::addPetData() {
         addChild(grass.get(), 0);
     }
     levelLabel = LabelTTF::create("", "Arial", 32);
+    levelLabel->setName("levelLabel");
     levelLabel->setColor({255, 255, 255});
     levelLabel->setPosition(W / 2, H / 2);
     addChild(levelLabel.get(), 100);
@@ -116,12 +117,14 @@ void SearchScene::addPetData() {
     go->setPosition(W / 2 + 160, 140);
     run->setPosition(W / 2 - 160, 140);
     mainMenu = Menu::create({go.get(), run.get()});
+    mainMenu->setName("mainMenu");
     mainMenu->setHandlerPriority(kSearchMenuPriority);
     addChild(mainMenu.get(), 20);
 
     const bool advanced = store().getBool(profile::ISCATCH, false);
     GameData::shareGameData()->g_catchRate = advanced ? 100 : 1;
     captureGlow = Sprite::create("config/faguang1.png");
+    captureGlow->setName("captureGlow");
     captureGlow->setPosition(advanced ? W / 2 + 100 : W / 2 - 100, 320);
     addChild(captureGlow.get(), 0);
 
@@ -131,6 +134,7 @@ void SearchScene::addPetData() {
     normal->setPosition(W / 2 - 100, 320);
     strong->setPosition(W / 2 + 100, 320);
     captureMenu = Menu::create({normal.get(), strong.get()});
+    captureMenu->setName("captureMenu");
     captureMenu->setHandlerPriority(kSearchMenuPriority);
     addChild(captureMenu.get(), 20);
     for (auto [picture, x] : {std::pair{"config/sh_putong.png", W / 2 - 100}, std::pair{"config/sh_gaoji.png", W / 2 + 100}}) {
@@ -157,6 +161,7 @@ void SearchScene::findEnemyPet() {
     char picture[32];
     std::snprintf(picture, sizeof picture, "pet%d.png", data->enemydata.picture);
     enemySprite = Sprite::create(picture);
+    enemySprite->setName("enemySprite");
     enemySprite->setPosition(window().width / 2 + 20, window().height / 2 + 195);
     enemySprite->setScale(1.2f);
     addChild(enemySprite.get(), 0);

@@ -33,11 +33,6 @@ public:
     // area keeps `current`.
     static int drawEnemyNumber(int area, int current);
 
-    glen::Sprite* getCaptureGlow() const { return captureGlow.get(); }
-    glen::Menu* getCaptureMenu() const { return captureMenu.get(); }
-    glen::Menu* getMainMenu() const { return mainMenu.get(); }
-    glen::Sprite* getEnemySprite() const { return enemySprite.get(); }
-    glen::LabelTTF* getLevelLabel() const { return levelLabel.get(); }
     int goldStars() const { return goldStarCount; }
     bool revealed() const { return revealed_; }
 

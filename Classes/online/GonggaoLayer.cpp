@@ -79,6 +79,7 @@ bool GonggaoLayer::init() {
 
     panelSprite_ = Sprite::create("gonggao.png");
     if (!panelSprite_) return false;
+    panelSprite_->setName("panelSprite");
     panelSprite_->setPosition(win.width / 2, win.height / 2);
     setPanel(panelSprite_.get());
 
@@ -93,6 +94,7 @@ bool GonggaoLayer::init() {
 
     table_ = TableView::create(this, {598, 580});
     if (!table_) return false;
+    table_->setName("tableView");
     table_->setDirection(ScrollView::Direction::Vertical);
     table_->setVerticalFillOrder(TableView::FillOrder::TopDown);
     table_->setPosition(28, 20);

@@ -40,8 +40,6 @@ public:
     // What the cell of entry `idx` shows: the entry, or as much of it as fits
     // its box, ending on "…".
     const std::string& shownText(size_t idx);
-    glen::TableView* getTableView() const { return table_.get(); }
-    glen::Sprite* getPanelSprite() const { return panelSprite_.get(); }
     int cellsBuilt() const { return cellsBuilt_; }
     // This board is the launch-time showing (opened while g_showBulletin was set).
     bool isLaunchShowing() const { return launchShowing_; }

@@ -29,6 +29,7 @@ bool InstallLayer::init() {
     const Size win = Director::getInstance()->getWinSize();
     panelSprite_ = Sprite::create("Install/di.png");
     if (!panelSprite_) return false;
+    panelSprite_->setName("panelSprite");
     panelSprite_->setPosition(win.width / 2, win.height / 2);
     setPanel(panelSprite_.get());
     const Size panel = panelSprite_->getContentSize();
@@ -52,11 +53,14 @@ bool InstallLayer::init() {
     musicSwitch_ = makeSwitch(280, profile::INSTALLBG);
     effectsSwitch_ = makeSwitch(510, profile::INSTALLEFFECT);
     if (!musicSwitch_ || !effectsSwitch_) return false;
+    musicSwitch_->setName("musicSwitch");
+    effectsSwitch_->setName("effectsSwitch");
     musicSwitch_->setValueChangedCallback([this](Switch* s, bool on) { soundbgChanged(s, on); });
     effectsSwitch_->setValueChangedCallback([this](Switch* s, bool on) { soundeffectChanged(s, on); });
 
     volumeSlider_ = Slider::create("Install/shengyin7.png", "Install/shengyin8.png", "Install/shengyin9.png");
     if (!volumeSlider_) return false;
+    volumeSlider_->setName("volumeSlider");
     volumeSlider_->setAnchorPoint({0.5f, 1});
     volumeSlider_->setPosition(400, 820);
     volumeSlider_->setMinimumValue(0);
@@ -74,6 +78,7 @@ bool InstallLayer::init() {
         menu->setHandlerPriority(-165);
         panelSprite_->addChild(menu.get(), 3);
         closeMenu_ = menu.get();
+        closeMenu_->setName("closeMenu");
     }
     return true;
 }

@@ -18,12 +18,6 @@ public:
     void soundsizeChanged(glen::Slider* sender, float value);
     void resumeCallback() { closePopup(); }
 
-    glen::Sprite* getPanelSprite() const { return panelSprite_.get(); }
-    glen::Switch* getMusicSwitch() const { return musicSwitch_.get(); }
-    glen::Switch* getEffectsSwitch() const { return effectsSwitch_.get(); }
-    glen::Slider* getVolumeSlider() const { return volumeSlider_.get(); }
-    glen::Menu* getCloseMenu() const { return closeMenu_; }
-
 protected:
     glen::Ptr<glen::Sprite> panelSprite_;
     glen::Ptr<glen::Switch> musicSwitch_, effectsSwitch_;

@@ -41,8 +41,11 @@ void addPicture(Node* on, const char* file, Vec2 at) {
 bool InstallLayer_one::init() {
     if (!InstallLayer::init()) return false;
     accountPage_ = Node::create();
+    accountPage_->setName("accountPage");
     loginPage_ = Node::create();
+    loginPage_->setName("loginPage");
     registerPage_ = Node::create();
+    registerPage_->setName("registerPage");
     for (Node* page : {accountPage_.get(), loginPage_.get(), registerPage_.get()}) panelSprite_->addChild(page, 2);
     buildAccountPage();
     if (!buildLoginPage() || !buildRegisterPage()) return false;
@@ -104,10 +107,14 @@ bool InstallLayer_one::buildLoginPage() {
     menu->setHandlerPriority(-165);
     page->addChild(menu.get(), 5);
     loginMenu_ = menu.get();
+    loginMenu_->setName("loginMenu");
 
     editEmail_ = makeBox(page, {282, 609}, kEmailPlaceholder, kEmailMaxLength, false);
     editPassword_ = makeBox(page, {282, 549}, "", kPasswordMaxLength, true);
-    return editEmail_ && editPassword_;
+    if (!editEmail_ || !editPassword_) return false;
+    editEmail_->setName("loginEmail");
+    editPassword_->setName("loginPassword");
+    return true;
 }
 
 bool InstallLayer_one::buildRegisterPage() {
@@ -123,7 +130,12 @@ bool InstallLayer_one::buildRegisterPage() {
     regEmail_ = built.email;
     regPassword_ = built.password;
     regConfirm_ = built.confirm;
-    return ok;
+    if (!ok) return false;
+    registerMenu_->setName("registerMenu");
+    regEmail_->setName("registerEmail");
+    regPassword_->setName("registerPassword");
+    regConfirm_->setName("registerConfirmation");
+    return true;
 }
 
 Ptr<EditBox> InstallLayer_one::makeBox(Node* page, Vec2 at, const char* placeholder, int maxLength, bool password) {
@@ -173,7 +185,9 @@ void InstallLayer_one::buildAccountPage() {
     addPicture(accountPage_.get(), "Install/dengluz17.png", {153, 622});
     addPicture(accountPage_.get(), "Install/dengluz18.png", {95, 564});
     accountLabel_ = accountText("", 30, {102, 61, 0}, {165, 564});
+    accountLabel_->setName("accountLabel");
     nicknameLabel_ = accountText("", 31, {143, 67, 19}, {55, 510});
+    nicknameLabel_->setName("nicknameLabel");
     accountPage_->addChild(accountLabel_.get(), 2);
     accountPage_->addChild(nicknameLabel_.get(), 2);
     // The lower part of the page says what the account is for.
@@ -192,6 +206,7 @@ void InstallLayer_one::buildAccountPage() {
         menu->setHandlerPriority(-165);
         accountPage_->addChild(menu.get(), 3);
         logoutMenu_ = menu.get();
+        logoutMenu_->setName("logoutMenu");
     }
 }
 

@@ -57,19 +57,6 @@ public:
     // False, with nothing changed, when the reset could not be saved.
     static bool clearAccountData();
 
-    glen::Node* getAccountPage() const { return accountPage_.get(); }
-    glen::Node* getLoginPage() const { return loginPage_.get(); }
-    glen::Node* getRegisterPage() const { return registerPage_.get(); }
-    glen::LabelTTF* getAccountLabel() const { return accountLabel_.get(); }
-    glen::LabelTTF* getNicknameLabel() const { return nicknameLabel_.get(); }
-    glen::Menu* getLogoutMenu() const { return logoutMenu_; }
-    glen::Menu* getLoginMenu() const { return loginMenu_; }
-    glen::Menu* getRegisterMenu() const { return registerMenu_; }
-    glen::EditBox* getLoginEmail() const { return editEmail_.get(); }
-    glen::EditBox* getLoginPassword() const { return editPassword_.get(); }
-    glen::EditBox* getRegisterEmail() const { return regEmail_.get(); }
-    glen::EditBox* getRegisterPassword() const { return regPassword_.get(); }
-    glen::EditBox* getRegisterConfirmation() const { return regConfirm_.get(); }
     glen::Sprite* rememberFace() const;
     const SignInFlow* signInFlow() const { return flow_.get(); }
 

@@ -66,11 +66,13 @@ bool RankPanel::initPanel(const Look& look) {
 
     panelSprite_ = Sprite::create("jieshu/rank_di.png");
     if (!panelSprite_) return false;
+    panelSprite_->setName("panelSprite");
     panelSprite_->setPosition(W / 2, H / 2);
     setPanel(panelSprite_.get());
     const Size panel = panelSprite_->getContentSize();
 
     title_ = Sprite::create(kNormalTitle);
+    title_->setName("title");
     title_->setPosition(W / 2, H / 2 + 120);
     panelSprite_->addChild(title_.get(), 2);
 
@@ -84,6 +86,7 @@ bool RankPanel::initPanel(const Look& look) {
     head("排名", 62);
     head("昵称", 190);
     valueHead_ = head("分数：", panel.width - 100);
+    valueHead_->setName("valueHead");
 
     // The player's own row.
     auto own = Sprite::create("jieshu/rank_three.png");
@@ -99,8 +102,10 @@ bool RankPanel::initPanel(const Look& look) {
     }
     own->addChild(rowText("昵称: ", 24, {135, 80}).get());
     rankText_ = rowText(kRankPrefix, 24, {135, 30});
+    rankText_->setName("rankText");
     own->addChild(rankText_.get());
     bestText_ = rowText("最高分数: ", 24, {300, 30});
+    bestText_->setName("bestText");
     own->addChild(bestText_.get());
     if (auto nameBg = Sprite::create("jieshu/nameBG.png")) {
         nameBg->setAnchorPoint({0, 0.5f});
@@ -109,15 +114,18 @@ bool RankPanel::initPanel(const Look& look) {
         own->addChild(nameBg.get());
     }
     nicknameText_ = rowText(look.nicknameBeforeAnswer, 22, {208, 80});
+    nicknameText_->setName("nicknameText");
     own->addChild(nicknameText_.get(), 1);
     if (auto rename = button("jieshu/changeNameBtn.png", [this] { changeNameCallback(); })) {
         rename->setPosition(row.width - rename->getContentSize().width / 2 - 20, 80);
         changeNameMenu_ = menuOn(own.get(), rename.get(), -1281, 2);
+        changeNameMenu_->setName("changeNameMenu");
     }
 
     if (auto close = button("shop_button3.png", [this] { resumeCallback(); })) {
         close->setPosition(look.closeX, H / 2 + 120);
         closeMenu_ = menuOn(panelSprite_.get(), close.get(), look.closeMenuPriority, 3);
+        closeMenu_->setName("closeMenu");
     }
 
     // Signed in: the nickname and the player's own place; signed out the
@@ -193,6 +201,7 @@ void RankPanel::changeNameCallback() {
 
     nameBox_ = EditBox::create({320, 40}, "edit_bg.9.png");
     if (nameBox_) {
+        nameBox_->setName("nameBox");
         nameBox_->setFont("Arial", 26);
         nameBox_->setFontColor({107, 66, 14});
         nameBox_->setPlaceHolder("输入用户名");
@@ -206,6 +215,7 @@ void RankPanel::changeNameCallback() {
     auto confirm = button("jieshu/shouc.png", [this] { gaiming_enterCallBack(); });
     auto cancel = button("jieshu/shouc_quxiao.png", [this] { gaiming_cancelCallBack(); });
     overlayMenu_ = menuOn(picture.get(), nullptr, -2500);
+    overlayMenu_->setName("overlayMenu");
     for (auto [item, x] : {std::pair{confirm.get(), 133.0f}, std::pair{cancel.get(), 266.0f}}) {
         if (!item) continue;
         item->setScale(0.5f);

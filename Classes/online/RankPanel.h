@@ -35,18 +35,8 @@ public:
     void onNicknameAnswer(AccountWrites::Delivery delivery, const std::string& text);
     void resumeCallback() { closePopup(); }
 
-    glen::Sprite* getPanelSprite() const { return panelSprite_.get(); }
-    glen::Sprite* getTitle() const { return title_.get(); }
-    glen::LabelTTF* getValueHead() const { return valueHead_.get(); }
-    glen::LabelTTF* getNicknameText() const { return nicknameText_.get(); }
-    glen::LabelTTF* getRankText() const { return rankText_.get(); }
-    glen::LabelTTF* getBestText() const { return bestText_.get(); }
-    glen::Menu* getCloseMenu() const { return closeMenu_; }
-    glen::Menu* getChangeNameMenu() const { return changeNameMenu_; }
     // The overlay while it exists (it stays, hidden, while a rename is sent).
     glen::ColorLayer* getOverlay() const { return overlay_.get(); }
-    glen::EditBox* getNameBox() const { return nameBox_.get(); }
-    glen::Menu* getOverlayMenu() const { return overlayMenu_; }
 
 protected:
     struct Look {

@@ -19,6 +19,7 @@ bool RankingLayer::init(int type) {
     if (!initPanel(look)) return false;
     list_ = addList();
     if (!list_) return false;
+    list_->setName("list");
     if (GameData::shareGameData()->g_wjms) title_->setTexture(kEndlessTitle);
     valueHead_->setString(type_ == 1 ? "分数：" : "杀敌：");
     requestTop(type_ == 1 ? "myscore" : "mykill", &RankingLayer::onGetRankCallback);

@@ -11,9 +11,6 @@ public:
 
     void onGetRankCallback(glen::HttpClient* sender, glen::HttpResponse* response);
 
-    int getType() const { return type_; }
-    RanklistLayer* getList() const { return list_; }
-
 private:
     int type_ = 1;
     RanklistLayer* list_ = nullptr;

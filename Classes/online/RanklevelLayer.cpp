@@ -20,6 +20,8 @@ bool RanklevelLayer::init() {
     scoreList_ = addList();
     killList_ = addList();
     if (!scoreList_ || !killList_) return false;
+    scoreList_->setName("scoreList");
+    killList_->setName("killList");
     killList_->setVisible(false);
 
     const Size win = Director::getInstance()->getWinSize();
@@ -36,7 +38,9 @@ bool RanklevelLayer::init() {
         return menu.get();
     };
     normalTab_ = tab("jieshu/rank_putong.png", -170, &RanklevelLayer::rank_putongCallback, normalTabFace_);
+    normalTab_->setName("normalTabMenu");
     endlessTab_ = tab("jieshu/rank_wujing.png", 125, &RanklevelLayer::rank_wujingCallback, endlessTabFace_);
+    endlessTab_->setName("endlessTabMenu");
     // Opens on the normal tab; the value head keeps its plain text until a tab is chosen.
     markTabs(false);
 

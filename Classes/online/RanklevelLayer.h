@@ -16,10 +16,6 @@ public:
     void onGetRankScoreCallback(glen::HttpClient* sender, glen::HttpResponse* response);
     void onGetRankKillCallback(glen::HttpClient* sender, glen::HttpResponse* response);
 
-    RanklistLayer* getScoreList() const { return scoreList_; }
-    RanklistLayer* getKillList() const { return killList_; }
-    glen::Menu* getNormalTabMenu() const { return normalTab_; }
-    glen::Menu* getEndlessTabMenu() const { return endlessTab_; }
     bool showsEndless() const { return endless_; }
 
 protected:

@@ -24,6 +24,7 @@ bool RanklistLayer::init() {
     const Size win = Director::getInstance()->getWinSize();
     table_ = TableView::create(this, {545, 408});
     if (!table_) return false;
+    table_->setName("tableView");
     table_->setDirection(ScrollView::Direction::Vertical);
     table_->setVerticalFillOrder(TableView::FillOrder::TopDown);
     table_->setPosition(28, win.height / 2 - 530);

@@ -49,7 +49,6 @@ public:
     const std::vector<glen::Ptr<RankBean>>& rows() const { return rows_; }
     const std::string& ownRank() const { return ownRank_; }
     const std::string& ownBest() const { return ownBest_; }
-    glen::TableView* getTableView() const { return table_.get(); }
     // How many cells were ever built (reused cells are not counted again).
     int cellsBuilt() const { return cellsBuilt_; }
 

@@ -113,11 +113,13 @@ bool MenuGameScene::init() {
 
     loadCount = 0;
     loadingSprite = Sprite::create("Loading.png");
+    loadingSprite->setName("loadingSprite");
     loadingSprite->setPosition(w / 2, h / 2 - 300);
     const float longer = std::max(w, h), shorter = std::min(w, h);
     loadingSprite->setScale(std::min(longer / 960, shorter / 640));
     addChild(loadingSprite.get());
     percentLabel = LabelTTF::create("", "Arial", 60);
+    percentLabel->setName("percentLabel");
     percentLabel->setPosition(w / 2, h / 2 - 400);
     percentLabel->setScale(1.5f);
     addChild(percentLabel.get(), 1);
@@ -224,6 +226,7 @@ void MenuGameScene::showPlayButton() {
                 Delay::create(3), Ease::bounceOut(ScaleTo::create(0.4, 1.2f)), ScaleTo::create(0.1, 1))));
         })));
     playMenu = Menu::create({play.get()});
+    playMenu->setName("playMenu");
     addChild(playMenu.get(), 200);
 }
 

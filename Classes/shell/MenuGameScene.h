@@ -50,9 +50,6 @@ public:
     bool playButtonShown() const { return playMenu != nullptr; }
     // The completion (counting duplicates) on which the play button came; 0 before.
     int playShownAtCompletion() const { return shownAtCompletion; }
-    glen::Menu* getPlayMenu() const { return playMenu.get(); }
-    glen::LabelTTF* getPercentLabel() const { return percentLabel.get(); }
-    glen::Sprite* getLoadingSprite() const { return loadingSprite.get(); }
 
 private:
     void request(const std::string& name);

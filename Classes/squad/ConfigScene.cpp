@@ -62,6 +62,7 @@ bool ConfigScene::init() {
     }
 
     topBar = Sprite::create("config/config_bggg.png");
+    topBar->setName("topBar");
     topBar->setPosition(W / 2, H + 45);
     topBar->runAction(Sequence::create(Delay::create(0.5), Ease::bounceOut(MoveTo::create(1, {W / 2, H - 45}))));
     addChild(topBar.get(), 6);
@@ -80,7 +81,9 @@ bool ConfigScene::init() {
     shownDiamonds = countup::shownBalance(profile::MYDIAMOND);
     shownZobeans = countup::shownBalance(profile::MYZOBEAN);
     diamondLabel = LabelAtlas::create(std::to_string(shownDiamonds), "fonts_diamond.png", 19, 24, '0');
+    diamondLabel->setName("diamondLabel");
     zobeanLabel = LabelAtlas::create(std::to_string(shownZobeans), "fonts_diamond.png", 19, 24, '0');
+    zobeanLabel->setName("zobeanLabel");
     diamondLabel->setAnchorPoint({1, 0.5f});
     zobeanLabel->setAnchorPoint({1, 0.5f});
     // In the middle of each counter's pill (its buttons stand at y 55 on the
@@ -91,8 +94,10 @@ bool ConfigScene::init() {
     topBar->addChild(zobeanLabel.get(), 2);
 
     backButton = screens::pressButton("config/fanhui_btn.png", [this](MenuItem* b) { menuBackCallback(b); });
+    backButton->setName("backButton");
     backButton->setPosition(160, 70);
     playButton = screens::pressButton("config/maoxian_btn.png", [this](MenuItem* b) { menuPlayCallback(b); });
+    playButton->setName("playButton");
     playButton->setPosition(490, 70);
     auto buttons = Menu::create({backButton.get(), playButton.get()});
     addChild(buttons.get(), 20);
@@ -103,12 +108,14 @@ bool ConfigScene::init() {
         auto tab = MenuItemSprite::create(normal.get(), Sprite::create(tabPicture(i, true)).get(),
                                           [this](MenuItem* b) { choiceLayer(b); });
         tab->setTag(kTabTags[i]);
+        tab->setName("tab" + std::to_string(kTabTags[i]));
         tab->setAnchorPoint({0.5f, 0.5f});
         tab->setPosition(kTabX[i], H - 128);
         tabMenu->addChild(tab.get(), 44 - 11 * i);
         tabs[i] = tab;
     }
     highlight = Sprite::create(tabPicture(0, true));
+    highlight->setName("highlight");
     highlight->setPosition(kTabX[0], H - 124);
     tabMenu->addChild(highlight.get(), 111);
     addChild(tabMenu.get(), 30);
@@ -136,8 +143,6 @@ void ConfigScene::onExit() {
     setKeypadEnabled(false);
     Layer::onExit();
 }
-
-MenuItem* ConfigScene::getTab(int tag) const { return tabs[tabIndex(tag)].get(); }
 
 ConfigBasic* ConfigScene::getPanel() const {
     for (int tag = 1; tag <= 4; ++tag)

@@ -32,16 +32,8 @@ public:
     void keyBackClicked() override;
     void update(float dt) override;
 
-    int getSelectedTab() const { return selectedTab; }
     // The panel shown (child tag 1-4).
     ConfigBasic* getPanel() const;
-    glen::MenuItem* getTab(int tag) const;
-    glen::Sprite* getHighlight() const { return highlight.get(); }
-    glen::LabelAtlas* getDiamondLabel() const { return diamondLabel.get(); }
-    glen::LabelAtlas* getZobeanLabel() const { return zobeanLabel.get(); }
-    glen::MenuItem* getBackButton() const { return backButton.get(); }
-    glen::MenuItem* getPlayButton() const { return playButton.get(); }
-    glen::Node* getTopBar() const { return topBar.get(); }
 
 private:
     void showPanel(int tabTag);

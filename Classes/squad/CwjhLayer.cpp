@@ -65,7 +65,9 @@ void CwjhLayer::initUI() {
     addChild(cursor.get(), 5);
 
     targetImage = Sprite::create("pet0.png");
+    targetImage->setName("targetImage");
     devourImage = Sprite::create("pet0.png");
+    devourImage->setName("devourImage");
     for (auto [image, at] : {std::pair{targetImage.get(), targetSlotPosition()}, std::pair{devourImage.get(), devourSlotPosition()}}) {
         image->setScale(0.9f);
         image->setVisible(false);
@@ -79,13 +81,16 @@ void CwjhLayer::initUI() {
     addChild(resultPicture.get(), 3);
 
     resetButton = screens::pressButton("config/cwjh_chongzhi.png", [this](MenuItem* b) { chongzhiCallback(b); });
+    resetButton->setName("resetButton");
     resetButton->setPosition(cx + 220, cy - 320);
     evolveButton = screens::pressButton("config/cwjh_jinhua.png", [this](MenuItem* b) { askToEvolve(b); });
+    evolveButton->setName("evolveButton");
     evolveButton->setPosition(cx + 212, cy - 388);
     auto menu = Menu::create({resetButton.get(), evolveButton.get()});
     addChild(menu.get(), 20);
 
     resultArea = Node::create();
+    resultArea->setName("resultArea");
     resultArea->setVisible(false);
     // At 0.65 the name, the captions and the bars fit beside the result
     // picture and left of 重置/进化, centred on the picture's height.
@@ -124,7 +129,9 @@ void CwjhLayer::initUI() {
 
     markers = Node::create();
     targetMarker = Sprite::create("config/cwjh_jh_a_d.png");
+    targetMarker->setName("targetMarker");
     devourMarker = Sprite::create("config/cwjh_ts_b_d.png");
+    devourMarker->setName("devourMarker");
     for (auto* m : {targetMarker.get(), devourMarker.get()}) {
         m->setVisible(false);
         markers->addChild(m);

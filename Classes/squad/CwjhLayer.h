@@ -33,17 +33,6 @@ public:
     glen::Vec2 targetSlotPosition() const;
     glen::Vec2 devourSlotPosition() const;
 
-    int getTarget() const { return target; }
-    int getDevoured() const { return devoured; }
-    glen::Sprite* getTargetImage() const { return targetImage.get(); }
-    glen::Sprite* getDevourImage() const { return devourImage.get(); }
-    glen::Sprite* getTargetMarker() const { return targetMarker.get(); }
-    glen::Sprite* getDevourMarker() const { return devourMarker.get(); }
-    glen::Node* getResultArea() const { return resultArea.get(); }
-    glen::ProgressTimer* getPreviewBar(int i) const { return previewBars[i].get(); }
-    glen::ProgressTimer* getCurrentBar(int i) const { return currentBars[i].get(); }
-    glen::MenuItem* getEvolveButton() const { return evolveButton.get(); }
-    glen::MenuItem* getResetButton() const { return resetButton.get(); }
 
 private:
     void clearChoice();

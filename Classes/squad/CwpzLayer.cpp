@@ -71,10 +71,13 @@ void CwpzLayer::initUI() {
     }
 
     namingButton = screens::pressButton("config/cwpz_gaiming.png", [this](MenuItem* b) { gaimingCallBack(b); });
+    namingButton->setName("namingButton");
     namingButton->setPosition(cx + 230, cy + 350);
     levelUpButton = screens::pressButton("config/cwpz_shegnji.png", [this](MenuItem* b) { shengjiCallBack(b); });
+    levelUpButton->setName("levelUpButton");
     levelUpButton->setPosition(cx + 105, cy + 195);
     costLabel = LabelTTF::create("", "bb1519.ttf", 24, {200, 0}, TextAlignment::Center);
+    costLabel->setName("costLabel");
     costLabel->setColor(Color3B::white());
     costLabel->setPosition(285, 28);
     levelUpButton->addChild(costLabel.get(), 5);
@@ -83,6 +86,7 @@ void CwpzLayer::initUI() {
 
     markers = Node::create();
     selectionFrame = Sprite::create("config/cwpz_kk.png");
+    selectionFrame->setName("selectionFrame");
     selectionFrame->setVisible(false);
     selectionFrame->runAction(
         RepeatForever::create(Sequence::create(FadeOut::create(1), FadeTo::create(0.01, 255))));
@@ -104,10 +108,12 @@ void CwpzLayer::initUI() {
         addChild(icon.get(), 2);
     }
     levelLabel = LabelAtlas::create("0", "config/fonts_LV.png", 19, 19, '0');
+    levelLabel->setName("levelLabel");
     levelLabel->setAnchorPoint({0, 0.5f});
     levelLabel->setPosition(cx - 212, cy + 350);
     addChild(levelLabel.get(), 2);
     nameLabel = LabelTTF::create("", "Arial", 36);
+    nameLabel->setName("nameLabel");
     nameLabel->setColor(Color3B::black());
     nameLabel->setAnchorPoint({0, 1});
     nameLabel->setPosition(cx - 40, cy + 365);

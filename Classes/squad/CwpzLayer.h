@@ -31,13 +31,6 @@ public:
 
     int getSelectedPet() const { return selectedPet; }
     bool isReady() const { return ready; }
-    glen::MenuItem* getLevelUpButton() const { return levelUpButton.get(); }
-    glen::MenuItem* getNamingButton() const { return namingButton.get(); }
-    glen::LabelTTF* getCostLabel() const { return costLabel.get(); }
-    glen::LabelTTF* getNameLabel() const { return nameLabel.get(); }
-    glen::LabelAtlas* getLevelLabel() const { return levelLabel.get(); }
-    glen::Sprite* getSelectionFrame() const { return selectionFrame.get(); }
-    glen::ProgressTimer* getBar(int i) const { return bars[i].get(); }
 
 private:
     void fitName();

@@ -30,7 +30,9 @@ bool CwpzLayer_gaiming::init() {
     setPanel(panel.get());
 
     confirmButton = screens::pressButton("jieshu/shouc.png", [this](MenuItem* b) { gaiming_enterCallBack(b); });
+    confirmButton->setName("confirmButton");
     cancelButton = screens::pressButton("jieshu/shouc_quxiao.png", [this](MenuItem* b) { gaiming_cancelCallBack(b); });
+    cancelButton->setName("cancelButton");
     confirmButton->setPosition(133, 50);
     cancelButton->setPosition(266, 50);
     confirmButton->setScale(0.5f);
@@ -41,6 +43,7 @@ bool CwpzLayer_gaiming::init() {
 
     editBox = EditBox::create({320, 50}, "edit_bg.9.png");
     if (!editBox) return false;
+    editBox->setName("editBox");
     editBox->setFont("Arial", 25);
     editBox->setFontColor({107, 66, 14});
     editBox->setPlaceholderFontColor({141, 138, 97});

@@ -19,11 +19,6 @@ public:
     void gaiming_enterCallBack(glen::MenuItem* sender);
     void gaiming_cancelCallBack(glen::MenuItem* sender);
 
-    int getPet() const { return pet; }
-    glen::EditBox* getEditBox() const { return editBox.get(); }
-    glen::MenuItem* getConfirmButton() const { return confirmButton.get(); }
-    glen::MenuItem* getCancelButton() const { return cancelButton.get(); }
-
 private:
     int pet = 0;
     bool done = false;

@@ -79,15 +79,18 @@ void JspzLayer::initUI() {
     }
     const int heroLevel = store().getInt(profile::HEROLV, 0);
     levelLabel = LabelAtlas::create(std::to_string(heroLevel + 1), "config/fonts_LV.png", 19, 19, '0');
+    levelLabel->setName("levelLabel");
     levelLabel->setAnchorPoint({0, 0.5f});
     levelLabel->setPosition(cx - 205, cy + 345);
     addChild(levelLabel.get(), 2);
 
     levelUpButton = screens::pressButton("config/jspz_shengji.png", [this](MenuItem* b) { shengjiCallBack(b); });
+    levelUpButton->setName("levelUpButton");
     levelUpButton->setPosition(cx + 110, cy + 305);
     // Centred in the button's price pill (its right two thirds), small enough
     // that "(所需10000钻石)" stays inside the button.
     costLabel = LabelTTF::create("", "bb1519.ttf", 22, {196, 0}, TextAlignment::Center);
+    costLabel->setName("costLabel");
     costLabel->setColor(Color3B::white());
     costLabel->setPosition(kCostLabelX, 30);
     levelUpButton->addChild(costLabel.get(), 5);
@@ -99,6 +102,7 @@ void JspzLayer::initUI() {
         auto button = screens::pressButton(skillIcon(store().getInt(slotKey(slot), 0)),
                                            [this, handler](MenuItem* b) { (this->*handler)(b); });
         button->setPosition(slotPosition(slot));
+        button->setName("slotButton" + std::to_string(slot));
         slotButtons[slot - 1] = button;
     }
     auto menu = Menu::create({levelUpButton.get(), slotButtons[0].get(), slotButtons[1].get(), slotButtons[2].get()});
@@ -121,10 +125,12 @@ void JspzLayer::initUI() {
     expBar->runAction(ProgressTo::create(0.3, static_cast<float>(exp) * 100 / maxExp));
     shownExp = 0;
     expLabel = LabelAtlas::create(expText(store().getInt(profile::MYEXP, 0), maxExp), "config/renwushuzi.png", 18, 25, '-');
+    expLabel->setName("expLabel");
     expLabel->setPosition(cx + 15, cy + 342);
     addChild(expLabel.get(), 4);
 
     marker = Sprite::create("sdone.png");
+    marker->setName("marker");
     marker->setVisible(false);
     marker->setScale(1.2f);
     marker->runAction(RepeatForever::create(RotateTo::create(1.3, 720)));
@@ -291,6 +297,7 @@ Ptr<Node> JspzLayer::createBothDirectionContainer(Size size) {
 void JspzLayer::testBothDirectionScrollview() {
     const Size win = Director::getInstance()->getWinSize();
     skillList = makeList({600, 462}, {kListWidth, 980});
+    skillList->setName("skillList");
     auto container = createBothDirectionContainer({kListWidth, 980});
     skillList->setContainer(container.get());
     skillList->setContentOffset({0, skillList->minContainerOffset().y});

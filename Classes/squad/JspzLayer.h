@@ -31,16 +31,8 @@ public:
     // The skill catalogue's description of a hero skill id 1-6.
     static const char* skillDescription(int id);
 
-    int getMaxExp() const { return maxExp; }
     int getSelectedSlot() const { return selectedSlot; }
     bool isReady() const { return ready; }
-    glen::MenuItem* getLevelUpButton() const { return levelUpButton.get(); }
-    glen::MenuItem* getSlotButton(int slot) const { return slotButtons[slot - 1].get(); }
-    glen::LabelTTF* getCostLabel() const { return costLabel.get(); }
-    glen::LabelAtlas* getExpLabel() const { return expLabel.get(); }
-    glen::LabelAtlas* getLevelLabel() const { return levelLabel.get(); }
-    glen::Sprite* getMarker() const { return marker.get(); }
-    glen::ScrollView* getSkillList() const { return skillList.get(); }
 
 private:
     void chooseSlot(int slot);

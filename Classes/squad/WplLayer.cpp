@@ -38,12 +38,14 @@ void WplLayer::initUI() {
     bigIcon->setPosition(120, h - 290);
     addChild(bigIcon.get(), 1);
     nameLabel = LabelTTF::create("", "Thonburi", 32);
+    nameLabel->setName("nameLabel");
     nameLabel->setColor({255, 0, 255});
     nameLabel->setAnchorPoint({0, 1});
     nameLabel->setPosition(cx - 70, h - 180);
     addChild(nameLabel.get(), 1);
     // Long descriptions wrap before the panel's right edge.
     infoLabel = LabelTTF::create("", "Thonburi", 28, {win.width - (cx - 70) - 30, 0});
+    infoLabel->setName("infoLabel");
     infoLabel->setColor(Color3B::black());
     infoLabel->setAnchorPoint({0, 1});
     infoLabel->setPosition(cx - 70, h - 220);
@@ -53,6 +55,7 @@ void WplLayer::initUI() {
         addChild(frame.get(), 0);
     }
     useButton = screens::pressButton("config/wpl_sydj.png", [this](MenuItem* b) { useTapped(b); });
+    useButton->setName("useButton");
     useButton->setPosition(cx + 212, cy + 190);
     auto menu = Menu::create({useButton.get()});
     addChild(menu.get(), 20);
@@ -66,6 +69,7 @@ void WplLayer::initUI() {
     // not below it, and the scroll bar runs in the margin right of the fourth
     // column instead of over its counts.
     grid = makeList({kColumns * cellSize.width + kScrollBarMargin, 3 * cellSize.height + 115 - kFrameInset}, container);
+    grid->setName("grid");
     grid->setPosition(win.width / 20, 142 + kFrameInset);
     grid->setTag(2);
     addChild(grid.get(), 10);
@@ -85,6 +89,7 @@ void WplLayer::initUI() {
             sprite->addChild(icon.get(), 1);
         }
         amountLabels[n] = LabelAtlas::create(std::to_string(item.amount), "fonts_dengji.png", 17, 25, '-');
+        amountLabels[n]->setName("amountLabel" + std::to_string(n));
         amountLabels[n]->setAnchorPoint({1, 0.5f});
         amountLabels[n]->setPosition(s.width - 8, 22);
         sprite->addChild(amountLabels[n].get(), 2);
@@ -94,6 +99,7 @@ void WplLayer::initUI() {
     // The frame sits in a holder of no size, so that a click never lands on it.
     auto holder = Node::create();
     selectionFrame = Sprite::create("config/wpl_kk.png");
+    selectionFrame->setName("selectionFrame");
     if (Node* first = getCell(1)) selectionFrame->setPosition(first->getPosition() + Vec2{67, -67});
     holder->addChild(selectionFrame.get());
     content->addChild(holder.get(), 50);
@@ -145,6 +151,7 @@ void WplLayer::showMessage(const std::string& text) {
     // What the item did, large and outlined so it reads on the light panel,
     // rising over the detail area and fading.
     message = LabelTTF::create(text, "bb1519.ttf", 34, {520, 0}, TextAlignment::Center);
+    message->setName("message");
     message->setColor({40, 150, 50});
     message->enableOutline({255, 255, 255, 255}, 3);
     message->setPosition(win.width / 2, win.height / 2 + 200);

@@ -27,16 +27,7 @@ public:
     static constexpr float kScrollBarMargin = 24, kFrameInset = 30;
     void jinengshiyongClick(glen::MenuItem* sender);
 
-    int getSelected() const { return selected; }
-    glen::MenuItem* getUseButton() const { return useButton.get(); }
-    glen::LabelTTF* getNameLabel() const { return nameLabel.get(); }
-    glen::LabelTTF* getInfoLabel() const { return infoLabel.get(); }
-    glen::LabelAtlas* getAmountLabel(int item) const { return amountLabels[item].get(); }
     glen::Node* getCell(int item) const;
-    glen::Sprite* getSelectionFrame() const { return selectionFrame.get(); }
-    glen::ScrollView* getGrid() const { return grid.get(); }
-    // The message of the last use, while it rises.
-    glen::LabelTTF* getMessage() const { return message.get(); }
 
 private:
     void showDetail(const ItemRecord& item);

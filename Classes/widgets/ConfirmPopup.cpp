@@ -35,6 +35,7 @@ bool ConfirmPopup::initConfirm(const std::string& question, std::function<void()
         label->setPosition(w / 2 - 20, h / 2 - 300);
         panel->addChild(label.get(), 100);
         question_ = label.get();
+        question_->setName("question");
     }
 
     auto confirm = widgets::pictureButton("jieshu/shouc.png", [this](MenuItem*) {
@@ -51,6 +52,8 @@ bool ConfirmPopup::initConfirm(const std::string& question, std::function<void()
     menu->setHandlerPriority(kMenuPriority);
     panel->addChild(menu.get(), 20);
     confirm_ = confirm.get();
+    confirm_->setName("confirmButton");
     cancel_ = cancel.get();
+    cancel_->setName("cancelButton");
     return true;
 }

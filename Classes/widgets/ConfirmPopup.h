@@ -22,10 +22,6 @@ public:
 
     bool initConfirm(const std::string& question, std::function<void()> onConfirm);
 
-    glen::MenuItem* getConfirmButton() const { return confirm_; }
-    glen::MenuItem* getCancelButton() const { return cancel_; }
-    glen::LabelTTF* getQuestion() const { return question_; }
-
 private:
     std::function<void()> onConfirm_;
     glen::MenuItem* confirm_ = nullptr;

@@ -2,12 +2,20 @@
 
 #include <algorithm>
 
+#include "core/Log.h"
 #include "scene/Node.h"
 
 namespace glen {
 
 void ActionManager::addAction(Action* action, Node* target, bool paused) {
-    if (!action || !target) return;
+    if (!action) {
+        misuse("runAction-null", "a null action for %s", target ? target->typeName().c_str() : "no node");
+        return;
+    }
+    if (!target) {
+        misuse("runAction-no-target", "an action added without a node to run on");
+        return;
+    }
     // Added between frames (from input), it advances in the coming frame; added
     // during a frame, from the next one.
     entries_.push_back({Ptr<Action>(action), target, false, updating_});

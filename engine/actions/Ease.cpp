@@ -3,6 +3,8 @@
 #include <cmath>
 #include <numbers>
 
+#include "core/Log.h"
+
 namespace glen {
 namespace easing {
 
@@ -61,7 +63,11 @@ Ease::Ease(Ptr<ActionInterval> action, EaseCurve curve)
     : ActionInterval(action->duration()), inner_(std::move(action)), curve_(std::move(curve)) {}
 
 Ptr<Ease> Ease::create(Ptr<ActionInterval> action, EaseCurve curve) {
-    if (!action || action->duration() < 0 || !curve) return {};
+    if (!action || !curve) {
+        misuse("Ease-null", action ? "an ease without a curve" : "an ease of a null action");
+        return {};
+    }
+    if (action->duration() < 0) return {};
     return makePtr<Ease>(std::move(action), std::move(curve));
 }
 

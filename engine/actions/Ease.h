@@ -30,7 +30,8 @@ EaseCurve mirrored(EaseCurve curve);
 
 class Ease : public ActionInterval {
 public:
-    // None when the action is missing or never ends.
+    // None when the action never ends, or (a misuse, "Ease-null") when the
+    // action or the curve is missing.
     static Ptr<Ease> create(Ptr<ActionInterval> action, EaseCurve curve);
     static Ptr<Ease> inOut(Ptr<ActionInterval> action, double rate) { return create(action, easing::inOut(rate)); }
     static Ptr<Ease> bounceOut(Ptr<ActionInterval> action) { return create(action, easing::bounceOut()); }

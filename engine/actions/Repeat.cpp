@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/Log.h"
+
 namespace glen {
 
 Repeat::Repeat(Ptr<Action> action, unsigned times) : ActionInterval(0), inner_(std::move(action)), times_(times) {
@@ -10,7 +12,10 @@ Repeat::Repeat(Ptr<Action> action, unsigned times) : ActionInterval(0), inner_(s
 }
 
 Ptr<Repeat> Repeat::create(Ptr<Action> action, unsigned times) {
-    if (!action) return {};
+    if (!action) {
+        misuse("Repeat-null-action", "nothing to repeat %u times", times);
+        return {};
+    }
     return makePtr<Repeat>(std::move(action), times);
 }
 
@@ -86,7 +91,10 @@ Ptr<Action> Repeat::reverse() const {
 }
 
 Ptr<RepeatForever> RepeatForever::create(Ptr<Action> action) {
-    if (!action) return {};
+    if (!action) {
+        misuse("RepeatForever-null-action", "nothing to repeat");
+        return {};
+    }
     return makePtr<RepeatForever>(std::move(action));
 }
 

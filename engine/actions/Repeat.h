@@ -9,7 +9,8 @@ namespace glen {
 
 class Repeat : public ActionInterval {
 public:
-    // Runs `action` `times` times (0: ends at once). None without an action.
+    // Runs `action` `times` times (0: ends at once). None without an action,
+    // a misuse ("Repeat-null-action").
     static Ptr<Repeat> create(Ptr<Action> action, unsigned times);
 
     void startWithTarget(Node* target) override;
@@ -41,7 +42,7 @@ private:
 // that takes no time runs once a frame.
 class RepeatForever : public Action {
 public:
-    // None without an action.
+    // None without an action, a misuse ("RepeatForever-null-action").
     static Ptr<RepeatForever> create(Ptr<Action> action);
 
     void startWithTarget(Node* target) override;

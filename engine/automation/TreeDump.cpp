@@ -31,6 +31,7 @@ Json::Value dump(const Node& n, const AffineTransform& parentToWorld, bool visib
     Json::Value v(Json::objectValue);
     v["type"] = n.typeName();
     v["tag"] = n.getTag();
+    if (!n.getName().empty()) v["name"] = n.getName();
     v["x"] = rounded(at.x);
     v["y"] = rounded(at.y);
     v["width"] = rounded(cs.width * sx);

@@ -1,5 +1,5 @@
 // The running scene's node tree as JSON, for scripts and tests: each node an
-// object with "type", "tag", "x", "y" (world position of its anchor point),
+// object with "type", "tag", "name" (when set), "x", "y" (world position of its anchor point),
 // "width", "height" (content size scaled to world units), "z", "visible" (false
 // when it or an ancestor is hidden), "opacity" (as drawn), "texture", "text"
 // and "children". Hosts may add top-level keys (the desktop bridge adds its

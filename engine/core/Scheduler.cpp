@@ -1,6 +1,9 @@
 #include "core/Scheduler.h"
 
 #include <algorithm>
+#include <cmath>
+
+#include "core/Log.h"
 
 namespace glen {
 namespace {
@@ -21,6 +24,17 @@ const Scheduler::Entry* Scheduler::find(const void* target, const std::string& k
 
 void Scheduler::schedule(const void* target, const std::string& key, Callback fn, float interval, unsigned repeat,
                          float delay, bool paused) {
+    // A timer that could never run as asked is refused rather than bent into
+    // one that runs every frame.
+    if (!fn) {
+        misuse("schedule-empty-callback", "'%s' has no callback", key.c_str());
+        return;
+    }
+    if (!(interval >= 0) || !(delay >= 0)) {
+        misuse("schedule-negative-time", "'%s' asks for interval %g and delay %g", key.c_str(), double(interval),
+               double(delay));
+        return;
+    }
     if (Entry* e = find(target, key)) {
         e->interval = std::max(0.0f, interval);
         return;

@@ -135,6 +135,12 @@ int SoundEngine::playEffect(std::string_view path, bool loop) {
 }
 
 void SoundEngine::stopEffect(int id) {
+    // -1 is what playEffect returns when nothing played; an id past every
+    // channel the engine can open was never returned at all.
+    if (id >= kMaxChannels || id < -1) {
+        misuse("stopEffect-unknown-id", "effect id %d was never returned by playEffect", id);
+        return;
+    }
     if (open_ && id >= 0) Mix_HaltChannel(id);
 }
 

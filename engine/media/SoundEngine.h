@@ -34,7 +34,8 @@ public:
     uint64_t musicStarts() const { return musicStarts_; }
 
     bool preloadEffect(std::string_view path);
-    // Returns an effect id for stopEffect, or -1 when nothing plays.
+    // Returns an effect id for stopEffect, or -1 when nothing plays (stopping
+    // -1 does nothing; stopping an id never returned is a misuse).
     int playEffect(std::string_view path, bool loop = false);
     void stopEffect(int id);
     void stopAllEffects();

@@ -105,7 +105,10 @@ HttpClient::~HttpClient() {
 }
 
 void HttpClient::send(Ptr<HttpRequest> request) {
-    if (!request) return;
+    if (!request) {
+        misuse("HttpClient::send-null", "a null request");
+        return;
+    }
     auto job = std::make_unique<Job>();
     job->ticket = CompletionQueue::instance().begin();
     job->method = request->method();

@@ -34,7 +34,7 @@ public:
     static HttpClient& instance();
 
     // Main thread. Starts the transfer; the request's callback runs later on
-    // the main thread with the answer, exactly once.
+    // the main thread with the answer, exactly once. A null request is a misuse.
     void send(Ptr<HttpRequest> request);
 
     // Give up when no connection is made within connectTimeout, or when no

@@ -127,6 +127,39 @@ Node* Node::getChildByTag(int tag) const {
     return nullptr;
 }
 
+Node* Node::getChildByName(std::string_view name) const {
+    for (auto& c : children_)
+        if (c->name_ == name) return c.get();
+    return nullptr;
+}
+
+namespace {
+Node* findDescendant(const Node& root, std::string_view name) {
+    for (auto& c : root.getChildren()) {
+        if (c->getName() == name) return c.get();
+        if (Node* found = findDescendant(*c, name)) return found;
+    }
+    return nullptr;
+}
+} // namespace
+
+Node* Node::findByPath(std::string_view path) const {
+    const Node* at = this;
+    size_t start = 0;
+    while (true) {
+        const size_t slash = path.find('/', start);
+        const std::string_view name = path.substr(start, slash == std::string_view::npos ? path.npos : slash - start);
+        if (name.empty()) {
+            misuse("findByPath-empty-name", "'%.*s' under %s has an empty name", int(path.size()), path.data(),
+                   typeName().c_str());
+            return nullptr;
+        }
+        at = findDescendant(*at, name);
+        if (!at || slash == std::string_view::npos) return const_cast<Node*>(at);
+        start = slash + 1;
+    }
+}
+
 void Node::removeFromParent(bool cleanup) {
     if (parent_) parent_->removeChild(this, cleanup);
 }

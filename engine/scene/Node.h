@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/Color.h"
@@ -118,6 +119,21 @@ public:
     std::vector<uint64_t> drawRank() const;
     void setTag(int tag) { tag_ = tag; }
     int getTag() const { return tag_; }
+    // A name for finding the node again (tests, scripts, the tree dump);
+    // empty unless set. Names need not be unique: lookups take the first.
+    void setName(std::string name) { name_ = std::move(name); }
+    const std::string& getName() const { return name_; }
+    // The first direct child with this name.
+    Node* getChildByName(std::string_view name) const;
+    // A '/'-separated path of names: each one is searched depth-first, in child
+    // order, among the descendants of the node the previous one found, so a
+    // path names a node without spelling out the containers between. Null when
+    // any name is not found; an empty path or an empty name in it is a misuse.
+    Node* findByPath(std::string_view path) const;
+    template <typename N>
+    N* findByPath(std::string_view path) const {
+        return dynamic_cast<N*>(findByPath(path));
+    }
     // A free-form pointer for game code (not owned).
     void setUserData(void* p) { userData_ = p; }
     void* getUserData() const { return userData_; }
@@ -137,7 +153,8 @@ public:
     // --- Actions ----------------------------------------------------------
     // An action on a node that is not running waits until the node enters the
     // running scene. A node destroyed without ever having entered, with
-    // actions waiting, is a misuse ("runAction-never-running").
+    // actions waiting, is a misuse ("runAction-never-running"), and so is a
+    // null action ("runAction-null").
     Action* runAction(Action* action);
     // The same for an action held in a Ptr (the manager takes its own share).
     template <typename A>
@@ -158,7 +175,9 @@ public:
     virtual void update(float dt) {}
     // Repeating callback every `interval` seconds (0: every frame), at most once
     // a frame; `repeat` extra runs after the first, or kRepeatForever. Scheduling
-    // a key that is already scheduled only changes its interval.
+    // a key that is already scheduled only changes its interval. A negative
+    // interval or delay, or no callback, is a misuse ("schedule-negative-time",
+    // "schedule-empty-callback").
     static constexpr unsigned kRepeatForever = 0xffffffffu;
     void schedule(const std::string& key, std::function<void(float)> fn, float interval = 0,
                   unsigned repeat = kRepeatForever, float delay = 0);
@@ -207,6 +226,7 @@ protected:
     uint64_t arrival_ = 0;
     bool childrenDirty_ = false;
     int tag_ = kInvalidTag;
+    std::string name_;
     void* userData_ = nullptr;
     bool running_ = false;
     bool everRan_ = false;

@@ -17,6 +17,7 @@
 #include "resources/FileUtils.h"
 #include "shell/MenuGameScene.h"
 #include "storage/KeyValueStore.h"
+#include "NodeLookup.h"
 
 using glen::KeyValueStore;
 
@@ -172,8 +173,8 @@ TEST_F(MenuGameSceneTest, PlayButtonComesWithTheLastDistinctFileOfTheRealList) {
     EXPECT_EQ(title->getLoadCount(), static_cast<int>(list.size()));
     EXPECT_EQ(title->playShownAtCompletion(), static_cast<int>(distinct.size()));
     EXPECT_TRUE(title->playButtonShown());
-    EXPECT_FALSE(title->getPercentLabel()->isVisible());
-    EXPECT_FALSE(title->getLoadingSprite()->isVisible());
+    EXPECT_FALSE(named<glen::LabelTTF>(title, "percentLabel")->isVisible());
+    EXPECT_FALSE(named<glen::Sprite>(title, "loadingSprite")->isVisible());
     for (const auto& name : distinct) EXPECT_NE(glen::TextureCache::instance().textureForKey(name), nullptr) << name;
 }
 
@@ -209,7 +210,7 @@ TEST_F(MenuGameSceneTest, PlayOpensTheLoginScreenUntilALoginOrGuestStartHasCompl
     MenuGameScene* title = openTitle();
     wait(1.5); // loaded, and the button has grown
     ASSERT_TRUE(title->playButtonShown());
-    tapNode(title->getPlayMenu()->getChildren().front().get());
+    tapNode(named<glen::Menu>(title, "playMenu")->getChildren().front().get());
     EXPECT_TRUE(store().getBool(profile::firstinit, false));
     wait(1.2);
     EXPECT_EQ(glen::Director::getInstance()->getRunningScene(), title->getParent());
@@ -219,7 +220,7 @@ TEST_F(MenuGameSceneTest, PlayOpensTheLoginScreenUntilALoginOrGuestStartHasCompl
     // Once "first_denglu" is set the same button goes to the world map.
     childOf<DengluLayer>(title)->removeFromParent(true);
     store().setBool(profile::first_denglu, true);
-    tapNode(title->getPlayMenu()->getChildren().front().get());
+    tapNode(named<glen::Menu>(title, "playMenu")->getChildren().front().get());
     wait(1.2);
     auto* running = glen::Director::getInstance()->getRunningScene();
     ASSERT_NE(running, nullptr);
@@ -246,7 +247,7 @@ TEST_F(MenuGameSceneTest, ThePercentageLabelFollowsOnceAFrame) {
     title->loadingCallBack("a.png", nullptr);
     title->loadingCallBack("b.png", nullptr);
     // Nothing is drawn between completions of one frame: the text waits for the frame.
-    EXPECT_EQ(title->getPercentLabel()->getString(), "");
+    EXPECT_EQ(named<glen::LabelTTF>(title, "percentLabel")->getString(), "");
     glen::Director::getInstance()->frame(1.0 / 60, false);
-    EXPECT_EQ(title->getPercentLabel()->getString(), "50%");
+    EXPECT_EQ(named<glen::LabelTTF>(title, "percentLabel")->getString(), "50%");
 }

@@ -17,6 +17,7 @@
 #include "shell/RecordingHostBridge.h"
 #include "squad/ConfigScene.h"
 #include "storage/KeyValueStore.h"
+#include "NodeLookup.h"
 
 using glen::KeyValueStore;
 
@@ -89,26 +90,26 @@ TEST_F(LevelSceneTest, RememberedAreaIsClampedToTheOpenAreasAndShownChosen) {
     data()->g_area = 3;
     LevelScene* map = openMap();
     EXPECT_EQ(data()->g_area, 2);
-    EXPECT_TRUE(map->getModeMenu()->isEnabled());
+    EXPECT_TRUE(named<glen::Menu>(map, "modeMenu")->isEnabled());
     EXPECT_FALSE(map->areaButton(2)->isVisible());
     EXPECT_TRUE(map->areaButton(1)->isVisible());
-    EXPECT_TRUE(map->getAreaHighlight()->isVisible());
-    EXPECT_EQ(map->getAreaHighlight()->textureName(), "level2_d.png");
-    EXPECT_EQ(map->getAreaNameLabel()->getString(), "LV.2  巨木森林");
+    EXPECT_TRUE(named<glen::Sprite>(map, "areaHighlight")->isVisible());
+    EXPECT_EQ(named<glen::Sprite>(map, "areaHighlight")->textureName(), "level2_d.png");
+    EXPECT_EQ(named<glen::LabelTTF>(map, "areaNameLabel")->getString(), "LV.2  巨木森林");
     wait(0.5);
-    EXPECT_FLOAT_EQ(map->getAreaPlaque()->getScaleY(), 1.0f);
-    EXPECT_EQ(map->getNormalModeButton()->getOpacity(), 255);
+    EXPECT_FLOAT_EQ(named<glen::Sprite>(map, "areaPlaque")->getScaleY(), 1.0f);
+    EXPECT_EQ(named<glen::MenuItem>(map, "normalModeButton")->getOpacity(), 255);
 }
 
 TEST_F(LevelSceneTest, NoRememberedAreaLeavesModesClosedUntilAnAreaIsPicked) {
     store().setBool(profile::Newbie_guide[6], true);
     data()->g_area = 0;
     LevelScene* map = openMap();
-    EXPECT_FALSE(map->getModeMenu()->isEnabled());
-    EXPECT_FALSE(map->getAreaHighlight()->isVisible());
-    EXPECT_FLOAT_EQ(map->getAreaPlaque()->getScaleY(), 0.0f);
+    EXPECT_FALSE(named<glen::Menu>(map, "modeMenu")->isEnabled());
+    EXPECT_FALSE(named<glen::Sprite>(map, "areaHighlight")->isVisible());
+    EXPECT_FLOAT_EQ(named<glen::Sprite>(map, "areaPlaque")->getScaleY(), 0.0f);
     wait(1);
-    tapNode(map->getNormalModeButton()); // closed: nothing opens
+    tapNode(named<glen::MenuItem>(map, "normalModeButton")); // closed: nothing opens
     frames(2);
     EXPECT_EQ(childOf<SearchScene>(map), nullptr);
 
@@ -117,10 +118,10 @@ TEST_F(LevelSceneTest, NoRememberedAreaLeavesModesClosedUntilAnAreaIsPicked) {
     EXPECT_EQ(data()->g_area, 0);
     tapNode(map->areaButton(1));
     EXPECT_EQ(data()->g_area, 1);
-    EXPECT_TRUE(map->getModeMenu()->isEnabled());
-    EXPECT_EQ(map->getAreaNameLabel()->getString(), "LV.1  红岩荒野");
+    EXPECT_TRUE(named<glen::Menu>(map, "modeMenu")->isEnabled());
+    EXPECT_EQ(named<glen::LabelTTF>(map, "areaNameLabel")->getString(), "LV.1  红岩荒野");
     wait(0.5);
-    tapNode(map->getNormalModeButton());
+    tapNode(named<glen::MenuItem>(map, "normalModeButton"));
     frames(1);
     EXPECT_NE(childOf<SearchScene>(map), nullptr);
 }
@@ -129,19 +130,19 @@ TEST_F(LevelSceneTest, FreshPlayerGetsTheTutorialWhichAnyTapFinishes) {
     data()->g_area = 3; // clamped to 1, which starts the tutorial
     LevelScene* map = openMap();
     EXPECT_EQ(data()->g_area, 1);
-    ASSERT_NE(map->getTutorialMenu(), nullptr);
+    ASSERT_NE(named<glen::Menu>(map, "tutorialMenu"), nullptr);
     host().tap({600, 600});
-    EXPECT_EQ(map->getTutorialMenu(), nullptr);
+    EXPECT_EQ(named<glen::Menu>(map, "tutorialMenu"), nullptr);
     EXPECT_TRUE(store().getBool(profile::Newbie_guide[6], false));
     // The second page keeps its tap: the mode button under it only reacts to the next one.
     HelpLayer* page = childOf<HelpLayer>(map);
     ASSERT_NE(page, nullptr);
     EXPECT_TRUE(page->swallows);
     wait(0.5);
-    tapNode(map->getNormalModeButton());
+    tapNode(named<glen::MenuItem>(map, "normalModeButton"));
     EXPECT_EQ(childOf<HelpLayer>(map), nullptr);
     EXPECT_EQ(childOf<SearchScene>(map), nullptr);
-    tapNode(map->getNormalModeButton());
+    tapNode(named<glen::MenuItem>(map, "normalModeButton"));
     EXPECT_NE(childOf<SearchScene>(map), nullptr);
 }
 
@@ -159,7 +160,7 @@ TEST_F(LevelSceneTest, EndlessModeGoesStraightIntoBattleWithAnEnemyOfTheArea) {
     data()->g_catchRate = 1;
     LevelScene* map = openMap();
     wait(0.5);
-    tapNode(map->getEndlessModeButton());
+    tapNode(named<glen::MenuItem>(map, "endlessModeButton"));
     EXPECT_TRUE(data()->g_wjms);
     EXPECT_GE(data()->g_enemyId, 36);
     EXPECT_LE(data()->g_enemyId, 70);
@@ -187,7 +188,7 @@ TEST_F(LevelSceneTest, NextPlayReopensTheSearchWithoutTheTutorial) {
     data()->g_nextPlay = true;
     LevelScene* map = openMap();
     EXPECT_NE(childOf<SearchScene>(map), nullptr);
-    EXPECT_EQ(map->getTutorialMenu(), nullptr);
+    EXPECT_EQ(named<glen::Menu>(map, "tutorialMenu"), nullptr);
     EXPECT_FALSE(store().getBool(profile::Newbie_guide[6], false));
 }
 
@@ -200,7 +201,7 @@ TEST_F(LevelSceneTest, CountersRollTowardTheStoredBalances) {
     std::vector<int> shown;
     for (int i = 0; i < 3; ++i) {
         frames(1);
-        shown.push_back(map->getShownDiamonds());
+        shown.push_back(std::stoi(named<glen::LabelAtlas>(map, "diamondLabel")->getString()));
     }
     EXPECT_EQ(shown, (std::vector<int>{500, 950, 1355}));
     EXPECT_EQ(countup::step(4985, 5000), 4986);
@@ -215,24 +216,26 @@ TEST_F(LevelSceneTest, CountersRollTowardTheStoredBalances) {
 TEST_F(LevelSceneTest, SkyStripsDriftHalfAUnitAFrameAndWrap) {
     store().setBool(profile::Newbie_guide[6], true);
     LevelScene* map = openMap();
-    const float ax = map->getCloudAX();
+    glen::Sprite* stripA = named<glen::Sprite>(map, "cloudStrip1");
+    glen::Sprite* stripB = named<glen::Sprite>(map, "cloudStrip2");
+    const float a0 = stripA->getPositionX(), b0 = stripB->getPositionX();
     frames(10);
-    EXPECT_FLOAT_EQ(map->getCloudAX(), ax - 5);
-    EXPECT_FLOAT_EQ(map->getCloudStrip(1)->getPositionX(), map->getCloudAX() - 1280);
-    EXPECT_FLOAT_EQ(map->getCloudStrip(2)->getPositionX(), map->getCloudBX());
-    // Strip A wraps when its position reaches 0, strip B at -1280.
-    frames(static_cast<int>(map->getCloudAX() / 0.5f));
-    EXPECT_FLOAT_EQ(map->getCloudAX(), 2560.0f);
-    EXPECT_FLOAT_EQ(map->getCloudBX(), 0.0f);
+    EXPECT_FLOAT_EQ(stripA->getPositionX(), a0 - 5);
+    EXPECT_FLOAT_EQ(stripB->getPositionX(), b0 - 5);
+    // Strip A stands 1280 left of its track, which wraps from 0 to 2560;
+    // strip B's track wraps from -1280 to 1280.
+    frames(static_cast<int>((stripA->getPositionX() + 1280) / 0.5f));
+    EXPECT_FLOAT_EQ(stripA->getPositionX(), 2560.0f - 1280);
+    EXPECT_FLOAT_EQ(stripB->getPositionX(), 0.0f);
 }
 
 TEST_F(LevelSceneTest, CrownLightsWhileABoostIsLeft) {
     store().setBool(profile::Newbie_guide[6], true);
     LevelScene* map = openMap();
-    EXPECT_EQ(map->getVipCrown()->textureName(), "vip_huangguan2.png");
+    EXPECT_EQ(named<glen::Sprite>(map, "vipCrown")->textureName(), "vip_huangguan2.png");
     store().setInt(profile::DOUBLEEXP, 3);
     frames(1);
-    EXPECT_EQ(map->getVipCrown()->textureName(), "vip_huangguan1.png");
+    EXPECT_EQ(named<glen::Sprite>(map, "vipCrown")->textureName(), "vip_huangguan1.png");
 }
 
 TEST_F(LevelSceneTest, EnemyOfTheNextBattleFollowsAreaAndCaptureMode) {
@@ -331,7 +334,7 @@ TEST_F(LevelSceneTest, HeroPetAndBagButtonsOpenTheSquadScreenOnTheirPanel) {
         wait(1.2); // the fade
         ConfigScene* squad = childOf<ConfigScene>(glen::Director::getInstance()->getRunningScene());
         ASSERT_NE(squad, nullptr) << c.picture;
-        EXPECT_EQ(squad->getSelectedTab(), c.tab) << c.picture;
+        EXPECT_EQ(named<glen::MenuItem>(squad, "tab" + std::to_string(c.tab))->getZOrder(), 110) << c.picture;
         EXPECT_TRUE(bridge->calls().empty()) << c.picture; // no toast
         HostBridge::install(nullptr);
     }
@@ -376,32 +379,32 @@ TEST_F(LevelSceneTest, AnOpenIslandHasNoLockAndIsChosenAsBefore) {
 TEST_F(LevelSceneTest, TheAreaHintShowsOnTheFirstVisitAndNotTheNext) {
     data()->g_area = 1; // as the tutorial battle leaves it
     LevelScene* map = openMap();
-    ASSERT_NE(map->getAreaHint(), nullptr);
-    EXPECT_EQ(map->getAreaHint()->getString(), "点击岛屿，选择冒险区域");
-    EXPECT_TRUE(map->getModeMenu()->isEnabled());
-    EXPECT_FLOAT_EQ(map->getAreaHint()->getPositionY(), LevelScene::kAreaHintOverPlaqueY);
+    ASSERT_NE(named<glen::LabelTTF>(map, "areaHint"), nullptr);
+    EXPECT_EQ(named<glen::LabelTTF>(map, "areaHint")->getString(), "点击岛屿，选择冒险区域");
+    EXPECT_TRUE(named<glen::Menu>(map, "modeMenu")->isEnabled());
+    EXPECT_FLOAT_EQ(named<glen::LabelTTF>(map, "areaHint")->getPositionY(), LevelScene::kAreaHintOverPlaqueY);
     host().tap({600, 600}); // both tutorial pages
     wait(0.5);
     host().tap({600, 600});
     wait(0.5);
     EXPECT_EQ(childOf<HelpLayer>(map), nullptr);
-    EXPECT_NE(map->getAreaHint(), nullptr); // still there once the tutorial is read
+    EXPECT_NE(named<glen::LabelTTF>(map, "areaHint"), nullptr); // still there once the tutorial is read
 
     data()->g_area = 0; // a relaunch
     map = openMap();
-    EXPECT_EQ(map->getAreaHint(), nullptr);
+    EXPECT_EQ(named<glen::LabelTTF>(map, "areaHint"), nullptr);
     EXPECT_EQ(data()->g_area, 1);
-    EXPECT_EQ(map->getAreaNameLabel()->getString(), LevelScene::areaName(1));
+    EXPECT_EQ(named<glen::LabelTTF>(map, "areaNameLabel")->getString(), LevelScene::areaName(1));
 
     // On a first visit, choosing an island takes the hint away.
     store().setInt(profile::LASTAREA, 0);
     store().setInt(profile::HEROLV, 1);
     data()->g_area = 1;
     map = openMap();
-    ASSERT_NE(map->getAreaHint(), nullptr);
+    ASSERT_NE(named<glen::LabelTTF>(map, "areaHint"), nullptr);
     wait(1);
     tapNode(map->areaButton(2));
-    EXPECT_EQ(map->getAreaHint(), nullptr);
+    EXPECT_EQ(named<glen::LabelTTF>(map, "areaHint"), nullptr);
     EXPECT_EQ(store().getInt(profile::LASTAREA, 0), 2);
 }
 
@@ -410,11 +413,11 @@ TEST_F(LevelSceneTest, ARelaunchOpensOnTheLastAreaChosenOrAsksForOne) {
     store().setInt(profile::HEROLV, 1);
     data()->g_area = 0; // a fresh process
     LevelScene* map = openMap();
-    ASSERT_NE(map->getAreaHint(), nullptr);
-    EXPECT_EQ(map->getAreaHint()->getString(), "点击岛屿，选择冒险区域");
+    ASSERT_NE(named<glen::LabelTTF>(map, "areaHint"), nullptr);
+    EXPECT_EQ(named<glen::LabelTTF>(map, "areaHint")->getString(), "点击岛屿，选择冒险区域");
     wait(1);
     tapNode(map->areaButton(2));
-    EXPECT_EQ(map->getAreaHint(), nullptr);
+    EXPECT_EQ(named<glen::LabelTTF>(map, "areaHint"), nullptr);
     EXPECT_EQ(store().getInt(profile::LASTAREA, 0), 2);
 
     struct Case {
@@ -428,10 +431,10 @@ TEST_F(LevelSceneTest, ARelaunchOpensOnTheLastAreaChosenOrAsksForOne) {
         data()->g_area = 0;
         map = openMap();
         EXPECT_EQ(data()->g_area, c.opened);
-        EXPECT_EQ(map->getModeMenu()->isEnabled(), c.opened != 0);
-        EXPECT_EQ(map->getAreaHint() != nullptr, c.opened == 0);
+        EXPECT_EQ(named<glen::Menu>(map, "modeMenu")->isEnabled(), c.opened != 0);
+        EXPECT_EQ(named<glen::LabelTTF>(map, "areaHint") != nullptr, c.opened == 0);
         if (c.opened) {
-            EXPECT_EQ(map->getAreaNameLabel()->getString(), LevelScene::areaName(c.opened));
+            EXPECT_EQ(named<glen::LabelTTF>(map, "areaNameLabel")->getString(), LevelScene::areaName(c.opened));
         }
     }
 }

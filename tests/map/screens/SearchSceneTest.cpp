@@ -8,6 +8,7 @@
 #include "map/SearchScene.h"
 #include "storage/KeyValueStore.h"
 #include "director/Engine.h"
+#include "NodeLookup.h"
 
 using glen::KeyValueStore;
 
@@ -57,8 +58,8 @@ TEST_F(SearchSceneTest, RevealsAnEnemyOfTheAreaWithItsStarsAfterTheSearch) {
         const EnemyRecord& enemy = data()->enemydata;
         EXPECT_GE(enemy.type, 1);
         EXPECT_EQ(search->goldStars(), enemy.type);
-        EXPECT_EQ(search->getEnemySprite()->textureName(), "pet" + std::to_string(enemy.picture) + ".png");
-        EXPECT_EQ(search->getLevelLabel()->getString(), "猎物等级: LV " + std::to_string(enemy.level));
+        EXPECT_EQ(named<glen::Sprite>(search, "enemySprite")->textureName(), "pet" + std::to_string(enemy.picture) + ".png");
+        EXPECT_EQ(named<glen::LabelTTF>(search, "levelLabel")->getString(), "猎物等级: LV " + std::to_string(enemy.level));
     }
 }
 
@@ -68,11 +69,11 @@ TEST_F(SearchSceneTest, CaptureModeChoiceIsRememberedForTheNextSearch) {
     ASSERT_TRUE(search->revealed());
     const float W = 640;
     EXPECT_EQ(data()->g_catchRate, 1);
-    EXPECT_FLOAT_EQ(search->getCaptureGlow()->getPositionX(), W / 2 - 100);
+    EXPECT_FLOAT_EQ(named<glen::Sprite>(search, "captureGlow")->getPositionX(), W / 2 - 100);
 
     glen::MenuItem* advanced = nullptr;
     glen::MenuItem* normal = nullptr;
-    for (auto& c : search->getCaptureMenu()->getChildren()) {
+    for (auto& c : named<glen::Menu>(search, "captureMenu")->getChildren()) {
         auto* item = dynamic_cast<glen::MenuItem*>(c.get());
         (item->getTag() == SearchScene::kNormalCaptureTag ? normal : advanced) = item;
     }
@@ -80,7 +81,7 @@ TEST_F(SearchSceneTest, CaptureModeChoiceIsRememberedForTheNextSearch) {
     tapNode(advanced);
     EXPECT_EQ(data()->g_catchRate, 100);
     EXPECT_TRUE(store().getBool(profile::ISCATCH, false));
-    EXPECT_FLOAT_EQ(search->getCaptureGlow()->getPositionX(), W / 2 + 100);
+    EXPECT_FLOAT_EQ(named<glen::Sprite>(search, "captureGlow")->getPositionX(), W / 2 + 100);
 
     search->resumeCallback(); // the run button
     frames(1);
@@ -92,8 +93,8 @@ TEST_F(SearchSceneTest, CaptureModeChoiceIsRememberedForTheNextSearch) {
     search = childOf<SearchScene>(map_.get());
     ASSERT_TRUE(search && search->revealed());
     EXPECT_EQ(data()->g_catchRate, 100);
-    EXPECT_FLOAT_EQ(search->getCaptureGlow()->getPositionX(), W / 2 + 100);
-    tapNode(normal = dynamic_cast<glen::MenuItem*>(search->getCaptureMenu()->getChildByTag(SearchScene::kNormalCaptureTag)));
+    EXPECT_FLOAT_EQ(named<glen::Sprite>(search, "captureGlow")->getPositionX(), W / 2 + 100);
+    tapNode(normal = dynamic_cast<glen::MenuItem*>(named<glen::Menu>(search, "captureMenu")->getChildByTag(SearchScene::kNormalCaptureTag)));
     EXPECT_EQ(data()->g_catchRate, 1);
     EXPECT_FALSE(store().getBool(profile::ISCATCH, true));
 }

@@ -32,6 +32,7 @@
 #include "storage/KeyValueStore.h"
 
 #include <functional>
+#include "NodeLookup.h"
 
 namespace {
 
@@ -139,12 +140,12 @@ TEST_F(BackKeyWalk, RenameBoxOverTheLeaderboardClosesFirst) {
     wait(0.6);
     auto* board = findIn<RanklevelLayer>(map);
     ASSERT_NE(board, nullptr);
-    tapNode(firstItem(board->getChangeNameMenu()));
+    tapNode(firstItem(named<glen::Menu>(board, "changeNameMenu")));
     wait(0.5);
     ASSERT_NE(board->getOverlay(), nullptr);
     expectOneBackCloses(board->getOverlay(), {board, map}, "rename box");
     // The board answers its own buttons and Back again.
-    EXPECT_TRUE(board->getCloseMenu()->isEnabled());
+    EXPECT_TRUE(named<glen::Menu>(board, "closeMenu")->isEnabled());
     expectOneBackCloses(board, {map}, "leaderboard");
     expectBackOpensExitPrompt(map, "map");
 }
@@ -160,12 +161,12 @@ TEST_F(BackKeyWalk, ShopOpenedFromTheNotEnoughDiamondsPromptClosesAloneOverTheSq
     ASSERT_NE(squad, nullptr);
     auto* hero = dynamic_cast<JspzLayer*>(squad->getPanel());
     ASSERT_NE(hero, nullptr);
-    tapNode(hero->getLevelUpButton());
+    tapNode(named<glen::MenuItem>(hero, "levelUpButton"));
     auto* prompt = findIn<ZsbzLayer>(hero);
     ASSERT_NE(prompt, nullptr);
     expectOneBackCloses(prompt, {hero, squad}, "not-enough-diamonds prompt");
 
-    tapNode(hero->getLevelUpButton());
+    tapNode(named<glen::MenuItem>(hero, "levelUpButton"));
     prompt = findIn<ZsbzLayer>(hero);
     ASSERT_NE(prompt, nullptr);
     wait(0.5);
@@ -191,7 +192,7 @@ TEST_F(BackKeyWalk, PetRenameBoxClosesAloneAndThenTheSquadLeaves) {
     ASSERT_NE(squad, nullptr);
     auto* pets = dynamic_cast<CwpzLayer*>(squad->getPanel());
     ASSERT_NE(pets, nullptr);
-    tapNode(pets->getNamingButton());
+    tapNode(named<glen::MenuItem>(pets, "namingButton"));
     wait(0.5);
     expectOneBackCloses(findIn<CwpzLayer_gaiming>(pets), {pets, squad}, "pet rename box");
     back();
@@ -228,9 +229,9 @@ TEST_F(BackKeyWalk, BackDuringTheLoginDialogClosesNothingAndTheSignInLands) {
     wait(0.6);
     auto* panel = findIn<InstallLayer_one>(map);
     ASSERT_NE(panel, nullptr);
-    tapNode(panel->getLoginEmail());
+    tapNode(named<glen::EditBox>(panel, "loginEmail"));
     host().typeText(me.email);
-    tapNode(panel->getLoginPassword());
+    tapNode(named<glen::EditBox>(panel, "loginPassword"));
     host().typeText(me.password);
     frames(1);
     bridge().clear();
@@ -254,7 +255,7 @@ TEST_F(BackKeyWalk, BackDuringTheLoginDialogClosesNothingAndTheSignInLands) {
     EXPECT_FALSE(bridge().dialogShowing());
     EXPECT_TRUE(panel->isRunning());
     EXPECT_FALSE(ServiceOperations::userId().empty());
-    EXPECT_TRUE(panel->getAccountPage()->isVisible());
+    EXPECT_TRUE(named<glen::Node>(panel, "accountPage")->isVisible());
     expectOneBackCloses(panel, {map}, "settings after the sign-in");
     expectBackOpensExitPrompt(map, "map");
 }

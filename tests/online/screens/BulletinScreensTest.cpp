@@ -11,6 +11,7 @@
 #include "scene/LabelTTF.h"
 #include "store/LibaoLayer.h"
 #include "ui/MenuItem.h"
+#include "NodeLookup.h"
 
 namespace {
 
@@ -134,7 +135,7 @@ TEST_F(BulletinScreens, TextsThatAreNotAShortListAreCutOrDroppedWithALogLine) {
         base->addChild(board.get());
         frames(1);
         EXPECT_EQ(board->entries().size(), c.entries) << c.name;
-        EXPECT_EQ(board->getTableView()->numberOfCells(), c.entries) << c.name;
+        EXPECT_EQ(named<glen::TableView>(board, "tableView")->numberOfCells(), c.entries) << c.name;
         if (c.entries) {
             EXPECT_EQ(board->entries()[0].size(), c.firstLength) << c.name;
         }
@@ -156,7 +157,7 @@ TEST_F(BulletinScreens, AThousandEntriesScrollThroughAHandfulOfCells) {
     wait(0.5);
     const int atOpening = board->cellsBuilt();
     EXPECT_LE(atOpening, 7);
-    glen::TableView* table = board->getTableView();
+    glen::TableView* table = named<glen::TableView>(board, "tableView");
     const glen::Vec2 centre = table->convertToWorldSpace({299, 290});
     // Dragging and flinging down the list: each drag moves 400 points.
     for (int i = 0; i < 60; ++i) drag({centre.x, centre.y - 200}, {centre.x, centre.y + 200}, 4);

@@ -19,6 +19,7 @@
 #include "online/ServiceSettings.h"
 #include "storage/KeyValueStore.h"
 #include "ui/MenuItem.h"
+#include "NodeLookup.h"
 
 namespace {
 
@@ -43,7 +44,7 @@ protected:
     }
     // Scrolls the list by dragging its table up, `times` drags of 300 points.
     void scrollDown(RanklistLayer* list, int times) {
-        glen::TableView* table = list->getTableView();
+        glen::TableView* table = named<glen::TableView>(list, "tableView");
         const glen::Vec2 centre = table->convertToWorldSpace({272, 204});
         for (int i = 0; i < times; ++i) drag({centre.x, centre.y - 150}, {centre.x, centre.y + 150});
         wait(2); // deceleration and bounce settle
@@ -65,8 +66,8 @@ TEST_F(LeaderboardScreens, WorldMapBoardShowsBothBoardsSwitchesTabsAndScrollsFif
     EXPECT_EQ(board->getZOrder(), 999);
     EXPECT_FALSE(GameData::shareGameData()->g_noPopup);
 
-    RanklistLayer* scores = board->getScoreList();
-    RanklistLayer* kills = board->getKillList();
+    RanklistLayer* scores = named<RanklistLayer>(board, "scoreList");
+    RanklistLayer* kills = named<RanklistLayer>(board, "killList");
     ASSERT_EQ(scores->rows().size(), 50u); // the service lists the best 50 of the 60
     ASSERT_EQ(kills->rows().size(), 50u);
     for (size_t i = 0; i < 50; ++i) {
@@ -74,14 +75,14 @@ TEST_F(LeaderboardScreens, WorldMapBoardShowsBothBoardsSwitchesTabsAndScrollsFif
         EXPECT_EQ(scores->rows()[i]->getValue(), players()[i].score);
         EXPECT_EQ(kills->rows()[i]->getValue(), players()[i].kills);
     }
-    EXPECT_EQ(board->getNicknameText()->getString(), me.nickname);
-    EXPECT_EQ(board->getRankText()->getString(), "排名: 11");
-    EXPECT_EQ(board->getBestText()->getString(), "最高分数：" + std::to_string(me.score));
-    EXPECT_EQ(board->getValueHead()->getString(), "分数");
+    EXPECT_EQ(named<glen::LabelTTF>(board, "nicknameText")->getString(), me.nickname);
+    EXPECT_EQ(named<glen::LabelTTF>(board, "rankText")->getString(), "排名: 11");
+    EXPECT_EQ(named<glen::LabelTTF>(board, "bestText")->getString(), "最高分数：" + std::to_string(me.score));
+    EXPECT_EQ(named<glen::LabelTTF>(board, "valueHead")->getString(), "分数");
     EXPECT_TRUE(scores->isVisible());
     EXPECT_FALSE(kills->isVisible());
-    EXPECT_FALSE(board->getNormalTabMenu()->isEnabled());
-    EXPECT_TRUE(board->getEndlessTabMenu()->isEnabled());
+    EXPECT_FALSE(named<glen::Menu>(board, "normalTabMenu")->isEnabled());
+    EXPECT_TRUE(named<glen::Menu>(board, "endlessTabMenu")->isEnabled());
 
     Json::Value dump = snapshot("01_normal_board");
     EXPECT_EQ(nodesWithText(dump, "player01").size(), 1u);
@@ -95,7 +96,7 @@ TEST_F(LeaderboardScreens, WorldMapBoardShowsBothBoardsSwitchesTabsAndScrollsFif
     const int builtAtOpening = scores->cellsBuilt();
     EXPECT_LE(builtAtOpening, 6);
     scrollDown(scores, 20);
-    glen::TableViewCell* last = scores->getTableView()->cellAtIndex(49);
+    glen::TableViewCell* last = named<glen::TableView>(scores, "tableView")->cellAtIndex(49);
     ASSERT_NE(last, nullptr) << "the table did not reach its end";
     EXPECT_EQ(tagged<glen::LabelTTF>(last, RanklistLayer::kRankTag)->getString(), "50");
     EXPECT_EQ(tagged<glen::LabelTTF>(last, RanklistLayer::kNameTag)->getString(), "player50");
@@ -104,29 +105,29 @@ TEST_F(LeaderboardScreens, WorldMapBoardShowsBothBoardsSwitchesTabsAndScrollsFif
     ::testing::Test::RecordProperty("rank_cells_built_for_50_rows", scores->cellsBuilt());
     snapshot("02_normal_board_scrolled");
 
-    tapNode(firstItem(board->getEndlessTabMenu()));
+    tapNode(firstItem(named<glen::Menu>(board, "endlessTabMenu")));
     frames(1);
-    EXPECT_EQ(board->getTitle()->textureName(), "jieshu/rank_wj.png");
-    EXPECT_EQ(board->getValueHead()->getString(), "杀敌：");
-    EXPECT_EQ(board->getRankText()->getString(), "排名: 11");
-    EXPECT_EQ(board->getBestText()->getString(), "最高杀敌：" + std::to_string(me.kills));
+    EXPECT_EQ(named<glen::Sprite>(board, "title")->textureName(), "jieshu/rank_wj.png");
+    EXPECT_EQ(named<glen::LabelTTF>(board, "valueHead")->getString(), "杀敌：");
+    EXPECT_EQ(named<glen::LabelTTF>(board, "rankText")->getString(), "排名: 11");
+    EXPECT_EQ(named<glen::LabelTTF>(board, "bestText")->getString(), "最高杀敌：" + std::to_string(me.kills));
     EXPECT_FALSE(scores->isVisible());
     EXPECT_TRUE(kills->isVisible());
-    EXPECT_TRUE(board->getNormalTabMenu()->isEnabled());
-    EXPECT_FALSE(board->getEndlessTabMenu()->isEnabled());
+    EXPECT_TRUE(named<glen::Menu>(board, "normalTabMenu")->isEnabled());
+    EXPECT_FALSE(named<glen::Menu>(board, "endlessTabMenu")->isEnabled());
     // The chosen tab stands out; the other is dimmed.
-    EXPECT_EQ(firstItem(board->getEndlessTabMenu())->getChildren().front()->getOpacity(), 255);
-    EXPECT_GT(firstItem(board->getEndlessTabMenu())->getScale(), 1.0f);
-    EXPECT_LT(firstItem(board->getNormalTabMenu())->getChildren().front()->getOpacity(), 255);
-    EXPECT_EQ(firstItem(board->getNormalTabMenu())->getScale(), 1.0f);
+    EXPECT_EQ(firstItem(named<glen::Menu>(board, "endlessTabMenu"))->getChildren().front()->getOpacity(), 255);
+    EXPECT_GT(firstItem(named<glen::Menu>(board, "endlessTabMenu"))->getScale(), 1.0f);
+    EXPECT_LT(firstItem(named<glen::Menu>(board, "normalTabMenu"))->getChildren().front()->getOpacity(), 255);
+    EXPECT_EQ(firstItem(named<glen::Menu>(board, "normalTabMenu"))->getScale(), 1.0f);
     dump = snapshot("03_endless_board");
     EXPECT_EQ(nodesWithText(dump, "500").size(), 1u);
 
-    tapNode(firstItem(board->getNormalTabMenu()));
+    tapNode(firstItem(named<glen::Menu>(board, "normalTabMenu")));
     frames(1);
-    EXPECT_EQ(board->getTitle()->textureName(), "jieshu/rank_pt.png");
-    EXPECT_EQ(board->getValueHead()->getString(), "分数：");
-    EXPECT_EQ(board->getBestText()->getString(), "最高分数：" + std::to_string(me.score));
+    EXPECT_EQ(named<glen::Sprite>(board, "title")->textureName(), "jieshu/rank_pt.png");
+    EXPECT_EQ(named<glen::LabelTTF>(board, "valueHead")->getString(), "分数：");
+    EXPECT_EQ(named<glen::LabelTTF>(board, "bestText")->getString(), "最高分数：" + std::to_string(me.score));
 
     back();
     wait(0.5);
@@ -153,14 +154,14 @@ TEST_F(LeaderboardScreens, ResultScreensOpenTheBoardOfTheirMode) {
         wait(0.5);
         auto* board = childOf<RankingLayer>(base());
         ASSERT_NE(board, nullptr) << c.type;
-        EXPECT_EQ(board->getList()->rows().size(), 50u);
-        EXPECT_EQ(board->getTitle()->textureName(), c.title);
-        EXPECT_EQ(board->getValueHead()->getString(), c.head);
-        EXPECT_EQ(board->getRankText()->getString(), "排名: 3");
-        EXPECT_EQ(board->getBestText()->getString(), c.best);
+        EXPECT_EQ(named<RanklistLayer>(board, "list")->rows().size(), 50u);
+        EXPECT_EQ(named<glen::Sprite>(board, "title")->textureName(), c.title);
+        EXPECT_EQ(named<glen::LabelTTF>(board, "valueHead")->getString(), c.head);
+        EXPECT_EQ(named<glen::LabelTTF>(board, "rankText")->getString(), "排名: 3");
+        EXPECT_EQ(named<glen::LabelTTF>(board, "bestText")->getString(), c.best);
         EXPECT_EQ(board->getOpacity(), 0); // no dimming of its own
         snapshot("result_board_" + std::to_string(c.type));
-        tapNode(firstItem(board->getCloseMenu()));
+        tapNode(firstItem(named<glen::Menu>(board, "closeMenu")));
         wait(0.5);
         EXPECT_EQ(childOf<RankingLayer>(base()), nullptr) << c.type;
     }
@@ -189,8 +190,9 @@ TEST_F(LeaderboardScreens, ResultScreensRankingAndShareButtonsOpenTheBoard) {
         frames(1);
         auto* board = childOf<RankingLayer>(screen.get());
         ASSERT_NE(board, nullptr) << c.screen << " " << c.button;
-        EXPECT_EQ(board->getType(), c.type);
-        EXPECT_EQ(board->getList()->rows().size(), 50u);
+        // The board's kind shows in its value column: scores or kills.
+        EXPECT_EQ(named<glen::LabelTTF>(board, "valueHead")->getString(), c.type == 1 ? "分数：" : "杀敌：");
+        EXPECT_EQ(named<RanklistLayer>(board, "list")->rows().size(), 50u);
         EXPECT_EQ(toasts(), std::vector<std::string>{"找不到用户信息，请登录"}) << c.screen << " " << c.button;
         screen->removeFromParent(true);
         frames(1);
@@ -201,7 +203,7 @@ TEST_F(LeaderboardScreens, RowsShowTheirPositionWithMedalsOnTheFirstThree) {
     auto board = RankingLayer::create(1);
     base()->addChild(board.get());
     frames(1);
-    RanklistLayer* list = board->getList();
+    RanklistLayer* list = named<RanklistLayer>(board, "list");
     // The answer's own numbers are not what the board shows.
     list->parseXML("<top rank=\"\" myscore=\"\"><row><rank>7</rank><name>a</name><value>40</value></row>"
                    "<row><rank>3</rank><name>b</name><value>30</value></row>"
@@ -219,7 +221,7 @@ TEST_F(LeaderboardScreens, RowsShowTheirPositionWithMedalsOnTheFirstThree) {
                             {"3", "jieshu/rank_medal_3.png", "c", "20"},
                             {"4", nullptr, "d", "10"}};
     for (size_t i = 0; i < 4; ++i) {
-        glen::TableViewCell* cell = list->getTableView()->cellAtIndex(i);
+        glen::TableViewCell* cell = named<glen::TableView>(list, "tableView")->cellAtIndex(i);
         ASSERT_NE(cell, nullptr) << i;
         EXPECT_EQ(list->rows()[i]->getNumber(), std::vector<int>({7, 3, 9, 1})[i]);
         EXPECT_EQ(tagged<glen::LabelTTF>(cell, RanklistLayer::kRankTag)->getString(), expected[i].rank);
@@ -236,7 +238,7 @@ TEST_F(LeaderboardScreens, RowsShowTheirPositionWithMedalsOnTheFirstThree) {
         list->parseXML(text);
         EXPECT_TRUE(list->rows().empty()) << text;
         EXPECT_EQ(list->ownRank(), "") << text;
-        EXPECT_EQ(list->getTableView()->numberOfCells(), 0u) << text;
+        EXPECT_EQ(named<glen::TableView>(list, "tableView")->numberOfCells(), 0u) << text;
     }
 }
 
@@ -248,16 +250,16 @@ TEST_F(LeaderboardScreens, EndlessTabChosenBeforeItsAnswerShowsEmptyTextsUntilCh
     screen->addChild(board.get());
     // Answers arrive between frames: the tab is pressed before either came.
     board->rank_wujingCallback();
-    EXPECT_EQ(board->getRankText()->getString(), "排名: ");
-    EXPECT_EQ(board->getBestText()->getString(), "最高杀敌：");
+    EXPECT_EQ(named<glen::LabelTTF>(board, "rankText")->getString(), "排名: ");
+    EXPECT_EQ(named<glen::LabelTTF>(board, "bestText")->getString(), "最高杀敌：");
     frames(1);
     // The kills answer fills the list shown; the score answer only its own list.
-    EXPECT_EQ(board->getKillList()->rows().size(), 50u);
-    EXPECT_EQ(board->getScoreList()->rows().size(), 50u);
-    EXPECT_EQ(board->getRankText()->getString(), "排名: 5");
-    EXPECT_EQ(board->getBestText()->getString(), "最高杀敌：" + std::to_string(me.kills));
+    EXPECT_EQ(named<RanklistLayer>(board, "killList")->rows().size(), 50u);
+    EXPECT_EQ(named<RanklistLayer>(board, "scoreList")->rows().size(), 50u);
+    EXPECT_EQ(named<glen::LabelTTF>(board, "rankText")->getString(), "排名: 5");
+    EXPECT_EQ(named<glen::LabelTTF>(board, "bestText")->getString(), "最高杀敌：" + std::to_string(me.kills));
     board->rank_putongCallback();
-    EXPECT_EQ(board->getBestText()->getString(), "最高分数：" + std::to_string(me.score));
+    EXPECT_EQ(named<glen::LabelTTF>(board, "bestText")->getString(), "最高分数：" + std::to_string(me.score));
 }
 
 TEST_F(LeaderboardScreens, SignedOutPlayerIsToldAndStillSeesTheBoard) {
@@ -273,19 +275,19 @@ TEST_F(LeaderboardScreens, SignedOutPlayerIsToldAndStillSeesTheBoard) {
         ASSERT_TRUE(board);
         base()->addChild(board.get());
         EXPECT_EQ(toasts(), std::vector<std::string>{"找不到用户信息，请登录"});
-        EXPECT_EQ(board->getNicknameText()->getString(), c.nicknameText);
+        EXPECT_EQ(named<glen::LabelTTF>(board, "nicknameText")->getString(), c.nicknameText);
         frames(1);
         // The request went out without an id: the board, no own place.
-        RanklistLayer* list = c.worldMap ? static_cast<RanklevelLayer*>(board.get())->getScoreList()
-                                         : static_cast<RankingLayer*>(board.get())->getList();
+        RanklistLayer* list = c.worldMap ? named<RanklistLayer>(board, "scoreList")
+                                         : named<RanklistLayer>(board, "list");
         EXPECT_EQ(list->rows().size(), 50u);
-        EXPECT_EQ(board->getRankText()->getString(), "排名: ");
-        EXPECT_EQ(board->getBestText()->getString(), "最高分数：");
-        EXPECT_EQ(board->getNicknameText()->getString(), c.nicknameText);
+        EXPECT_EQ(named<glen::LabelTTF>(board, "rankText")->getString(), "排名: ");
+        EXPECT_EQ(named<glen::LabelTTF>(board, "bestText")->getString(), "最高分数：");
+        EXPECT_EQ(named<glen::LabelTTF>(board, "nicknameText")->getString(), c.nicknameText);
 
         // Renaming while signed out sends nothing.
         board->changeNameCallback();
-        board->getNameBox()->setText("someone");
+        named<glen::EditBox>(board, "nameBox")->setText("someone");
         board->gaiming_enterCallBack();
         frames(1);
         EXPECT_EQ(toasts().back(), "找不到用户信息，请登录");
@@ -303,51 +305,51 @@ TEST_F(LeaderboardScreens, NicknameOverlayRenamesUpToTenCharactersAndSendsNothin
     wait(0.5);
 
     // The same name: nothing is sent, the overlay is hidden, the menus work again.
-    tapNode(firstItem(board->getChangeNameMenu()));
+    tapNode(firstItem(named<glen::Menu>(board, "changeNameMenu")));
     frames(1);
     ASSERT_NE(board->getOverlay(), nullptr);
-    EXPECT_FALSE(board->getCloseMenu()->isEnabled());
-    EXPECT_FALSE(board->getNormalTabMenu()->isEnabled());
-    EXPECT_FALSE(board->getEndlessTabMenu()->isEnabled());
-    board->getNameBox()->setText(before);
-    tapNode(firstItem(board->getOverlayMenu()));
+    EXPECT_FALSE(named<glen::Menu>(board, "closeMenu")->isEnabled());
+    EXPECT_FALSE(named<glen::Menu>(board, "normalTabMenu")->isEnabled());
+    EXPECT_FALSE(named<glen::Menu>(board, "endlessTabMenu")->isEnabled());
+    named<glen::EditBox>(board, "nameBox")->setText(before);
+    tapNode(firstItem(named<glen::Menu>(board, "overlayMenu")));
     frames(1);
     ASSERT_NE(board->getOverlay(), nullptr);
     EXPECT_FALSE(board->getOverlay()->isVisible());
-    EXPECT_TRUE(board->getCloseMenu()->isEnabled());
-    EXPECT_TRUE(board->getEndlessTabMenu()->isEnabled());
+    EXPECT_TRUE(named<glen::Menu>(board, "closeMenu")->isEnabled());
+    EXPECT_TRUE(named<glen::Menu>(board, "endlessTabMenu")->isEnabled());
     EXPECT_FALSE(loggedPart("onChangeNameCallback"));
 
     // Typed through the keyboard: the box keeps ten code points.
-    tapNode(firstItem(board->getChangeNameMenu()));
+    tapNode(firstItem(named<glen::Menu>(board, "changeNameMenu")));
     frames(1);
-    tapNode(board->getNameBox());
+    tapNode(named<glen::EditBox>(board, "nameBox"));
     host().typeText("新的名字abcdefghij");
     frames(1);
     const std::string ten = "新的名字abcdef";
-    EXPECT_EQ(board->getNameBox()->getText(), ten);
+    EXPECT_EQ(named<glen::EditBox>(board, "nameBox")->getText(), ten);
     snapshot("01_overlay");
-    tapNode(firstItem(board->getOverlayMenu()));
+    tapNode(firstItem(named<glen::Menu>(board, "overlayMenu")));
     frames(2); // the answer
     EXPECT_EQ(toasts().back(), "修改成功");
     EXPECT_EQ(store().getString(profile::nickname, ""), ten);
-    EXPECT_EQ(board->getNicknameText()->getString(), ten);
+    EXPECT_EQ(named<glen::LabelTTF>(board, "nicknameText")->getString(), ten);
     EXPECT_EQ(board->getOverlay(), nullptr);
 
     // A name the service refuses (only spaces) changes nothing; its reason
     // says why.
-    tapNode(firstItem(board->getChangeNameMenu()));
+    tapNode(firstItem(named<glen::Menu>(board, "changeNameMenu")));
     frames(1);
-    board->getNameBox()->setText("   ");
-    tapNode(firstItem(board->getOverlayMenu()));
+    named<glen::EditBox>(board, "nameBox")->setText("   ");
+    tapNode(firstItem(named<glen::Menu>(board, "overlayMenu")));
     frames(2);
     EXPECT_EQ(toasts().back(), "名字含有无法显示的字符");
     EXPECT_EQ(store().getString(profile::nickname, ""), ten);
-    EXPECT_EQ(board->getNicknameText()->getString(), ten);
+    EXPECT_EQ(named<glen::LabelTTF>(board, "nicknameText")->getString(), ten);
     EXPECT_EQ(board->getOverlay(), nullptr);
 
     // Cancel closes the overlay and gives the Back key back to the panel.
-    tapNode(firstItem(board->getChangeNameMenu()));
+    tapNode(firstItem(named<glen::Menu>(board, "changeNameMenu")));
     frames(1);
     board->gaiming_cancelCallBack();
     EXPECT_EQ(board->getOverlay(), nullptr);
@@ -365,17 +367,17 @@ TEST_F(LeaderboardScreens, ARenameShowsInTheOwnRowOfBothBoardsAtOnce) {
     base()->addChild(board.get());
     frames(1);
     wait(0.5);
-    ASSERT_EQ(board->getScoreList()->rows().at(10)->getName(), me.nickname);
-    tapNode(firstItem(board->getChangeNameMenu()));
+    ASSERT_EQ(named<RanklistLayer>(board, "scoreList")->rows().at(10)->getName(), me.nickname);
+    tapNode(firstItem(named<glen::Menu>(board, "changeNameMenu")));
     frames(1);
-    board->getNameBox()->setText("改过的名字");
-    tapNode(firstItem(board->getOverlayMenu()));
+    named<glen::EditBox>(board, "nameBox")->setText("改过的名字");
+    tapNode(firstItem(named<glen::Menu>(board, "overlayMenu")));
     frames(2);
-    for (RanklistLayer* list : {board->getScoreList(), board->getKillList()}) {
+    for (RanklistLayer* list : {named<RanklistLayer>(board, "scoreList"), named<RanklistLayer>(board, "killList")}) {
         EXPECT_EQ(list->rows().at(10)->getName(), "改过的名字");
         EXPECT_EQ(list->rows().at(9)->getName(), players()[9].nickname); // only the own row
     }
-    EXPECT_EQ(board->getNicknameText()->getString(), "改过的名字");
+    EXPECT_EQ(named<glen::LabelTTF>(board, "nicknameText")->getString(), "改过的名字");
 }
 
 // With the service out of reach the board says so where the rows would be;
@@ -386,13 +388,13 @@ TEST_F(LeaderboardScreens, UnreachableServiceIsSaidInPlaceOfTheRows) {
     base()->addChild(board.get());
     frames(2);
     wait(0.5);
-    for (RanklistLayer* list : {board->getScoreList(), board->getKillList()}) {
+    for (RanklistLayer* list : {named<RanklistLayer>(board, "scoreList"), named<RanklistLayer>(board, "killList")}) {
         EXPECT_TRUE(list->rows().empty());
         EXPECT_EQ(list->message(), RanklistLayer::kMsgUnavailable);
     }
     EXPECT_EQ(nodesWithText(snapshot("unreachable"), RanklistLayer::kMsgUnavailable).size(), 1u); // the shown tab
 
-    RanklistLayer* list = board->getScoreList();
+    RanklistLayer* list = named<RanklistLayer>(board, "scoreList");
     list->parseXML("<list rank=\"0\" best=\"0\"></list>");
     EXPECT_EQ(list->message(), RanklistLayer::kMsgNoRows);
     list->parseXML("<list rank=\"1\" best=\"5\"><row><n>1</n><name>甲</name><v>5</v></row></list>");

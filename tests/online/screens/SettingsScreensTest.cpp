@@ -16,6 +16,7 @@
 #include "storage/KeyValueStore.h"
 #include "ui/MenuItem.h"
 #include "widgets/ConfirmPopup.h"
+#include "NodeLookup.h"
 
 namespace {
 
@@ -45,15 +46,15 @@ protected:
         return nullptr;
     }
     void logOut(InstallLayer_one* panel) {
-        tapNode(firstItem(panel->getLogoutMenu()));
+        tapNode(firstItem(named<glen::Menu>(panel, "logoutMenu")));
         ConfirmPopup* question = askingQuestion(panel);
         ASSERT_NE(question, nullptr);
-        EXPECT_EQ(question->getQuestion()->getString(), InstallLayer_one::kAskLogout);
+        EXPECT_EQ(named<glen::LabelTTF>(question, "question")->getString(), InstallLayer_one::kAskLogout);
         wait(0.35);
-        tapNode(question->getConfirmButton());
+        tapNode(named<glen::MenuItem>(question, "confirmButton"));
     }
     void close(InstallLayer_one* panel) {
-        tapNode(firstItem(panel->getCloseMenu()));
+        tapNode(firstItem(named<glen::Menu>(panel, "closeMenu")));
         wait(0.5);
     }
     // The slider's track in world space, from its left to its right end.
@@ -70,23 +71,23 @@ TEST_F(SettingsScreens, SwitchesAndSliderAreStoredAndHeardAtOnce) {
     ASSERT_NE(panel, nullptr);
     EXPECT_EQ(panel->getZOrder(), 999);
     EXPECT_EQ(hub()->g_configTab, 4);
-    EXPECT_TRUE(panel->getMusicSwitch()->isOn());
-    EXPECT_TRUE(panel->getEffectsSwitch()->isOn());
-    EXPECT_FLOAT_EQ(panel->getVolumeSlider()->getValue(), 1.0f);
+    EXPECT_TRUE(named<glen::Switch>(panel, "musicSwitch")->isOn());
+    EXPECT_TRUE(named<glen::Switch>(panel, "effectsSwitch")->isOn());
+    EXPECT_FLOAT_EQ(named<glen::Slider>(panel, "volumeSlider")->getValue(), 1.0f);
     // Signed out: the login page, not the account page.
-    EXPECT_TRUE(panel->getLoginPage()->isVisible());
-    EXPECT_FALSE(panel->getAccountPage()->isVisible());
+    EXPECT_TRUE(named<glen::Node>(panel, "loginPage")->isVisible());
+    EXPECT_FALSE(named<glen::Node>(panel, "accountPage")->isVisible());
     snapshot("01_opened");
 
     auto& sound = glen::SoundEngine::shared();
     const bool musicWasPlaying = sound.isMusicPlaying();
-    tapNode(panel->getMusicSwitch());
+    tapNode(named<glen::Switch>(panel, "musicSwitch"));
     wait(0.3);
-    EXPECT_FALSE(panel->getMusicSwitch()->isOn());
+    EXPECT_FALSE(named<glen::Switch>(panel, "musicSwitch")->isOn());
     EXPECT_FALSE(store().getBool(profile::isSound, true));
     EXPECT_FALSE(store().getBool(profile::INSTALLBG, true));
     EXPECT_FALSE(sound.isMusicPlaying());
-    tapNode(panel->getEffectsSwitch());
+    tapNode(named<glen::Switch>(panel, "effectsSwitch"));
     wait(0.3);
     EXPECT_FALSE(store().getBool(profile::isSound_e, true));
     EXPECT_FALSE(store().getBool(profile::INSTALLEFFECT, true));
@@ -99,8 +100,8 @@ TEST_F(SettingsScreens, SwitchesAndSliderAreStoredAndHeardAtOnce) {
         float value;
     };
     for (const SliderCase& c : {SliderCase{0.5f, 0.5f}, SliderCase{-0.2f, 0.0f}}) {
-        drag(trackPoint(panel->getVolumeSlider(), 0.9f), trackPoint(panel->getVolumeSlider(), c.share));
-        EXPECT_NEAR(panel->getVolumeSlider()->getValue(), c.value, 0.02f) << c.share;
+        drag(trackPoint(named<glen::Slider>(panel, "volumeSlider"), 0.9f), trackPoint(named<glen::Slider>(panel, "volumeSlider"), c.share));
+        EXPECT_NEAR(named<glen::Slider>(panel, "volumeSlider")->getValue(), c.value, 0.02f) << c.share;
         EXPECT_NEAR(store().getFloat(profile::INSTALLVALUE, 1.0f), c.value, 0.02f) << c.share;
         EXPECT_NEAR(sound.musicVolume(), c.value, 0.02f) << c.share;
         EXPECT_NEAR(sound.effectsVolume(), c.value, 0.02f) << c.share;
@@ -117,19 +118,19 @@ TEST_F(SettingsScreens, SwitchesAndSliderAreStoredAndHeardAtOnce) {
     EXPECT_TRUE(hub()->g_noPopup);
     panel = openFromMap();
     ASSERT_NE(panel, nullptr);
-    EXPECT_FALSE(panel->getMusicSwitch()->isOn());
-    EXPECT_FALSE(panel->getEffectsSwitch()->isOn());
-    EXPECT_EQ(panel->getVolumeSlider()->getValue(), 0.0f);
+    EXPECT_FALSE(named<glen::Switch>(panel, "musicSwitch")->isOn());
+    EXPECT_FALSE(named<glen::Switch>(panel, "effectsSwitch")->isOn());
+    EXPECT_EQ(named<glen::Slider>(panel, "volumeSlider")->getValue(), 0.0f);
 
     // Music back on is heard at once again.
-    tapNode(panel->getMusicSwitch());
+    tapNode(named<glen::Switch>(panel, "musicSwitch"));
     wait(0.3);
     EXPECT_TRUE(store().getBool(profile::isSound, false));
     EXPECT_TRUE(store().getBool(profile::INSTALLBG, false));
     if (musicWasPlaying) {
         EXPECT_TRUE(sound.isMusicPlaying());
     }
-    drag(trackPoint(panel->getVolumeSlider(), 0.1f), trackPoint(panel->getVolumeSlider(), 1.2f));
+    drag(trackPoint(named<glen::Slider>(panel, "volumeSlider"), 0.1f), trackPoint(named<glen::Slider>(panel, "volumeSlider"), 1.2f));
     EXPECT_EQ(sound.musicVolume(), 1.0f);
 }
 
@@ -169,20 +170,20 @@ TEST_P(Logout, ResetsOnlyWhenEveryUploadSucceeded) {
 
     InstallLayer_one* panel = openFromMap();
     ASSERT_NE(panel, nullptr);
-    ASSERT_TRUE(panel->getAccountPage()->isVisible());
-    EXPECT_EQ(panel->getNicknameLabel()->getString(), "昵称  :  " + store().getString(profile::nickname, ""));
-    EXPECT_EQ(panel->getAccountLabel()->getString(), std::string("logout.") + c.name + "@test.cn");
+    ASSERT_TRUE(named<glen::Node>(panel, "accountPage")->isVisible());
+    EXPECT_EQ(named<glen::LabelTTF>(panel, "nicknameLabel")->getString(), "昵称  :  " + store().getString(profile::nickname, ""));
+    EXPECT_EQ(named<glen::LabelTTF>(panel, "accountLabel")->getString(), std::string("logout.") + c.name + "@test.cn");
     bridge().clear();
     // The question first: 取消 and Back send nothing and clear nothing.
     for (bool byBack : {false, true}) {
-        tapNode(firstItem(panel->getLogoutMenu()));
+        tapNode(firstItem(named<glen::Menu>(panel, "logoutMenu")));
         ConfirmPopup* question = childOf<ConfirmPopup>(panel);
         ASSERT_NE(question, nullptr);
         wait(0.35);
         if (byBack)
             back();
         else
-            tapNode(question->getCancelButton());
+            tapNode(named<glen::MenuItem>(question, "cancelButton"));
         wait(0.5);
         EXPECT_EQ(childOf<ConfirmPopup>(panel), nullptr);
         EXPECT_TRUE(panel->isOpen());
@@ -216,8 +217,8 @@ TEST_P(Logout, ResetsOnlyWhenEveryUploadSucceeded) {
         EXPECT_EQ(hub()->g_area, 1);
         EXPECT_EQ(hub()->g_catchRate, 100);
         EXPECT_EQ(hub()->g_petType, 0);
-        EXPECT_TRUE(panel->getLoginPage()->isVisible());
-        EXPECT_FALSE(panel->getAccountPage()->isVisible());
+        EXPECT_TRUE(named<glen::Node>(panel, "loginPage")->isVisible());
+        EXPECT_FALSE(named<glen::Node>(panel, "accountPage")->isVisible());
         return;
     }
     // Refused: nothing local changed, still signed in, and logout can be tried again.
@@ -231,7 +232,7 @@ TEST_P(Logout, ResetsOnlyWhenEveryUploadSucceeded) {
     EXPECT_EQ(slurp(writableFile(RecordFiles::kItemFile)), items);
     EXPECT_TRUE(hub()->g_meiriLibao);
     EXPECT_EQ(hub()->g_area, 3);
-    EXPECT_TRUE(panel->getAccountPage()->isVisible());
+    EXPECT_TRUE(named<glen::Node>(panel, "accountPage")->isVisible());
 
     // With the file mended, a second logout sends all three again and resets.
     writeFile(writableFile(RecordFiles::kPetFile), originalPets);
@@ -242,7 +243,7 @@ TEST_P(Logout, ResetsOnlyWhenEveryUploadSucceeded) {
     EXPECT_TRUE(toasts().empty());
     EXPECT_EQ(ServiceOperations::userId(), "");
     EXPECT_EQ(store().getInt(profile::MYDIAMOND, -1), 0);
-    EXPECT_TRUE(panel->getLoginPage()->isVisible());
+    EXPECT_TRUE(named<glen::Node>(panel, "loginPage")->isVisible());
 }
 
 INSTANTIATE_TEST_SUITE_P(Uploads, Logout,
@@ -256,22 +257,22 @@ TEST_F(SettingsScreens, LogInFromThePanelThenLogOutWithTheReset) {
     const SeededPlayer& me = players()[5];
     InstallLayer_one* panel = openFromMap();
     ASSERT_NE(panel, nullptr);
-    ASSERT_TRUE(panel->getLoginPage()->isVisible());
-    tapNode(panel->getLoginEmail());
+    ASSERT_TRUE(named<glen::Node>(panel, "loginPage")->isVisible());
+    tapNode(named<glen::EditBox>(panel, "loginEmail"));
     host().typeText(me.email);
-    tapNode(panel->getLoginPassword());
+    tapNode(named<glen::EditBox>(panel, "loginPassword"));
     host().typeText(me.password);
     frames(1);
-    EXPECT_EQ(panel->getLoginEmail()->getText(), me.email);
+    EXPECT_EQ(named<glen::EditBox>(panel, "loginEmail")->getText(), me.email);
     snapshot("01_login_page");
     tapNode(buttonShowing(panel, "Install/dengluz9_1.png"));
     frames(3); // login, then the three downloads
     EXPECT_FALSE(ServiceOperations::userId().empty());
     EXPECT_EQ(toasts(), std::vector<std::string>{"登陆成功"});
-    EXPECT_TRUE(panel->getAccountPage()->isVisible());
-    EXPECT_FALSE(panel->getLoginPage()->isVisible());
-    EXPECT_EQ(panel->getAccountLabel()->getString(), me.email);
-    EXPECT_EQ(panel->getNicknameLabel()->getString(), "昵称  :  " + me.nickname);
+    EXPECT_TRUE(named<glen::Node>(panel, "accountPage")->isVisible());
+    EXPECT_FALSE(named<glen::Node>(panel, "loginPage")->isVisible());
+    EXPECT_EQ(named<glen::LabelTTF>(panel, "accountLabel")->getString(), me.email);
+    EXPECT_EQ(named<glen::LabelTTF>(panel, "nicknameLabel")->getString(), "昵称  :  " + me.nickname);
     // The device holds exactly what the account holds, its best included.
     EXPECT_EQ(store().getInt(profile::MYSCORE, -1), me.score);
     EXPECT_EQ(store().getInt(profile::MYKILL, -1), me.kills);
@@ -284,17 +285,17 @@ TEST_F(SettingsScreens, LogInFromThePanelThenLogOutWithTheReset) {
     frames(3);
     EXPECT_EQ(ServiceOperations::userId(), "");
     EXPECT_EQ(store().getInt(profile::MYDIAMOND, -1), 0);
-    EXPECT_TRUE(panel->getLoginPage()->isVisible());
+    EXPECT_TRUE(named<glen::Node>(panel, "loginPage")->isVisible());
     snapshot("03_logged_out");
 }
 
 TEST_F(SettingsScreens, RegisterFromThePanelChecksTheFormInItsOrderAndReturnsToTheLoginPage) {
     InstallLayer_one* panel = openFromMap();
     ASSERT_NE(panel, nullptr);
-    tapNode(buttonShowing(panel->getLoginPage(), "Install/dengluz9.png"));
+    tapNode(buttonShowing(named<glen::Node>(panel, "loginPage"), "Install/dengluz9.png"));
     frames(1);
-    ASSERT_TRUE(panel->getRegisterPage()->isVisible());
-    EXPECT_FALSE(panel->getLoginPage()->isVisible());
+    ASSERT_TRUE(named<glen::Node>(panel, "registerPage")->isVisible());
+    EXPECT_FALSE(named<glen::Node>(panel, "loginPage")->isVisible());
     struct Case {
         const char* email;
         const char* password;
@@ -304,23 +305,23 @@ TEST_F(SettingsScreens, RegisterFromThePanelChecksTheFormInItsOrderAndReturnsToT
     for (const Case& c : {Case{"", "a", "b", "请输入用户名"}, Case{"bad", "a", "b", "登陆密码不一致"},
                           Case{"bad", "a", "a", "请输入正确的邮箱"}, Case{"new.one@test.cn", "", "", "请输入登陆密码"}}) {
         bridge().clear();
-        panel->getRegisterEmail()->setText(c.email);
-        panel->getRegisterPassword()->setText(c.password);
-        panel->getRegisterConfirmation()->setText(c.confirmation);
-        tapNode(buttonShowing(panel->getRegisterPage(), "Install/dengluz9.png"));
+        named<glen::EditBox>(panel, "registerEmail")->setText(c.email);
+        named<glen::EditBox>(panel, "registerPassword")->setText(c.password);
+        named<glen::EditBox>(panel, "registerConfirmation")->setText(c.confirmation);
+        tapNode(buttonShowing(named<glen::Node>(panel, "registerPage"), "Install/dengluz9.png"));
         frames(1);
         EXPECT_EQ(toasts(), std::vector<std::string>{c.toast}) << c.email;
-        EXPECT_TRUE(panel->getRegisterPage()->isVisible()) << c.email;
+        EXPECT_TRUE(named<glen::Node>(panel, "registerPage")->isVisible()) << c.email;
     }
     bridge().clear();
-    panel->getRegisterEmail()->setText("panel.new@test.cn");
-    panel->getRegisterPassword()->setText("pw-123");
-    panel->getRegisterConfirmation()->setText("pw-123");
-    tapNode(buttonShowing(panel->getRegisterPage(), "Install/dengluz9.png"));
+    named<glen::EditBox>(panel, "registerEmail")->setText("panel.new@test.cn");
+    named<glen::EditBox>(panel, "registerPassword")->setText("pw-123");
+    named<glen::EditBox>(panel, "registerConfirmation")->setText("pw-123");
+    tapNode(buttonShowing(named<glen::Node>(panel, "registerPage"), "Install/dengluz9.png"));
     frames(1);
     EXPECT_EQ(toasts(), std::vector<std::string>{"注册成功"});
     for (const auto& call : bridge().calls()) EXPECT_NE(call.method, "showDialog"); // no dialog on this panel
-    EXPECT_TRUE(panel->getLoginPage()->isVisible());
-    EXPECT_FALSE(panel->getRegisterPage()->isVisible());
+    EXPECT_TRUE(named<glen::Node>(panel, "loginPage")->isVisible());
+    EXPECT_FALSE(named<glen::Node>(panel, "registerPage")->isVisible());
     EXPECT_FALSE(loggedPart("pw-123"));
 }

@@ -12,6 +12,7 @@
 #include "squad/CwpzLayer.h"
 #include "squad/JspzLayer.h"
 #include "squad/WplLayer.h"
+#include "NodeLookup.h"
 
 namespace {
 GameData* data() { return GameData::shareGameData(); }
@@ -28,13 +29,12 @@ TEST_F(ConfigSceneTest, OpensOnThePanelTheMapAskedFor) {
         ConfigScene* screen = openSquad(c.configTab);
         ASSERT_NE(screen, nullptr);
         EXPECT_EQ(data()->g_petType, 0);
-        EXPECT_EQ(screen->getSelectedTab(), c.tab) << c.configTab;
         ASSERT_NE(screen->getPanel(), nullptr);
         EXPECT_EQ(screen->getPanel()->getTag(), c.panelTag) << c.configTab;
         EXPECT_EQ(screen->getPanel()->getZOrder(), 100);
-        EXPECT_EQ(screen->getTab(c.tab)->getZOrder(), 110);
-        EXPECT_EQ(screen->getHighlight()->getPositionX(), screen->getTab(c.tab)->getPositionX());
-        EXPECT_EQ(screen->getHighlight()->textureName(), "config/ding" + std::to_string(c.tab / 11) + ".png");
+        EXPECT_EQ(named<glen::MenuItem>(screen, "tab" + std::to_string(c.tab))->getZOrder(), 110) << c.configTab;
+        EXPECT_EQ(named<glen::Sprite>(screen, "highlight")->getPositionX(), named<glen::MenuItem>(screen, "tab" + std::to_string(c.tab))->getPositionX());
+        EXPECT_EQ(named<glen::Sprite>(screen, "highlight")->textureName(), "config/ding" + std::to_string(c.tab / 11) + ".png");
     }
     ConfigScene* screen = openSquad(3);
     EXPECT_NE(dynamic_cast<WplLayer*>(screen->getPanel()), nullptr);
@@ -43,7 +43,7 @@ TEST_F(ConfigSceneTest, OpensOnThePanelTheMapAskedFor) {
 TEST_F(ConfigSceneTest, TabsSwitchPanelsAndTheShownTabDoesNothing) {
     ConfigScene* screen = openSquad(1);
     ConfigBasic* hero = screen->getPanel();
-    tapButton(screen->getTab(11)); // the tab already shown, right after opening
+    tapButton(named<glen::MenuItem>(screen, "tab11")); // the tab already shown, right after opening
     EXPECT_EQ(screen->getPanel(), hero);
     struct Step {
         int tab;
@@ -55,15 +55,14 @@ TEST_F(ConfigSceneTest, TabsSwitchPanelsAndTheShownTabDoesNothing) {
         {11, [](ConfigBasic* p) { return dynamic_cast<JspzLayer*>(p) != nullptr; }},
     };
     for (const Step& s : steps) {
-        tapButton(screen->getTab(s.tab));
-        EXPECT_EQ(screen->getSelectedTab(), s.tab);
+        tapButton(named<glen::MenuItem>(screen, "tab" + std::to_string(s.tab)));
         EXPECT_TRUE(s.is(screen->getPanel())) << s.tab;
-        EXPECT_EQ(screen->getTab(s.tab)->getZOrder(), 110);
+        EXPECT_EQ(named<glen::MenuItem>(screen, "tab" + std::to_string(s.tab))->getZOrder(), 110);
         int panels = 0;
         for (int tag = 1; tag <= 4; ++tag) panels += screen->getChildByTag(tag) != nullptr;
         EXPECT_EQ(panels, 1);
     }
-    EXPECT_EQ(screen->getTab(22)->getZOrder(), 33);
+    EXPECT_EQ(named<glen::MenuItem>(screen, "tab22")->getZOrder(), 33);
 }
 
 namespace {
@@ -90,14 +89,14 @@ TEST_F(ConfigSceneTest, EachListLiesInItsInsetAndItsRowsAreWholeCards) {
         const char* inset;
         glen::ScrollView* (*list)(ConfigBasic*);
     } cases[] = {
-        {11, "config/jspz_bg.png", [](ConfigBasic* p) { return dynamic_cast<JspzLayer*>(p)->getSkillList(); }},
+        {11, "config/jspz_bg.png", [](ConfigBasic* p) { return named<glen::ScrollView>(dynamic_cast<JspzLayer*>(p), "skillList"); }},
         {22, "config/cwpz_bg.png", [](ConfigBasic* p) { return p->getPetList(); }},
         {33, "config/cwpz_bg1.png", [](ConfigBasic* p) { return p->getPetList(); }},
     };
     ConfigScene* screen = openSquad(1);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.tab);
-        tapButton(screen->getTab(c.tab));
+        tapButton(named<glen::MenuItem>(screen, "tab" + std::to_string(c.tab)));
         ConfigBasic* panel = screen->getPanel();
         const glen::Node* inset = pictureOf(panel, c.inset);
         ASSERT_NE(inset, nullptr);
@@ -130,12 +129,12 @@ TEST_F(ConfigSceneTest, BalancesRollAndANegativeOneIsStoredAsZero) {
     ConfigScene* screen = openSquad(1);
     frames(2);
     EXPECT_EQ(store().getInt(profile::MYDIAMOND, 99), 0);
-    EXPECT_EQ(screen->getDiamondLabel()->getString(), "0");
+    EXPECT_EQ(named<glen::LabelAtlas>(screen, "diamondLabel")->getString(), "0");
     store().setInt(profile::MYZOBEAN, 135);
     frames(1);
-    EXPECT_EQ(screen->getZobeanLabel()->getString(), "45"); // a tenth of 100 at once
+    EXPECT_EQ(named<glen::LabelAtlas>(screen, "zobeanLabel")->getString(), "45"); // a tenth of 100 at once
     wait(2);
-    EXPECT_EQ(screen->getZobeanLabel()->getString(), "135");
+    EXPECT_EQ(named<glen::LabelAtlas>(screen, "zobeanLabel")->getString(), "135");
 }
 
 TEST_F(ConfigSceneTest, AdventureTakesTheDeployedPetsAreaAndTheMapLowersIt) {
@@ -143,14 +142,14 @@ TEST_F(ConfigSceneTest, AdventureTakesTheDeployedPetsAreaAndTheMapLowersIt) {
     store().setInt(profile::PETTYPE, 1);
     store().setInt(profile::HEROLV, 2);
     ConfigScene* screen = openSquad(1);
-    tapButton(screen->getPlayButton());
+    tapButton(named<glen::MenuItem>(screen, "playButton"));
     EXPECT_EQ(data()->g_area, 3); // level 5, lowered to 3
     EXPECT_TRUE(data()->g_nextPlay);
 
     // A new hero: the map, built at once for the fade, lowers it to HEROLV + 1.
     store().setInt(profile::HEROLV, 0);
     screen = openSquad(1);
-    tapButton(screen->getPlayButton());
+    tapButton(named<glen::MenuItem>(screen, "playButton"));
     EXPECT_EQ(data()->g_area, 1);
     wait(1.5);
     ASSERT_NE(findIn<LevelScene>(running()), nullptr);
@@ -181,7 +180,7 @@ TEST_F(ConfigSceneTest, BackWithAPromptOpenClosesOnlyThePrompt) {
     wait(1.3);
     auto* hero = dynamic_cast<JspzLayer*>(screen->getPanel());
     ASSERT_NE(hero, nullptr);
-    tapButton(hero->getLevelUpButton());
+    tapButton(named<glen::MenuItem>(hero, "levelUpButton"));
     ASSERT_NE(findIn<ZsbzLayer>(hero), nullptr);
     back();
     wait(1.5);
@@ -207,6 +206,6 @@ TEST_F(ConfigSceneTest, MapButtonsOpenTheSquadScreenOnTheirPanels) {
         wait(1.2);
         ConfigScene* screen = squad();
         ASSERT_NE(screen, nullptr) << c.tab;
-        EXPECT_EQ(screen->getSelectedTab(), c.tab);
+        EXPECT_EQ(named<glen::MenuItem>(screen, "tab" + std::to_string(c.tab))->getZOrder(), 110) << c.tab;
     }
 }

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include "NodeLookup.h"
 
 namespace {
 GameData* data() { return GameData::shareGameData(); }
@@ -34,6 +35,15 @@ bool hasTip(glen::Node* layer, const std::string& text) {
 
 class CwjhLayerTest : public SquadFixture {
 protected:
+    // The pet card a choice marker stands on; -1 while the marker is hidden.
+    static int markedCard(CwjhLayer* panel, const char* marker) {
+        glen::Sprite* m = named<glen::Sprite>(panel, marker);
+        if (!m->isVisible()) return -1;
+        for (int n = 0; n <= GameData::shareGameData()->g_petNum; ++n)
+            if (glen::Node* card = panel->petCard(n); card && card->boundingBox().containsPoint(m->getPosition()))
+                return n;
+        return -2; // shown, but on no card
+    }
     void SetUp() override {
         SquadFixture::SetUp();
         if (IsSkipped()) return;
@@ -41,7 +51,7 @@ protected:
     }
     CwjhLayer* openEvolution() {
         ConfigScene* screen = openSquad(1);
-        tapButton(screen->getTab(33));
+        tapButton(named<glen::MenuItem>(screen, "tab33"));
         auto* panel = dynamic_cast<CwjhLayer*>(screen->getPanel());
         EXPECT_NE(panel, nullptr);
         return panel;
@@ -70,12 +80,12 @@ TEST_F(CwjhLayerTest, EvolvingGrowsTheTargetAndRemovesTheDevouredPetInTwoWrites)
     store().setInt(profile::PETTYPE, 3);
     CwjhLayer* panel = openEvolution();
     tapPet(panel, 2);
-    EXPECT_EQ(panel->getTarget(), 2);
-    EXPECT_TRUE(panel->getTargetImage()->isVisible());
-    EXPECT_TRUE(panel->getResultArea()->isVisible());
+    EXPECT_EQ(markedCard(panel, "targetMarker"), 2);
+    EXPECT_TRUE(named<glen::Sprite>(panel, "targetImage")->isVisible());
+    EXPECT_TRUE(named<glen::Node>(panel, "resultArea")->isVisible());
     tapPet(panel, 1);
-    EXPECT_EQ(panel->getDevoured(), 1);
-    EXPECT_TRUE(panel->getDevourImage()->isVisible());
+    EXPECT_EQ(markedCard(panel, "devourMarker"), 1);
+    EXPECT_TRUE(named<glen::Sprite>(panel, "devourImage")->isVisible());
     const PetRecord target = storedPet(2);
     const uint64_t writes = RecordFiles::writeCount();
     evolve(panel);
@@ -94,10 +104,10 @@ TEST_F(CwjhLayerTest, EvolvingGrowsTheTargetAndRemovesTheDevouredPetInTwoWrites)
     EXPECT_NE(grown.skills2, grown.skills1);
     EXPECT_NE(grown.skills3, grown.skills2);
     EXPECT_NE(grown.skills3, grown.skills1);
-    EXPECT_EQ(panel->getTarget(), 1);
-    EXPECT_FALSE(panel->getDevourImage()->isVisible());
-    EXPECT_TRUE(panel->getTargetMarker()->isVisible());
-    EXPECT_EQ(panel->getTargetMarker()->getPositionY(), ConfigBasic::cardTopLeft(1).y - 25);
+    EXPECT_EQ(markedCard(panel, "targetMarker"), 1);
+    EXPECT_FALSE(named<glen::Sprite>(panel, "devourImage")->isVisible());
+    EXPECT_TRUE(named<glen::Sprite>(panel, "targetMarker")->isVisible());
+    EXPECT_EQ(named<glen::Sprite>(panel, "targetMarker")->getPositionY(), ConfigBasic::cardTopLeft(1).y - 25);
     EXPECT_EQ(panel->petCount(), 3);
 }
 
@@ -111,17 +121,17 @@ TEST_F(CwjhLayerTest, EvolvingAsksFirstAndCancelOrBackWritesNothing) {
     const Snapshot before = snapshot();
     for (bool byBack : {false, true}) {
         SCOPED_TRACE(byBack);
-        tapButton(panel->getEvolveButton());
+        tapButton(named<glen::MenuItem>(panel, "evolveButton"));
         auto* question = findIn<ConfirmPopup>(panel);
         ASSERT_NE(question, nullptr);
-        EXPECT_NE(question->getQuestion()->getString().find("宠1"), std::string::npos);
+        EXPECT_NE(named<glen::LabelTTF>(question, "question")->getString().find("宠1"), std::string::npos);
         wait(0.35);
         tapListChild(panel->petCard(3)); // the list beneath takes no touch meanwhile
-        EXPECT_EQ(panel->getDevoured(), 1);
+        EXPECT_EQ(markedCard(panel, "devourMarker"), 1);
         if (byBack)
             back();
         else
-            tapButton(question->getCancelButton());
+            tapButton(named<glen::MenuItem>(question, "cancelButton"));
         wait(0.5);
         EXPECT_EQ(findIn<ConfirmPopup>(panel), nullptr);
         EXPECT_TRUE(snapshot() == before);
@@ -189,7 +199,7 @@ TEST_F(CwjhLayerTest, TheResultAreaStaysInItsFrameAndClearOfTheButtons) {
     writePets({pet(1, 1, "六个字的名字"), pet(1, 1)});
     CwjhLayer* panel = openEvolution();
     tapPet(panel, 0);
-    ASSERT_TRUE(panel->getResultArea()->isVisible());
+    ASSERT_TRUE(named<glen::Node>(panel, "resultArea")->isVisible());
     auto world = [](const glen::Node* n) {
         const glen::Size size = n->getContentSize();
         return n->nodeToWorldTransform().applyToRect({0, 0, size.width, size.height});
@@ -200,11 +210,11 @@ TEST_F(CwjhLayerTest, TheResultAreaStaysInItsFrameAndClearOfTheButtons) {
             frame = world(s);
     ASSERT_GT(frame.size.width, 0);
     int parts = 0;
-    for (auto& part : panel->getResultArea()->getChildren()) {
+    for (auto& part : named<glen::Node>(panel, "resultArea")->getChildren()) {
         const glen::Rect r = world(part.get());
         ++parts;
-        EXPECT_FALSE(r.intersects(world(panel->getResetButton())));
-        EXPECT_FALSE(r.intersects(world(panel->getEvolveButton())));
+        EXPECT_FALSE(r.intersects(world(named<glen::MenuItem>(panel, "resetButton"))));
+        EXPECT_FALSE(r.intersects(world(named<glen::MenuItem>(panel, "evolveButton"))));
         EXPECT_TRUE(frame.containsPoint(r.origin) && frame.containsPoint({r.maxX(), r.maxY()}));
     }
     EXPECT_GE(parts, 1 + 4 * 4); // the name; per stat a caption, a frame and two bars
@@ -216,22 +226,22 @@ TEST_F(CwjhLayerTest, SlotTapsAndResetClearTheChoice) {
     tapPet(panel, 2);
     tapPet(panel, 1);
     host().tap(panel->devourSlotPosition());
-    EXPECT_FALSE(panel->getDevourImage()->isVisible());
-    EXPECT_FALSE(panel->getDevourMarker()->isVisible());
-    EXPECT_EQ(panel->getTarget(), 2);
+    EXPECT_FALSE(named<glen::Sprite>(panel, "devourImage")->isVisible());
+    EXPECT_FALSE(named<glen::Sprite>(panel, "devourMarker")->isVisible());
+    EXPECT_EQ(markedCard(panel, "targetMarker"), 2);
     const Snapshot before = snapshot();
     evolve(panel); // the devoured slot is empty
     EXPECT_TRUE(snapshot() == before);
     tapPet(panel, 0);
     host().tap(panel->targetSlotPosition());
-    EXPECT_EQ(panel->getTarget(), -1);
-    EXPECT_FALSE(panel->getTargetImage()->isVisible());
-    EXPECT_FALSE(panel->getResultArea()->isVisible());
+    EXPECT_EQ(markedCard(panel, "targetMarker"), -1);
+    EXPECT_FALSE(named<glen::Sprite>(panel, "targetImage")->isVisible());
+    EXPECT_FALSE(named<glen::Node>(panel, "resultArea")->isVisible());
     tapPet(panel, 1);
-    EXPECT_EQ(panel->getTarget(), 1);
-    tapButton(panel->getResetButton());
-    EXPECT_EQ(panel->getTarget(), -1);
-    EXPECT_FALSE(panel->getTargetMarker()->isVisible());
+    EXPECT_EQ(markedCard(panel, "targetMarker"), 1);
+    tapButton(named<glen::MenuItem>(panel, "resetButton"));
+    EXPECT_EQ(markedCard(panel, "targetMarker"), -1);
+    EXPECT_FALSE(named<glen::Sprite>(panel, "targetMarker")->isVisible());
     EXPECT_TRUE(snapshot() == before);
 }
 
@@ -254,9 +264,9 @@ TEST_F(CwjhLayerTest, AnEvolutionWhosePetFileCannotBeWrittenChangesNothing) {
     EXPECT_EQ(store().getInt(profile::PETTYPE), 3);
     EXPECT_EQ(data()->g_petNum, petNum);
     // The choice stands, so the evolution can be tried again.
-    EXPECT_EQ(panel->getTarget(), 2);
-    EXPECT_EQ(panel->getDevoured(), 1);
-    EXPECT_TRUE(panel->getDevourImage()->isVisible());
+    EXPECT_EQ(markedCard(panel, "targetMarker"), 2);
+    EXPECT_EQ(markedCard(panel, "devourMarker"), 1);
+    EXPECT_TRUE(named<glen::Sprite>(panel, "devourImage")->isVisible());
     EXPECT_EQ(panel->petCount(), 4);
     for (int n = 0; n < 4; ++n) EXPECT_EQ(storedPet(n).name, "宠" + std::to_string(n));
 }

@@ -10,6 +10,7 @@
 #include "squad/CwpzLayer.h"
 #include "squad/CwpzLayer_gaiming.h"
 #include "squad/JspzLayer.h"
+#include "NodeLookup.h"
 
 namespace {
 GameData* data() { return GameData::shareGameData(); }
@@ -49,10 +50,10 @@ TEST_F(CwpzLayerTest, LevelUpWritesGrowthAndPriceAtTheTapAndATabSwitchLosesNothi
     store().setInt(profile::MYDIAMOND, 5000);
     const PetRecord before = storedPet(0);
     CwpzLayer* pets = openPets();
-    EXPECT_EQ(pets->getCostLabel()->getString(), "(所需1000钻石)");
-    tapButton(pets->getLevelUpButton());
+    EXPECT_EQ(named<glen::LabelTTF>(pets, "costLabel")->getString(), "(所需1000钻石)");
+    tapButton(named<glen::MenuItem>(pets, "levelUpButton"));
     wait(0.5);
-    tapButton(squad()->getTab(11)); // away before the bar has finished
+    tapButton(named<glen::MenuItem>(squad(), "tab11")); // away before the bar has finished
     wait(2);
     EXPECT_NE(dynamic_cast<JspzLayer*>(squad()->getPanel()), nullptr);
     const PetRecord after = storedPet(0);
@@ -73,15 +74,15 @@ TEST_F(CwpzLayerTest, LevelUpFinishesWithTheNewValuesShown) {
     store().setInt(profile::MYDIAMOND, 40000);
     writePets({pet(3, 2, "三级")});
     CwpzLayer* pets = openPets();
-    EXPECT_EQ(pets->getCostLabel()->getString(), "(所需35000钻石)");
-    tapButton(pets->getLevelUpButton());
+    EXPECT_EQ(named<glen::LabelTTF>(pets, "costLabel")->getString(), "(所需35000钻石)");
+    tapButton(named<glen::MenuItem>(pets, "levelUpButton"));
     EXPECT_FALSE(pets->isReady());
     EXPECT_EQ(store().getInt(profile::MYDIAMOND), 5000);
     wait(1.6);
     EXPECT_TRUE(pets->isReady());
-    EXPECT_EQ(pets->getLevelLabel()->getString(), "3");
-    EXPECT_EQ(pets->getCostLabel()->getString(), "(您当前已满级)");
-    EXPECT_FALSE(pets->getLevelUpButton()->isEnabled());
+    EXPECT_EQ(named<glen::LabelAtlas>(pets, "levelLabel")->getString(), "3");
+    EXPECT_EQ(named<glen::LabelTTF>(pets, "costLabel")->getString(), "(您当前已满级)");
+    EXPECT_FALSE(named<glen::MenuItem>(pets, "levelUpButton")->isEnabled());
     EXPECT_EQ(storedPet(0).level, 3);
 }
 
@@ -101,8 +102,8 @@ TEST_F(CwpzLayerTest, RefusedLevelUpsWriteNothing) {
         writePets({pet(1, c.petLevel)});
         CwpzLayer* pets = openPets();
         const Snapshot before = snapshot();
-        pets->shengjiCallBack(pets->getLevelUpButton());
-        tapButton(pets->getLevelUpButton());
+        pets->shengjiCallBack(named<glen::MenuItem>(pets, "levelUpButton"));
+        tapButton(named<glen::MenuItem>(pets, "levelUpButton"));
         wait(1.6);
         EXPECT_TRUE(snapshot() == before) << c.heroLevel << "/" << c.diamonds;
         if (c.tip) {
@@ -135,8 +136,8 @@ TEST_F(CwpzLayerTest, TheSecondTapOnACardDeploysIt) {
     EXPECT_EQ(store().getInt(profile::PETTYPE), 2);
     EXPECT_TRUE(badgeShown(pets, 2));
     EXPECT_FALSE(badgeShown(pets, 0));
-    EXPECT_EQ(pets->getNameLabel()->getString(), "二");
-    EXPECT_TRUE(pets->getSelectionFrame()->isVisible());
+    EXPECT_EQ(named<glen::LabelTTF>(pets, "nameLabel")->getString(), "二");
+    EXPECT_TRUE(named<glen::Sprite>(pets, "selectionFrame")->isVisible());
 }
 
 TEST_F(CwpzLayerTest, APetAboveTheHeroCannotBeSelected) {
@@ -164,7 +165,7 @@ TEST_F(CwpzLayerTest, ADragAcrossACardNeitherSelectsNorDeploysIt) {
         EXPECT_NE(list->getContentOffset().y, at) << dy;
     }
     EXPECT_EQ(pets->getSelectedPet(), 0);
-    EXPECT_FALSE(pets->getSelectionFrame()->isVisible());
+    EXPECT_FALSE(named<glen::Sprite>(pets, "selectionFrame")->isVisible());
     EXPECT_TRUE(snapshot() == before);
     // A press that moves less than the slop is a click.
     glen::Node* card = cardInView(pets, 2);
@@ -175,28 +176,28 @@ TEST_F(CwpzLayerTest, ADragAcrossACardNeitherSelectsNorDeploysIt) {
 TEST_F(CwpzLayerTest, RenamingTakesSixCharactersAndUpdatesTheList) {
     writePets({pet(1, 1, "小火"), pet(1, 1, "小水")});
     CwpzLayer* pets = openPets();
-    tapButton(pets->getNamingButton());
+    tapButton(named<glen::MenuItem>(pets, "namingButton"));
     auto* dialog = findIn<CwpzLayer_gaiming>(pets);
     ASSERT_NE(dialog, nullptr);
     wait(0.5);
-    EXPECT_EQ(dialog->getEditBox()->getText(), "小火");
-    EXPECT_EQ(dialog->getEditBox()->getMaxLength(), 6);
-    tapNode(dialog->getEditBox());
-    ASSERT_TRUE(dialog->getEditBox()->isFocused());
+    EXPECT_EQ(named<glen::EditBox>(dialog, "editBox")->getText(), "小火");
+    EXPECT_EQ(named<glen::EditBox>(dialog, "editBox")->getMaxLength(), 6);
+    tapNode(named<glen::EditBox>(dialog, "editBox"));
+    ASSERT_TRUE(named<glen::EditBox>(dialog, "editBox")->isFocused());
     host().typeText("龙一二三四五六");
     frames(1);
-    EXPECT_EQ(dialog->getEditBox()->getText(), "小火龙一二三"); // code points, not bytes
+    EXPECT_EQ(named<glen::EditBox>(dialog, "editBox")->getText(), "小火龙一二三"); // code points, not bytes
     // The dialog swallows touches meant for the panel beneath.
     const Snapshot before = snapshot();
-    tapButton(pets->getLevelUpButton());
+    tapButton(named<glen::MenuItem>(pets, "levelUpButton"));
     EXPECT_TRUE(snapshot() == before);
-    tapButton(dialog->getConfirmButton());
+    tapButton(named<glen::MenuItem>(dialog, "confirmButton"));
     EXPECT_EQ(storedPet(0).name, "小火龙一二三");
     EXPECT_EQ(storedPet(1).name, "小水");
-    EXPECT_EQ(pets->getNameLabel()->getString(), "小火龙一二三");
+    EXPECT_EQ(named<glen::LabelTTF>(pets, "nameLabel")->getString(), "小火龙一二三");
     // Six characters stay clear of the 改名 button beside them.
-    glen::LabelTTF* name = pets->getNameLabel();
-    glen::MenuItem* naming = pets->getNamingButton();
+    glen::LabelTTF* name = named<glen::LabelTTF>(pets, "nameLabel");
+    glen::MenuItem* naming = named<glen::MenuItem>(pets, "namingButton");
     EXPECT_LE(name->getPositionX() + name->getContentSize().width * name->getScaleX(),
               naming->getPositionX() - naming->getContentSize().width / 2);
     wait(0.5);
@@ -204,14 +205,14 @@ TEST_F(CwpzLayerTest, RenamingTakesSixCharactersAndUpdatesTheList) {
 
     // Cancel writes nothing; confirming unchanged text keeps the same name.
     const Snapshot now = snapshot();
-    tapButton(pets->getNamingButton());
+    tapButton(named<glen::MenuItem>(pets, "namingButton"));
     wait(0.5);
-    tapButton(findIn<CwpzLayer_gaiming>(pets)->getCancelButton());
+    tapButton(named<glen::MenuItem>(findIn<CwpzLayer_gaiming>(pets), "cancelButton"));
     wait(0.5);
     EXPECT_TRUE(snapshot() == now);
-    tapButton(pets->getNamingButton());
+    tapButton(named<glen::MenuItem>(pets, "namingButton"));
     wait(0.5);
-    tapButton(findIn<CwpzLayer_gaiming>(pets)->getConfirmButton());
+    tapButton(named<glen::MenuItem>(findIn<CwpzLayer_gaiming>(pets), "confirmButton"));
     EXPECT_EQ(storedPet(0).name, "小火龙一二三");
 }
 
@@ -247,7 +248,7 @@ TEST_F(CwpzLayerTest, AThousandPetsBuildOnlyTheCardsInViewAndTheWheelScrolls) {
 
     // A drag carries on scrolling; cards follow.
     tapListChild(cardInView(pets, 500));
-    EXPECT_EQ(pets->getNameLabel()->getString(), "宠500");
+    EXPECT_EQ(named<glen::LabelTTF>(pets, "nameLabel")->getString(), "宠500");
     dragFrom(pets->petCard(500), -300, 0.2);
     wait(2);
     EXPECT_LE(pets->builtCardCount(), 8);

@@ -18,6 +18,7 @@
 #include "squad/CwjhLayer.h"
 #include "squad/CwpzLayer.h"
 #include "squad/JspzLayer.h"
+#include "NodeLookup.h"
 
 class LaunchTest : public SquadFixture {
 protected:
@@ -44,7 +45,7 @@ protected:
         auto* pets = dynamic_cast<CwpzLayer*>(openSquad(2)->getPanel());
         EXPECT_NE(pets, nullptr);
         if (!pets) return {};
-        tapButton(pets->getLevelUpButton());
+        tapButton(named<glen::MenuItem>(pets, "levelUpButton"));
         wait(1.6);
         return storedPet(0);
     }
@@ -57,7 +58,7 @@ protected:
         store().setInt(profile::PETTYPE, 0);
         launchAt(seconds);
         ConfigScene* screen = openSquad(1);
-        tapButton(screen->getTab(33));
+        tapButton(named<glen::MenuItem>(screen, "tab33"));
         auto* panel = dynamic_cast<CwjhLayer*>(screen->getPanel());
         EXPECT_NE(panel, nullptr);
         if (!panel) return {};
@@ -101,8 +102,8 @@ TEST_F(LaunchTest, AHeroLevelOutOfRangeIsTheTopLevelOnceLaunched) {
     EXPECT_EQ(store().getInt(profile::SKILL2), 0);
     auto* hero = dynamic_cast<JspzLayer*>(openSquad(1)->getPanel());
     ASSERT_NE(hero, nullptr);
-    ASSERT_NE(hero->getLevelLabel(), nullptr);
-    EXPECT_EQ(hero->getLevelLabel()->getString(), "3");
-    EXPECT_EQ(hero->getMaxExp(), 1000);
-    EXPECT_EQ(hero->getCostLabel()->getString(), "(您当前已满级)");
+    ASSERT_NE(named<glen::LabelAtlas>(hero, "levelLabel"), nullptr);
+    EXPECT_EQ(named<glen::LabelAtlas>(hero, "levelLabel")->getString(), "3");
+    EXPECT_EQ(named<glen::LabelAtlas>(hero, "expLabel")->getString(), "-.0/1000"); // none of the level's 1000
+    EXPECT_EQ(named<glen::LabelTTF>(hero, "costLabel")->getString(), "(您当前已满级)");
 }

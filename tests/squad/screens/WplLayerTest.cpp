@@ -7,6 +7,7 @@
 #include "squad/ConfigScene.h"
 #include "squad/WplLayer.h"
 #include "store/Turntable.h"
+#include "NodeLookup.h"
 
 namespace {
 bool hasTip(glen::Node* layer, const std::string& text) {
@@ -24,15 +25,22 @@ protected:
         EXPECT_NE(bag, nullptr);
         return bag;
     }
+    // The item whose cell the selection frame stands on; 0 when on none.
+    static int framedItem(WplLayer* bag) {
+        const glen::Vec2 at = named<glen::Sprite>(bag, "selectionFrame")->getPosition();
+        for (int n = 1; n <= WplLayer::kItems; ++n)
+            if (glen::Node* cell = bag->getCell(n); cell && cell->boundingBox().containsPoint(at)) return n;
+        return 0;
+    }
     void select(WplLayer* bag, int item) {
-        glen::ScrollView* grid = bag->getGrid();
+        glen::ScrollView* grid = named<glen::ScrollView>(bag, "grid");
         glen::Node* cell = bag->getCell(item);
         ASSERT_NE(cell, nullptr);
         const float centre = cell->getPositionY() - cell->getContentSize().height / 2;
         grid->setContentOffset({0, grid->getViewSize().height / 2 - centre});
         frames(1);
         tapListChild(cell);
-        ASSERT_EQ(bag->getSelected(), item);
+        ASSERT_EQ(framedItem(bag), item);
     }
     void deploy(PetRecord p) {
         writePets({pet(1, 1), p});
@@ -62,20 +70,20 @@ TEST_F(WplLayerTest, EachEffectFamilySpendsOneAndChangesItsValue) {
         WplLayer* bag = openBag();
         select(bag, c.item);
         const int before = c.value();
-        tapButton(bag->getUseButton());
+        tapButton(named<glen::MenuItem>(bag, "useButton"));
         EXPECT_EQ(c.value(), before + c.gain) << c.item;
         EXPECT_EQ(storedItem(c.item).amount, 2) << c.item;
-        EXPECT_EQ(bag->getAmountLabel(c.item)->getString(), "2");
-        ASSERT_NE(bag->getMessage(), nullptr);
-        EXPECT_EQ(bag->getMessage()->getString(), c.message);
+        EXPECT_EQ(named<glen::LabelAtlas>(bag, "amountLabel" + std::to_string(c.item))->getString(), "2");
+        ASSERT_NE(named<glen::LabelTTF>(bag, "message"), nullptr);
+        EXPECT_EQ(named<glen::LabelTTF>(bag, "message")->getString(), c.message);
     }
     // Points decide the grade: 0 + 2 + 2 = 4 points is grade 2.
     EXPECT_EQ(storedPet(1).type, 1);
     WplLayer* bag = openBag();
     select(bag, 12);
-    tapButton(bag->getUseButton());
+    tapButton(named<glen::MenuItem>(bag, "useButton"));
     wait(WplLayer::kUseRestSeconds);
-    tapButton(bag->getUseButton());
+    tapButton(named<glen::MenuItem>(bag, "useButton"));
     EXPECT_EQ(storedPet(1).exp, 4);
     EXPECT_EQ(storedPet(1).type, 2);
 
@@ -85,7 +93,7 @@ TEST_F(WplLayerTest, EachEffectFamilySpendsOneAndChangesItsValue) {
     deploy(seven);
     bag = openBag();
     select(bag, 13);
-    tapButton(bag->getUseButton());
+    tapButton(named<glen::MenuItem>(bag, "useButton"));
     EXPECT_EQ(storedPet(1).exp, 9);
     EXPECT_EQ(storedPet(1).type, 4);
     EXPECT_EQ(storedItem(13).amount, 2);
@@ -97,30 +105,30 @@ TEST_F(WplLayerTest, ADoubleTapUsesOneItem) {
     deploy(pet(1, 1));
     WplLayer* bag = openBag();
     select(bag, 17);
-    tapButton(bag->getUseButton());
-    tapButton(bag->getUseButton());
+    tapButton(named<glen::MenuItem>(bag, "useButton"));
+    tapButton(named<glen::MenuItem>(bag, "useButton"));
     EXPECT_EQ(store().getInt(profile::DOUBLEEXP), 20);
     EXPECT_EQ(storedItem(17).amount, 2);
-    EXPECT_FALSE(bag->getUseButton()->isEnabled());
-    ASSERT_NE(bag->getMessage(), nullptr);
-    EXPECT_EQ(bag->getMessage()->getString(), "双倍经验+20");
+    EXPECT_FALSE(named<glen::MenuItem>(bag, "useButton")->isEnabled());
+    ASSERT_NE(named<glen::LabelTTF>(bag, "message"), nullptr);
+    EXPECT_EQ(named<glen::LabelTTF>(bag, "message")->getString(), "双倍经验+20");
     wait(WplLayer::kUseRestSeconds);
-    EXPECT_TRUE(bag->getUseButton()->isEnabled());
-    tapButton(bag->getUseButton());
+    EXPECT_TRUE(named<glen::MenuItem>(bag, "useButton")->isEnabled());
+    tapButton(named<glen::MenuItem>(bag, "useButton"));
     EXPECT_EQ(store().getInt(profile::DOUBLEEXP), 40);
     EXPECT_EQ(storedItem(17).amount, 1);
     // The last one: after the rest the button stays off, as for an empty stack.
     wait(WplLayer::kUseRestSeconds);
-    tapButton(bag->getUseButton());
+    tapButton(named<glen::MenuItem>(bag, "useButton"));
     wait(WplLayer::kUseRestSeconds);
     EXPECT_EQ(storedItem(17).amount, 0);
-    EXPECT_FALSE(bag->getUseButton()->isEnabled());
+    EXPECT_FALSE(named<glen::MenuItem>(bag, "useButton")->isEnabled());
     // Another item is a new choice: it can be used at once, in the rest.
     select(bag, 18);
-    tapButton(bag->getUseButton());
+    tapButton(named<glen::MenuItem>(bag, "useButton"));
     EXPECT_EQ(store().getInt(profile::DOUBLECOIN), 20);
     select(bag, 19);
-    tapButton(bag->getUseButton());
+    tapButton(named<glen::MenuItem>(bag, "useButton"));
     EXPECT_EQ(store().getInt(profile::DOUBLECOIN), 40);
     EXPECT_EQ(storedItem(19).amount, 2);
 }
@@ -148,13 +156,13 @@ TEST_F(WplLayerTest, RefusedUsesWriteNothing) {
         WplLayer* bag = openBag();
         select(bag, c.item);
         const Snapshot before = snapshot();
-        bag->jinengshiyongClick(bag->getUseButton());
-        tapButton(bag->getUseButton());
+        bag->jinengshiyongClick(named<glen::MenuItem>(bag, "useButton"));
+        tapButton(named<glen::MenuItem>(bag, "useButton"));
         EXPECT_TRUE(snapshot() == before) << c.name;
         if (c.tip) {
             EXPECT_TRUE(hasTip(bag, c.tip)) << c.name;
         } else {
-            EXPECT_FALSE(bag->getUseButton()->isEnabled()) << c.name;
+            EXPECT_FALSE(named<glen::MenuItem>(bag, "useButton")->isEnabled()) << c.name;
         }
     }
 }
@@ -174,7 +182,7 @@ TEST_F(WplLayerTest, HeroExperienceLevelsTheHeroUpOncePerUse) {
         store().setInt(profile::MYEXP, c.exp);
         WplLayer* bag = openBag();
         select(bag, c.item);
-        tapButton(bag->getUseButton());
+        tapButton(named<glen::MenuItem>(bag, "useButton"));
         EXPECT_EQ(store().getInt(profile::HEROLV), c.newLevel) << c.exp << "+" << c.item;
         EXPECT_EQ(store().getInt(profile::MYEXP), c.newExp) << c.exp << "+" << c.item;
     }
@@ -182,20 +190,20 @@ TEST_F(WplLayerTest, HeroExperienceLevelsTheHeroUpOncePerUse) {
 
 TEST_F(WplLayerTest, TheTicketIsNotSpentByTheBagAndTheGridShowsEveryItem) {
     WplLayer* bag = openBag();
-    EXPECT_EQ(bag->getSelected(), 1);
-    EXPECT_EQ(bag->getNameLabel()->getString(), "物品1");
-    EXPECT_EQ(bag->getGrid()->getContentOffset().y, bag->getGrid()->minContainerOffset().y);
+    EXPECT_EQ(framedItem(bag), 1);
+    EXPECT_EQ(named<glen::LabelTTF>(bag, "nameLabel")->getString(), "物品1");
+    EXPECT_EQ(named<glen::ScrollView>(bag, "grid")->getContentOffset().y, named<glen::ScrollView>(bag, "grid")->minContainerOffset().y);
     for (int n = 1; n <= WplLayer::kItems; ++n) ASSERT_NE(bag->getCell(n), nullptr) << n;
     EXPECT_GT(bag->getCell(1)->getPositionY(), bag->getCell(25)->getPositionY());
     select(bag, 24);
-    EXPECT_FALSE(bag->getUseButton()->isEnabled());
-    EXPECT_EQ(bag->getInfoLabel()->getString(), "说明24");
-    EXPECT_EQ(bag->getSelectionFrame()->getPosition(), bag->getCell(24)->getPosition() + glen::Vec2(67, -67));
+    EXPECT_FALSE(named<glen::MenuItem>(bag, "useButton")->isEnabled());
+    EXPECT_EQ(named<glen::LabelTTF>(bag, "infoLabel")->getString(), "说明24");
+    EXPECT_EQ(named<glen::Sprite>(bag, "selectionFrame")->getPosition(), bag->getCell(24)->getPosition() + glen::Vec2(67, -67));
     // The ticket opens the lucky wheel, which spends it there, not here.
     select(bag, 1);
     const Snapshot before = snapshot();
     glen::Node* screen = running();
-    tapButton(bag->getUseButton());
+    tapButton(named<glen::MenuItem>(bag, "useButton"));
     wait(1.2);
     // The files are untouched; the wheel only draws its four pets on opening.
     const Snapshot after = snapshot();

@@ -15,6 +15,7 @@
 #include "resources/FileUtils.h"
 #include "resources/Plist.h"
 #include "squad/ConfigScene.h"
+#include "NodeLookup.h"
 
 namespace {
 std::string bytesOf(const std::string& path) {
@@ -147,9 +148,9 @@ SquadFixture::Snapshot SquadFixture::snapshot() const {
 }
 
 void SquadFixture::evolve(CwjhLayer* panel) {
-    tapButton(panel->getEvolveButton());
+    tapButton(named<glen::MenuItem>(panel, "evolveButton"));
     if (auto* question = findIn<ConfirmPopup>(panel)) {
         wait(0.35);
-        tapButton(question->getConfirmButton());
+        tapButton(named<glen::MenuItem>(question, "confirmButton"));
     }
 }

@@ -5,10 +5,12 @@
 
 #include "data/GameData.h"
 #include "director/Director.h"
+#include "scene/Sprite.h"
 #include "squad/ConfigScene.h"
 #include "squad/WplLayer.h"
 #include "store/ShopLayer.h"
 #include "store/Turntable.h"
+#include "NodeLookup.h"
 
 namespace {
 
@@ -52,8 +54,9 @@ TEST_F(SquadLinksTest, TheBagsTicketOpensTheWheelWhichSpendsItAndReturnsToTheBag
     ASSERT_NE(squad, nullptr);
     auto* bag = dynamic_cast<WplLayer*>(squad->getPanel());
     ASSERT_NE(bag, nullptr);
-    EXPECT_EQ(bag->getSelected(), 1);
-    tapNode(bag->getUseButton());
+    // The frame stands on the ticket, the item the use button acts on.
+    EXPECT_TRUE(bag->getCell(1)->boundingBox().containsPoint(named<glen::Sprite>(bag, "selectionFrame")->getPosition()));
+    tapNode(named<glen::MenuItem>(bag, "useButton"));
     wait(1.5);
     Turntable* wheel = find<Turntable>(glen::Director::getInstance()->getRunningScene());
     ASSERT_NE(wheel, nullptr);
@@ -64,7 +67,7 @@ TEST_F(SquadLinksTest, TheBagsTicketOpensTheWheelWhichSpendsItAndReturnsToTheBag
     wait(1.5);
     ConfigScene* back = find<ConfigScene>(glen::Director::getInstance()->getRunningScene());
     ASSERT_NE(back, nullptr);
-    EXPECT_EQ(back->getSelectedTab(), 44);
+    EXPECT_EQ(named<glen::MenuItem>(back, "tab44")->getZOrder(), 110); // the raised tab
 }
 
 } // namespace

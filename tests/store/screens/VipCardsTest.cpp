@@ -4,6 +4,7 @@
 #include "data/ProfileKeys.h"
 #include "store/HuiyuanLayer.h"
 #include "store/ShopLayer.h"
+#include "NodeLookup.h"
 
 namespace {
 
@@ -11,7 +12,7 @@ class VipCardsTest : public StoreFixture {
 protected:
     HuiyuanLayer* openFromCrown() {
         LevelScene* map = openMap();
-        tapNode(map->getVipCrown());
+        tapNode(named<glen::Sprite>(map, "vipCrown"));
         frames(1);
         HuiyuanLayer* cards = find<HuiyuanLayer>(map);
         if (cards) wait(0.6); // popped in
@@ -45,7 +46,7 @@ TEST_P(VipPurchases, SellsOnlyToMoreThanThePrice) {
     wait(2);
     EXPECT_EQ(cards->doubleCoinLabel->getString(), std::to_string(c.coin));
     EXPECT_EQ(cards->doubleExpLabel->getString(), std::to_string(c.exp));
-    EXPECT_EQ(map_->getVipCrown()->textureName(), c.sold ? "vip_huangguan1.png" : "vip_huangguan2.png");
+    EXPECT_EQ(named<glen::Sprite>(map_, "vipCrown")->textureName(), c.sold ? "vip_huangguan1.png" : "vip_huangguan2.png");
 }
 
 INSTANTIATE_TEST_SUITE_P(Cards, VipPurchases,

@@ -11,6 +11,7 @@
 #include "squad/ConfigScene.h"
 #include "store/Turntable.h"
 #include "director/Engine.h"
+#include "NodeLookup.h"
 
 namespace {
 
@@ -387,7 +388,7 @@ TEST_F(WheelTest, ReturnLeavesOnlyWhileIdle) {
     // Back to the squad screen, on the item bag.
     ConfigScene* squad = find<ConfigScene>(glen::Director::getInstance()->getRunningScene());
     ASSERT_NE(squad, nullptr);
-    EXPECT_EQ(squad->getSelectedTab(), 44);
+    EXPECT_EQ(named<glen::MenuItem>(squad, "tab44")->getZOrder(), 110); // the raised tab
 }
 
 } // namespace
