@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Checks that the sources of the given folders (server/ and tools/ by default)
-# are formatted as .clang-format says; prints the files that are not and exits
-# 1. With --fix it formats them in place instead.
+# Checks that the sources of the given folders (the whole tree by default)
+# are formatted as .clang-format says, and prints the files that are not (the
+# exit status is then 1). With --fix it formats them in place instead.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -11,7 +11,7 @@ if [ "${1:-}" = "--fix" ]; then
   shift
 fi
 dirs=("$@")
-if [ ${#dirs[@]} -eq 0 ]; then dirs=(server tools); fi
+if [ ${#dirs[@]} -eq 0 ]; then dirs=(bench Classes engine jni platform server tests tools); fi
 
 if ! command -v clang-format >/dev/null; then
   echo "format-check: clang-format is not installed (apt-get install clang-format)" >&2

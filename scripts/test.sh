@@ -17,7 +17,7 @@ else
   echo "== PostgreSQL could not be started: the tests that need it are skipped" >&2
 fi
 
-echo "== format of server/ and tools/"
+echo "== format of the whole tree"
 bash scripts/format-check.sh
 
 jobs=$(nproc)
