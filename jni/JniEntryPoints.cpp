@@ -62,19 +62,17 @@ JNIEXPORT void JNICALL JNI_OnUnload(JavaVM*, void*) {
 // Called on the rendering thread each time the host's renderer creates its
 // surface: the first time the game starts on its title scene; later the
 // surface was lost and re-created, and drawing resumes on the new one.
-JNIEXPORT void JNICALL Java_com_vorx_qe_glorp_MarbleglenRenderer_nativeInit(JNIEnv*, jclass, jint width,
-                                                                           jint height) {
+JNIEXPORT void JNICALL Java_com_vorx_qe_glorp_MarbleglenRenderer_nativeInit(JNIEnv*, jclass, jint width, jint height) {
     if (host)
         host->resize(width, height);
     else
         host = std::make_unique<glen::AndroidHost>(width, height);
     SurfaceLifecycle::rendererInit(
-        width, height, [](glen::Application& app) { return host->launch(app); },
-        [] { return MenuGameScene::scene(); });
+        width, height, [](glen::Application& app) { return host->launch(app); }, [] { return MenuGameScene::scene(); });
 }
 
 JNIEXPORT void JNICALL Java_com_vorx_qe_glorp_MarbleglenRenderer_nativeOnSurfaceChanged(JNIEnv*, jclass, jint width,
-                                                                                       jint height) {
+                                                                                        jint height) {
     if (auto* h = requireHost("nativeOnSurfaceChanged")) h->resize(width, height);
 }
 
@@ -85,24 +83,23 @@ JNIEXPORT jboolean JNICALL Java_com_vorx_qe_glorp_MarbleglenRenderer_nativeRende
 }
 
 JNIEXPORT void JNICALL Java_com_vorx_qe_glorp_MarbleglenRenderer_nativeTouchesBegin(JNIEnv*, jclass, jint id, jfloat x,
-                                                                                   jfloat y) {
+                                                                                    jfloat y) {
     if (auto* h = requireHost("nativeTouchesBegin")) h->touchBegan(id, x, y);
 }
 
 JNIEXPORT void JNICALL Java_com_vorx_qe_glorp_MarbleglenRenderer_nativeTouchesMove(JNIEnv* env, jclass, jintArray ids,
-                                                                                  jfloatArray xs, jfloatArray ys) {
+                                                                                   jfloatArray xs, jfloatArray ys) {
     if (auto* h = requireHost("nativeTouchesMove"))
         eachPointer(env, ids, xs, ys, [h](int id, float x, float y) { h->touchMoved(id, x, y); });
 }
 
 JNIEXPORT void JNICALL Java_com_vorx_qe_glorp_MarbleglenRenderer_nativeTouchesEnd(JNIEnv*, jclass, jint id, jfloat x,
-                                                                                 jfloat y) {
+                                                                                  jfloat y) {
     if (auto* h = requireHost("nativeTouchesEnd")) h->touchEnded(id, x, y);
 }
 
-JNIEXPORT void JNICALL Java_com_vorx_qe_glorp_MarbleglenRenderer_nativeTouchesCancel(JNIEnv* env, jclass,
-                                                                                    jintArray ids, jfloatArray xs,
-                                                                                    jfloatArray ys) {
+JNIEXPORT void JNICALL Java_com_vorx_qe_glorp_MarbleglenRenderer_nativeTouchesCancel(JNIEnv* env, jclass, jintArray ids,
+                                                                                     jfloatArray xs, jfloatArray ys) {
     if (auto* h = requireHost("nativeTouchesCancel"))
         eachPointer(env, ids, xs, ys, [h](int id, float x, float y) { h->touchCancelled(id, x, y); });
 }
@@ -124,7 +121,7 @@ JNIEXPORT void JNICALL Java_com_vorx_qe_glorp_MarbleglenRenderer_nativeOnResume(
 // Copies the last frame into `pixels` (0xAARRGGBB, rows from the top); false
 // when the array does not hold the surface's width × height.
 JNIEXPORT jboolean JNICALL Java_com_vorx_qe_glorp_MarbleglenRenderer_nativeReadPixels(JNIEnv* env, jclass,
-                                                                                     jintArray pixels) {
+                                                                                      jintArray pixels) {
     auto* h = requireHost("nativeReadPixels");
     if (!h) return JNI_FALSE;
     const size_t count = size_t(env->GetArrayLength(pixels));

@@ -81,9 +81,8 @@ void JniHostBridge::callWithText(const char* method, const std::string& text) {
 }
 
 void JniHostBridge::callWithInt(const char* method, int value) {
-    call(method, "(I)V", [&](JNIEnv* e, jobject activity, jmethodID m) {
-        e->CallVoidMethod(activity, m, static_cast<jint>(value));
-    });
+    call(method, "(I)V",
+         [&](JNIEnv* e, jobject activity, jmethodID m) { e->CallVoidMethod(activity, m, static_cast<jint>(value)); });
 }
 
 void JniHostBridge::showDialog(const std::string& message) { callWithText("showDialog", message); }

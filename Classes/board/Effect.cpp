@@ -106,8 +106,7 @@ void Effect::addExplode(Node* parent, Vec2 from, Vec2 to) {
         sprite->runAction(Sequence::create(play(), RemoveSelf::create()));
         if (effectKind == 0) addCaptureEnding(parent, to);
         return;
-    default:
-        break;
+    default: break;
     }
 
     sprite->setPosition(from);
@@ -133,8 +132,7 @@ void Effect::addCaptureEnding(Node* parent, Vec2 to) {
         ball->setOpacity(0); // hidden until the throw lands
         parent->addChild(ball);
         ball->runAction(Sequence::create(Delay::create(0.6), FadeIn::create(0.1), Delay::create(0.4),
-                                         JumpBy::create(0.5, {0, 0}, 20, 8), Delay::create(1.0),
-                                         RemoveSelf::create()));
+                                         JumpBy::create(0.5, {0, 0}, 20, 8), Delay::create(1.0), RemoveSelf::create()));
     }
 
     const GameData* data = GameData::shareGameData();

@@ -23,7 +23,7 @@ class Node;
 class Sprite;
 class SpriteBatch;
 class Animation;
-}
+} // namespace glen
 class Star;
 class MenuSkillItem;
 class role;

@@ -11,8 +11,6 @@
 #include "board/GameLayer.h"
 #include "board/MenuSkillItem.h"
 #include "board/Star.h"
-#include "ui/Menu.h"
-#include "ui/MenuItem.h"
 #include "core/Log.h"
 #include "data/GameData.h"
 #include "data/ProfileKeys.h"
@@ -20,6 +18,8 @@
 #include "render/Animation.h"
 #include "render/SpriteFrameCache.h"
 #include "storage/KeyValueStore.h"
+#include "ui/Menu.h"
+#include "ui/MenuItem.h"
 
 using namespace glen;
 
@@ -92,8 +92,8 @@ void GameLayer::reSetStarArray() {
     playSound("Sound/Come.wav");
     auto waiter = Layer::create();
     addChild(waiter.get());
-    waiter->runAction(Sequence::create(Delay::create(1.0), CallFunc::create([this] { addTouchListener(); }),
-                                       RemoveSelf::create()));
+    waiter->runAction(
+        Sequence::create(Delay::create(1.0), CallFunc::create([this] { addTouchListener(); }), RemoveSelf::create()));
     removeArray.clear();
     selectedArray.clear();
 
@@ -260,7 +260,8 @@ void GameLayer::removeStarsInRemoveArray() {
                                              CallFunc::create([this, star] { removeStarToCount(star); })));
     }
 
-    scheduleOnce("isCantouchFunc", [this](float) { isCantouchFunc(); }, boardrules::unlockDelay(n));
+    scheduleOnce(
+        "isCantouchFunc", [this](float) { isCantouchFunc(); }, boardrules::unlockDelay(n));
 
     const char* tierSound = nullptr;
     const char* banner = nullptr;
@@ -274,31 +275,35 @@ void GameLayer::removeStarsInRemoveArray() {
         comboTier = plan.tier;
         comboBonus = plan.bonus;
         const std::string sound = tierSound;
-        scheduleOnce("tierSound", [this, sound](float) { playSound(sound); }, boardrules::unlockDelay(n));
+        scheduleOnce(
+            "tierSound", [this, sound](float) { playSound(sound); }, boardrules::unlockDelay(n));
         auto sprite = Sprite::create(banner);
         const Size win = Director::getInstance()->getWinSize();
         sprite->setPosition(win.width / 2, win.height / 2 - 200);
         sprite->setScale(0);
         addChild(sprite.get());
-        sprite->runAction(Sequence::create(Ease::elasticOut(ScaleTo::create(0.8, 1.0f)), Delay::create(1.0),
-                                           RemoveSelf::create()));
+        sprite->runAction(
+            Sequence::create(Ease::elasticOut(ScaleTo::create(0.8, 1.0f)), Delay::create(1.0), RemoveSelf::create()));
     }
 
     setpugongCDTime(12, removeCount);
 
     auto* data = GameData::shareGameData();
     if (!store().getBool(profile::Newbie_guide[1], false) && enemyHp > 0)
-        scheduleOnce("addNewbie2", [this](float) { addNewbie2(); }, 0.7f);
+        scheduleOnce(
+            "addNewbie2", [this](float) { addNewbie2(); }, 0.7f);
 
     const int skills[3] = {data->petdata.skills1, data->petdata.skills2, data->petdata.skills3};
     for (int slot = 1; slot <= 3; ++slot)
-        if (MenuSkillItem* item = petSkillButton(slot)) item->setCDTime(skills[slot - 1], lastTypeValue, 6, removeCount);
+        if (MenuSkillItem* item = petSkillButton(slot))
+            item->setCDTime(skills[slot - 1], lastTypeValue, 6, removeCount);
     for (int slot = 1; slot <= 3; ++slot) startAutoRelease(slot, n);
 
     boardrules::eraseCleared(starArray, removeArray);
     removeArray.clear();
 
-    scheduleOnce("moveXPos", [this](float) { moveXPos(); }, boardrules::gravityDelay(n));
+    scheduleOnce(
+        "moveXPos", [this](float) { moveXPos(); }, boardrules::gravityDelay(n));
 }
 
 void GameLayer::removeStarToCount(Star* star) {
@@ -385,8 +390,8 @@ void GameLayer::destroyStar(Vec2 p, int t) {
         breakSprite->setPosition(p);
         addChild(breakSprite.get());
         std::snprintf(frame, sizeof frame, "%ddestroyStar", t);
-        breakSprite->runAction(Sequence::create(Animate::create(animationWithSingleFrames(frame, 4, 0.1f)),
-                                                RemoveSelf::create()));
+        breakSprite->runAction(
+            Sequence::create(Animate::create(animationWithSingleFrames(frame, 4, 0.1f)), RemoveSelf::create()));
     }
     glen::log("starType %d", t);
     auto spark = Sprite::create();

@@ -5,7 +5,6 @@
 #include <cstdlib>
 
 #include "actions/Actions.h"
-#include "scene/ProgressTimer.h"
 #include "board/BoardRules.h"
 #include "board/GameLayer.h"
 #include "board/MenuSkillItem.h"
@@ -15,6 +14,7 @@
 #include "data/ProfileKeys.h"
 #include "director/Director.h"
 #include "scene/LabelTTF.h"
+#include "scene/ProgressTimer.h"
 #include "storage/KeyValueStore.h"
 
 using namespace glen;
@@ -24,7 +24,7 @@ const int myPric[7] = {2, 20, 20, 20, 20, 100, 200};
 
 namespace {
 KeyValueStore& store() { return KeyValueStore::shared(); }
-}
+} // namespace
 
 MenuSkillItem* GameLayer::petSkillButton(int slot) const {
     switch (slot) {
@@ -75,13 +75,17 @@ void GameLayer::startAutoRelease(int slot, int clearSize) {
     MenuSkillItem* item = petSkillButton(slot);
     if (!item || !item->isVisible() || !item->isAutoplayFunc()) return;
     const std::string ko = "getAutoplayKO" + std::to_string(slot);
-    if (clearSize > 5) schedule(ko, [this, slot](float) { autoplayKO(slot); }, 0.3f);
-    scheduleOnce("getAutoplay" + std::to_string(slot), [this, slot](float) { autoplay(slot); }, 1.0f);
+    if (clearSize > 5)
+        schedule(
+            ko, [this, slot](float) { autoplayKO(slot); }, 0.3f);
+    scheduleOnce(
+        "getAutoplay" + std::to_string(slot), [this, slot](float) { autoplay(slot); }, 1.0f);
 }
 
 void GameLayer::autoplay(int slot) {
     if (!store().getBool(profile::Newbie_guide[2], false) && enemyHp > 0)
-        scheduleOnce("addNewbie3", [this](float) { addNewbie3(); }, 1.0f);
+        scheduleOnce(
+            "addNewbie3", [this](float) { addNewbie3(); }, 1.0f);
     petSkill(petSlotSkill(slot), true);
     if (MenuSkillItem* item = petSkillButton(slot)) item->skillClickCallBack();
 }
@@ -125,7 +129,8 @@ void GameLayer::fillPetButton(int slot, float releaseDelay) {
     // skill) gives way: the button goes off when the skill that filled it says.
     const std::string key = "getAutoplay" + std::to_string(slot);
     unschedule(key);
-    scheduleOnce(key, [this, slot](float) { autoplay(slot); }, releaseDelay);
+    scheduleOnce(
+        key, [this, slot](float) { autoplay(slot); }, releaseDelay);
 }
 
 // --- Hero buttons ----------------------------------------------------------------
@@ -171,8 +176,8 @@ void GameLayer::setHeroSkillItem(int id, MenuSkillItem* button) {
         flyer->setPosition(at);
         addChild(flyer.get(), 30);
         addParticle(flyer.get(), "feijidaodan01.plist", Color4F{1, 1, 1, 1}, 0);
-        flyer->runAction(Sequence::create(
-            MoveTo::create(0.4, {120, Director::getInstance()->getWinSize().height - 30}), RemoveSelf::create()));
+        flyer->runAction(Sequence::create(MoveTo::create(0.4, {120, Director::getInstance()->getWinSize().height - 30}),
+                                          RemoveSelf::create()));
         logEvent("hero skill " + std::to_string(id) + " paid " + std::to_string(myPric[id]) + " diamonds");
         return;
     }
@@ -237,10 +242,11 @@ void GameLayer::bzCallback() {
 
     if (!fightrules::captureSucceeds(data->g_catchRoll, data->g_catchRate)) {
         price();
-        schedule("EnemyAttack", [this](float) { EnemyAttack(); }, data->enemydata.speed);
+        schedule(
+            "EnemyAttack", [this](float) { EnemyAttack(); }, data->enemydata.speed);
         if (enemyRole)
-            enemyRole->runAction(Sequence::create(Delay::create(2.5), FadeIn::create(0.1),
-                                                  CallFunc::create([this] { onTouch(); })));
+            enemyRole->runAction(
+                Sequence::create(Delay::create(2.5), FadeIn::create(0.1), CallFunc::create([this] { onTouch(); })));
         return;
     }
     // The roll decides the fight at once: an attack still on its way that
@@ -251,8 +257,10 @@ void GameLayer::bzCallback() {
         // The capture screen stores the pet; the price goes into its commit,
         // so a process that ends before it keeps both the price and the pet.
         capturePrice_ = std::move(price);
-        scheduleOnce("fightOver", [this](float) { fightOver(); }, 2.5f);
-        scheduleOnce("getCatchLayer", [this](float) { getCatchLayer(); }, 2.8f);
+        scheduleOnce(
+            "fightOver", [this](float) { fightOver(); }, 2.5f);
+        scheduleOnce(
+            "getCatchLayer", [this](float) { getCatchLayer(); }, 2.8f);
         return;
     }
     // The price, the pet's record and the count that makes it part of the
@@ -265,5 +273,6 @@ void GameLayer::bzCallback() {
     if (!capture.commit())
         glen::log("capture: pet %d could not be saved; the pet count stays %d", data->g_petNum + 1, data->g_petNum);
     data->g_myScore += fightrules::enemyWorth(data->enemydata.level, data->enemydata.type);
-    scheduleOnce("fightWjmsCatch", [this](float) { fightWjmsCatch(); }, 1.0f);
+    scheduleOnce(
+        "fightWjmsCatch", [this](float) { fightWjmsCatch(); }, 1.0f);
 }

@@ -82,14 +82,16 @@ void MenuSkillItem::setCDTime(int skillId, int stoneValue, int maximum, int coun
     cdPercent = cdCount * 100 / maximum;
     cdTimer->runAction(Sequence::create(Delay::create(0.4), ProgressTo::create(0.3, float(cdPercent))));
     if (cdPercent == 100) {
-        scheduleOnce("ready", [this](float) { skillCoolDownCallBack(); }, 0);
+        scheduleOnce(
+            "ready", [this](float) { skillCoolDownCallBack(); }, 0);
         isAutoplay = true;
     }
 }
 
 void MenuSkillItem::setCDMax() {
     cdTimer->runAction(ProgressTo::create(0.3, 100));
-    scheduleOnce("ready", [this](float) { skillCoolDownCallBack(); }, 0);
+    scheduleOnce(
+        "ready", [this](float) { skillCoolDownCallBack(); }, 0);
 }
 
 void MenuSkillItem::CDTimeskillClickCallBack(float seconds) {
@@ -98,7 +100,8 @@ void MenuSkillItem::CDTimeskillClickCallBack(float seconds) {
     maskSprite->setVisible(true);
     cdTimer->setVisible(true);
     cdTimer->stopAllActions();
-    cdTimer->runAction(Sequence::create(ProgressTo::create(seconds, 100), CallFunc::create([this] { skillCoolDownCallBack(); })));
+    cdTimer->runAction(
+        Sequence::create(ProgressTo::create(seconds, 100), CallFunc::create([this] { skillCoolDownCallBack(); })));
 }
 
 void MenuSkillItem::skillCoolDownCallBack() {

@@ -6,10 +6,10 @@ class GameLayer;
 
 namespace BattleScreens {
 
-void getWinLayer(GameLayer& battle);       // card draw, z 10
-void getLostLayer(GameLayer& battle);      // loss screen, z 10
-bool getCatchLayer(GameLayer& battle);     // capture screen, z 10; false when none is shown
+void getWinLayer(GameLayer& battle);                // card draw, z 10
+void getLostLayer(GameLayer& battle);               // loss screen, z 10
+bool getCatchLayer(GameLayer& battle);              // capture screen, z 10; false when none is shown
 void addNotEnoughDiamondsPrompt(GameLayer& battle); // prompt type 9, z 1000
-void addPauseLayer(GameLayer& battle);     // pause screen, z 19990
+void addPauseLayer(GameLayer& battle);              // pause screen, z 19990
 
 } // namespace BattleScreens

@@ -1,6 +1,5 @@
 #include "combat/BattleTutorial.h"
 
-#include "ui/Menu.h"
 #include "board/GameLayer.h"
 #include "combat/PauseLayer.h"
 #include "data/ProfileKeys.h"
@@ -17,16 +16,16 @@ namespace BattleTutorial {
 namespace {
 
 const Page kPages[6] = {
-    {"config/Newbie_guide_1.png", 320, 546, true},  {"config/Newbie_guide_2.png", 320, 846, true},
-    {"config/Newbie_guide_3.png", 400, 736, true},  {"config/Newbie_guide_4.png", 240, 566, false},
-    {"config/Newbie_guide_5.png", 405, 926, true},  {"config/Newbie_guide_6.png", 320, 946, true},
+    {"config/Newbie_guide_1.png", 320, 546, true}, {"config/Newbie_guide_2.png", 320, 846, true},
+    {"config/Newbie_guide_3.png", 400, 736, true}, {"config/Newbie_guide_4.png", 240, 566, false},
+    {"config/Newbie_guide_5.png", 405, 926, true}, {"config/Newbie_guide_6.png", 320, 946, true},
 };
 
 // The control each page talks about, lit while the page is open: the board
 // (pages 1 and 2), the pet skill buttons, the hero skill buttons, the capture
 // button and the countdown.
 const Rect kSpots[6] = {
-    {14, 20, 612, 400}, {14, 20, 612, 680}, {16, 700, 254, 136},
+    {14, 20, 612, 400},   {14, 20, 612, 680}, {16, 700, 254, 136},
     {356, 700, 256, 136}, {272, 748, 90, 90}, {220, 1072, 200, 50},
 };
 
@@ -59,9 +58,12 @@ void showPage(GameLayer& battle, int step) {
     if (pauseScreenOpen(battle)) {
         // The pause screen takes every touch and its resume runs on the
         // director a page pauses: the page waits until the pause screen has gone.
-        battle.scheduleOnce("deferredPage" + std::to_string(step), [&battle, step](float) {
-            if (!seen(step) && !battle.fightDecided()) showPage(battle, step);
-        }, 0.25f);
+        battle.scheduleOnce(
+            "deferredPage" + std::to_string(step),
+            [&battle, step](float) {
+                if (!seen(step) && !battle.fightDecided()) showPage(battle, step);
+            },
+            0.25f);
         return;
     }
     const Page& p = page(step);
@@ -79,7 +81,8 @@ void showPage(GameLayer& battle, int step) {
     store().setBool(profile::Newbie_guide[step - 1], true);
     battle.logEvent("tutorial page " + std::to_string(step));
     // Runs once the director is resumed, which the overlay does when it closes.
-    battle.scheduleOnce("openMenu", [&battle](float) { openMenu(battle); }, 3.0f);
+    battle.scheduleOnce(
+        "openMenu", [&battle](float) { openMenu(battle); }, 3.0f);
 }
 
 void openMenu(GameLayer& battle) { setTopMenu(battle, true); }
@@ -96,7 +99,8 @@ void onPlayStart(GameLayer& battle) {
         catcher->setPosition(visible.width / 2, visible.height / 2);
         menu->addItem(catcher.get());
         battle.addChild(menu.get(), -17480, kNewbieMenuTag);
-        battle.scheduleOnce("addNewbie4", [&battle](float) { addNewbie4(battle); }, 0.3f);
+        battle.scheduleOnce(
+            "addNewbie4", [&battle](float) { addNewbie4(battle); }, 0.3f);
     }
 }
 
@@ -104,10 +108,12 @@ void onHeroButton(GameLayer& battle, int slot) {
     static const char* keys[3] = {profile::SKILL1, profile::SKILL2, profile::SKILL3};
     if (slot < 1 || slot > 3 || battle.fightDecided()) return;
     if (store().getInt(keys[slot - 1], 0) == 6 && !seen(2) && enemyAlive(battle))
-        battle.scheduleOnce("addNewbie2", [&battle](float) { addNewbie2(battle); }, 0.1f);
+        battle.scheduleOnce(
+            "addNewbie2", [&battle](float) { addNewbie2(battle); }, 0.1f);
     if (!seen(5) && enemyAlive(battle)) {
         if (slot == 3)
-            battle.scheduleOnce("addNewbie5", [&battle](float) { addNewbie5(battle); }, 0.7f);
+            battle.scheduleOnce(
+                "addNewbie5", [&battle](float) { addNewbie5(battle); }, 0.7f);
         else
             showPage(battle, 5);
     }
@@ -121,7 +127,8 @@ void addNewbie5(GameLayer& battle) { delayedPage(battle, 5); }
 void addNewbie6(GameLayer& battle) {
     if (seen(6) || battle.enemyHp < 1) return;
     // Removed after the menu has finished with the tap that called this.
-    battle.scheduleOnce("removeNewbieMenu", [&battle](float) { battle.removeChildByTag(kNewbieMenuTag); }, 0);
+    battle.scheduleOnce(
+        "removeNewbieMenu", [&battle](float) { battle.removeChildByTag(kNewbieMenuTag); }, 0);
     if (Node* menu = battle.getChildByTag(kNewbieMenuTag)) menu->setVisible(false);
     showPage(battle, 6);
 }

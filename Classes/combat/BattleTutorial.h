@@ -27,8 +27,8 @@ void showPage(GameLayer& battle, int step);
 void openMenu(GameLayer& battle);
 
 // Triggers.
-void onPlayStart(GameLayer& battle);              // start of play and the end of every clear
-void onHeroButton(GameLayer& battle, int slot);   // before a hero skill is paid
+void onPlayStart(GameLayer& battle);            // start of play and the end of every clear
+void onHeroButton(GameLayer& battle, int slot); // before a hero skill is paid
 void addNewbie2(GameLayer& battle);
 void addNewbie3(GameLayer& battle);
 void addNewbie4(GameLayer& battle);

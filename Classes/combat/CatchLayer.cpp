@@ -3,7 +3,6 @@
 #include <cstdio>
 
 #include "actions/Actions.h"
-#include "widgets/MenuScaleItem.h"
 #include "combat/ResultCommon.h"
 #include "combat/WinLayerNext.h"
 #include "core/Log.h"
@@ -13,6 +12,7 @@
 #include "scene/Sprite.h"
 #include "storage/KeyValueStore.h"
 #include "ui/Menu.h"
+#include "widgets/MenuScaleItem.h"
 #include "widgets/PictureButton.h"
 
 using namespace glen;

@@ -5,16 +5,16 @@
 #include <string>
 
 #include "actions/Actions.h"
-#include "combat/role.h"
-#include "scene/ProgressTimer.h"
 #include "board/GameLayer.h"
 #include "board/MenuSkillItem.h"
 #include "combat/WinLayer.h"
 #include "combat/WinLayerNext_wjms.h"
 #include "combat/ZsbzLayer.h"
+#include "combat/role.h"
 #include "core/Log.h"
 #include "data/GameData.h"
 #include "scene/LabelAtlas.h"
+#include "scene/ProgressTimer.h"
 #include "shell/Audio.h"
 
 using namespace glen;
@@ -53,8 +53,10 @@ bool restartFight(GameLayer& battle) {
     if (!fightrules::restart(battle.fight)) return false;
     auto* data = GameData::shareGameData();
     data->readEnemyJson();
-    battle.schedule("EnemyAttack", [&battle](float) { battle.EnemyAttack(); }, data->enemydata.speed);
-    battle.schedule("runTime", [&battle](float) { battle.runTime(); }, 0.001f);
+    battle.schedule(
+        "EnemyAttack", [&battle](float) { battle.EnemyAttack(); }, data->enemydata.speed);
+    battle.schedule(
+        "runTime", [&battle](float) { battle.runTime(); }, 0.001f);
     return true;
 }
 
@@ -78,12 +80,11 @@ void replayRoundBanner(GameLayer& battle) {
         if (!n) continue;
         const bool isLabel = n == label;
         n->stopAllActions();
-        n->runAction(Sequence::create(FadeOut::create(0.01), Delay::create(1.0), FadeIn::create(0.01),
-                                      CallFunc::create([&battle, isLabel] {
-                                          if (isLabel) battle.playSound("Sound/ReadyGo.wav");
-                                      }),
-                                      Ease::elasticOut(ScaleTo::create(0.8, 1.0f)), Delay::create(0.5),
-                                      FadeOut::create(0.01)));
+        n->runAction(Sequence::create(
+            FadeOut::create(0.01), Delay::create(1.0), FadeIn::create(0.01), CallFunc::create([&battle, isLabel] {
+                if (isLabel) battle.playSound("Sound/ReadyGo.wav");
+            }),
+            Ease::elasticOut(ScaleTo::create(0.8, 1.0f)), Delay::create(0.5), FadeOut::create(0.01)));
     }
 }
 
@@ -97,7 +98,7 @@ void showEnemy(GameLayer& battle, bool boss) {
     }
     if (battle.enemyRole) {
         const std::string file = e.picture == data->petdata.picture ? format("pet_same_%d.png", e.picture + 1)
-                                                                     : format("pet%d.png", e.picture);
+                                                                    : format("pet%d.png", e.picture);
         battle.enemyRole->setTexture(file);
         // A captured enemy faded out; the next one is seen in full.
         battle.enemyRole->setOpacity(255);
@@ -121,7 +122,8 @@ int grownBonus(int bonus, int stat) { return fightrules::grownBonus(bonus, stat,
 void onEnemyDown(GameLayer& battle) {
     battle.offTouch();
     battle.petSkill(5, true);
-    battle.scheduleOnce("fightWjmsWin", [&battle](float) { fightWjmsWin(battle); }, 1.0f);
+    battle.scheduleOnce(
+        "fightWjmsWin", [&battle](float) { fightWjmsWin(battle); }, 1.0f);
 }
 
 void onPetDown(GameLayer& battle) {
@@ -189,13 +191,16 @@ void getFuhuo(GameLayer& battle) {
     // The fallen fight stops its timers 0.5 s after the knock-out; a revive
     // answered before then must not have its new countdown stopped by it.
     battle.unschedule("fightOver");
-    battle.schedule("EnemyAttack", [&battle](float) { battle.EnemyAttack(); }, data->enemydata.speed);
-    battle.schedule("runTime", [&battle](float) { battle.runTime(); }, 0.001f);
+    battle.schedule(
+        "EnemyAttack", [&battle](float) { battle.EnemyAttack(); }, data->enemydata.speed);
+    battle.schedule(
+        "runTime", [&battle](float) { battle.runTime(); }, 0.001f);
     if (Sprite* pet = battle.petRole) {
         pet->setRotation(0); // upright again, whatever the fall's spin met
         // The knock-out locked the board; it takes touches again once the
         // pet is back on its place.
-        pet->runAction(Sequence::create(MoveBy::create(0.01, {0, -200}), Delay::create(0.1), MoveBy::create(0.5, {200, 0}),
+        pet->runAction(Sequence::create(MoveBy::create(0.01, {0, -200}), Delay::create(0.1),
+                                        MoveBy::create(0.5, {200, 0}),
                                         CallFunc::create([&battle] { battle.onTouch(); })));
         pet->runAction(Sequence::create(Delay::create(0.1), rock(1)));
     }

@@ -12,6 +12,9 @@
 #include "board/GameLayer.h"
 #include "board/MenuSkillItem.h"
 #include "board/Star.h"
+#include "combat/BattleScreens.h"
+#include "combat/BattleTutorial.h"
+#include "combat/EndlessRun.h"
 #include "combat/role.h"
 #include "core/Clock.h"
 #include "core/Log.h"
@@ -23,15 +26,12 @@
 #include "scene/ParticleSystem.h"
 #include "scene/ProgressTimer.h"
 #include "shell/Audio.h"
-#include "widgets/Navigation.h"
 #include "storage/KeyValueStore.h"
 #include "ui/Menu.h"
-#include "combat/BattleScreens.h"
 #include "widgets/CountUp.h"
-#include "combat/BattleTutorial.h"
-#include "combat/EndlessRun.h"
 #include "widgets/MenuScale.h"
 #include "widgets/MenuScaleItem.h"
+#include "widgets/Navigation.h"
 
 using namespace glen;
 
@@ -114,8 +114,8 @@ void GameLayer::buildTopBar() {
     addChild(menu.get(), kTopBarZ);
     topMenu = menu.get();
 
-    auto pause = MenuScaleItem::create(Sprite::create("pauseBtnNormal.png").get(), this, &GameLayer::menuPauseCallback,
-                                       true);
+    auto pause =
+        MenuScaleItem::create(Sprite::create("pauseBtnNormal.png").get(), this, &GameLayer::menuPauseCallback, true);
     pause->setPosition(320, kH - 85);
     menu->addChild(pause.get());
 
@@ -148,7 +148,8 @@ void GameLayer::buildTimer() {
     char text[32];
     std::snprintf(text, sizeof text, "%0.2f", timeLeft);
     label->setString(text);
-    schedule("runTime", [this](float) { runTime(); }, 0.001f);
+    schedule(
+        "runTime", [this](float) { runTime(); }, 0.001f);
 }
 
 void GameLayer::buildRoundBanner() {
@@ -163,12 +164,11 @@ void GameLayer::buildRoundBanner() {
     for (Node* n : {static_cast<Node*>(banner.get()), static_cast<Node*>(number.get())}) {
         n->setScale(0);
         const bool isLabel = n == number.get();
-        n->runAction(Sequence::create(FadeOut::create(0.01), Delay::create(1.0), FadeIn::create(0.01),
-                                      CallFunc::create([this, isLabel] {
-                                          if (isLabel) playSound("Sound/ReadyGo.wav");
-                                      }),
-                                      Ease::elasticOut(ScaleTo::create(0.8, 1.0f)), Delay::create(0.5),
-                                      FadeOut::create(0.01)));
+        n->runAction(Sequence::create(
+            FadeOut::create(0.01), Delay::create(1.0), FadeIn::create(0.01), CallFunc::create([this, isLabel] {
+                if (isLabel) playSound("Sound/ReadyGo.wav");
+            }),
+            Ease::elasticOut(ScaleTo::create(0.8, 1.0f)), Delay::create(0.5), FadeOut::create(0.01)));
     }
 }
 
@@ -221,8 +221,8 @@ void GameLayer::buildPlate(bool isPet) {
     plate->addChild(frame.get());
     // The hit points in figures over the bar, so a hit reads as a number too.
     // From a digit atlas: a new value is new cells, not a text rendered again.
-    auto value = LabelAtlas::create(formatInt("%d", isPet ? data->petdata.hp : data->enemydata.hp), "fonts_hp.png",
-                                    12, 20, '0');
+    auto value =
+        LabelAtlas::create(formatInt("%d", isPet ? data->petdata.hp : data->enemydata.hp), "fonts_hp.png", 12, 20, '0');
     value->setAnchorPoint({0.5f, 0.5f});
     value->setPosition(50, 5);
     plate->addChild(value.get(), 5, kHpValueTag);
@@ -262,8 +262,8 @@ void GameLayer::buildSkillBar() {
     auto menu = Menu::create();
     addChild(menu.get(), -1);
     auto button = [&](const std::string& icon, Vec2 at, std::function<void()> fn) {
-        auto item = MenuSkillItem::create("smask.png", icon, "sdone.png", this,
-                                          [fn = std::move(fn)](MenuItem*) { fn(); }, true);
+        auto item = MenuSkillItem::create(
+            "smask.png", icon, "sdone.png", this, [fn = std::move(fn)](MenuItem*) { fn(); }, true);
         item->setPosition(at);
         menu->addChild(item.get());
         return item.get();
@@ -298,9 +298,7 @@ void GameLayer::buildSkillBar() {
     }
 }
 
-float GameLayer::gaugeWidth() const {
-    return pugongBar ? pugongBar->getContentSize().width : 0;
-}
+float GameLayer::gaugeWidth() const { return pugongBar ? pugongBar->getContentSize().width : 0; }
 
 void GameLayer::addParticle(Node* holder, const char* file, Color4F startColor, int z) {
     if (!holder) return;
@@ -374,16 +372,17 @@ void GameLayer::onTouch() {
     // close starts the enemy's timer (overPause).
     for (const auto& child : getChildren())
         if (Navigation::isOpen(Screen::Shop, child.get())) return;
-    schedule("EnemyAttack", [this](float) { EnemyAttack(); }, GameData::shareGameData()->enemydata.speed);
+    schedule(
+        "EnemyAttack", [this](float) { EnemyAttack(); }, GameData::shareGameData()->enemydata.speed);
 }
 
 void GameLayer::petSkill(int id, bool byPlayer) {
     glen::log("type %d", id);
     if (id == 0) return;
     auto* data = GameData::shareGameData();
-    const int stat = byPlayer ? fightrules::attackStat(id, data->petdata.ap, data->petdata.mp)
-                              : fightrules::attackStat(id, data->enemydata.ap + enemyApBonus,
-                                                       data->enemydata.mp + enemyMpBonus);
+    const int stat =
+        byPlayer ? fightrules::attackStat(id, data->petdata.ap, data->petdata.mp)
+                 : fightrules::attackStat(id, data->enemydata.ap + enemyApBonus, data->enemydata.mp + enemyMpBonus);
     const fightrules::Attack hit = fightrules::attack(id, byPlayer, stat, byPlayer ? comboBonus : 0,
                                                       fightrules::uniformLrand48, fightrules::drawLrand48, log_);
     const int damage = hit.value;
@@ -409,11 +408,8 @@ void GameLayer::petSkill(int id, bool byPlayer) {
         healthBarLogic(byPlayer ? 3 : 4, damage);
         fighterHurt(attacker, 5, damage, a, {a.x, a.y + 50}, byPlayer ? 3 : 4);
         break;
-    case 6:
-        fighterHurt(attacker, 6, damage, a, a, byPlayer ? 5 : 6);
-        break;
-    default:
-        break;
+    case 6: fighterHurt(attacker, 6, damage, a, a, byPlayer ? 5 : 6); break;
+    default: break;
     }
     fighterOverDefense(target, id);
     static const char* sounds[7] = {nullptr,
@@ -425,7 +421,8 @@ void GameLayer::petSkill(int id, bool byPlayer) {
                                     "Sound/soundDefense.wav"};
     if (id >= 1 && id <= 6) playSound(sounds[id]);
     if (id >= 1 && id <= 4)
-        runAction(Sequence::create(Delay::create(0.6), CallFunc::create([this] { playSound("Sound/fight_behit.wav"); })));
+        runAction(
+            Sequence::create(Delay::create(0.6), CallFunc::create([this] { playSound("Sound/fight_behit.wav"); })));
 }
 
 void GameLayer::EnemyAttack() {
@@ -451,8 +448,9 @@ void GameLayer::runBar(bool pet) {
     if (auto* value = plate ? dynamic_cast<LabelAtlas*>(plate->getChildByTag(kHpValueTag)) : nullptr) {
         const int shown = std::max(hp, 0);
         value->runAction(Sequence::create(Delay::create(0.5), CallFunc::create([value, shown] {
-            value->setString(formatInt("%d", shown));
-        })).get());
+                                              value->setString(formatInt("%d", shown));
+                                          }))
+                             .get());
     }
     if (bar)
         bar->runAction(Sequence::create(Delay::create(0.5), ProgressTo::create(0.3, percent), done));
@@ -463,8 +461,8 @@ void GameLayer::runBar(bool pet) {
 void GameLayer::flyOff(role* fighter, float dx, float degrees) {
     if (!fighter) return;
     fighter->knockOut();
-    fighter->runAction(Spawn::create(MoveBy::create(0.5, {0, 200}), MoveBy::create(0.5, {dx, 0}),
-                                     RotateBy::create(0.5, degrees)));
+    fighter->runAction(
+        Spawn::create(MoveBy::create(0.5, {0, 200}), MoveBy::create(0.5, {dx, 0}), RotateBy::create(0.5, degrees)));
 }
 
 bool GameLayer::decideFight(FightEnd how) {
@@ -480,9 +478,11 @@ void GameLayer::addOverLayer() {
     const bool endless = GameData::shareGameData()->g_wjms;
     if (enemyHp <= 0 && decideFight(FightEnd::EnemyDown)) {
         flyOff(enemyRole, 200, 360);
-        scheduleOnce("fightOver", [this](float) { fightOver(); }, 0.5f);
+        scheduleOnce(
+            "fightOver", [this](float) { fightOver(); }, 0.5f);
         if (!endless)
-            scheduleOnce("getWinLayer", [this](float) { getWinLayer(); }, 1.0f);
+            scheduleOnce(
+                "getWinLayer", [this](float) { getWinLayer(); }, 1.0f);
         else
             fightWjmsWin();
         playSound("Sound/pet_voice_die.mp3");
@@ -493,9 +493,11 @@ void GameLayer::addOverLayer() {
     // Checked second, so a double knock-out is a win.
     if (petHp <= 0 && decideFight(FightEnd::PetDown)) {
         flyOff(petRole, -200, -360);
-        scheduleOnce("fightOver", [this](float) { fightOver(); }, 0.5f);
+        scheduleOnce(
+            "fightOver", [this](float) { fightOver(); }, 0.5f);
         if (!endless)
-            scheduleOnce("getLostLayer", [this](float) { getLostLayer(); }, 1.0f);
+            scheduleOnce(
+                "getLostLayer", [this](float) { getLostLayer(); }, 1.0f);
         else
             fightWjmsLost();
         playSound("Sound/pet_voice_die.mp3");
@@ -509,8 +511,8 @@ void GameLayer::runTime() {
     if (!timerRunning) return;
     const fightrules::Tick tick = fightrules::tick(fight);
     if (tick.lowTime) {
-        scheduleOnce("lowTimeMusic", [](float) { Audio::sharedAudio()->playBackgourndMusic("Sound/fight_runtime.wav"); },
-                     0.01f);
+        scheduleOnce(
+            "lowTimeMusic", [](float) { Audio::sharedAudio()->playBackgourndMusic("Sound/fight_runtime.wav"); }, 0.01f);
     }
     if (tick.atZero) {
         // Once, and only while the fight is open: a knock-out or a capture
@@ -518,8 +520,10 @@ void GameLayer::runTime() {
         // at 0 until fightOver stops it.
         if (decideFight(FightEnd::TimeUp)) {
             logEvent("time up");
-            scheduleOnce("timeUpLost", [this](float) { getLostLayer(); }, 1.5f);
-            scheduleOnce("timeUpOver", [this](float) { fightOver(); }, 0.1f);
+            scheduleOnce(
+                "timeUpLost", [this](float) { getLostLayer(); }, 1.5f);
+            scheduleOnce(
+                "timeUpOver", [this](float) { fightOver(); }, 0.1f);
         }
     }
     if (timeLabel) {
@@ -567,9 +571,9 @@ void GameLayer::heroSkill(int id, MenuSkillItem* button) {
         isColorClear = true;
         for (auto& col : starArray)
             for (auto& star : col)
-                star->runAction(RepeatForever::create(Sequence::create(
-                    ScaleTo::create(0.1, 1.1f, 0.9f), ScaleTo::create(0.1, 0.9f, 1.2f), ScaleTo::create(0.1, 1.1f, 0.9f),
-                    ScaleTo::create(0.1, 1.0f))));
+                star->runAction(RepeatForever::create(
+                    Sequence::create(ScaleTo::create(0.1, 1.1f, 0.9f), ScaleTo::create(0.1, 0.9f, 1.2f),
+                                     ScaleTo::create(0.1, 1.1f, 0.9f), ScaleTo::create(0.1, 1.0f))));
         break;
     case 3: timeLeft += 10; break;
     case 4:
@@ -577,7 +581,8 @@ void GameLayer::heroSkill(int id, MenuSkillItem* button) {
         removeAllStars();
         reSetStarArray();
         offTouch();
-        scheduleOnce("isCantouchFunc", [this](float) { isCantouchFunc(); }, 1.0f);
+        scheduleOnce(
+            "isCantouchFunc", [this](float) { isCantouchFunc(); }, 1.0f);
         return;
     case 5: {
         fighterOverDefense(enemyRole, 1);
@@ -632,7 +637,8 @@ void GameLayer::overPause() {
     // A fight decided while the game was held up stays stopped.
     if (fightDecided()) return;
     timerRunning = true;
-    schedule("EnemyAttack", [this](float) { EnemyAttack(); }, GameData::shareGameData()->enemydata.speed);
+    schedule(
+        "EnemyAttack", [this](float) { EnemyAttack(); }, GameData::shareGameData()->enemydata.speed);
 }
 
 // --- Per frame ----------------------------------------------------------------------
@@ -648,7 +654,8 @@ void GameLayer::update(float) {
     if (petRole && petShadow) petShadow->setPosition(petRole->getPositionX(), petRole->getPositionY() - 55);
     if (enemyRole && enemyShadow) enemyShadow->setPosition(enemyRole->getPositionX(), enemyRole->getPositionY() - 55);
     if (petRole && petPlate) petPlate->setPosition(petRole->getPositionX() + 20, petRole->getPositionY() + 100);
-    if (enemyRole && enemyPlate) enemyPlate->setPosition(enemyRole->getPositionX() + 20, enemyRole->getPositionY() + 100);
+    if (enemyRole && enemyPlate)
+        enemyPlate->setPosition(enemyRole->getPositionX() + 20, enemyRole->getPositionY() + 100);
     countUp(profile::MYDIAMOND, shownDiamonds, diamondLabel);
     countUp(profile::MYZOBEAN, shownBeans, beanLabel);
 }

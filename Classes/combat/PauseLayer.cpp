@@ -1,7 +1,6 @@
 #include "combat/PauseLayer.h"
 
 #include "board/GameLayer.h"
-#include "widgets/MenuScaleItem.h"
 #include "combat/ResultCommon.h"
 #include "data/GameData.h"
 #include "data/ProfileKeys.h"
@@ -10,6 +9,7 @@
 #include "storage/KeyValueStore.h"
 #include "ui/Menu.h"
 #include "ui/MenuItemToggle.h"
+#include "widgets/MenuScaleItem.h"
 #include "widgets/PictureButton.h"
 
 using namespace glen;
@@ -53,13 +53,16 @@ void PauseLayer::resumeCallback() {
     resuming_ = true;
     GameLayer* battle = outcome::battleLayerOf(getParent());
     if (battle) battle->overPause();
-    scheduleOnce("resumed", [this, battle](float) {
-        GameData::shareGameData()->g_noPopup = true;
-        // A fight decided while the game was paused has its outcome screen
-        // open below, which owns the Back key from now on.
-        if (battle && !battle->fightDecided()) battle->setKeypadEnabled(true);
-        removeFromParent();
-    }, 0.1f);
+    scheduleOnce(
+        "resumed",
+        [this, battle](float) {
+            GameData::shareGameData()->g_noPopup = true;
+            // A fight decided while the game was paused has its outcome screen
+            // open below, which owns the Back key from now on.
+            if (battle && !battle->fightDecided()) battle->setKeypadEnabled(true);
+            removeFromParent();
+        },
+        0.1f);
 }
 
 void PauseLayer::fleeCallback() {

@@ -10,9 +10,9 @@
 #include "director/Director.h"
 #include "ui/Menu.h"
 
-#include "widgets/Navigation.h"
 #include "scene/Sprite.h"
 #include "widgets/MenuScaleItem.h"
+#include "widgets/Navigation.h"
 
 using namespace glen;
 

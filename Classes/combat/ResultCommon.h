@@ -13,12 +13,11 @@
 namespace glen {
 class Menu;
 class Node;
-}
+} // namespace glen
 class GameLayer;
 class MenuScaleItem;
 
 namespace outcome {
-
 
 // Scale to each value in turn, `step` seconds each.
 glen::Ptr<glen::Action> bounce(const std::vector<float>& scales, double step = 0.1);

@@ -7,7 +7,6 @@
 #include <functional>
 
 #include "actions/Actions.h"
-#include "widgets/MenuScaleItem.h"
 #include "combat/ResultCommon.h"
 #include "director/Director.h"
 #include "scene/LabelAtlas.h"
@@ -15,6 +14,7 @@
 #include "scene/Sprite.h"
 #include "storage/KeyValueStore.h"
 #include "ui/Menu.h"
+#include "widgets/MenuScaleItem.h"
 #include "widgets/PictureButton.h"
 
 using namespace glen;
@@ -85,7 +85,9 @@ bool ScoreScreen::initScreen(const Look& look, int score, int best) {
 
     panel_->runAction(outcome::bounce(look.bounce));
     setKeypadEnabled(true);
-    if (backLeaves_) scheduleOnce("backReady", [this](float) { backReady_ = true; }, 1.2f);
+    if (backLeaves_)
+        scheduleOnce(
+            "backReady", [this](float) { backReady_ = true; }, 1.2f);
     scheduleUpdate();
     return true;
 }

@@ -13,7 +13,7 @@ namespace glen {
 class LabelAtlas;
 class Menu;
 class Sprite;
-}
+} // namespace glen
 
 class ScoreScreen : public ModalLayer {
 public:
@@ -38,8 +38,8 @@ protected:
     struct Look {
         const char* panel;
         std::vector<float> bounce;
-        bool fadeIn;      // start transparent and dim in 0.4 s
-        bool backLeaves;  // the Back key (after 1.2 s) does what continue does
+        bool fadeIn;     // start transparent and dim in 0.4 s
+        bool backLeaves; // the Back key (after 1.2 s) does what continue does
         int rankingType;
         const char* scoreCaption = "本局得分";
         const char* bestCaption = "最高纪录";

@@ -4,7 +4,6 @@
 #include <cstdlib>
 
 #include "actions/Actions.h"
-#include "widgets/MenuScaleItem.h"
 #include "combat/ResultCommon.h"
 #include "combat/WinLayerNext.h"
 #include "combat/WinLayerNext_wjms.h"
@@ -15,9 +14,10 @@
 #include "scene/LabelTTF.h"
 #include "storage/KeyValueStore.h"
 #include "ui/Menu.h"
+#include "widgets/MenuScaleItem.h"
 
-#include "widgets/overTurnSprite.h"
 #include "widgets/PictureButton.h"
+#include "widgets/overTurnSprite.h"
 
 using namespace glen;
 
@@ -124,7 +124,8 @@ void WinLayer::overCard(int index) {
     collect_->setVisible(true);
     caption_->setTexture("jieshu/zi2.png");
     char text[32];
-    std::snprintf(text, sizeof text, "X%d", GameData::shareGameData()->g_wjms ? GameData::shareGameData()->g_killCount : 1);
+    std::snprintf(text, sizeof text, "X%d",
+                  GameData::shareGameData()->g_wjms ? GameData::shareGameData()->g_killCount : 1);
     auto label = LabelTTF::create(text, "bb1519.ttf", 30, {150, 0}, TextAlignment::Left);
     if (!label) return;
     label->setColor({255, 255, 0});

@@ -11,7 +11,7 @@
 namespace glen {
 class Sprite;
 class Menu;
-}
+} // namespace glen
 class MenuScaleItem;
 
 class WinLayer : public ModalLayer {

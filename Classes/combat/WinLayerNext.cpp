@@ -1,8 +1,8 @@
 #include "combat/WinLayerNext.h"
 
 #include "data/GameData.h"
-#include "director/Director.h"
 #include "data/ProfileKeys.h"
+#include "director/Director.h"
 #include "online/ScoreUpload.h"
 #include "shell/Audio.h"
 #include "shell/HostBridge.h"

@@ -5,7 +5,6 @@
 #include "actions/Actions.h"
 #include "board/GameLayer.h"
 #include "combat/EndlessRun.h"
-#include "widgets/MenuScaleItem.h"
 #include "combat/ResultCommon.h"
 #include "combat/WinLayer.h"
 #include "combat/WinLayerNext_wjms.h"
@@ -17,6 +16,7 @@
 #include "scene/Sprite.h"
 #include "storage/KeyValueStore.h"
 #include "ui/Menu.h"
+#include "widgets/MenuScaleItem.h"
 #include "widgets/PictureButton.h"
 
 using namespace glen;
@@ -114,20 +114,20 @@ void ZsbzLayer::countdownSound() {
 // Each number grows in for 1.1 s and stays 2 s: 3, 2, 1, 0, then time is up.
 void ZsbzLayer::countdownStep() {
     countdownSprite->setScale(0);
-    countdownSprite->runAction(Sequence::create(Ease::bounceOut(ScaleTo::create(1.1, 1.0f)), Delay::create(2.0),
-                                                CallFunc::create([this] {
-                                                    if (closing_) return;
-                                                    if (countdown < 1) {
-                                                        expire();
-                                                        return;
-                                                    }
-                                                    countdownSound();
-                                                    countdown -= 1;
-                                                    char file[48];
-                                                    std::snprintf(file, sizeof file, "jieshu/resume_%d.png", countdown);
-                                                    countdownSprite->setTexture(file);
-                                                    countdownStep();
-                                                })));
+    countdownSprite->runAction(
+        Sequence::create(Ease::bounceOut(ScaleTo::create(1.1, 1.0f)), Delay::create(2.0), CallFunc::create([this] {
+                             if (closing_) return;
+                             if (countdown < 1) {
+                                 expire();
+                                 return;
+                             }
+                             countdownSound();
+                             countdown -= 1;
+                             char file[48];
+                             std::snprintf(file, sizeof file, "jieshu/resume_%d.png", countdown);
+                             countdownSprite->setTexture(file);
+                             countdownStep();
+                         })));
 }
 
 void ZsbzLayer::expire() {
@@ -191,8 +191,11 @@ void ZsbzLayer::close() {
     setKeypadEnabled(false);
     runAction(FadeTo::create(0.4, 0));
     panelSprite->runAction(Sequence::create(ScaleTo::create(0.1, 1.1f), ScaleTo::create(0.1, 0.5f)));
-    scheduleOnce("closed", [this](float) {
-        if (handsBackKey_ && parentListened_) outcome::enableBackKey(getParent());
-        removeFromParent();
-    }, 0.2f);
+    scheduleOnce(
+        "closed",
+        [this](float) {
+            if (handsBackKey_ && parentListened_) outcome::enableBackKey(getParent());
+            removeFromParent();
+        },
+        0.2f);
 }

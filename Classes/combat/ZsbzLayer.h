@@ -10,7 +10,7 @@
 namespace glen {
 class LabelTTF;
 class Sprite;
-}
+} // namespace glen
 
 class ZsbzLayer : public ModalLayer {
 public:

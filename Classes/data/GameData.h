@@ -15,17 +15,17 @@ public:
     static GameData* shareGameData();
 
     // Record files. n is a record number.
-    void readPetJson(int n);           // writable petdata.xml "pet<n>" -> petdata
-    void readEnemyJson();              // resource enemydata.xml "pet<g_enemyId>" -> enemydata
-    void readWplJson(int n);           // writable itemdata.xml "item<n>" -> itemdata
-    bool resetPetJson(int n);          // petdata -> pet n
-    bool saveDefault(int n);           // enemydata (without speed) -> pet n; false when not written
+    void readPetJson(int n);              // writable petdata.xml "pet<n>" -> petdata
+    void readEnemyJson();                 // resource enemydata.xml "pet<g_enemyId>" -> enemydata
+    void readWplJson(int n);              // writable itemdata.xml "item<n>" -> itemdata
+    bool resetPetJson(int n);             // petdata -> pet n
+    bool saveDefault(int n);              // enemydata (without speed) -> pet n; false when not written
     bool resetItemJson(int n, int delta); // itemdata with amount + delta -> item n
     // The write operations return false when nothing was written; inside a
     // profile transaction that also makes the transaction fail.
     bool revisePetdataINT(int n, Pet_Data which, int value);
     bool revisePetdata(int n, Pet_Data which, std::string text);
-    void clearPetJson(int n);          // removes pet n's record
+    void clearPetJson(int n); // removes pet n's record
     // Removes pet k, moves the pets above it down one number and lowers the
     // profile's "PETNUM". The caller's own mirror (g_petNum) is the caller's
     // to lower. The last remaining pet is never removed. False, with nothing

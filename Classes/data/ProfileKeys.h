@@ -6,13 +6,13 @@
 namespace profile {
 
 // Currencies, hero and pets
-inline constexpr const char* MYDIAMOND = "MYDIAMOND";   // int, 0 (account upload reads it with 5000)
-inline constexpr const char* MYZOBEAN = "MYZOBEAN";     // int, 0
-inline constexpr const char* HEROLV = "HEROLV";         // int, 0: level index 0..2
-inline constexpr const char* MYEXP = "MYEXP";           // int, 0
-inline constexpr const char* PETNUM = "PETNUM";         // int, 0: number of the newest pet
-inline constexpr const char* PETTYPE = "PETTYPE";       // int, 0: number of the deployed pet
-inline constexpr const char* SKILL1 = "SKILL1";         // int, 0: hero skill slots, 0 = empty
+inline constexpr const char* MYDIAMOND = "MYDIAMOND"; // int, 0 (account upload reads it with 5000)
+inline constexpr const char* MYZOBEAN = "MYZOBEAN";   // int, 0
+inline constexpr const char* HEROLV = "HEROLV";       // int, 0: level index 0..2
+inline constexpr const char* MYEXP = "MYEXP";         // int, 0
+inline constexpr const char* PETNUM = "PETNUM";       // int, 0: number of the newest pet
+inline constexpr const char* PETTYPE = "PETTYPE";     // int, 0: number of the deployed pet
+inline constexpr const char* SKILL1 = "SKILL1";       // int, 0: hero skill slots, 0 = empty
 inline constexpr const char* SKILL2 = "SKILL2";
 inline constexpr const char* SKILL3 = "SKILL3";
 inline constexpr const char* DOUBLEEXP = "DOUBLEEXP";   // int, 0
@@ -27,7 +27,7 @@ inline constexpr const char* PET1 = "PET1";             // int, 0: lucky-wheel p
 inline constexpr const char* PET2 = "PET2";
 inline constexpr const char* PET3 = "PET3";
 inline constexpr const char* PET4 = "PET4";
-inline constexpr const char* WHEEL_CELL = "第几格";     // int, 0: wheel cell of the last draw
+inline constexpr const char* WHEEL_CELL = "第几格"; // int, 0: wheel cell of the last draw
 // The wheel's prize from its draw until it is collected, so that closing the
 // game in between loses neither the ticket nor the prize: the drawn cell + 1
 // (0 = nothing pending), and a pet prize's grade (1-3) and tier (1-3) once the
@@ -40,7 +40,7 @@ inline constexpr const char* WHEEL_TIER = "WHEELTIER";       // int, 0
 inline constexpr const char* PRIZECLAIMS = "PRIZECLAIMS"; // string, ""
 
 // Account and start-up
-inline constexpr const char* userID = "userID";               // string, ""
+inline constexpr const char* userID = "userID"; // string, ""
 // string, "": the service's session token of the signed-in account; written and
 // cleared together with userID, never logged.
 inline constexpr const char* userToken = "userToken";
@@ -62,8 +62,8 @@ inline constexpr const char* firstf = "firstf";               // bool, false
 // Battle tutorial steps 1-6 and the world-map tutorial (7); bool, false.
 inline constexpr const char* Newbie_guide[7] = {"Newbie_guide_1", "Newbie_guide_2", "Newbie_guide_3", "Newbie_guide_4",
                                                 "Newbie_guide_5", "Newbie_guide_6", "Newbie_guide_7"};
-inline constexpr const char* first_yun1 = "first_yun1";       // bool, false
-inline constexpr const char* first_yun2 = "first_yun2";       // bool, false
+inline constexpr const char* first_yun1 = "first_yun1"; // bool, false
+inline constexpr const char* first_yun2 = "first_yun2"; // bool, false
 
 // Sound and settings
 inline constexpr const char* isSound = "isSound";             // bool, true

@@ -168,9 +168,7 @@ uint64_t RecordFiles::writeCount() { return writes; }
 std::string RecordFiles::petKey(int n) { return "pet" + std::to_string(n); }
 std::string RecordFiles::itemKey(int n) { return "item" + std::to_string(n); }
 
-std::string RecordFiles::writablePath(const char* file) {
-    return glen::FileUtils::instance().writablePath() + file;
-}
+std::string RecordFiles::writablePath(const char* file) { return glen::FileUtils::instance().writablePath() + file; }
 
 std::string RecordFiles::readValue(const std::string& path, const std::string& key) {
     const auto* dict = parsed(path);

@@ -59,8 +59,10 @@ bool ComicScene::init() {
     if (!frames.addSpriteFramesWithFile("effect_comic.plist")) log("ComicScene: effect_comic.plist cannot be read");
     if (!frames.addSpriteFramesWithFile("comic.plist")) log("ComicScene: comic.plist cannot be read");
     addPanels();
-    scheduleOnce("DelayVoice1", [this](float dt) { DelayVoice1(dt); }, 0);
-    scheduleOnce("callbackFunc", [this](float dt) { callbackFunc(dt); }, kDelayTime);
+    scheduleOnce(
+        "DelayVoice1", [this](float dt) { DelayVoice1(dt); }, 0);
+    scheduleOnce(
+        "callbackFunc", [this](float dt) { callbackFunc(dt); }, kDelayTime);
     return true;
 }
 

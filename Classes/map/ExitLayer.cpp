@@ -2,11 +2,11 @@
 
 #include "actions/Actions.h"
 #include "director/Director.h"
-#include "widgets/Navigation.h"
-#include "widgets/ScreenHelpers.h"
 #include "scene/LabelTTF.h"
 #include "ui/Menu.h"
+#include "widgets/Navigation.h"
 #include "widgets/PictureButton.h"
+#include "widgets/ScreenHelpers.h"
 
 using namespace glen;
 
@@ -73,8 +73,8 @@ void ExitLayer::close() {
     runAction(FadeTo::create(0.4, 0));
     panel_->runAction(Sequence::create(ScaleTo::create(0.1, 1.1f), ScaleTo::create(0.1, 0.5f)));
     runAction(Sequence::create(Delay::create(0.2), CallFunc::create([this] {
-        Ptr<ExitLayer> keep(this);
-        if (auto* opener = dynamic_cast<Layer*>(getParent())) opener->setKeypadEnabled(true);
-        removeFromParent(true);
-    })));
+                                   Ptr<ExitLayer> keep(this);
+                                   if (auto* opener = dynamic_cast<Layer*>(getParent())) opener->setKeypadEnabled(true);
+                                   removeFromParent(true);
+                               })));
 }

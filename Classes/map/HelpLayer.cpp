@@ -1,8 +1,8 @@
 #include "map/HelpLayer.h"
 
 #include "director/Director.h"
-#include "scene/ClippingNode.h"
 #include "render/Texture.h"
+#include "scene/ClippingNode.h"
 #include "scene/Sprite.h"
 
 using namespace glen;
@@ -63,7 +63,8 @@ void HelpLayer::addSpotlight(const Rect& area) {
     spot->setStencil(hole.get());
     addChild(spot.get(), 2, kSpotlightTag);
     // The ring is decoration: without its picture the lit rectangle alone shows the control.
-    if (auto ring = Sprite::create("config/cwjh_kk.png"); ring && ring->getTexture() && !ring->getTexture()->isPlaceholder()) {
+    if (auto ring = Sprite::create("config/cwjh_kk.png");
+        ring && ring->getTexture() && !ring->getTexture()->isPlaceholder()) {
         const Size s = ring->getContentSize();
         ring->setPosition(area.origin.x + area.size.width / 2, area.origin.y + area.size.height / 2);
         if (s.width > 0 && s.height > 0) {

@@ -4,24 +4,23 @@
 
 #include "actions/Actions.h"
 #include "core/Log.h"
+#include "data/ClaimedPacks.h"
 #include "data/GameData.h"
 #include "data/ProfileKeys.h"
 #include "director/Director.h"
-#include "notify/NotificationCenter.h"
 #include "map/ExitLayer.h"
 #include "map/HelpLayer.h"
-#include "widgets/CountUp.h"
-#include "widgets/Navigation.h"
-#include "widgets/ScreenHelpers.h"
 #include "map/SearchScene.h"
+#include "notify/NotificationCenter.h"
 #include "online/MapEntrySync.h"
 #include "shell/Audio.h"
 #include "shell/HostBridge.h"
 #include "storage/KeyValueStore.h"
-#include "data/ClaimedPacks.h"
 #include "ui/MenuItemSprite.h"
+#include "widgets/CountUp.h"
+#include "widgets/Navigation.h"
 #include "widgets/PictureButton.h"
-
+#include "widgets/ScreenHelpers.h"
 
 using namespace glen;
 
@@ -71,7 +70,10 @@ void LevelScene::sendEntryRequests() {
         // A pack already claimed in this launch is not offered again.
         if (giftGlow) giftGlow->setVisible(ClaimedPacks::dropClaimedOffers());
     };
-    hooks.showBulletin = [this] { scheduleOnce("oneGonggao", [this](float) { oneGonggao(); }, 0); };
+    hooks.showBulletin = [this] {
+        scheduleOnce(
+            "oneGonggao", [this](float) { oneGonggao(); }, 0);
+    };
     MapEntrySync::send(this, std::move(hooks));
 }
 
@@ -225,10 +227,10 @@ void LevelScene::buildLockClouds(int L) {
 
     // The first cloud drifts far and fades slowly, the second goes the other way, faster.
     auto part = [](std::array<Ptr<Sprite>, 2>& pair, float direction) {
-        pair[0]->runAction(Sequence::create(Delay::create(1), Spawn::create(MoveBy::create(6, {600 * direction, 0}),
-                                                                            FadeOut::create(5))));
-        pair[1]->runAction(Sequence::create(Delay::create(1), Spawn::create(MoveBy::create(3, {-200 * direction, 0}),
-                                                                            FadeOut::create(3))));
+        pair[0]->runAction(Sequence::create(
+            Delay::create(1), Spawn::create(MoveBy::create(6, {600 * direction, 0}), FadeOut::create(5))));
+        pair[1]->runAction(Sequence::create(
+            Delay::create(1), Spawn::create(MoveBy::create(3, {-200 * direction, 0}), FadeOut::create(3))));
     };
     bool showA = false, showB = false;
     if (L <= 0) {
@@ -271,9 +273,9 @@ void LevelScene::buildAreaButtons(int L) {
         item->setAnchorPoint({0.5f, 0.5f});
         item->setPosition(win.width / 2 + look.dx, win.height / 2 + look.dy);
         item->setScale(look.scale);
-        item->runAction(RepeatForever::create(Sequence::create(Delay::create(look.bobDelay),
-                                                               MoveBy::create(3, {0, look.bobHeight}),
-                                                               MoveBy::create(3, {0, -look.bobHeight}))));
+        item->runAction(
+            RepeatForever::create(Sequence::create(Delay::create(look.bobDelay), MoveBy::create(3, {0, look.bobHeight}),
+                                                   MoveBy::create(3, {0, -look.bobHeight}))));
         for (const Water& w : kWater[i]) {
             auto water = screens::particles("particle_water.plist");
             water->setPosition(w.x, w.y);
@@ -357,9 +359,11 @@ void LevelScene::buildMenus() {
     addChild(modeMenu.get(), 999);
 
     // The top bar: each balance leads to the shop, where it is topped up.
-    auto diamonds = widgets::pictureButton("level_diamond.png", [this](MenuItem*) { topCallback1(this); }, true);
+    auto diamonds = widgets::pictureButton(
+        "level_diamond.png", [this](MenuItem*) { topCallback1(this); }, true);
     diamonds->setPosition(135, H - 33);
-    auto zobeans = widgets::pictureButton("level_zodou.png", [this](MenuItem*) { topCallback2(this); }, true);
+    auto zobeans = widgets::pictureButton(
+        "level_zodou.png", [this](MenuItem*) { topCallback2(this); }, true);
     zobeans->setPosition(W - 265, H - 33);
     auto shop = widgets::pictureButton("level_shop.png", [this](MenuItem*) { topCallback3(this); });
     shop->setPosition(W - 80, H - 38);
@@ -369,7 +373,8 @@ void LevelScene::buildMenus() {
     zobeanLabel = LabelAtlas::create(std::to_string(shownZobeans), "fonts_diamond.png", 19, 24, '0');
     diamondLabel->setName("diamondLabel");
     zobeanLabel->setName("zobeanLabel");
-    for (auto [label, button] : {std::pair{diamondLabel.get(), diamonds.get()}, std::pair{zobeanLabel.get(), zobeans.get()}}) {
+    for (auto [label, button] :
+         {std::pair{diamondLabel.get(), diamonds.get()}, std::pair{zobeanLabel.get(), zobeans.get()}}) {
         label->setAnchorPoint({1, 0});
         label->setPosition(185, 5);
         button->addChild(label, 990);

@@ -8,11 +8,11 @@
 #include "data/GameData.h"
 #include "data/ProfileKeys.h"
 #include "director/Director.h"
-#include "widgets/Navigation.h"
-#include "widgets/ScreenHelpers.h"
 #include "shell/Audio.h"
 #include "storage/KeyValueStore.h"
+#include "widgets/Navigation.h"
 #include "widgets/PictureButton.h"
+#include "widgets/ScreenHelpers.h"
 
 using namespace glen;
 
@@ -44,19 +44,20 @@ bool SearchScene::init() {
     Audio::sharedAudio()->playEffect("Sound/experience.mp3");
     if (auto haze = Sprite::create("sh_yun.png")) {
         haze->setPosition(W / 2, H / 2);
-        haze->runAction(Sequence::create(FadeOut::create(0.01), FadeIn::create(0.5), Delay::create(0.5),
-                                         FadeOut::create(1)));
+        haze->runAction(
+            Sequence::create(FadeOut::create(0.01), FadeIn::create(0.5), Delay::create(0.5), FadeOut::create(1)));
         addChild(haze.get(), 998);
     }
     if (auto magnifier = Sprite::create("sh_fdj.png")) {
         magnifier->setPosition(W / 2, H / 2 - 50);
-        const std::vector<Vec2> path = {{W / 2, H / 2 - 50}, {W / 2 + 50, H / 2}, {W / 2, H / 2 + 50},
-                                        {W / 2 - 50, H / 2}, {W / 2, H / 2 - 50}};
+        const std::vector<Vec2> path = {
+            {W / 2, H / 2 - 50}, {W / 2 + 50, H / 2}, {W / 2, H / 2 + 50}, {W / 2 - 50, H / 2}, {W / 2, H / 2 - 50}};
         magnifier->runAction(RepeatForever::create(CardinalSplineTo::create(1.5, path, 0)));
         magnifier->runAction(Sequence::create(Delay::create(1), FadeOut::create(0.5)));
         addChild(magnifier.get(), 999);
     }
-    scheduleOnce("addPetData", [this](float) { addPetData(); }, 1.5f);
+    scheduleOnce(
+        "addPetData", [this](float) { addPetData(); }, 1.5f);
     return true;
 }
 
@@ -137,7 +138,8 @@ void SearchScene::addPetData() {
     captureMenu->setName("captureMenu");
     captureMenu->setHandlerPriority(kSearchMenuPriority);
     addChild(captureMenu.get(), 20);
-    for (auto [picture, x] : {std::pair{"config/sh_putong.png", W / 2 - 100}, std::pair{"config/sh_gaoji.png", W / 2 + 100}}) {
+    for (auto [picture, x] :
+         {std::pair{"config/sh_putong.png", W / 2 - 100}, std::pair{"config/sh_gaoji.png", W / 2 + 100}}) {
         auto caption = Sprite::create(picture);
         caption->setPosition(x, 240);
         addChild(caption.get(), 0);

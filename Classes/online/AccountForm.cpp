@@ -1,9 +1,9 @@
 #include "online/AccountForm.h"
 
-#include "widgets/ScreenHelpers.h"
-#include "shell/HostBridge.h"
 #include "scene/LabelTTF.h"
 #include "scene/Sprite.h"
+#include "shell/HostBridge.h"
+#include "widgets/ScreenHelpers.h"
 
 using namespace glen;
 
@@ -27,7 +27,8 @@ Ptr<EditBox> AccountForm::makeBox(Node* page, Vec2 at, const char* placeholder, 
 }
 
 Menu* AccountForm::addForgotPassword(Node* page, Vec2 at, int menuPriority) {
-    auto link = screens::pressButton("denglu_zhmm.png", [](MenuItem*) { HostBridge::instance().makeTextFun(kForgotPassword); }, true);
+    auto link = screens::pressButton(
+        "denglu_zhmm.png", [](MenuItem*) { HostBridge::instance().makeTextFun(kForgotPassword); }, true);
     if (!link) return nullptr;
     link->setPosition(at);
     auto menu = Menu::create({link.get()});

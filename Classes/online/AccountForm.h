@@ -31,8 +31,8 @@ public:
 
     // Where the two screens' registration pages differ.
     struct RegisterLayout {
-        float panelWidth = 0;  // the buttons stand on the panel's middle
-        int pictureZ = 0;      // the captions and box frames
+        float panelWidth = 0; // the buttons stand on the panel's middle
+        int pictureZ = 0;     // the captions and box frames
         const char* emailPlaceholder = "";
         glen::EditBox::InputMode emailMode = glen::EditBox::InputMode::SingleLine;
     };

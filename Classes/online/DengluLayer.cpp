@@ -104,8 +104,8 @@ bool DengluLayer::buildLoginPage(float W, float H) {
     AccountForm::addForgotPassword(page, {W / 2 + 180, H / 2 - 80}, kMenuPriority);
 
     const bool remembering = store().getBool(profile::markedAccount, false);
-    remember_ = screens::pressButton(remembering ? kRemembering : kNotRemembering,
-                                     [this](MenuItem*) { markedAccountCallBack(); }, true);
+    remember_ = screens::pressButton(
+        remembering ? kRemembering : kNotRemembering, [this](MenuItem*) { markedAccountCallBack(); }, true);
     auto login = screens::pressButton("denglubtn.png", [this](MenuItem*) { menuMainCallback(); });
     auto toRegister = screens::pressButton("denglu_zhucebtn.png", [this](MenuItem*) { zucheCallback(); });
     auto guest = screens::pressButton("denglu_yhzs.png", [this](MenuItem*) { guessLoinCallback(); });

@@ -5,11 +5,11 @@
 #include "core/Log.h"
 #include "core/Utf8.h"
 #include "data/GameData.h"
-#include "online/HttpUtils.h"
 #include "director/Director.h"
+#include "online/HttpUtils.h"
 #include "scene/LabelTTF.h"
-#include "widgets/Navigation.h"
 #include "widgets/MenuScaleItem.h"
+#include "widgets/Navigation.h"
 
 using namespace glen;
 
@@ -84,7 +84,8 @@ bool GonggaoLayer::init() {
     setPanel(panelSprite_.get());
 
     if (auto face = Sprite::create("shop_button3.png")) {
-        auto close = MenuScaleItem::create(face.get(), nullptr, [this](MenuItem*) { resumeCallback(); }, true);
+        auto close = MenuScaleItem::create(
+            face.get(), nullptr, [this](MenuItem*) { resumeCallback(); }, true);
         close->setPosition(535, 647);
         auto menu = Menu::create({close.get()});
         menu->setPosition(0, 0);
@@ -103,8 +104,10 @@ bool GonggaoLayer::init() {
     panelSprite_->addChild(table_.get(), 1);
 
     const std::string& text = GameData::shareGameData()->bulletinStr;
-    if (!text.empty()) parseXML(text);
-    else table_->reloadData();
+    if (!text.empty())
+        parseXML(text);
+    else
+        table_->reloadData();
     return true;
 }
 
@@ -137,8 +140,7 @@ std::vector<std::string> GonggaoLayer::readEntries(const std::string& text) {
             glen::log("%s = %s", first ? first->Name() : "", entry.c_str());
             entries.push_back(std::move(entry));
         }
-        if (total > entries.size())
-            glen::log("bulletin: showing the first %zu of %zu entries", entries.size(), total);
+        if (total > entries.size()) glen::log("bulletin: showing the first %zu of %zu entries", entries.size(), total);
     } else {
         glen::log("bulletin: the text has no root element; no entries");
     }

@@ -71,7 +71,8 @@ bool InstallLayer::init() {
     panelSprite_->addChild(volumeSlider_.get(), 2);
 
     if (auto face = Sprite::create("shop_button3.png")) {
-        auto close = MenuScaleItem::create(face.get(), nullptr, [this](MenuItem*) { resumeCallback(); }, true);
+        auto close = MenuScaleItem::create(
+            face.get(), nullptr, [this](MenuItem*) { resumeCallback(); }, true);
         close->setPosition(565, 1075);
         auto menu = Menu::create({close.get()});
         menu->setPosition(0, 0);

@@ -11,11 +11,11 @@
 #include "data/ProfileKeys.h"
 #include "data/RecordFiles.h"
 #include "director/Director.h"
-#include "widgets/ScreenHelpers.h"
 #include "online/HttpUtils.h"
 #include "online/ServiceOperations.h"
 #include "storage/KeyValueStore.h"
 #include "widgets/MenuScaleItem.h"
+#include "widgets/ScreenHelpers.h"
 
 using namespace glen;
 
@@ -51,7 +51,8 @@ bool InstallLayer_one::init() {
     if (!buildLoginPage() || !buildRegisterPage()) return false;
     showPage(ServiceOperations::signedIn() ? Page::Account : Page::Login);
 
-    if (store().getBool(profile::markedAccount, false)) editEmail_->setText(store().getString(profile::userAccount, ""));
+    if (store().getBool(profile::markedAccount, false))
+        editEmail_->setText(store().getString(profile::userAccount, ""));
 
     SignInFlow::Events events;
     // Registered: back on the login page with the new address filled in.
@@ -90,8 +91,8 @@ bool InstallLayer_one::buildLoginPage() {
     AccountForm::addForgotPassword(page, {W / 2 + 195, H / 2 - 15}, -165);
 
     const bool remembering = store().getBool(profile::markedAccount, false);
-    remember_ = screens::pressButton(remembering ? kRemembering : kNotRemembering,
-                                     [this](MenuItem*) { markedAccountCallBack(); }, true);
+    remember_ = screens::pressButton(
+        remembering ? kRemembering : kNotRemembering, [this](MenuItem*) { markedAccountCallBack(); }, true);
     auto login = screens::pressButton("Install/dengluz9_1.png", [this](MenuItem*) { onLogin(); });
     auto toRegister = screens::pressButton("Install/dengluz9.png", [this](MenuItem*) { Callback_Page2_register(); });
     auto wechat = screens::pressButton("denglu_weixinbtn.png", [this](MenuItem*) { weixinLoginCallback(); });
@@ -198,8 +199,10 @@ void InstallLayer_one::buildAccountPage() {
     }
     refreshAccountLabels();
     if (auto face = Sprite::create("Install/dengluz8.png")) {
-        addPicture(face.get(), "Install/dengluz16.png", {face->getContentSize().width / 2, face->getContentSize().height / 2});
-        auto logout = MenuScaleItem::create(face.get(), nullptr, [this](MenuItem*) { askToLogOut(); }, true);
+        addPicture(face.get(), "Install/dengluz16.png",
+                   {face->getContentSize().width / 2, face->getContentSize().height / 2});
+        auto logout = MenuScaleItem::create(
+            face.get(), nullptr, [this](MenuItem*) { askToLogOut(); }, true);
         logout->setPosition(panel.width / 2, 393);
         auto menu = Menu::create({logout.get()});
         menu->setPosition(0, 0);
@@ -231,10 +234,10 @@ void InstallLayer_one::showPage(Page page) {
     if (loginMenu_) loginMenu_->setEnabled(page == Page::Login);
     if (registerMenu_) registerMenu_->setEnabled(page == Page::Register);
     // Hidden boxes take no taps and keep no keyboard focus.
-    for (auto [box, shown] : {std::pair{editEmail_.get(), page == Page::Login}, std::pair{editPassword_.get(), page == Page::Login},
-                              std::pair{regEmail_.get(), page == Page::Register},
-                              std::pair{regPassword_.get(), page == Page::Register},
-                              std::pair{regConfirm_.get(), page == Page::Register}}) {
+    for (auto [box, shown] :
+         {std::pair{editEmail_.get(), page == Page::Login}, std::pair{editPassword_.get(), page == Page::Login},
+          std::pair{regEmail_.get(), page == Page::Register}, std::pair{regPassword_.get(), page == Page::Register},
+          std::pair{regConfirm_.get(), page == Page::Register}}) {
         if (!box) continue;
         if (!shown) box->unfocus();
         box->setEnabled(shown);

@@ -5,10 +5,10 @@
 #include "data/ProfileKeys.h"
 #include "director/Director.h"
 #include "online/AccountWrites.h"
-#include "widgets/DrawableName.h"
 #include "online/HttpUtils.h"
 #include "online/ServiceOperations.h"
 #include "storage/KeyValueStore.h"
+#include "widgets/DrawableName.h"
 #include "widgets/MenuScaleItem.h"
 
 using namespace glen;
@@ -33,7 +33,8 @@ Ptr<MenuScaleItem> button(const char* picture, std::function<void()> onPress) {
         glen::log("button picture %s is missing", picture);
         return {};
     }
-    return MenuScaleItem::create(face.get(), nullptr, [fn = std::move(onPress)](MenuItem*) { fn(); }, true);
+    return MenuScaleItem::create(
+        face.get(), nullptr, [fn = std::move(onPress)](MenuItem*) { fn(); }, true);
 }
 
 // A menu on `parent` at the origin, served at `priority`.

@@ -41,7 +41,7 @@ public:
 protected:
     struct Look {
         PopupLayer::Options popup;
-        float closeX;          // the close button's x (its y is H / 2 + 120)
+        float closeX; // the close button's x (its y is H / 2 + 120)
         int closeMenuPriority;
         const char* nicknameBeforeAnswer;
     };
@@ -51,10 +51,13 @@ protected:
     // GetTop for `type` ("myscore" or "mykill"), answered to `completion`.
     template <class Panel>
     void requestTop(const char* type, void (Panel::*completion)(glen::HttpClient*, glen::HttpResponse*)) {
-        sendTop(type, static_cast<Panel*>(this), [panel = static_cast<Panel*>(this), completion](
-                                                      glen::HttpClient* c, glen::HttpResponse* r) { (panel->*completion)(c, r); });
+        sendTop(type, static_cast<Panel*>(this),
+                [panel = static_cast<Panel*>(this), completion](glen::HttpClient* c, glen::HttpResponse* r) {
+                    (panel->*completion)(c, r);
+                });
     }
-    void sendTop(const char* type, glen::Ref* target, std::function<void(glen::HttpClient*, glen::HttpResponse*)> completion);
+    void sendTop(const char* type, glen::Ref* target,
+                 std::function<void(glen::HttpClient*, glen::HttpResponse*)> completion);
     // The list text of a GetTop answer; none (with the failure handled) otherwise.
     std::optional<std::string> topAnswer(const char* handlerName, glen::HttpResponse* response, bool toastOnFailure);
     void showOwnRow(const RanklistLayer* list, const char* bestPrefix);

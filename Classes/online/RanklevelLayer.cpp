@@ -29,7 +29,8 @@ bool RanklevelLayer::init() {
         auto sprite = Sprite::create(picture);
         if (!sprite) return nullptr;
         face = sprite.get();
-        auto item = MenuScaleItem::create(sprite.get(), nullptr, [this, handler](MenuItem*) { (this->*handler)(); }, true);
+        auto item = MenuScaleItem::create(
+            sprite.get(), nullptr, [this, handler](MenuItem*) { (this->*handler)(); }, true);
         item->setPosition(win.width / 2 + dx, win.height / 2 - 620);
         auto menu = Menu::create({item.get()});
         menu->setPosition(0, 0);

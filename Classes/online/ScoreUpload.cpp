@@ -13,7 +13,6 @@
 
 namespace {
 
-
 bool recordBest(const char* key, int value, std::string (*body)(int), const char* handlerName) {
     auto& store = glen::KeyValueStore::shared();
     if (store.getInt(key, 0) >= value) return false;

@@ -37,10 +37,9 @@ std::string element(std::string_view name, std::string_view value) {
 }
 
 // The ten values of the full upload, in wire order; element name = profile key.
-constexpr std::array<const char*, 10> kUploadKeys = {profile::MYDIAMOND, profile::MYZOBEAN,  profile::PETNUM,
-                                                     profile::MYEXP,     profile::HEROLV,    profile::MYSCORE,
-                                                     profile::DOUBLECOIN, profile::MYKILL,   profile::DOUBLEEXP,
-                                                     profile::LOTTERYNUM};
+constexpr std::array<const char*, 10> kUploadKeys = {
+    profile::MYDIAMOND, profile::MYZOBEAN,   profile::PETNUM, profile::MYEXP,     profile::HEROLV,
+    profile::MYSCORE,   profile::DOUBLECOIN, profile::MYKILL, profile::DOUBLEEXP, profile::LOTTERYNUM};
 
 struct DownloadedField {
     const char* field;
@@ -73,7 +72,8 @@ struct PackSlots {
 PackSlots packSlots(BulletinKind kind) {
     GameData* hub = GameData::shareGameData();
     switch (kind) {
-    case BulletinKind::HolidayPack: return {hub->g_jieriLibao, hub->g_jieriItem, hub->g_jieriNum, hub->pid_jieri, "pid_jieri:%s"};
+    case BulletinKind::HolidayPack:
+        return {hub->g_jieriLibao, hub->g_jieriItem, hub->g_jieriNum, hub->pid_jieri, "pid_jieri:%s"};
     case BulletinKind::EventPack:
         return {hub->g_huodongLibao, hub->g_huodongItem, hub->g_huodongNum, hub->pid_huodong, "pid_huodong:%s"};
     default: return {hub->g_meiriLibao, hub->g_meiriItem, hub->g_meiriNum, hub->pid_meiri, "pid_meiri:%s"};
@@ -395,7 +395,7 @@ void ServiceOperations::markReturningPlayer() {
 }
 
 ServiceOperations::RecordDownload ServiceOperations::applyRecordDownload(const std::string& answer, const char* file,
-                                                                        const char* handlerName) {
+                                                                         const char* handlerName) {
     auto text = HttpUtils::getNodeFromXML(answer, 2, 0);
     if (!text) {
         glen::log("%s = NULL", handlerName);

@@ -123,8 +123,7 @@ void DesktopHostBridge::authSinaWeibo(int) { makeTextFun(kWeiboUnavailable); }
 void DesktopHostBridge::authWeChat(int) { makeTextFun(kWechatUnavailable); }
 
 void DesktopHostBridge::shareOnWechatMoments() {
-    const std::string path =
-        glen::FileUtils::instance().writablePath() + "share-" + std::to_string(++shares_) + ".png";
+    const std::string path = glen::FileUtils::instance().writablePath() + "share-" + std::to_string(++shares_) + ".png";
     if (host_.screenshot(path)) {
         makeTextFun(std::string(kShareNeedsPhone) + "\n截图已保存：" + path);
     } else {

@@ -59,8 +59,7 @@ std::optional<LaunchOptions> LaunchOptions::parse(int argc, const char* const* a
             o.start = what == "battle" ? Start::Battle : Start::Wheel;
         } else if (arg == "--area") {
             std::string n;
-            if (!value(n) || !parseInt(n, o.area) || o.area < 1 || o.area > 3)
-                return fail("--area takes 1, 2 or 3");
+            if (!value(n) || !parseInt(n, o.area) || o.area < 1 || o.area > 3) return fail("--area takes 1, 2 or 3");
         } else if (arg == "--endless") {
             o.endless = true;
         } else if (arg == "--clock") {

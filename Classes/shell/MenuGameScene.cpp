@@ -13,7 +13,6 @@
 #include "director/Director.h"
 #include "map/ExitLayer.h"
 #include "map/LevelScene.h"
-#include "widgets/ScreenHelpers.h"
 #include "online/DengluLayer.h"
 #include "render/SpriteFrameCache.h"
 #include "render/TextureCache.h"
@@ -21,6 +20,7 @@
 #include "shell/Audio.h"
 #include "storage/KeyValueStore.h"
 #include "widgets/PictureButton.h"
+#include "widgets/ScreenHelpers.h"
 
 using namespace glen;
 
@@ -100,8 +100,8 @@ bool MenuGameScene::init() {
         bg->setPosition(w / 2, h);
         addChild(bg.get(), -1);
     }
-    for (auto [picture, x, y, delay] : {std::tuple{"title.png", w / 2 - 5, h / 2 + 160, 4.0},
-                                        std::tuple{"title3.png", w / 2, h / 2 - 80, 5.0}}) {
+    for (auto [picture, x, y, delay] :
+         {std::tuple{"title.png", w / 2 - 5, h / 2 + 160, 4.0}, std::tuple{"title3.png", w / 2, h / 2 - 80, 5.0}}) {
         auto title = Sprite::create(picture);
         title->setAnchorPoint({0.5f, 1});
         title->setPosition(x, y);
@@ -109,7 +109,8 @@ bool MenuGameScene::init() {
         title->runAction(Sequence::create(Delay::create(delay), FadeIn::create(1)));
         addChild(title.get(), 200);
     }
-    scheduleOnce("addsp", [this](float) { addsp(); }, 4.0f);
+    scheduleOnce(
+        "addsp", [this](float) { addsp(); }, 4.0f);
 
     loadCount = 0;
     loadingSprite = Sprite::create("Loading.png");
@@ -124,7 +125,8 @@ bool MenuGameScene::init() {
     percentLabel->setScale(1.5f);
     addChild(percentLabel.get(), 1);
 
-    scheduleOnce("addload", [this](float) { addload(); }, 0.01f);
+    scheduleOnce(
+        "addload", [this](float) { addload(); }, 0.01f);
     return true;
 }
 
@@ -220,8 +222,7 @@ void MenuGameScene::showPlayButton() {
     play->setPosition(w / 2 + 10, h / 2 - 255);
     play->setScale(0);
     play->runAction(Sequence::create(
-        Delay::create(1), ScaleTo::create(0.3, 1),
-        CallFunc::create([](Node* n) {
+        Delay::create(1), ScaleTo::create(0.3, 1), CallFunc::create([](Node* n) {
             n->runAction(RepeatForever::create(Sequence::create(
                 Delay::create(3), Ease::bounceOut(ScaleTo::create(0.4, 1.2f)), ScaleTo::create(0.1, 1))));
         })));
@@ -255,8 +256,9 @@ void MenuGameScene::playLeafAnim(Node* leaf) {
     const long d = lrand48() % 250;
     leaf->runAction(Sequence::create(MoveTo::create(look->fallTime, {width - d, 30}),
                                      CallFunc::create([this](Node* n) { resetLeafPos(n); })));
-    leaf->runAction(RepeatForever::create(Sequence::create(Ease::inOut(RotateBy::create(look->swingTime, look->swingFirst), 3),
-                                                           Ease::inOut(RotateBy::create(look->swingTime, look->swingSecond), 3))));
+    leaf->runAction(
+        RepeatForever::create(Sequence::create(Ease::inOut(RotateBy::create(look->swingTime, look->swingFirst), 3),
+                                               Ease::inOut(RotateBy::create(look->swingTime, look->swingSecond), 3))));
     leaf->runAction(RepeatForever::create(OrbitCamera::create(8, 1, 0, 0, 360, 45, 0)));
 }
 
@@ -285,8 +287,10 @@ void MenuGameScene::firstRunSetUp() {
         // left the player without pets: each later press tries the copy again
         // and, once it succeeds, deploys pet 0 from it. Nothing else changes.
         if (!p.getBool(profile::first, false)) {
-            if (RecordFiles::copyOnFirstRun()) deployPetZero();
-            else glen::log("the record files could not be copied; the next press tries again");
+            if (RecordFiles::copyOnFirstRun())
+                deployPetZero();
+            else
+                glen::log("the record files could not be copied; the next press tries again");
         }
         return;
     }

@@ -55,15 +55,16 @@ private:
     void request(const std::string& name);
     void showPlayButton();
 
-    int loadTotal = 0;   // distinct files of the load list
-    int loadCount = 0;   // completions so far, duplicates included
+    int loadTotal = 0; // distinct files of the load list
+    int loadCount = 0; // completions so far, duplicates included
     int loadPercent = 0;
     // The percentage on screen: the label is redrawn at most once a frame.
     int shownPercent = -1;
     int filesLoaded = 0;
     int shownAtCompletion = 0;
     bool loadStarted = false;
-    std::shared_ptr<MenuGameScene*> selfHandle = std::make_shared<MenuGameScene*>(this); // distinct files whose first request has completed
+    std::shared_ptr<MenuGameScene*> selfHandle =
+        std::make_shared<MenuGameScene*>(this); // distinct files whose first request has completed
     std::unordered_set<std::string> loaded;
     // Repeated names of the list wait for their first request to complete, so
     // a file is decoded once and its repeats are always answered after it.

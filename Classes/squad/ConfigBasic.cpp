@@ -44,8 +44,8 @@ bool ConfigBasic::setFirstJson() { return RecordFiles::copyPetAndItemFilesIfDue(
 
 PetRecord ConfigBasic::petAt(int n) {
     PetRecord pet = GameData::shareGameData()->petdata;
-    RecordCodec::decode(RecordFiles::readValue(RecordFiles::writablePath(RecordFiles::kPetFile), RecordFiles::petKey(n)),
-                        pet);
+    RecordCodec::decode(
+        RecordFiles::readValue(RecordFiles::writablePath(RecordFiles::kPetFile), RecordFiles::petKey(n)), pet);
     return pet;
 }
 

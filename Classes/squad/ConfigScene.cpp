@@ -7,8 +7,6 @@
 #include "data/GameData.h"
 #include "data/ProfileKeys.h"
 #include "director/Director.h"
-#include "widgets/Navigation.h"
-#include "widgets/ScreenHelpers.h"
 #include "shell/Audio.h"
 #include "squad/CwjhLayer.h"
 #include "squad/CwpzLayer.h"
@@ -18,7 +16,9 @@
 #include "ui/Menu.h"
 #include "ui/MenuItemSprite.h"
 #include "widgets/CountUp.h"
+#include "widgets/Navigation.h"
 #include "widgets/PopupLayer.h"
+#include "widgets/ScreenHelpers.h"
 
 using namespace glen;
 
@@ -66,10 +66,12 @@ bool ConfigScene::init() {
     topBar->setPosition(W / 2, H + 45);
     topBar->runAction(Sequence::create(Delay::create(0.5), Ease::bounceOut(MoveTo::create(1, {W / 2, H - 45}))));
     addChild(topBar.get(), 6);
-    auto diamonds = screens::pressButton("level_diamond.png", [this](MenuItem* b) { shopCallback(b); }, true);
+    auto diamonds = screens::pressButton(
+        "level_diamond.png", [this](MenuItem* b) { shopCallback(b); }, true);
     diamonds->setTag(1);
     diamonds->setPosition(135, 55);
-    auto zobeans = screens::pressButton("level_zodou.png", [this](MenuItem* b) { shopCallback(b); }, true);
+    auto zobeans = screens::pressButton(
+        "level_zodou.png", [this](MenuItem* b) { shopCallback(b); }, true);
     zobeans->setTag(2);
     zobeans->setPosition(375, 55);
     auto shop = screens::pressButton("level_shop.png", [this](MenuItem* b) { shopCallback(b); });
@@ -132,10 +134,13 @@ bool ConfigScene::init() {
 
     Audio::sharedAudio()->playBackgourndMusic("Sound/GameBG.mp3");
     scheduleUpdate();
-    scheduleOnce("backKey", [this](float) {
-        backKeyOn = true;
-        setKeypadEnabled(true);
-    }, 1.2f);
+    scheduleOnce(
+        "backKey",
+        [this](float) {
+            backKeyOn = true;
+            setKeypadEnabled(true);
+        },
+        1.2f);
     return true;
 }
 
@@ -163,10 +168,22 @@ void ConfigScene::showPanel(int tabTag) {
     Ptr<ConfigBasic> panel;
     int tag = 1;
     switch (tabTag) {
-    case 22: panel = CwpzLayer::create(); tag = 2; break;
-    case 33: panel = CwjhLayer::create(); tag = 3; break;
-    case 44: panel = WplLayer::create(); tag = 4; break;
-    default: panel = JspzLayer::create(); tag = 1; break;
+    case 22:
+        panel = CwpzLayer::create();
+        tag = 2;
+        break;
+    case 33:
+        panel = CwjhLayer::create();
+        tag = 3;
+        break;
+    case 44:
+        panel = WplLayer::create();
+        tag = 4;
+        break;
+    default:
+        panel = JspzLayer::create();
+        tag = 1;
+        break;
     }
     if (!panel) return;
     panel->setTag(tag);

@@ -10,11 +10,11 @@
 #include "data/GameData.h"
 #include "data/ProfileKeys.h"
 #include "director/Director.h"
-#include "widgets/ScreenHelpers.h"
 #include "shell/Audio.h"
 #include "squad/CwpzLayer.h"
 #include "storage/KeyValueStore.h"
 #include "ui/Menu.h"
+#include "widgets/ScreenHelpers.h"
 
 using namespace glen;
 
@@ -46,13 +46,14 @@ void CwjhLayer::initUI() {
     };
     // The two slot captions are ribbons over their slots' top edges, low
     // enough to stay clear of the tabs.
-    for (const Picture& p : {Picture{"config/cwjh_jh_a.png", w - 140, h - kCaptionDrop, 100},
-                             Picture{"config/cwjh_ts_b.png", 140, h - kCaptionDrop, 100},
-                             Picture{"config/cwjh_jieguo.png", cx, cy - 350, 0}, Picture{"config/cwjh_jhjg.png", cx, cy - 230, 0},
-                             Picture{"config/cwpz_bg1.png", cx, cy - 30, 0}, Picture{"config/cwpz_cwlb.png", cx, cy + 170, -1},
-                             Picture{"config/cwjh_jinghuak.png", 140, h - 280, 1},
-                             Picture{"config/cwjh_jinghuak.png", w - 140, h - 280, 1},
-                             Picture{"config/cwjh_jiantou.png", cx, h - 280, 1}}) {
+    for (const Picture& p :
+         {Picture{"config/cwjh_jh_a.png", w - 140, h - kCaptionDrop, 100},
+          Picture{"config/cwjh_ts_b.png", 140, h - kCaptionDrop, 100},
+          Picture{"config/cwjh_jieguo.png", cx, cy - 350, 0}, Picture{"config/cwjh_jhjg.png", cx, cy - 230, 0},
+          Picture{"config/cwpz_bg1.png", cx, cy - 30, 0}, Picture{"config/cwpz_cwlb.png", cx, cy + 170, -1},
+          Picture{"config/cwjh_jinghuak.png", 140, h - 280, 1},
+          Picture{"config/cwjh_jinghuak.png", w - 140, h - 280, 1},
+          Picture{"config/cwjh_jiantou.png", cx, h - 280, 1}}) {
         if (auto s = Sprite::create(p.file)) {
             if (p.file == std::string("config/cwjh_jinghuak.png")) slotSize = s->getContentSize();
             s->setPosition(p.x, p.y);
@@ -68,7 +69,8 @@ void CwjhLayer::initUI() {
     targetImage->setName("targetImage");
     devourImage = Sprite::create("pet0.png");
     devourImage->setName("devourImage");
-    for (auto [image, at] : {std::pair{targetImage.get(), targetSlotPosition()}, std::pair{devourImage.get(), devourSlotPosition()}}) {
+    for (auto [image, at] :
+         {std::pair{targetImage.get(), targetSlotPosition()}, std::pair{devourImage.get(), devourSlotPosition()}}) {
         image->setScale(0.9f);
         image->setVisible(false);
         image->setPosition(at);
@@ -103,7 +105,8 @@ void CwjhLayer::initUI() {
     resultName->setPosition(cx - 120, cy - 292);
     resultArea->addChild(resultName.get());
     const char* captions[] = {"HP", "AD", "AP", "EXP"};
-    const char* barPictures[] = {"config/cwpz_hp1.png", "config/cwpz_had.png", "config/cwpz_hap.png", "config/cwpz_hexp.png"};
+    const char* barPictures[] = {"config/cwpz_hp1.png", "config/cwpz_had.png", "config/cwpz_hap.png",
+                                 "config/cwpz_hexp.png"};
     for (int i = 0; i < 4; ++i) {
         auto caption = LabelTTF::create(captions[i], "Arial", 20);
         caption->setColor(Color3B::black());
@@ -255,8 +258,8 @@ void CwjhLayer::askToEvolve(MenuItem* sender) {
     // Nothing to evolve: the evolve step itself says nothing either.
     if (!targetImage->isVisible() || !devourImage->isVisible() || target < 0 || devoured < 0) return;
     // The devoured pet is gone for good: the player says so first.
-    const std::string question = "进化将吞噬「" + petAt(devoured).name + "」，它将永远消失。\n确定要进化「" +
-                                 petAt(target).name + "」吗？";
+    const std::string question =
+        "进化将吞噬「" + petAt(devoured).name + "」，它将永远消失。\n确定要进化「" + petAt(target).name + "」吗？";
     Ptr<MenuItem> button(sender);
     ConfirmPopup::ask(this, question, [this, button] { jinhuaCallback(button.get()); });
 }

@@ -33,7 +33,6 @@ public:
     glen::Vec2 targetSlotPosition() const;
     glen::Vec2 devourSlotPosition() const;
 
-
 private:
     void clearChoice();
     void clearDevoured();

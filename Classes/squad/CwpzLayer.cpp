@@ -7,12 +7,12 @@
 #include "data/GameData.h"
 #include "data/ProfileKeys.h"
 #include "director/Director.h"
-#include "widgets/ScreenHelpers.h"
 #include "shell/Audio.h"
 #include "squad/CwpzLayer_gaiming.h"
 #include "squad/SquadRules.h"
 #include "storage/KeyValueStore.h"
 #include "ui/Menu.h"
+#include "widgets/ScreenHelpers.h"
 
 using namespace glen;
 
@@ -88,13 +88,13 @@ void CwpzLayer::initUI() {
     selectionFrame = Sprite::create("config/cwpz_kk.png");
     selectionFrame->setName("selectionFrame");
     selectionFrame->setVisible(false);
-    selectionFrame->runAction(
-        RepeatForever::create(Sequence::create(FadeOut::create(1), FadeTo::create(0.01, 255))));
+    selectionFrame->runAction(RepeatForever::create(Sequence::create(FadeOut::create(1), FadeTo::create(0.01, 255))));
     markers->addChild(selectionFrame.get());
     ScrollView* list = buildPetList({600, 345}, {win.width / 20, 142}, 0);
     list->getContainer()->addChild(markers.get(), 10);
 
-    const char* barPictures[] = {"config/cwpz_hp1.png", "config/cwpz_had.png", "config/cwpz_hap.png", "config/cwpz_hexp.png"};
+    const char* barPictures[] = {"config/cwpz_hp1.png", "config/cwpz_had.png", "config/cwpz_hap.png",
+                                 "config/cwpz_hexp.png"};
     for (int i = 0; i < 4; ++i) {
         bars[i] = ProgressTimer::create(Sprite::create(barPictures[i]).get());
         bars[i]->setType(ProgressTimerType::Bar);
@@ -132,8 +132,8 @@ void CwpzLayer::initUI() {
 
 void CwpzLayer::fitName() {
     // A long name is drawn smaller rather than under the 改名 button.
-    const float room = namingButton->getPositionX() - namingButton->getContentSize().width / 2 - 8 -
-                       nameLabel->getPositionX();
+    const float room =
+        namingButton->getPositionX() - namingButton->getContentSize().width / 2 - 8 - nameLabel->getPositionX();
     const float width = nameLabel->getContentSize().width;
     nameLabel->setScale(width > room && width > 0 ? room / width : 1.0f);
 }
@@ -268,7 +268,8 @@ void CwpzLayer::shengjiCallBack(MenuItem*) {
     Audio::sharedAudio()->playEffect("Sound/score_loop2.mp3");
     bars[3]->stopActionByTag(kBarMoveTag);
     bars[3]->runAction(Sequence::create(ProgressTo::create(1, 100), Delay::create(0.5),
-                                        CallFunc::create([this] { getshengjiCallFunc(); }), ProgressTo::create(0.01, 0)));
+                                        CallFunc::create([this] { getshengjiCallFunc(); }),
+                                        ProgressTo::create(0.01, 0)));
 }
 
 void CwpzLayer::getshengjiCallFunc() {

@@ -2,10 +2,10 @@
 
 #include "data/GameData.h"
 #include "director/Director.h"
-#include "widgets/DrawableName.h"
-#include "widgets/ScreenHelpers.h"
 #include "squad/ConfigBasic.h"
 #include "squad/CwpzLayer.h"
+#include "widgets/DrawableName.h"
+#include "widgets/ScreenHelpers.h"
 
 using namespace glen;
 

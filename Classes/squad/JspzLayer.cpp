@@ -7,13 +7,13 @@
 #include "data/GameData.h"
 #include "data/ProfileKeys.h"
 #include "director/Director.h"
-#include "widgets/ScreenHelpers.h"
 #include "shell/Audio.h"
 #include "squad/SquadRules.h"
 #include "storage/KeyValueStore.h"
 #include "ui/Menu.h"
 #include "widgets/CountUp.h"
 #include "widgets/MenuScaleItem.h"
+#include "widgets/ScreenHelpers.h"
 
 using namespace glen;
 
@@ -64,9 +64,10 @@ void JspzLayer::initUI() {
     data->g_skill1 = data->g_skill2 = data->g_skill3 = 0;
     ready = true;
 
-    for (auto [file, x, y] : {std::tuple{"config/jspz_jnlb.png", cx, cy + 90}, std::tuple{"config/jspz_bg.png", cx, cy - 190},
-                              std::tuple{"config/jspz_jnbg.png", cx + 110, cy + 200},
-                              std::tuple{"config/jspz_jsbg.png", cx - 200, cy + 250}}) {
+    for (auto [file, x, y] :
+         {std::tuple{"config/jspz_jnlb.png", cx, cy + 90}, std::tuple{"config/jspz_bg.png", cx, cy - 190},
+          std::tuple{"config/jspz_jnbg.png", cx + 110, cy + 200},
+          std::tuple{"config/jspz_jsbg.png", cx - 200, cy + 250}}) {
         if (auto s = Sprite::create(file)) {
             s->setPosition(x, y);
             addChild(s.get(), 0);
@@ -124,7 +125,8 @@ void JspzLayer::initUI() {
     if (heroLevel > 1 && exp != 0) store().setInt(profile::MYEXP, 0);
     expBar->runAction(ProgressTo::create(0.3, static_cast<float>(exp) * 100 / maxExp));
     shownExp = 0;
-    expLabel = LabelAtlas::create(expText(store().getInt(profile::MYEXP, 0), maxExp), "config/renwushuzi.png", 18, 25, '-');
+    expLabel =
+        LabelAtlas::create(expText(store().getInt(profile::MYEXP, 0), maxExp), "config/renwushuzi.png", 18, 25, '-');
     expLabel->setName("expLabel");
     expLabel->setPosition(cx + 15, cy + 342);
     addChild(expLabel.get(), 4);
@@ -144,7 +146,8 @@ void JspzLayer::initUI() {
 void JspzLayer::showPortrait() {
     const Size win = Director::getInstance()->getWinSize();
     char file[48];
-    std::snprintf(file, sizeof file, store().getBool(profile::ISJUES, false) ? "config/juesnan_%d.png" : "config/jues_%d.png",
+    std::snprintf(file, sizeof file,
+                  store().getBool(profile::ISJUES, false) ? "config/juesnan_%d.png" : "config/jues_%d.png",
                   store().getInt(profile::HEROLV, 0) + 1);
     if (portrait) portrait->removeFromParent();
     portrait = Sprite::create(file);

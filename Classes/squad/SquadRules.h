@@ -69,7 +69,18 @@ int deployedAfterRemoval(int deployed, int devoured);
 // --- Items ---------------------------------------------------------------------
 constexpr int kFirstUnusableItem = 20;
 constexpr int kLuckyWheelTicket = 1;
-enum class ItemFamily { None, LuckyWheel, Attack, Magic, HitPoints, PetPoints, HeroExp, DoubleExp, DoubleCoin, DoubleBoth };
+enum class ItemFamily {
+    None,
+    LuckyWheel,
+    Attack,
+    Magic,
+    HitPoints,
+    PetPoints,
+    HeroExp,
+    DoubleExp,
+    DoubleCoin,
+    DoubleBoth
+};
 struct ItemEffect {
     ItemFamily family = ItemFamily::None;
     int gain = 0;  // what is added to the member or counter

@@ -6,12 +6,12 @@
 #include "data/GameData.h"
 #include "data/ProfileKeys.h"
 #include "director/Director.h"
-#include "widgets/Navigation.h"
-#include "widgets/ScreenHelpers.h"
 #include "shell/Audio.h"
 #include "squad/SquadRules.h"
 #include "storage/KeyValueStore.h"
 #include "ui/Menu.h"
+#include "widgets/Navigation.h"
+#include "widgets/ScreenHelpers.h"
 
 using namespace glen;
 using squadrules::ItemFamily;
@@ -63,7 +63,8 @@ void WplLayer::initUI() {
 
     // The grid: 4 columns of 7 rows, 3 rows and a bit in view.
     Size cell = Sprite::create("config/wpl_gz.png")->getContentSize();
-    cellSize = {static_cast<float>(static_cast<int>(cell.width * 9 / 8)), static_cast<float>(static_cast<int>(cell.height * 9 / 8))};
+    cellSize = {static_cast<float>(static_cast<int>(cell.width * 9 / 8)),
+                static_cast<float>(static_cast<int>(cell.height * 9 / 8))};
     const Size container{kColumns * cellSize.width + 20, 7 * cellSize.height + 20};
     // Inside the grid frame: the bottom row is cut at the frame's inner edge,
     // not below it, and the scroll bar runs in the margin right of the fourth
@@ -170,10 +171,13 @@ void WplLayer::useTapped(MenuItem* sender) {
     jinengshiyongClick(sender);
     useResting_ = true;
     useButton->setEnabled(false);
-    scheduleOnce("useRest", [this](float) {
-        useResting_ = false;
-        setBtnUse();
-    }, kUseRestSeconds);
+    scheduleOnce(
+        "useRest",
+        [this](float) {
+            useResting_ = false;
+            setBtnUse();
+        },
+        kUseRestSeconds);
 }
 
 void WplLayer::jinengshiyongClick(MenuItem*) {
@@ -222,10 +226,8 @@ void WplLayer::jinengshiyongClick(MenuItem*) {
         if (grown.exp > 5) grown.type = 3;
         if (grown.exp > 8) grown.type = 4;
         break;
-    case ItemFamily::None:
-        return;
-    default:
-        break;
+    case ItemFamily::None: return;
+    default: break;
     }
 
     // The item spent and its effect are one commit.
@@ -260,8 +262,7 @@ void WplLayer::jinengshiyongClick(MenuItem*) {
         store().setInt(profile::DOUBLEEXP, store().getInt(profile::DOUBLEEXP, 0) + effect.gain);
         store().setInt(profile::DOUBLECOIN, store().getInt(profile::DOUBLECOIN, 0) + effect.gain);
         break;
-    default:
-        break;
+    default: break;
     }
     const bool used = use.commit();
     const ItemRecord spent = itemAt(selected);

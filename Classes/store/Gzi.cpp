@@ -18,10 +18,8 @@ struct Look {
     const char* caption;
 };
 const Look kLooks[8] = {
-    {"jiangli/zaichouyici.png", nullptr}, {nullptr, nullptr},
-    {"jiangli/zuans1.png", "x1K"},        {nullptr, nullptr},
-    {"jiangli/zuodou.png", "x1"},         {nullptr, nullptr},
-    {"jiangli/zuans2.png", "x5K"},        {nullptr, nullptr},
+    {"jiangli/zaichouyici.png", nullptr}, {nullptr, nullptr}, {"jiangli/zuans1.png", "x1K"}, {nullptr, nullptr},
+    {"jiangli/zuodou.png", "x1"},         {nullptr, nullptr}, {"jiangli/zuans2.png", "x5K"}, {nullptr, nullptr},
 };
 // The amount sits in the picture's upper right corner, inside it and clear of
 // the prize's name along the bottom.

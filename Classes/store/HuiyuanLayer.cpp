@@ -3,11 +3,11 @@
 #include "core/Log.h"
 #include "data/ProfileKeys.h"
 #include "director/Director.h"
-#include "widgets/ScreenHelpers.h"
 #include "scene/Sprite.h"
 #include "storage/KeyValueStore.h"
 #include "store/ShopLayer.h"
 #include "widgets/CountUp.h"
+#include "widgets/ScreenHelpers.h"
 #include "widgets/Toast.h"
 
 using namespace glen;

@@ -2,9 +2,9 @@
 
 #include "data/GameData.h"
 #include "director/Director.h"
-#include "widgets/ScreenHelpers.h"
 #include "scene/Sprite.h"
 #include "store/LibaoScroll.h"
+#include "widgets/ScreenHelpers.h"
 
 using namespace glen;
 

@@ -1,17 +1,17 @@
 #include "store/LibaoPack.h"
 
 #include "core/Log.h"
+#include "data/ClaimedPacks.h"
 #include "data/GameData.h"
 #include "director/Director.h"
-#include "data/ClaimedPacks.h"
-#include "widgets/ScreenHelpers.h"
 #include "online/HttpUtils.h"
 #include "online/PrizeClaims.h"
 #include "online/ServiceOperations.h"
-#include "storage/KeyValueStore.h"
 #include "scene/LabelTTF.h"
 #include "scene/Sprite.h"
+#include "storage/KeyValueStore.h"
 #include "store/LibaoScroll.h"
+#include "widgets/ScreenHelpers.h"
 
 using namespace glen;
 
@@ -33,8 +33,7 @@ LibaoPack::Offer LibaoPack::offer(int pack) {
         return {&d->g_jieriLibao, &d->g_jieriItem, &d->g_jieriNum, &d->pid_jieri, "libao_biaoti_2.png"};
     case LibaoScroll::kEvent:
         return {&d->g_huodongLibao, &d->g_huodongItem, &d->g_huodongNum, &d->pid_huodong, "libao_biaoti_3.png"};
-    default:
-        return {&d->g_meiriLibao, &d->g_meiriItem, &d->g_meiriNum, &d->pid_meiri, "libao_biaoti_1.png"};
+    default: return {&d->g_meiriLibao, &d->g_meiriItem, &d->g_meiriNum, &d->pid_meiri, "libao_biaoti_1.png"};
     }
 }
 

@@ -1,23 +1,23 @@
 #include "store/LibaoScroll.h"
 
 #include "core/Log.h"
+#include "data/ClaimedPacks.h"
 #include "data/GameData.h"
 #include "data/ProfileKeys.h"
 #include "director/Director.h"
-#include "data/ClaimedPacks.h"
 #include "notify/NotificationCenter.h"
-#include "widgets/ScreenHelpers.h"
 #include "scene/LabelTTF.h"
 #include "scene/Sprite.h"
 #include "storage/KeyValueStore.h"
-#include "store/ShopLayer.h"
 #include "store/LibaoPack.h"
 #include "store/Libao_huodong.h"
 #include "store/Libao_jieri.h"
 #include "store/Libao_meiri.h"
+#include "store/ShopLayer.h"
 #include "widgets/MenuScaleItem.h"
-#include "widgets/Toast.h"
 #include "widgets/PopupLayer.h"
+#include "widgets/ScreenHelpers.h"
+#include "widgets/Toast.h"
 
 using namespace glen;
 

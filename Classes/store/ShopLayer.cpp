@@ -5,11 +5,11 @@
 #include "data/GameData.h"
 #include "data/ProfileKeys.h"
 #include "director/Director.h"
-#include "widgets/ScreenHelpers.h"
 #include "scene/LabelTTF.h"
 #include "scene/Sprite.h"
 #include "storage/KeyValueStore.h"
 #include "widgets/CountUp.h"
+#include "widgets/ScreenHelpers.h"
 #include "widgets/Toast.h"
 
 using namespace glen;
@@ -73,8 +73,10 @@ bool ShopLayer::initShop(int mode) {
 
     // The map's top bar. Its "+" badges look tappable: here, in the shop
     // already, they say where more of each currency comes from.
-    auto diamonds = screens::pressButton("level_diamond.png", [this](MenuItem*) { showToast(this, kMoreDiamonds); }, true);
-    auto zobeans = screens::pressButton("level_zodou.png", [this](MenuItem*) { showToast(this, kMoreZobeans); }, true);
+    auto diamonds = screens::pressButton(
+        "level_diamond.png", [this](MenuItem*) { showToast(this, kMoreDiamonds); }, true);
+    auto zobeans = screens::pressButton(
+        "level_zodou.png", [this](MenuItem*) { showToast(this, kMoreZobeans); }, true);
     auto shop = screens::pressButton("level_shop.png", [](MenuItem*) {});
     if (!diamonds || !zobeans || !shop) return false;
     diamonds->setPosition(135, H - 33);
@@ -177,7 +179,8 @@ void ShopLayer::resumeCallback() {
     if (openMode == 1) {
         if (auto* battle = dynamic_cast<GameLayer*>(getParent())) battle->overPause();
     }
-    scheduleOnce("close", [this](float) { finishClose(); }, 0.1f);
+    scheduleOnce(
+        "close", [this](float) { finishClose(); }, 0.1f);
 }
 
 void ShopLayer::finishClose() {

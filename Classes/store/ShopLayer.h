@@ -26,7 +26,7 @@ public:
         const char* picture;
         float x, y;
         const char* caption;
-        int cost;     // ZoBeans
+        int cost; // ZoBeans
         int diamonds;
         int minimumBeans; // the purchase needs strictly more than this
     };

@@ -15,9 +15,9 @@
 #include "render/TextureCache.h"
 #include "shell/Audio.h"
 #include "storage/KeyValueStore.h"
+#include "ui/MenuItemImage.h"
 #include "widgets/Navigation.h"
 #include "widgets/ScreenHelpers.h"
-#include "ui/MenuItemImage.h"
 
 using namespace glen;
 
@@ -171,8 +171,8 @@ void Turntable::buildRing() {
         board->setPosition(cx, cy);
         background_->addChild(board.get(), 1);
     }
-    cellPositions_ = {Vec2{cx - p, cy + p}, Vec2{cx, cy + p},     Vec2{cx + p, cy + p}, Vec2{cx + p, cy},
-                      Vec2{cx + p, cy - p}, Vec2{cx, cy - p},     Vec2{cx - p, cy - p}, Vec2{cx - p, cy}};
+    cellPositions_ = {Vec2{cx - p, cy + p}, Vec2{cx, cy + p}, Vec2{cx + p, cy + p}, Vec2{cx + p, cy},
+                      Vec2{cx + p, cy - p}, Vec2{cx, cy - p}, Vec2{cx - p, cy - p}, Vec2{cx - p, cy}};
     std::vector<int> ring;
     for (int i = 0; i < 8; ++i) {
         changeBox(i, false);
@@ -245,7 +245,8 @@ void Turntable::runPlay() {
     // uneven frames delay a step by at most a frame and never the rest.
     spinning_ = true;
     spinElapsed_ = 0;
-    schedule("runAct", [this](float dt) { runAct(dt); }, stepSeconds(1, targetSteps));
+    schedule(
+        "runAct", [this](float dt) { runAct(dt); }, stepSeconds(1, targetSteps));
     startMenu->setEnabled(false);
 
     turntable_times -= 1;
@@ -277,7 +278,8 @@ void Turntable::runAct(float dt) {
     glen::log("------%f----times=%d-", dt, stepCount);
     if (stepCount < targetSteps) {
         const double wait = stepDue(stepCount + 1, targetSteps) - spinElapsed_;
-        schedule("runAct", [this](float d) { runAct(d); }, float(std::max(0.0, wait)));
+        schedule(
+            "runAct", [this](float d) { runAct(d); }, float(std::max(0.0, wait)));
     }
 }
 
@@ -327,11 +329,11 @@ void Turntable::showPrize(int index, bool landed) {
         hint->enableOutline({90, 30, 10, 255}, 3);
         hint->setPosition(kPrizeX, kPrizeY + s.height / 2 + 40);
         hint->setOpacity(0);
-        hint->runAction(Sequence::create(Delay::create(landed ? 0 : 2), FadeIn::create(0.3),
-                                         CallFunc::create([h = hint.get()] {
-                                             h->runAction(RepeatForever::create(Sequence::create(
-                                                 FadeTo::create(0.6, 120), FadeTo::create(0.6, 255))));
-                                         })));
+        hint->runAction(
+            Sequence::create(Delay::create(landed ? 0 : 2), FadeIn::create(0.3), CallFunc::create([h = hint.get()] {
+                                 h->runAction(RepeatForever::create(
+                                     Sequence::create(FadeTo::create(0.6, 120), FadeTo::create(0.6, 255))));
+                             })));
         addChild(hint.get(), 5);
         prizeHint = hint.get();
     }
@@ -422,10 +424,10 @@ void Turntable::returnPlay() {
 void Turntable::keyBackClicked() { returnPlay(); }
 
 void Turntable::fetchWeights() {
-    HttpUtils::getInstance()->sendHttpRequest(
-        ServiceOperations::kGetDraw, ServiceOperations::getDrawBody(), nullptr,
-        [](glen::HttpClient*, glen::HttpResponse* response) {
-            if (!HttpUtils::answerSucceeded("onGetDrawCallback", response)) return;
-            ServiceOperations::applyDraw(HttpUtils::responseText(response));
-        });
+    HttpUtils::getInstance()->sendHttpRequest(ServiceOperations::kGetDraw, ServiceOperations::getDrawBody(), nullptr,
+                                              [](glen::HttpClient*, glen::HttpResponse* response) {
+                                                  if (!HttpUtils::answerSucceeded("onGetDrawCallback", response))
+                                                      return;
+                                                  ServiceOperations::applyDraw(HttpUtils::responseText(response));
+                                              });
 }

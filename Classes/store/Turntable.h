@@ -52,8 +52,7 @@ public:
     // slow down onto the prize. Step n (1-based) of a spin of `steps` steps
     // comes this long after step n - 1 (after the start for the first).
     static constexpr float kRunStepSeconds = 0.05f;
-    static constexpr std::array<float, 8> kClosingStepSeconds{0.07f, 0.09f, 0.12f, 0.15f,
-                                                              0.19f, 0.24f, 0.30f, 0.36f};
+    static constexpr std::array<float, 8> kClosingStepSeconds{0.07f, 0.09f, 0.12f, 0.15f, 0.19f, 0.24f, 0.30f, 0.36f};
     static float stepSeconds(int n, int steps);
     // When the spin's steps are due, from its start: the running sum of stepSeconds.
     static double stepDue(int n, int steps);

@@ -17,7 +17,8 @@ glen::Ptr<MenuScale> pictureButton(const std::string& picture, glen::MenuItem::C
 
 glen::Ptr<MenuScaleItem> pictureButton(const std::string& picture, std::function<void()> onPress) {
     auto button = pictureButton(
-        picture, [fn = std::move(onPress)](glen::MenuItem*) {
+        picture,
+        [fn = std::move(onPress)](glen::MenuItem*) {
             if (fn) fn();
         },
         false);

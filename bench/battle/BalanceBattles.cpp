@@ -25,10 +25,10 @@
 #include "data/RecordFiles.h"
 #include "desktop/HeadlessHost.h"
 #include "director/Director.h"
+#include "director/Engine.h"
 #include "resources/FileUtils.h"
 #include "scene/Scene.h"
 #include "storage/KeyValueStore.h"
-#include "director/Engine.h"
 
 namespace fs = std::filesystem;
 using FightEnd = GameLayer::FightEnd;
@@ -129,8 +129,8 @@ int main(int argc, char** argv) {
     }
     auto& store = glen::KeyValueStore::shared();
 
-    std::printf("%-6s %-6s %4s %5s %5s %7s %5s %6s %6s %6s\n", "player", "area", "n", "won", "lost", "timeout",
-                "hurt", "p10 s", "p50 s", "p90 s");
+    std::printf("%-6s %-6s %4s %5s %5s %7s %5s %6s %6s %6s\n", "player", "area", "n", "won", "lost", "timeout", "hurt",
+                "p10 s", "p50 s", "p90 s");
     for (const bool greedy : {false, true}) {
         for (int area = 1; area <= 3; ++area) {
             int won = 0, lost = 0, timeout = 0, hurt = 0;
@@ -151,8 +151,8 @@ int main(int argc, char** argv) {
                 }
             }
             std::printf("%-6s %-6d %4d %5d %5d %7d %4d%% %6.1f %6.1f %6.1f\n", greedy ? "greedy" : "random", area,
-                        battles, won, lost, timeout, hurt * 100 / battles, percentile(wins, 0.1),
-                        percentile(wins, 0.5), percentile(wins, 0.9));
+                        battles, won, lost, timeout, hurt * 100 / battles, percentile(wins, 0.1), percentile(wins, 0.5),
+                        percentile(wins, 0.9));
             std::fflush(stdout);
         }
     }

@@ -37,11 +37,13 @@ inline std::filesystem::path prepareBattleData(const std::string& name, int petH
     glen::FileUtils::instance().setSearchPaths(search);
     glen::FileUtils::instance().setWritablePath(dir.string());
     writeRecords(dir / "petdata.xml", "pet", 1,
-                 "[{\"ap\":100,\"exp\":0,\"hp\":" + std::to_string(petHp) + ",\"level\":1,\"mp\":60,\"name\":\"p\",\"picture\":0,"
-                 "\"skills1\":1,\"skills2\":2,\"skills3\":3,\"type\":2}]");
+                 "[{\"ap\":100,\"exp\":0,\"hp\":" + std::to_string(petHp) +
+                     ",\"level\":1,\"mp\":60,\"name\":\"p\",\"picture\":0,"
+                     "\"skills1\":1,\"skills2\":2,\"skills3\":3,\"type\":2}]");
     writeRecords(dir / "enemydata.xml", "pet", 110,
-                 "[{\"ap\":40,\"exp\":5,\"hp\":" + std::to_string(enemyHp) + ",\"level\":2,\"mp\":30,\"name\":\"e\",\"picture\":3,"
-                 "\"skills1\":1,\"skills2\":2,\"skills3\":5,\"speed\":3.0,\"type\":1}]");
+                 "[{\"ap\":40,\"exp\":5,\"hp\":" + std::to_string(enemyHp) +
+                     ",\"level\":2,\"mp\":30,\"name\":\"e\",\"picture\":3,"
+                     "\"skills1\":1,\"skills2\":2,\"skills3\":5,\"speed\":3.0,\"type\":1}]");
     auto& store = glen::KeyValueStore::shared();
     store.setInt(profile::STARTNUM, 1);
     for (int i = 0; i < 7; ++i) store.setBool(profile::Newbie_guide[i], true);

@@ -22,6 +22,7 @@
 #include <memory>
 #include <vector>
 
+#include "BattleBenchSetup.h"
 #include "board/GameLayer.h"
 #include "board/GameMain.h"
 #include "board/Star.h"
@@ -32,12 +33,11 @@
 #include "desktop/HeadlessHost.h"
 #include "director/Director.h"
 #include "director/Engine.h"
+#include "render/TextureCache.h"
 #include "resources/FileUtils.h"
 #include "resources/Plist.h"
-#include "render/TextureCache.h"
 #include "scene/Scene.h"
 #include "storage/KeyValueStore.h"
-#include "BattleBenchSetup.h"
 #include "support/RatioReporter.h"
 #include "support/Turns.h"
 

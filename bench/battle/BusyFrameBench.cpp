@@ -26,6 +26,7 @@
 #include <utility>
 #include <vector>
 
+#include "BattleBenchSetup.h"
 #include "board/GameLayer.h"
 #include "board/GameMain.h"
 #include "board/Star.h"
@@ -38,7 +39,6 @@
 #include "scene/ParticleSystem.h"
 #include "scene/Scene.h"
 #include "scene/Sprite.h"
-#include "BattleBenchSetup.h"
 #include "support/RatioReporter.h"
 #include "support/Turns.h"
 
@@ -79,7 +79,8 @@ void collectShapes(glen::Node* node, std::vector<QuadShape>& out) {
         const glen::AffineTransform t = particles->nodeToWorldTransform();
         const float scale = std::sqrt(std::abs(t.a * t.d - t.b * t.c));
         for (const auto& p : particles->particles())
-            out.push_back({p.size * scale, p.size * scale,
+            out.push_back({p.size * scale,
+                           p.size * scale,
                            particles->isBlendAdditive() ? Blending::Additive : Blending::Normal,
                            {toByte(p.color.r), toByte(p.color.g), toByte(p.color.b), toByte(p.color.a)}});
     } else if (auto* sprite = dynamic_cast<glen::Sprite*>(node);
@@ -90,9 +91,14 @@ void collectShapes(glen::Node* node, std::vector<QuadShape>& out) {
         const glen::Color3B c = sprite->getColor();
         if (t.b != 0 || t.c != 0) {
             // Turned: the same picture at the same turn, blended as the renderer's turned copies are.
-            out.push_back({s.width * std::hypot(t.a, t.b), s.height * std::hypot(t.c, t.d), Blending::Normal,
-                           {c.r, c.g, c.b, opacity}, sprite->isFlipX(), sprite->getTextureRect().size.width,
-                           sprite->getTextureRect().size.height, -std::atan2(t.b, t.a) * 180 / 3.14159265f});
+            out.push_back({s.width * std::hypot(t.a, t.b),
+                           s.height * std::hypot(t.c, t.d),
+                           Blending::Normal,
+                           {c.r, c.g, c.b, opacity},
+                           sprite->isFlipX(),
+                           sprite->getTextureRect().size.width,
+                           sprite->getTextureRect().size.height,
+                           -std::atan2(t.b, t.a) * 180 / 3.14159265f});
             for (const auto& child : node->getChildren()) collectShapes(child.get(), out);
             return;
         }
@@ -104,8 +110,11 @@ void collectShapes(glen::Node* node, std::vector<QuadShape>& out) {
         // The renderer draws opaque pictures shown unfaded without blending.
         const bool opaque = sprite->getTexture()->isOpaque() && opacity == 255;
         if (box.size.width > 0 && box.size.height > 0)
-            out.push_back({box.size.width, box.size.height, opaque ? Blending::Opaque : Blending::Normal,
-                           {c.r, c.g, c.b, opacity}, sprite->isFlipX(),
+            out.push_back({box.size.width,
+                           box.size.height,
+                           opaque ? Blending::Opaque : Blending::Normal,
+                           {c.r, c.g, c.b, opacity},
+                           sprite->isFlipX(),
                            // the visible part of the picture, at the sprite's own scale
                            sprite->getTextureRect().size.width * box.size.width / whole.size.width,
                            sprite->getTextureRect().size.height * box.size.height / whole.size.height});
@@ -290,7 +299,8 @@ void BM_RawQuadsOfBusyFrame(benchmark::State& state) {
                                std::min(q.height, float(kH))};
             SDL_SetTextureColorMod(texture, q.tint.r, q.tint.g, q.tint.b);
             SDL_SetTextureAlphaMod(texture, q.tint.a);
-            SDL_RenderCopyExF(r, texture, &cut, &to, q.degrees, nullptr, q.flipped ? SDL_FLIP_HORIZONTAL : SDL_FLIP_NONE);
+            SDL_RenderCopyExF(r, texture, &cut, &to, q.degrees, nullptr,
+                              q.flipped ? SDL_FLIP_HORIZONTAL : SDL_FLIP_NONE);
             SDL_SetTextureColorMod(texture, 255, 255, 255);
             SDL_SetTextureAlphaMod(texture, 255);
         }
@@ -306,7 +316,8 @@ void BM_RawQuadsOfBusyFrame(benchmark::State& state) {
         return q.tint.r != 255 || q.tint.g != 255 || q.tint.b != 255 || q.tint.a != 255;
     }));
     state.counters["flipped"] = double(std::count_if(shapes.begin(), shapes.end(), [](auto& q) { return q.flipped; }));
-    state.counters["turned"] = double(std::count_if(shapes.begin(), shapes.end(), [](auto& q) { return q.degrees != 0; }));
+    state.counters["turned"] =
+        double(std::count_if(shapes.begin(), shapes.end(), [](auto& q) { return q.degrees != 0; }));
     state.counters["quads"] = double(shapes.size());
     state.counters["shapes_found"] = double(busy.shapes.size());
     for (Kind& k : kinds) SDL_DestroyTexture(k.texture);
@@ -373,8 +384,14 @@ void BM_FullBoardClearWorstFrame(benchmark::State& state) {
             };
             // Each tap is two frames: the touch going down, and coming up.
             for (int tap = 0; tap < 2; ++tap) {
-                timed([&] { host.touchDown(at); host.step(); });
-                timed([&] { host.touchUp(at); host.step(); });
+                timed([&] {
+                    host.touchDown(at);
+                    host.step();
+                });
+                timed([&] {
+                    host.touchUp(at);
+                    host.step();
+                });
             }
             for (int i = 0; i < 600 && !(i > 2 && layer->canTouch); ++i) timed([&] { host.step(); });
             worstCpuOfAll = std::max(worstCpuOfAll, worstCpu);

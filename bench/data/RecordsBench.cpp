@@ -12,17 +12,17 @@
 #include "support/RatioReporter.h"
 #include "support/Turns.h"
 
+#include "director/Engine.h"
 #include "resources/FileUtils.h"
 #include "resources/Plist.h"
 #include "storage/KeyValueStore.h"
-#include "director/Engine.h"
 
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
 #include <string>
-#include <vector>
 #include <unistd.h>
+#include <vector>
 
 namespace fs = std::filesystem;
 

@@ -8,15 +8,15 @@
 #include <vector>
 
 #include "actions/Actions.h"
-#include "director/Director.h"
 #include "desktop/HeadlessHost.h"
+#include "director/Director.h"
+#include "director/Engine.h"
 #include "render/TextureCache.h"
 #include "resources/FileUtils.h"
 #include "scene/Scene.h"
 #include "scene/Sprite.h"
 #include "support/RatioReporter.h"
 #include "support/Turns.h"
-#include "director/Engine.h"
 
 namespace {
 
@@ -29,11 +29,9 @@ SDL_Surface* makePicture() {
     for (int y = 0; y < kSize; ++y)
         for (int x = 0; x < kSize; ++x)
             // A round picture with transparent corners, like most of the game's sprites.
-            px[y * kSize + x] = SDL_MapRGBA(s->format, uint8_t(x * 5), uint8_t(y * 5), 200,
-                                            (x - kSize / 2) * (x - kSize / 2) + (y - kSize / 2) * (y - kSize / 2) <
-                                                    kSize * kSize / 4
-                                                ? 255
-                                                : 0);
+            px[y * kSize + x] = SDL_MapRGBA(
+                s->format, uint8_t(x * 5), uint8_t(y * 5), 200,
+                (x - kSize / 2) * (x - kSize / 2) + (y - kSize / 2) * (y - kSize / 2) < kSize * kSize / 4 ? 255 : 0);
     return s;
 }
 
@@ -84,10 +82,9 @@ void BM_EngineFrame(benchmark::State& state) {
         for (int i = 0; i < kSprites; ++i) {
             auto s = glen::Sprite::createWithTexture(tex);
             s->setPosition(spot(i));
-            s->runAction(glen::RepeatForever::create(
-                glen::Spawn::create(glen::RotateBy::create(1.0, 60),
-                                    glen::Sequence::create(glen::MoveBy::create(0.5, {20, 0}),
-                                                           glen::MoveBy::create(0.5, {-20, 0})))));
+            s->runAction(glen::RepeatForever::create(glen::Spawn::create(
+                glen::RotateBy::create(1.0, 60),
+                glen::Sequence::create(glen::MoveBy::create(0.5, {20, 0}), glen::MoveBy::create(0.5, {-20, 0})))));
             scene->addChild(s);
         }
         glen::Director::getInstance()->runWithScene(scene.get());

@@ -14,12 +14,12 @@
 
 #include "desktop/HeadlessHost.h"
 #include "director/Director.h"
+#include "director/Engine.h"
 #include "scene/ParticleSystem.h"
 #include "scene/ParticleSystemConfig.h"
 #include "scene/Scene.h"
 #include "support/RatioReporter.h"
 #include "support/Turns.h"
-#include "director/Engine.h"
 
 namespace {
 

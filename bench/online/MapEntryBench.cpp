@@ -11,8 +11,8 @@
 // eight calls on one connection are answered in turn, so a warm entry on one
 // connection costs eight thinking times and stays short of the goal.
 #include "support/RatioReporter.h"
-#include "support/Turns.h"
 #include "support/ScriptedService.h"
+#include "support/Turns.h"
 
 #include "online/MapEntrySync.h"
 #include "online/ServiceSettings.h"
@@ -22,10 +22,10 @@
 
 #include "core/CompletionQueue.h"
 #include "core/Log.h"
+#include "director/Engine.h"
 #include "net/HttpClient.h"
 #include "resources/FileUtils.h"
 #include "storage/KeyValueStore.h"
-#include "director/Engine.h"
 
 #include <benchmark/benchmark.h>
 

@@ -23,20 +23,20 @@
 #include "security/LoginThrottle.h"
 #include "security/PasswordHasher.h"
 #include "security/SessionTokens.h"
+#include "server/support/KeepAliveClients.h"
+#include "server/support/SoapBodies.h"
 #include "store/PgConnection.h"
 #include "store/PostgresStore.h"
 #include "store/SqliteConnection.h"
 #include "store/SqliteStore.h"
-#include "server/support/KeepAliveClients.h"
 #include "support/RunMode.h"
-#include "server/support/SoapBodies.h"
 
+#include <arpa/inet.h>
 #include <curl/curl.h>
+#include <netinet/in.h>
+#include <sched.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sched.h>
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -78,10 +78,7 @@ constexpr int mostClients = 512;
 
 // The caller (of mostClients) that client c of `load` plays: every
 // (mostClients / load)th, so any load's accounts are spread over the table.
-int spread(int c, int load)
-{
-    return c * (mostClients / load);
-}
+int spread(int c, int load) { return c * (mostClients / load); }
 using bench::discard;
 using bench::envelope;
 const std::string& ns = bench::serviceNamespace;
@@ -95,8 +92,7 @@ struct Result {
 };
 
 // The processors this process may run on (taskset).
-cpu_set_t allowedProcessors()
-{
+cpu_set_t allowedProcessors() {
     cpu_set_t allowed;
     CPU_ZERO(&allowed);
     sched_getaffinity(0, sizeof allowed, &allowed);
@@ -105,8 +101,7 @@ cpu_set_t allowedProcessors()
 
 // Busy and total jiffies of the CPUs this process may run on (the database
 // and HAProxy inherit the same set when started under taskset).
-std::pair<double, double> cpuJiffies()
-{
+std::pair<double, double> cpuJiffies() {
     const cpu_set_t allowed = allowedProcessors();
     std::ifstream stat("/proc/stat");
     std::string line;
@@ -129,32 +124,26 @@ std::pair<double, double> cpuJiffies()
 // Processor seconds spent by the database server: its postmaster (whose pid
 // cluster_bench.sh passes in MARBLEGLEN_BENCH_POSTGRES_PID) and every backend
 // it started, those still running. Negative without the pid.
-double databaseSeconds()
-{
+double databaseSeconds() {
     const char* text = std::getenv("MARBLEGLEN_BENCH_POSTGRES_PID");
-    if (!text || !*text)
-        return -1;
+    if (!text || !*text) return -1;
     const long postmaster = std::atol(text);
     const double ticks = static_cast<double>(sysconf(_SC_CLK_TCK));
     double seconds = 0;
     for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
         const auto name = entry.path().filename().string();
-        if (name.empty() || !std::isdigit(static_cast<unsigned char>(name[0])))
-            continue;
+        if (name.empty() || !std::isdigit(static_cast<unsigned char>(name[0]))) continue;
         std::ifstream stat(entry.path() / "stat");
         std::string line;
-        if (!std::getline(stat, line) || line.rfind(')') == std::string::npos)
-            continue;
+        if (!std::getline(stat, line) || line.rfind(')') == std::string::npos) continue;
         // Fields after the command's closing parenthesis: state ppid ... utime(14) stime(15).
         std::istringstream fields(line.substr(line.rfind(')') + 2));
         std::string state;
         long ppid = 0;
         fields >> state >> ppid;
-        if (std::atol(name.c_str()) != postmaster && ppid != postmaster)
-            continue;
+        if (std::atol(name.c_str()) != postmaster && ppid != postmaster) continue;
         std::string skip;
-        for (int i = 0; i < 9; ++i)
-            fields >> skip;
+        for (int i = 0; i < 9; ++i) fields >> skip;
         double user = 0, system = 0;
         fields >> user >> system;
         seconds += (user + system) / ticks;
@@ -162,26 +151,22 @@ double databaseSeconds()
     return seconds;
 }
 
-double processSeconds()
-{
+double processSeconds() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
            static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
-double percentile99(std::vector<double> all)
-{
-    if (all.empty())
-        return 0;
+double percentile99(std::vector<double> all) {
+    if (all.empty()) return 0;
     std::sort(all.begin(), all.end());
     return all[std::min(all.size() - 1, all.size() * 99 / 100)];
 }
 
 // `count` threads, each posting bodyFor(client, i) on its own keep-alive connection.
 Result hammer(int port, const std::string& method, double seconds, const std::function<std::string(int, long)>& bodyFor,
-              int count = clients)
-{
+              int count = clients) {
     const auto [busyBefore, totalBefore] = cpuJiffies();
     const double hereBefore = processSeconds();
     const auto wallBefore = Steady::now();
@@ -206,20 +191,16 @@ struct Instance {
     Instance(std::unique_ptr<GameStore> opened, const std::string& database)
         : store(std::move(opened)), hasher(PasswordHasher::Cost::minimum(), 4),
           throttle(clock, LoginThrottle::accountPolicy(), LoginThrottle::addressPolicy()),
-          operations(*store, hasher, throttle, clock, {}), server(operations, logger, httpOptions(database))
-    {
-        if (store->sharesThrottleState())
-            throttle.shareThrough(*store);
+          operations(*store, hasher, throttle, clock, {}), server(operations, logger, httpOptions(database)) {
+        if (store->sharesThrottleState()) throttle.shareThrough(*store);
         port = server.bind();
         thread = std::thread([this] { server.serve(); });
     }
-    ~Instance()
-    {
+    ~Instance() {
         server.stop();
         thread.join();
     }
-    static ServiceHttpServer::Options httpOptions(const std::string& database)
-    {
+    static ServiceHttpServer::Options httpOptions(const std::string& database) {
         ServiceHttpServer::Options o;
         o.port = 0;
         ServiceOptions::fitToDatabase(o, database, false);
@@ -237,8 +218,7 @@ struct Instance {
 };
 
 // Whether the service (or HAProxy) on this port answers the WSDL, within five seconds.
-bool answersWithin(int port)
-{
+bool answersWithin(int port) {
     const std::string url = "http://127.0.0.1:" + std::to_string(port) + "/Service/TrailmarkService?wsdl";
     for (int i = 0; i < 100; ++i) {
         CURL* curl = curl_easy_init();
@@ -248,15 +228,13 @@ bool answersWithin(int port)
         curl_easy_setopt(curl, CURLOPT_FAILONERROR, 1L);
         const bool up = curl_easy_perform(curl) == CURLE_OK;
         curl_easy_cleanup(curl);
-        if (up)
-            return true;
+        if (up) return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     return false;
 }
 
-int freePort()
-{
+int freePort() {
     const int s = socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
@@ -269,8 +247,7 @@ int freePort()
 }
 
 // "0-2,5" as a processor set; empty for an empty list.
-cpu_set_t processorsOf(const std::string& list)
-{
+cpu_set_t processorsOf(const std::string& list) {
     cpu_set_t set;
     CPU_ZERO(&set);
     std::istringstream ranges(list);
@@ -278,10 +255,8 @@ cpu_set_t processorsOf(const std::string& list)
     while (std::getline(ranges, range, ',')) {
         int first = -1, last = -1;
         const int read = std::sscanf(range.c_str(), "%d-%d", &first, &last);
-        if (read < 1 || first < 0)
-            throw std::invalid_argument("not a processor list: \"" + list + "\"");
-        for (int cpu = first; cpu <= (read == 2 ? last : first); ++cpu)
-            CPU_SET(cpu, &set);
+        if (read < 1 || first < 0) throw std::invalid_argument("not a processor list: \"" + list + "\"");
+        for (int cpu = first; cpu <= (read == 2 ? last : first); ++cpu) CPU_SET(cpu, &set);
     }
     return set;
 }
@@ -290,23 +265,21 @@ cpu_set_t processorsOf(const std::string& list)
 // processors given (an empty list: wherever the kernel puts it).
 class ServiceChild {
 public:
-    ServiceChild(const std::string& database, const std::string& processors) : port_(freePort())
-    {
-        const std::string binary = (std::filesystem::read_symlink("/proc/self/exe").parent_path() / "trailmark-service").string();
-        std::vector<std::string> arguments = {binary, "serve", "--listen", "127.0.0.1:" + std::to_string(port_),
-                                              "--db", database, "--quiet", "--trusted-proxy", "127.0.0.1",
+    ServiceChild(const std::string& database, const std::string& processors) : port_(freePort()) {
+        const std::string binary =
+            (std::filesystem::read_symlink("/proc/self/exe").parent_path() / "trailmark-service").string();
+        std::vector<std::string> arguments = {binary, "serve", "--listen", "127.0.0.1:" + std::to_string(port_), "--db",
+                                              database, "--quiet", "--trusted-proxy", "127.0.0.1",
                                               // The uploads' made-up balances pass as play, so every upload is stored.
                                               "--play-limit", "battle-diamonds-per-minute=2147483647"};
         std::vector<char*> argv;
-        for (auto& argument : arguments)
-            argv.push_back(argument.data());
+        for (auto& argument : arguments) argv.push_back(argument.data());
         argv.push_back(nullptr);
         const cpu_set_t set = processorsOf(processors);
         const bool pinned = !processors.empty();
         pid_ = fork();
         if (pid_ == 0) {
-            if (pinned && sched_setaffinity(0, sizeof set, &set) != 0)
-                _exit(126);
+            if (pinned && sched_setaffinity(0, sizeof set, &set) != 0) _exit(126);
             execv(argv[0], argv.data());
             _exit(127);
         }
@@ -315,8 +288,7 @@ public:
             std::exit(1);
         }
     }
-    ~ServiceChild()
-    {
+    ~ServiceChild() {
         if (pid_ > 0) {
             kill(pid_, SIGTERM);
             waitpid(pid_, nullptr, 0);
@@ -326,18 +298,15 @@ public:
     ServiceChild& operator=(const ServiceChild&) = delete;
     int port() const { return port_; }
     // Processor seconds the process has used so far, its threads together.
-    double processorSeconds() const
-    {
+    double processorSeconds() const {
         std::ifstream stat("/proc/" + std::to_string(pid_) + "/stat");
         std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
         std::istringstream fields(text.substr(text.rfind(')') + 2));
         std::string field;
         double user = 0, system = 0;
         for (int i = 3; fields >> field && i <= 15; ++i) {
-            if (i == 14)
-                user = std::atof(field.c_str());
-            if (i == 15)
-                system = std::atof(field.c_str());
+            if (i == 14) user = std::atof(field.c_str());
+            if (i == 15) system = std::atof(field.c_str());
         }
         return (user + system) / static_cast<double>(sysconf(_SC_CLK_TCK));
     }
@@ -352,34 +321,29 @@ private:
 // or the processors hold the uploads up.
 class DatabaseWatch {
 public:
-    explicit DatabaseWatch(const std::string& uri) : uri_(uri), db_(uri)
-    {
+    explicit DatabaseWatch(const std::string& uri) : uri_(uri), db_(uri) {
         commitsBefore_ = commits();
         sampler_ = std::thread([this] {
             PgConnection db(uri_);
             while (!done_) {
-                auto r = db.query("SELECT COALESCE(wait_event, 'on a processor') FROM pg_stat_activity "
-                                  "WHERE backend_type = 'client backend' AND state = 'active' AND pid <> pg_backend_pid()");
-                for (int i = 0; i < r.rows(); ++i)
-                    ++waits_[r.text(i, 0)];
+                auto r =
+                    db.query("SELECT COALESCE(wait_event, 'on a processor') FROM pg_stat_activity "
+                             "WHERE backend_type = 'client backend' AND state = 'active' AND pid <> pg_backend_pid()");
+                for (int i = 0; i < r.rows(); ++i) ++waits_[r.text(i, 0)];
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
             }
         });
     }
-    ~DatabaseWatch()
-    {
+    ~DatabaseWatch() {
         done_ = true;
-        if (sampler_.joinable())
-            sampler_.join();
+        if (sampler_.joinable()) sampler_.join();
     }
     DatabaseWatch(const DatabaseWatch&) = delete;
     DatabaseWatch& operator=(const DatabaseWatch&) = delete;
     // Stops sampling; "N uploads a commit; busy connections: WALWrite 40 %, …" (the four most seen).
-    std::string stop(double uploads)
-    {
+    std::string stop(double uploads) {
         done_ = true;
-        if (sampler_.joinable())
-            sampler_.join();
+        if (sampler_.joinable()) sampler_.join();
         const double commits = static_cast<double>(this->commits() - commitsBefore_);
         std::vector<std::pair<int, std::string>> seen;
         int samples = 0;
@@ -399,8 +363,7 @@ public:
     }
 
 private:
-    std::int64_t commits()
-    {
+    std::int64_t commits() {
         return db_.query("SELECT xact_commit FROM pg_stat_database WHERE datname = current_database()").integer(0, 0);
     }
     std::string uri_;
@@ -414,14 +377,15 @@ private:
 // HAProxy in front of the instances' ports, as scripts/cluster.sh runs it.
 class Proxy {
 public:
-    Proxy(const std::filesystem::path& folder, const std::vector<int>& ports, int frontPort) : port_(frontPort)
-    {
+    Proxy(const std::filesystem::path& folder, const std::vector<int>& ports, int frontPort) : port_(frontPort) {
         const auto config = folder / ("haproxy-" + std::to_string(ports.size()) + ".cfg");
         std::ofstream out(config);
         out << "global\n    maxconn 4096\ndefaults\n    mode http\n    option http-buffer-request\n"
                "    timeout connect 2s\n    timeout http-request 10s\n    timeout http-keep-alive 15s\n"
                "    timeout client 30s\n    timeout server 30s\n"
-               "frontend game\n    bind 127.0.0.1:" << frontPort << "\n    default_backend instances\n"
+               "frontend game\n    bind 127.0.0.1:"
+            << frontPort
+            << "\n    default_backend instances\n"
                "backend instances\n    balance roundrobin\n";
         for (std::size_t i = 0; i < ports.size(); ++i)
             out << "    server i" << i << " 127.0.0.1:" << ports[i] << " maxconn 256\n";
@@ -429,16 +393,14 @@ public:
         const std::string path = config.string();
         char* argv[] = {const_cast<char*>("haproxy"), const_cast<char*>("-f"), const_cast<char*>(path.c_str()),
                         const_cast<char*>("-db"), nullptr};
-        if (posix_spawnp(&pid_, "haproxy", nullptr, nullptr, argv, environ) != 0)
-            pid_ = -1;
+        if (posix_spawnp(&pid_, "haproxy", nullptr, nullptr, argv, environ) != 0) pid_ = -1;
         if (pid_ > 0 && !answersWithin(frontPort)) {
             kill(pid_, SIGTERM);
             waitpid(pid_, nullptr, 0);
             pid_ = -1;
         }
     }
-    ~Proxy()
-    {
+    ~Proxy() {
         if (pid_ > 0) {
             kill(pid_, SIGTERM);
             waitpid(pid_, nullptr, 0);
@@ -456,16 +418,14 @@ constexpr int seededPlayers = 20000;
 
 // Client c's account among `count`: spread over the seeded players, as the
 // players online at once are spread over a table, not its first rows.
-GameStore::AccountId playerOf(int c, int count)
-{
+GameStore::AccountId playerOf(int c, int count) {
     return 1 + static_cast<GameStore::AccountId>(c) * (seededPlayers / count);
 }
 
 // Sessions for the benchmark's clients, one account each.
 struct Callers {
     std::vector<std::string> ids, tokens;
-    explicit Callers(GameStore& store, int count = clients)
-    {
+    explicit Callers(GameStore& store, int count = clients) {
         for (int c = 0; c < count; ++c) {
             const auto token = SessionTokens::newToken();
             store.addSession(playerOf(c, count), SessionTokens::digestOf(token), 0, 8);
@@ -473,14 +433,12 @@ struct Callers {
             tokens.push_back(token);
         }
     }
-    std::string with(int c, const std::string& fields) const
-    {
+    std::string with(int c, const std::string& fields) const {
         return "<id>" + ids[c] + "</id>" + fields + "<token>" + tokens[c] + "</token>";
     }
 };
 
-std::string fullForm(const Callers& callers, int c, long i, long base)
-{
+std::string fullForm(const Callers& callers, int c, long i, long base) {
     const auto n = std::to_string(base + i);
     return envelope("UpdateUserInfo",
                     callers.with(c, "<MYDIAMOND>" + n + "</MYDIAMOND><MYZOBEAN>1</MYZOBEAN><PETNUM>3</PETNUM><MYEXP>" +
@@ -490,8 +448,7 @@ std::string fullForm(const Callers& callers, int c, long i, long base)
 }
 
 // `count` ranked accounts with random bests, written straight into the database.
-void seedSqlite(const std::string& path, int count)
-{
+void seedSqlite(const std::string& path, int count) {
     std::mt19937 generator(7);
     SqliteConnection db(path, 5000);
     db.exec("BEGIN");
@@ -510,8 +467,7 @@ void seedSqlite(const std::string& path, int count)
     db.exec("COMMIT");
 }
 
-void seedPostgres(const std::string& uri, int count)
-{
+void seedPostgres(const std::string& uri, int count) {
     PgConnection db(uri);
     db.query("INSERT INTO accounts (email, email_key, password_hash, nickname, created_at, best_score, score_seq, "
              "best_kill, kill_seq) SELECT 'p' || i || '@bench.com', 'p' || i || '@bench.com', 'x', 'p' || i, 0, "
@@ -522,20 +478,17 @@ void seedPostgres(const std::string& uri, int count)
     db.exec("ANALYZE accounts");
 }
 
-long residentKiB()
-{
+long residentKiB() {
     std::ifstream status("/proc/self/status");
     std::string line;
     while (std::getline(status, line)) {
-        if (line.starts_with("VmRSS:"))
-            return std::atol(line.c_str() + 6);
+        if (line.starts_with("VmRSS:")) return std::atol(line.c_str() + 6);
     }
     return 0;
 }
 
 // The rank look-up alone, straight on the store: the first one builds the index.
-void rankCost(GameStore& store, const char* label, const char* ownBest, int accounts)
-{
+void rankCost(GameStore& store, const char* label, const char* ownBest, int accounts) {
     const long before = residentKiB();
     auto start = Steady::now();
     store.standing(GameStore::Board::Score, 1);
@@ -558,8 +511,7 @@ void rankCost(GameStore& store, const char* label, const char* ownBest, int acco
 
 // The database's own ceiling for the upload: `clients` threads calling the
 // store directly on one pooled connection each, no HTTP, no proxy.
-Result storeAlone(GameStore& store, double seconds, long base)
-{
+Result storeAlone(GameStore& store, double seconds, long base) {
     std::atomic<long> calls = 0;
     const auto [busyBefore, totalBefore] = cpuJiffies();
     const auto end = Steady::now() + std::chrono::duration<double>(seconds);
@@ -575,8 +527,7 @@ Result storeAlone(GameStore& store, double seconds, long base)
             }
         });
     }
-    for (auto& t : threads)
-        t.join();
+    for (auto& t : threads) t.join();
     const auto [busyAfter, totalAfter] = cpuJiffies();
     const cpu_set_t allowed = allowedProcessors();
     Result result;
@@ -586,8 +537,7 @@ Result storeAlone(GameStore& store, double seconds, long base)
     return result;
 }
 
-void print(const char* name, const Result& r, const Result* baseline)
-{
+void print(const char* name, const Result& r, const Result* baseline) {
     std::printf("%-46s %7.0f req/s  p99 %6.2f ms  failures %ld  cores busy %4.1f (this process %4.1f), "
                 "%.2f core-ms a call",
                 name, r.requestsPerSecond, r.p99Ms, r.failures, r.coresBusy, r.coresHere,
@@ -599,8 +549,7 @@ void print(const char* name, const Result& r, const Result* baseline)
 
 // GetTop load on one instance while another process adds a bulletin entry every 100 ms.
 Result topUnderOutsideWrites(Instance& instance, const Callers& callers, double seconds,
-                             const std::function<void()>& outsideWrite)
-{
+                             const std::function<void()>& outsideWrite) {
     std::atomic<bool> done = false;
     std::thread writer([&] {
         while (!done) {
@@ -608,8 +557,9 @@ Result topUnderOutsideWrites(Instance& instance, const Callers& callers, double 
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
     });
-    const auto result = hammer(instance.port, "GetTop", seconds,
-                               [&](int c, long) { return envelope("GetTop", callers.with(c, "<type>myscore</type>")); });
+    const auto result = hammer(instance.port, "GetTop", seconds, [&](int c, long) {
+        return envelope("GetTop", callers.with(c, "<type>myscore</type>"));
+    });
     done = true;
     writer.join();
     return result;
@@ -617,8 +567,7 @@ Result topUnderOutsideWrites(Instance& instance, const Callers& callers, double 
 
 } // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     // --smoke: both halves once, for a moment, at small sizes.
     bench::takeRunMode(argc, argv);
     const double seconds = bench::smoke() ? 0.05 : argc > 1 ? std::atof(argv[1]) : 3.0;
@@ -637,7 +586,8 @@ int main(int argc, char** argv)
     }
     curl_global_init(CURL_GLOBAL_DEFAULT);
     std::random_device random;
-    const auto folder = std::filesystem::temp_directory_path() / ("trailmark-cluster-bench-" + std::to_string(random()));
+    const auto folder =
+        std::filesystem::temp_directory_path() / ("trailmark-cluster-bench-" + std::to_string(random()));
     std::filesystem::create_directories(folder);
     const std::string uriBase = std::string(server) + (std::string(server).find('?') == std::string::npos ? "?" : "&");
     auto freshSchema = [&](const std::string& name) {
@@ -664,8 +614,7 @@ int main(int argc, char** argv)
         std::vector<std::string> instanceCpus;
         if (const char* lists = std::getenv("MARBLEGLEN_BENCH_INSTANCE_CPUS")) {
             std::istringstream words(lists);
-            for (std::string list; words >> list;)
-                instanceCpus.push_back(list);
+            for (std::string list; words >> list;) instanceCpus.push_back(list);
         }
         if (!instanceCpus.empty() && instanceCpus.size() < 2) {
             std::fprintf(stderr, "MARBLEGLEN_BENCH_INSTANCE_CPUS needs a processor list for each of 2 instances\n");
@@ -684,8 +633,7 @@ int main(int argc, char** argv)
                            const std::string& method, const std::function<std::string(int, long)>& bodyFor,
                            int count = clients) {
             std::vector<double> before;
-            for (const auto& instance : instances)
-                before.push_back(instance->processorSeconds());
+            for (const auto& instance : instances) before.push_back(instance->processorSeconds());
             const double databaseBefore = databaseSeconds();
             const auto wall = Steady::now();
             auto result = hammer(port, method, seconds, bodyFor, count);
@@ -746,8 +694,9 @@ int main(int argc, char** argv)
             options.connections = clients;
             PostgresStore store(options);
             print("PostgreSQL store alone, 32 threads: upload", storeAlone(store, seconds, base), nullptr);
-            std::printf("    %.1f uploads a commit\n", static_cast<double>(store.batchedUploads()) /
-                                                       static_cast<double>(std::max<std::uint64_t>(1, store.uploadBatches())));
+            std::printf("    %.1f uploads a commit\n",
+                        static_cast<double>(store.batchedUploads()) /
+                            static_cast<double>(std::max<std::uint64_t>(1, store.uploadBatches())));
             base += 10'000'000;
         }
         const Callers callers(*openPostgres(uri), mostClients);
@@ -788,8 +737,7 @@ int main(int argc, char** argv)
                 printWithInstances(label + "UpdateUserInfo, " + std::to_string(load) + " clients", measured,
                                    &sqliteMany);
                 std::printf("    database: %s\n", waits.c_str());
-                if (measured.first.requestsPerSecond > many.requestsPerSecond)
-                    many = measured.first;
+                if (measured.first.requestsPerSecond > many.requestsPerSecond) many = measured.first;
             }
             if (count == 1) {
                 oneInstanceUpdate = update.first.requestsPerSecond;
@@ -841,8 +789,7 @@ int main(int argc, char** argv)
                             static_cast<unsigned long long>(one.store->boardLoads()));
             }
         }
-        if (accounts != largeBoard)
-            std::filesystem::remove(file);
+        if (accounts != largeBoard) std::filesystem::remove(file);
         const auto scaled = freshSchema("bench_rank");
         openPostgres(scaled);
         seedPostgres(scaled, accounts);

@@ -14,19 +14,19 @@
 #include "security/LoginThrottle.h"
 #include "security/PasswordHasher.h"
 #include "security/SessionTokens.h"
+#include "server/support/KeepAliveClients.h"
+#include "server/support/SoapBodies.h"
 #include "store/SqliteStore.h"
 #include "support/RatioLine.h"
 #include "support/RunMode.h"
-#include "server/support/KeepAliveClients.h"
-#include "server/support/SoapBodies.h"
 
 #include <curl/curl.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sqlite3.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
-#include <sqlite3.h>
 
 #include <algorithm>
 #include <atomic>
@@ -64,26 +64,25 @@ struct Result {
 struct ProcessorTimes {
     double total = 0, http = 0, writer = 0;
 
-    static ProcessorTimes now()
-    {
+    static ProcessorTimes now() {
         ProcessorTimes t;
         rusage usage{};
         getrusage(RUSAGE_SELF, &usage);
-        auto seconds = [](const timeval& v) { return static_cast<double>(v.tv_sec) + static_cast<double>(v.tv_usec) * 1e-6; };
+        auto seconds = [](const timeval& v) {
+            return static_cast<double>(v.tv_sec) + static_cast<double>(v.tv_usec) * 1e-6;
+        };
         t.total = seconds(usage.ru_utime) + seconds(usage.ru_stime);
         const double tick = 1.0 / static_cast<double>(sysconf(_SC_CLK_TCK));
         std::error_code error;
         for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", error)) {
             std::FILE* file = std::fopen((task.path() / "stat").c_str(), "r");
-            if (!file)
-                continue;
+            if (!file) continue;
             char line[1024] = {};
             const bool read = std::fgets(line, sizeof line, file) != nullptr;
             std::fclose(file);
             const char* open = read ? std::strchr(line, '(') : nullptr;
             const char* close = read ? std::strrchr(line, ')') : nullptr;
-            if (!open || !close)
-                continue;
+            if (!open || !close) continue;
             const std::string name(open + 1, close);
             unsigned long user = 0, system = 0;
             // After the name: state, then fields 4 to 13, then user and system time.
@@ -97,14 +96,15 @@ struct ProcessorTimes {
         }
         return t;
     }
-    ProcessorTimes operator-(const ProcessorTimes& o) const { return {total - o.total, http - o.http, writer - o.writer}; }
+    ProcessorTimes operator-(const ProcessorTimes& o) const {
+        return {total - o.total, http - o.http, writer - o.writer};
+    }
     double clients() const { return total - http - writer; }
 };
 
 // Runs `clients` threads, each posting bodyFor(client, i) on its own keep-alive connection.
 Result hammer(int port, const std::string& method, double seconds,
-              const std::function<std::string(int, long)>& bodyFor)
-{
+              const std::function<std::string(int, long)>& bodyFor) {
     auto calls = bench::postFromClients(port, ns + method, clients, seconds, bodyFor);
     auto& all = calls.latenciesMs;
     const long failures = calls.failures;
@@ -122,25 +122,21 @@ struct Service {
         : store({file.string(), 32, 5000, false}),
           hasher(cost, 4, PasswordHasher::Admission::forWorkers(4, ServiceHttpServer::Options{}.threads)),
           throttle(clock, LoginThrottle::accountPolicy(), LoginThrottle::addressPolicy()),
-          operations(store, hasher, throttle, clock, settings()), server(operations, logger, httpOptions())
-    {
+          operations(store, hasher, throttle, clock, settings()), server(operations, logger, httpOptions()) {
         port = server.bind();
         thread = std::thread([this] { server.serve(); });
     }
-    ~Service()
-    {
+    ~Service() {
         server.stop();
         thread.join();
     }
-    static TrailmarkOperations::Settings settings()
-    {
+    static TrailmarkOperations::Settings settings() {
         // The uploads' made-up values pass as play, so every upload is stored.
         TrailmarkOperations::Settings s;
         s.playLimits.bestScore = s.playLimits.battleDiamondsPerMinute = 2147483647;
         return s;
     }
-    static ServiceHttpServer::Options httpOptions()
-    {
+    static ServiceHttpServer::Options httpOptions() {
         ServiceHttpServer::Options o;
         o.port = 0;
         return o;
@@ -162,15 +158,13 @@ struct Latencies {
     long failures = 0;
 };
 
-Latencies latenciesOf(bench::ClientCalls calls)
-{
+Latencies latenciesOf(bench::ClientCalls calls) {
     auto& all = calls.latenciesMs;
     std::sort(all.begin(), all.end());
     Latencies l;
     l.calls = all.size();
     l.failures = calls.failures;
-    if (all.empty())
-        return l;
+    if (all.empty()) return l;
     l.p50Ms = all[all.size() / 2];
     l.p99Ms = all[std::min(all.size() - 1, all.size() * 99 / 100)];
     l.maxMs = all.back();
@@ -185,8 +179,7 @@ struct FloodResult {
 // One returning player signing in again and again, alone and then while 512
 // clients on 64 addresses register and log in to unknown addresses as fast
 // as they are answered, at the real hash cost.
-FloodResult returningLoginUnderFlood(const std::filesystem::path& file, double seconds)
-{
+FloodResult returningLoginUnderFlood(const std::filesystem::path& file, double seconds) {
     Service service(file, PasswordHasher::Cost::interactive());
     const std::string email = "returning@bench.com";
     service.store.createEmailAccount(email, email, service.hasher.hash("bench-password"), 0);
@@ -194,20 +187,25 @@ FloodResult returningLoginUnderFlood(const std::filesystem::path& file, double s
     // Signed in once: from now on a returning player.
     bench::postFromClients(service.port, ns + "login", 1, 0.01, [&](int, long) { return login; });
     FloodResult result;
-    result.alone = latenciesOf(bench::postFromClients(service.port, ns + "login", 1, seconds, [&](int, long) { return login; }));
+    result.alone =
+        latenciesOf(bench::postFromClients(service.port, ns + "login", 1, seconds, [&](int, long) { return login; }));
     std::atomic<std::size_t> floodCalls = 0;
     const auto flood = [&](const char* method) {
         return std::thread([&, method] {
-            const auto calls = bench::postFromClients(service.port, ns + method, 256, seconds + 1.0, [&](int c, long i) {
-                return envelope(method, "<email>flood" + std::to_string(c) + "-" + std::to_string(i) +
-                                            "@bench.com</email><password>flood-password</password>");
-            }, 64);
+            const auto calls = bench::postFromClients(
+                service.port, ns + method, 256, seconds + 1.0,
+                [&](int c, long i) {
+                    return envelope(method, "<email>flood" + std::to_string(c) + "-" + std::to_string(i) +
+                                                "@bench.com</email><password>flood-password</password>");
+                },
+                64);
             floodCalls += calls.latenciesMs.size();
         });
     };
     std::thread registering = flood("Register"), guessing = flood("login");
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    result.flooded = latenciesOf(bench::postFromClients(service.port, ns + "login", 1, seconds, [&](int, long) { return login; }));
+    result.flooded =
+        latenciesOf(bench::postFromClients(service.port, ns + "login", 1, seconds, [&](int, long) { return login; }));
     registering.join();
     guessing.join();
     result.floodCalls = floodCalls;
@@ -217,8 +215,7 @@ FloodResult returningLoginUnderFlood(const std::filesystem::path& file, double s
 // The goal: each service call at least 0.7 times as fast as the bare stack.
 constexpr double goalRatio = 0.7;
 
-void print(const char* name, const Result& r, const Result* baseline)
-{
+void print(const char* name, const Result& r, const Result* baseline) {
     std::printf("%-28s %10.0f req/s   p99 %7.2f ms   failures %ld", name, r.requestsPerSecond, r.p99Ms, r.failures);
     if (baseline && baseline->requestsPerSecond > 0) {
         const double ratio = r.requestsPerSecond / baseline->requestsPerSecond;
@@ -233,25 +230,23 @@ void print(const char* name, const Result& r, const Result* baseline)
 // few loopback addresses as players behind different carriers would be.
 class IdleCrowd {
 public:
-    IdleCrowd(int port, int connections) : port_(port)
-    {
+    IdleCrowd(int port, int connections) : port_(port) {
         const std::string body = envelope("GetDraw", "");
         request_ = "POST /Service/TrailmarkService HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: text/xml; "
-                   "charset=utf-8\r\nSOAPAction: " + ns + "GetDraw\r\nContent-Length: " +
-                   std::to_string(body.size()) + "\r\n\r\n" + body;
+                   "charset=utf-8\r\nSOAPAction: " +
+                   ns + "GetDraw\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
         for (int i = 0; i < connections; ++i) {
             const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
             sockaddr_in local{};
             local.sin_family = AF_INET;
-            local.sin_addr.s_addr = htonl(0x7F000100u + 1 + static_cast<unsigned>(i % 8));  // 127.0.1.1 to .8
+            local.sin_addr.s_addr = htonl(0x7F000100u + 1 + static_cast<unsigned>(i % 8)); // 127.0.1.1 to .8
             sockaddr_in remote{};
             remote.sin_family = AF_INET;
             remote.sin_port = htons(static_cast<std::uint16_t>(port_));
             remote.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
             if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0 ||
                 ::connect(fd, reinterpret_cast<sockaddr*>(&remote), sizeof remote) != 0) {
-                if (fd >= 0)
-                    ::close(fd);
+                if (fd >= 0) ::close(fd);
                 ++failures_;
                 continue;
             }
@@ -259,19 +254,16 @@ public:
         }
         thread_ = std::thread([this] { run(); });
     }
-    ~IdleCrowd()
-    {
+    ~IdleCrowd() {
         stop_ = true;
         thread_.join();
-        for (int fd : fds_)
-            ::close(fd);
+        for (int fd : fds_) ::close(fd);
     }
     std::size_t open() const { return fds_.size() - static_cast<std::size_t>(closed_.load()); }
     long failures() const { return failures_; }
 
 private:
-    void run()
-    {
+    void run() {
         // Each connection calls once every 3 s, the calls spread evenly over that time.
         const auto start = Steady::now();
         std::vector<Steady::time_point> next(fds_.size());
@@ -293,11 +285,9 @@ private:
                 }
                 polls[i] = {dead[i] ? -1 : fds_[i], POLLIN, 0};
             }
-            if (::poll(polls.data(), polls.size(), 5) <= 0)
-                continue;
+            if (::poll(polls.data(), polls.size(), 5) <= 0) continue;
             for (std::size_t i = 0; i < fds_.size(); ++i) {
-                if (!(polls[i].revents & (POLLIN | POLLHUP | POLLERR)))
-                    continue;
+                if (!(polls[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
                 if (::recv(fds_[i], buffer, sizeof buffer, MSG_DONTWAIT) <= 0) {
                     dead[i] = true;
                     ++closed_;
@@ -325,13 +315,17 @@ struct EntryResult {
 // Map entries at a fixed rate, each the eight requests a signed-in player's
 // map sends at once, on eight kept-open connections. An entry's latency runs
 // from its scheduled start, so a service that falls behind shows it.
-EntryResult mapEntries(int port, double rate, double seconds, const std::vector<std::string>& sessionFields)
-{
+EntryResult mapEntries(int port, double rate, double seconds, const std::vector<std::string>& sessionFields) {
     constexpr int workers = 16;
     const std::string url = "http://127.0.0.1:" + std::to_string(port) + "/Service/TrailmarkService?wsdl";
     const std::vector<std::pair<std::string, std::string>> calls = {
-        {"GetUserInfo", ""}, {"GetBackpack", ""}, {"GetAllPetData", ""}, {"GetBulletin", "<type>1</type>"},
-        {"GetBulletin", "<type>2</type>"}, {"GetBulletin", "<type>3</type>"}, {"GetDraw", ""},
+        {"GetUserInfo", ""},
+        {"GetBackpack", ""},
+        {"GetAllPetData", ""},
+        {"GetBulletin", "<type>1</type>"},
+        {"GetBulletin", "<type>2</type>"},
+        {"GetBulletin", "<type>3</type>"},
+        {"GetDraw", ""},
         {"GetTop", "<type>myscore</type>"},
     };
     const long total = static_cast<long>(rate * seconds);
@@ -361,9 +355,9 @@ EntryResult mapEntries(int port, double rate, double seconds, const std::vector<
             }
             for (;;) {
                 const long entry = nextEntry++;
-                if (entry >= total)
-                    break;
-                const auto due = start + std::chrono::microseconds(static_cast<long>(1e6 * static_cast<double>(entry) / rate));
+                if (entry >= total) break;
+                const auto due =
+                    start + std::chrono::microseconds(static_cast<long>(1e6 * static_cast<double>(entry) / rate));
                 std::this_thread::sleep_until(due);
                 const auto& fields = sessionFields[static_cast<std::size_t>(entry) % sessionFields.size()];
                 const auto split = fields.find('\x1f');
@@ -380,8 +374,7 @@ EntryResult mapEntries(int port, double rate, double seconds, const std::vector<
                 int running = 0;
                 do {
                     curl_multi_perform(multi, &running);
-                    if (running)
-                        curl_multi_poll(multi, nullptr, 0, 100, nullptr);
+                    if (running) curl_multi_poll(multi, nullptr, 0, 100, nullptr);
                 } while (running);
                 for (CURL* handle : easy) {
                     long status = 0;
@@ -398,12 +391,10 @@ EntryResult mapEntries(int port, double rate, double seconds, const std::vector<
             curl_multi_cleanup(multi);
         });
     }
-    for (auto& t : threads)
-        t.join();
+    for (auto& t : threads) t.join();
     const double elapsed = std::chrono::duration<double>(Steady::now() - start).count();
     std::vector<double> all;
-    for (auto& l : latencies)
-        all.insert(all.end(), l.begin(), l.end());
+    for (auto& l : latencies) all.insert(all.end(), l.begin(), l.end());
     std::sort(all.begin(), all.end());
     EntryResult result;
     result.rate = rate;
@@ -418,8 +409,7 @@ EntryResult mapEntries(int port, double rate, double seconds, const std::vector<
 
 } // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     // --smoke: every scenario once, for a moment, with a small crowd.
     bench::takeRunMode(argc, argv);
     const double seconds = bench::smoke() ? 0.05 : argc > 1 ? std::atof(argv[1]) : 3.0;
@@ -441,8 +431,10 @@ int main(int argc, char** argv)
     // The fixed answer never waits, as the service's reads: answered where it is read.
     HttpServer bare(
         Service::httpOptions(),
-        [&](const HttpServer::Request&) { return HttpServer::Reply{200, "text/xml; charset=utf-8", fixed}; }, quiet,
-        [](const HttpServer::Request&) { return HttpServer::Lane::EventThread; });
+        [&](const HttpServer::Request&) {
+            return HttpServer::Reply{200, "text/xml; charset=utf-8", fixed};
+        },
+        quiet, [](const HttpServer::Request&) { return HttpServer::Lane::EventThread; });
     const int barePort = bare.bind();
     std::thread bareThread([&] { bare.serve(); });
 
@@ -471,10 +463,11 @@ int main(int argc, char** argv)
             sqlite3_busy_timeout(db, 5000);
             sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
             sqlite3_stmt* insert = nullptr;
-            sqlite3_prepare_v2(db,
-                               "INSERT INTO accounts (email, email_key, password_hash, nickname, created_at, "
-                               "best_score, score_seq, best_kill, kill_seq) VALUES (?1, ?1, 'x', ?1, 0, ?2, ?3, ?4, ?3)",
-                               -1, &insert, nullptr);
+            sqlite3_prepare_v2(
+                db,
+                "INSERT INTO accounts (email, email_key, password_hash, nickname, created_at, "
+                "best_score, score_seq, best_kill, kill_seq) VALUES (?1, ?1, 'x', ?1, 0, ?2, ?3, ?4, ?3)",
+                -1, &insert, nullptr);
             for (int i = 0; i < 20000; ++i) {
                 // Built in steps: GCC 12 warns falsely (-Wrestrict) about "p" + std::to_string(i).
                 std::string email = "p";
@@ -517,8 +510,7 @@ int main(int argc, char** argv)
             while (sampling) {
                 std::error_code error;
                 const auto size = std::filesystem::file_size(wal, error);
-                if (!error)
-                    walPeak = std::max<std::uintmax_t>(walPeak, size);
+                if (!error) walPeak = std::max<std::uintmax_t>(walPeak, size);
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
             }
         });
@@ -548,11 +540,12 @@ int main(int argc, char** argv)
             }
         auto updateBody = [&](int c, long i) {
             const auto n = std::to_string(i);
-            return envelope("UpdateUserInfo",
-                            idAndToken(c, "<MYDIAMOND>" + n + "</MYDIAMOND><MYZOBEAN>1</MYZOBEAN><PETNUM>3</PETNUM>"
-                                          "<MYEXP>" + n + "</MYEXP><HEROLV>2</HEROLV><MYSCORE>" + n +
-                                          "</MYSCORE><DOUBLECOIN>0</DOUBLECOIN><MYKILL>1</MYKILL>"
-                                          "<DOUBLEEXP>0</DOUBLEEXP><LOTTERYNUM>1</LOTTERYNUM>"));
+            return envelope("UpdateUserInfo", idAndToken(c, "<MYDIAMOND>" + n +
+                                                                "</MYDIAMOND><MYZOBEAN>1</MYZOBEAN><PETNUM>3</PETNUM>"
+                                                                "<MYEXP>" +
+                                                                n + "</MYEXP><HEROLV>2</HEROLV><MYSCORE>" + n +
+                                                                "</MYSCORE><DOUBLECOIN>0</DOUBLECOIN><MYKILL>1</MYKILL>"
+                                                                "<DOUBLEEXP>0</DOUBLEEXP><LOTTERYNUM>1</LOTTERYNUM>"));
         };
         if (wanted("update")) {
             for (int pair = 0; pair < writePairs; ++pair) {
@@ -578,8 +571,7 @@ int main(int argc, char** argv)
                               "UpdateUserInfo %6.0f req/s, %5.1f us a request (HTTP threads %4.1f, writer %4.1f, "
                               "clients %4.1f); writer busy %.2f of the time, %.1f jobs a transaction",
                               pair + 1, ceiling.requestsPerSecond, 1e6 * ceilingUsed.total / ceilingRequests,
-                              1e6 * ceilingUsed.http / ceilingRequests,
-                              1e6 * ceilingUsed.clients() / ceilingRequests,
+                              1e6 * ceilingUsed.http / ceilingRequests, 1e6 * ceilingUsed.clients() / ceilingRequests,
                               update.requestsPerSecond, 1e6 * writeUsed.total / writeRequests,
                               1e6 * writeUsed.http / writeRequests, 1e6 * writeUsed.writer / writeRequests,
                               1e6 * writeUsed.clients() / writeRequests,
@@ -611,12 +603,12 @@ int main(int argc, char** argv)
             if (id) service.store.addSession(*id, SessionTokens::digestOf(SessionTokens::newToken()), 0, 8);
         }
         login = hammer(service.port, "login", seconds, [&](int c, long) {
-            return envelope("login", "<email>login" + std::to_string(c) + "@bench.com</email>"
-                                     "<password>bench-password</password>");
+            return envelope("login", "<email>login" + std::to_string(c) +
+                                         "@bench.com</email>"
+                                         "<password>bench-password</password>");
         });
     }
-    if (wanted("flood"))
-        flood = returningLoginUnderFlood(folder / "flood.db", seconds);
+    if (wanted("flood")) flood = returningLoginUnderFlood(folder / "flood.db", seconds);
     bare.stop();
     bareThread.join();
     std::error_code ignored;
@@ -627,13 +619,11 @@ int main(int argc, char** argv)
     print("fixed string (ceiling)", baseline, nullptr);
     if (wanted("top")) {
         print("GetTop (20,000 players, last pair)", top, nullptr);
-        for (const auto& line : topBreakdown)
-            std::printf("%s\n", line.c_str());
+        for (const auto& line : topBreakdown) std::printf("%s\n", line.c_str());
     }
     if (wanted("update")) {
         print("UpdateUserInfo (full form, last pair)", update, nullptr);
-        for (const auto& line : writeBreakdown)
-            std::printf("%s\n", line.c_str());
+        for (const auto& line : writeBreakdown) std::printf("%s\n", line.c_str());
     }
     if (wanted("login")) {
         print("login (Argon2id interactive)", login, nullptr);
@@ -658,7 +648,8 @@ int main(int argc, char** argv)
                 static_cast<double>(SqliteStore::Options{}.walRestartBytes) / (1 << 20));
     if (wanted("idle")) {
         std::printf("%d idle keep-alive connections (one call each every 3 s, 8 addresses): %zu still open at the "
-                    "end, %ld could not connect\n", idleConnections, idleOpenAtEnd, idleFailures);
+                    "end, %ld could not connect\n",
+                    idleConnections, idleOpenAtEnd, idleFailures);
         for (const auto& e : entries) {
             std::printf("map entries %5.0f/s (8 calls each)  achieved %6.1f/s   p50 %7.2f ms   p99 %7.2f ms   "
                         "failures %ld",
@@ -670,7 +661,8 @@ int main(int argc, char** argv)
         }
     }
     // A run with failures counts as reaching no ratio.
-    if (wanted("top")) bench::printRatio("GetTop req/s", "fixed string req/s", topRatios, goalRatio, bench::Goal::AtLeast);
+    if (wanted("top"))
+        bench::printRatio("GetTop req/s", "fixed string req/s", topRatios, goalRatio, bench::Goal::AtLeast);
     if (wanted("update"))
         bench::printRatio("UpdateUserInfo req/s", "fixed string req/s", updateRatios, goalRatio, bench::Goal::AtLeast);
     curl_global_cleanup();

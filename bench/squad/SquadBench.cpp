@@ -19,13 +19,13 @@
 #include "data/RecordFiles.h"
 #include "desktop/HeadlessHost.h"
 #include "director/Director.h"
+#include "director/Engine.h"
 #include "resources/FileUtils.h"
 #include "resources/Plist.h"
 #include "scene/Scene.h"
 #include "squad/CwjhLayer.h"
 #include "squad/CwpzLayer.h"
 #include "storage/KeyValueStore.h"
-#include "director/Engine.h"
 #include "support/RatioReporter.h"
 #include "support/Turns.h"
 
@@ -180,8 +180,8 @@ int main(int argc, char** argv) {
     benchmark::Shutdown();
     // Counted, not timed: one run gives the figure.
     bench::printRatio("evolution file writes with " + std::to_string(manyEvolve) + " pets",
-                      "with " + std::to_string(few) + " pets",
-                      {writes10 ? double(writes500) / double(writes10) : 0.0}, 1.0);
+                      "with " + std::to_string(few) + " pets", {writes10 ? double(writes500) / double(writes10) : 0.0},
+                      1.0);
     std::error_code ec;
     fs::remove_all(dataDir, ec);
     return 0;

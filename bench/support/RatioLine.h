@@ -27,8 +27,8 @@ inline void printRatio(const std::string& measured, const std::string& baseline,
     const double median = n % 2 ? ratios[n / 2] : (ratios[n / 2 - 1] + ratios[n / 2]) / 2;
     const bool met = kind == Goal::AtMost ? median <= goal : median >= goal;
     std::printf("ratio %s / %s = %.3f (min %.3f, max %.3f, n %zu; goal: at %s %.2f) %s\n", measured.c_str(),
-                baseline.c_str(), median, ratios.front(), ratios.back(), n,
-                kind == Goal::AtMost ? "most" : "least", goal, met ? "met" : "NOT MET");
+                baseline.c_str(), median, ratios.front(), ratios.back(), n, kind == Goal::AtMost ? "most" : "least",
+                goal, met ? "met" : "NOT MET");
     std::fflush(stdout);
 }
 

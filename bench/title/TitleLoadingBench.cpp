@@ -47,7 +47,9 @@ using Steady = std::chrono::steady_clock;
 unsigned threads = 0; // 0: the texture cache's default
 
 // Nanoseconds on the monotonic clock, which every process of the machine shares.
-long long nowNs() { return std::chrono::duration_cast<std::chrono::nanoseconds>(Steady::now().time_since_epoch()).count(); }
+long long nowNs() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(Steady::now().time_since_epoch()).count();
+}
 
 void pointAtResources(const std::filesystem::path& dataDir) {
     auto& files = glen::FileUtils::instance();

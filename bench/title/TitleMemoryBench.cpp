@@ -37,14 +37,14 @@
 #include <vector>
 
 #include "core/CompletionQueue.h"
+#include "core/EngineContext.h"
 #include "core/Log.h"
 #include "desktop/HeadlessHost.h"
 #include "desktop/MemoryTuning.h"
 #include "desktop/WindowHost.h"
-#include "core/EngineContext.h"
-#include "render/Renderer.h"
 #include "director/Director.h"
 #include "director/Engine.h"
+#include "render/Renderer.h"
 #include "render/Texture.h"
 #include "render/TextureCache.h"
 #include "resources/FileUtils.h"
@@ -234,8 +234,8 @@ bool measureInChild(const std::string& setting, bool window, Measurement& out) {
 #endif
         // A window is a real one on the X display; the headless host needs none.
         setenv("SDL_VIDEODRIVER", window ? "x11" : "dummy", 1);
-        const auto dir = std::filesystem::temp_directory_path() /
-                         ("marbleglen-title-memory-" + std::to_string(::getpid()));
+        const auto dir =
+            std::filesystem::temp_directory_path() / ("marbleglen-title-memory-" + std::to_string(::getpid()));
         std::filesystem::create_directories(dir);
         const Measurement m = measureTitle(dir, window);
         std::error_code ec;
@@ -257,9 +257,9 @@ pid_t startXvfb() {
     int fds[2];
     if (pipe(fds) != 0) return 0;
     const std::string fd = std::to_string(fds[1]);
-    char* args[] = {const_cast<char*>("Xvfb"), const_cast<char*>("-displayfd"), const_cast<char*>(fd.c_str()),
-                    const_cast<char*>("-screen"), const_cast<char*>("0"), const_cast<char*>("1280x1400x24"),
-                    const_cast<char*>("-nolisten"), const_cast<char*>("tcp"), nullptr};
+    char* args[] = {const_cast<char*>("Xvfb"),      const_cast<char*>("-displayfd"), const_cast<char*>(fd.c_str()),
+                    const_cast<char*>("-screen"),   const_cast<char*>("0"),          const_cast<char*>("1280x1400x24"),
+                    const_cast<char*>("-nolisten"), const_cast<char*>("tcp"),        nullptr};
     pid_t pid = 0;
     if (posix_spawnp(&pid, "Xvfb", nullptr, nullptr, args, environ) != 0) {
         close(fds[0]);
@@ -298,9 +298,9 @@ int main(int argc, char** argv) {
     const bool haveDisplay = (display && *display) || xvfb;
     std::printf("decode threads: %u, %d runs a setting, %s\n",
                 threads ? threads : glen::TextureCache::defaultWorkerCount(), runs,
-                xvfb ? "windows on an Xvfb display of the bench's own"
-                     : haveDisplay ? "windows on the display DISPLAY names"
-                                   : "no X display and no Xvfb: the window cases are skipped");
+                xvfb          ? "windows on an Xvfb display of the bench's own"
+                : haveDisplay ? "windows on the display DISPLAY names"
+                              : "no X display and no Xvfb: the window cases are skipped");
     struct Case {
         const char* setting;
         bool window;

@@ -7,9 +7,7 @@
 
 namespace glen {
 
-Ptr<FadeTo> FadeTo::create(double duration, uint8_t opacity) {
-    return makePtr<FadeTo>(duration, opacity);
-}
+Ptr<FadeTo> FadeTo::create(double duration, uint8_t opacity) { return makePtr<FadeTo>(duration, opacity); }
 
 void FadeTo::startWithTarget(Node* target) {
     ActionInterval::startWithTarget(target);

@@ -4,9 +4,7 @@
 
 namespace glen {
 
-Ptr<MoveBy> MoveBy::create(double duration, Vec2 offset) {
-    return makePtr<MoveBy>(duration, offset);
-}
+Ptr<MoveBy> MoveBy::create(double duration, Vec2 offset) { return makePtr<MoveBy>(duration, offset); }
 
 void MoveBy::startWithTarget(Node* target) {
     ActionInterval::startWithTarget(target);
@@ -42,9 +40,7 @@ void MoveBy::applyProgress(double t) {
 Ptr<Action> MoveBy::clone() const { return create(duration_, offset_); }
 Ptr<Action> MoveBy::reverse() const { return create(duration_, -offset_); }
 
-Ptr<MoveTo> MoveTo::create(double duration, Vec2 position) {
-    return makePtr<MoveTo>(duration, position);
-}
+Ptr<MoveTo> MoveTo::create(double duration, Vec2 position) { return makePtr<MoveTo>(duration, position); }
 
 void MoveTo::startWithTarget(Node* target) {
     MoveBy::startWithTarget(target);

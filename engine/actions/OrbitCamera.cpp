@@ -7,8 +7,8 @@
 
 namespace glen {
 
-Ptr<OrbitCamera> OrbitCamera::create(double duration, float radius, float deltaRadius, float angleZ,
-                                     float deltaAngleZ, float angleX, float deltaAngleX) {
+Ptr<OrbitCamera> OrbitCamera::create(double duration, float radius, float deltaRadius, float angleZ, float deltaAngleZ,
+                                     float angleX, float deltaAngleX) {
     return Ptr<OrbitCamera>::adopt(
         new OrbitCamera(duration, radius, deltaRadius, angleZ, deltaAngleZ, angleX, deltaAngleX));
 }

@@ -13,8 +13,8 @@ namespace glen {
 
 class OrbitCamera : public ActionInterval {
 public:
-    static Ptr<OrbitCamera> create(double duration, float radius, float deltaRadius, float angleZ,
-                                   float deltaAngleZ, float angleX, float deltaAngleX);
+    static Ptr<OrbitCamera> create(double duration, float radius, float deltaRadius, float angleZ, float deltaAngleZ,
+                                   float angleX, float deltaAngleX);
 
     void applyProgress(double progress) override;
     Ptr<Action> clone() const override;

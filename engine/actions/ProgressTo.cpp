@@ -4,9 +4,7 @@
 
 namespace glen {
 
-Ptr<ProgressTo> ProgressTo::create(double duration, float percent) {
-    return makePtr<ProgressTo>(duration, percent);
-}
+Ptr<ProgressTo> ProgressTo::create(double duration, float percent) { return makePtr<ProgressTo>(duration, percent); }
 
 void ProgressTo::startWithTarget(Node* target) {
     ActionInterval::startWithTarget(target);

@@ -63,8 +63,7 @@ double Repeat::advance(double dt) {
 void Repeat::applyProgress(double t) {
     if (times_ == 0 || duration_ < 0) return;
     const double position = t * times_;
-    const unsigned run =
-        position <= 0 ? 0 : std::min(times_ - 1, static_cast<unsigned>(std::floor(position)));
+    const unsigned run = position <= 0 ? 0 : std::min(times_ - 1, static_cast<unsigned>(std::floor(position)));
     while (runs_ < run) {
         startRun();
         applyProgressTo(*inner_, 1);

@@ -6,9 +6,7 @@
 
 namespace glen {
 
-Ptr<RotateBy> RotateBy::create(double duration, float degrees) {
-    return makePtr<RotateBy>(duration, degrees);
-}
+Ptr<RotateBy> RotateBy::create(double duration, float degrees) { return makePtr<RotateBy>(duration, degrees); }
 
 void RotateBy::startWithTarget(Node* target) {
     ActionInterval::startWithTarget(target);
@@ -24,9 +22,7 @@ void RotateBy::applyProgress(double t) {
 Ptr<Action> RotateBy::clone() const { return create(duration_, degrees_); }
 Ptr<Action> RotateBy::reverse() const { return create(duration_, -degrees_); }
 
-Ptr<RotateTo> RotateTo::create(double duration, float degrees) {
-    return makePtr<RotateTo>(duration, degrees);
-}
+Ptr<RotateTo> RotateTo::create(double duration, float degrees) { return makePtr<RotateTo>(duration, degrees); }
 
 void RotateTo::startWithTarget(Node* target) {
     ActionInterval::startWithTarget(target);

@@ -95,7 +95,8 @@ Ptr<Action> Spawn::reverse() const {
         Ptr<Action> r = a->reverse();
         if (!r) return {};
         // Played backwards, a shorter action ends with the longest, not with the start.
-        if (duration_ > a->duration() && a->duration() >= 0) r = Sequence::create(Delay::create(duration_ - a->duration()), r);
+        if (duration_ > a->duration() && a->duration() >= 0)
+            r = Sequence::create(Delay::create(duration_ - a->duration()), r);
         if (!r) return {};
         reversed.push_back(std::move(r));
     }

@@ -31,8 +31,7 @@ std::string ScriptRunner::outputPath(const std::string& name) const {
 
 bool ScriptRunner::run(const Script& script) {
     begin(script);
-    while (frame()) {
-    }
+    while (frame()) {}
     return error_.empty();
 }
 

@@ -22,8 +22,8 @@ public:
     // Runs `fn` after `delay` (or after `interval` when delay is 0), then every
     // `interval` seconds, `repeat` more times. A key already scheduled for the
     // target keeps its timing state and only takes the new interval.
-    void schedule(const void* target, const std::string& key, Callback fn, float interval, unsigned repeat,
-                  float delay, bool paused);
+    void schedule(const void* target, const std::string& key, Callback fn, float interval, unsigned repeat, float delay,
+                  bool paused);
     void unschedule(const void* target, const std::string& key);
     void unscheduleAll(const void* target);
     bool isScheduled(const void* target, const std::string& key) const;

@@ -7,9 +7,9 @@ namespace glen {
 
 struct Touch {
     int id = 0;
-    Vec2 location;          // where it is now
-    Vec2 previousLocation;  // where it was at the previous event
-    Vec2 startLocation;     // where it went down
+    Vec2 location;         // where it is now
+    Vec2 previousLocation; // where it was at the previous event
+    Vec2 startLocation;    // where it went down
 };
 
 } // namespace glen

@@ -8,8 +8,7 @@ namespace glen {
 
 int TouchDispatcher::addHandler(Ref* owner, bool active, int priority, bool swallows, TouchHandler handler) {
     const int id = nextId_++;
-    entries_.push_back({id, owner, priority, swallows, nextOrder_++, active, false,
-                        std::move(handler)});
+    entries_.push_back({id, owner, priority, swallows, nextOrder_++, active, false, std::move(handler)});
     return id;
 }
 
@@ -25,9 +24,8 @@ void TouchDispatcher::removeHandler(int id) {
 }
 
 void TouchDispatcher::removeHandlersOf(const Ref* owner) {
-    entries_.erase(
-        std::remove_if(entries_.begin(), entries_.end(), [&](const Entry& e) { return e.owner == owner; }),
-        entries_.end());
+    entries_.erase(std::remove_if(entries_.begin(), entries_.end(), [&](const Entry& e) { return e.owner == owner; }),
+                   entries_.end());
 }
 
 void TouchDispatcher::setPriority(int id, int priority) {

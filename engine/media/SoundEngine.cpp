@@ -56,7 +56,8 @@ void SoundEngine::shutdown() {
 }
 
 void SoundEngine::reportOnce(const std::string& path, const char* what, const char* detail) {
-    if (reported_.insert(path).second) glen::log("SoundEngine: cannot load %s %s (%s); it stays silent", what, path.c_str(), detail);
+    if (reported_.insert(path).second)
+        glen::log("SoundEngine: cannot load %s %s (%s); it stays silent", what, path.c_str(), detail);
 }
 
 template <typename Handle>

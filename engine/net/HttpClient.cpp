@@ -187,8 +187,8 @@ void HttpClient::run() {
         result.body = std::move(job->received);
         if (job->overDeadline) {
             result.completed = false;
-            result.error = "Operation timed out: no complete answer within " +
-                           std::to_string(job->deadlineAfter.count()) + " ms";
+            result.error =
+                "Operation timed out: no complete answer within " + std::to_string(job->deadlineAfter.count()) + " ms";
         } else if (job->stalled)
             result.error = "Operation timed out: no data for " + std::to_string(job->readTimeout.count()) + " ms";
         else if (job->tooLarge || code == CURLE_FILESIZE_EXCEEDED)
@@ -211,8 +211,7 @@ void HttpClient::run() {
             if (stopping_) break;
             incoming.swap(queue_);
             const auto idleFor = std::chrono::milliseconds(idleMs_.load());
-            if (active.empty() && incoming.empty() && idle &&
-                std::chrono::steady_clock::now() - idleSince >= idleFor) {
+            if (active.empty() && incoming.empty() && idle && std::chrono::steady_clock::now() - idleSince >= idleFor) {
                 // curl offers no call to close cached connections: a fresh
                 // multi handle drops them all.
                 curl_multi_cleanup(multi);

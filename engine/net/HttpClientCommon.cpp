@@ -19,8 +19,8 @@ void HttpClient::deliver(uint64_t ticket, const Result& result) {
     Ptr<HttpRequest> request = std::move(it->second);
     pending_.erase(it);
     bool succeeded = result.completed && result.status == 200;
-    auto response = Ptr<HttpResponse>::adopt(
-        new HttpResponse(request, succeeded, result.status, result.body, result.error));
+    auto response =
+        Ptr<HttpResponse>::adopt(new HttpResponse(request, succeeded, result.status, result.body, result.error));
     if (request->callback()) request->callback()(*this, *response);
     // Only now may the target go.
     request->releaseTarget();

@@ -94,7 +94,8 @@ Ptr<Animation> Animation::createTurning(const std::string& file, int steps, floa
     const float cell = float(sheet->pixelsWide()) / float(columns);
     std::vector<Ptr<SpriteFrame>> frames;
     for (int k = 0; k < steps; ++k)
-        frames.push_back(SpriteFrame::create(sheet, Rect(float(k % columns) * cell, float(k / columns) * cell, cell, cell)));
+        frames.push_back(
+            SpriteFrame::create(sheet, Rect(float(k % columns) * cell, float(k / columns) * cell, cell, cell)));
     return create(std::move(frames), secondsPerTurn / float(steps));
 }
 

@@ -21,7 +21,8 @@ Renderer::~Renderer() {
 }
 
 void Renderer::reserveBatch(size_t vertices, size_t indices) {
-    if (vertexCount_ + vertices > vertices_.size()) vertices_.resize(std::max(2 * vertices_.size(), vertexCount_ + vertices));
+    if (vertexCount_ + vertices > vertices_.size())
+        vertices_.resize(std::max(2 * vertices_.size(), vertexCount_ + vertices));
     if (indexCount_ + indices > indices_.size()) indices_.resize(std::max(2 * indices_.size(), indexCount_ + indices));
 }
 
@@ -64,8 +65,8 @@ void Renderer::useBatch(SDL_Texture* tex, BlendMode blend) {
     }
 }
 
-void Renderer::appendQuad(SDL_Texture* tex, BlendMode blend, const QuadCorners& c, Color4B color, float u0,
-                          float v0, float u1, float v1) {
+void Renderer::appendQuad(SDL_Texture* tex, BlendMode blend, const QuadCorners& c, Color4B color, float u0, float v0,
+                          float u1, float v1) {
     useBatch(tex, blend);
     reserveBatch(4, 6);
     const SDL_Color col{color.r, color.g, color.b, color.a};
@@ -97,8 +98,8 @@ void Renderer::appendQuad(SDL_Texture* tex, BlendMode blend, const QuadCorners& 
     ++quads_;
 }
 
-void Renderer::drawQuad(Texture* texture, const Rect& src, const QuadCorners& corners, Color4B tint,
-                        BlendMode blend, bool flipX) {
+void Renderer::drawQuad(Texture* texture, const Rect& src, const QuadCorners& corners, Color4B tint, BlendMode blend,
+                        bool flipX) {
     if (!texture || !texture->handle() || tint.a == 0) return;
     const float w = float(texture->pixelsWide()), h = float(texture->pixelsHigh());
     float u0 = src.minX() / w, u1 = src.maxX() / w;
@@ -145,8 +146,7 @@ bool Renderer::drawTurnedCopy(Texture* texture, const Rect& src, const QuadCorne
     const float cx = tl.x + (ax + bx) / 2, cy = tl.y + (ay + by) / 2;
     // The copy places its rectangle on whole pixels: rounded, so the picture
     // stays within half a pixel of where the triangles would draw it.
-    const SDL_FRect dst{std::round(cx - width / 2), std::round(cy - height / 2), std::round(width),
-                        std::round(height)};
+    const SDL_FRect dst{std::round(cx - width / 2), std::round(cy - height / 2), std::round(width), std::round(height)};
     const SDL_FPoint centre{dst.w / 2, dst.h / 2};
     const double degrees = std::atan2(double(ay), double(ax)) * 180.0 / 3.14159265358979323846;
     // A turned copy leaves the corners of its bounding box to show through, so
@@ -183,7 +183,8 @@ void Renderer::drawTriangles(Texture* texture, const TexturedPoint* points, size
     reserveBatch(count, count);
     const int base = int(vertexCount_);
     for (size_t i = 0; i < count; ++i) {
-        vertices_[vertexCount_ + i] = {toPixel(points[i].position), col, {points[i].texel.x / w, points[i].texel.y / h}};
+        vertices_[vertexCount_ + i] = {
+            toPixel(points[i].position), col, {points[i].texel.x / w, points[i].texel.y / h}};
         indices_[indexCount_ + i] = base + int(i);
     }
     vertexCount_ += count;

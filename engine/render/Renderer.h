@@ -52,8 +52,8 @@ public:
     void drawQuad(Texture* texture, const Rect& src, const QuadCorners& corners, Color4B tint,
                   BlendMode blend = BlendMode::Normal, bool flipX = false);
     // The texture's whole picture on the quad `local` (node space) under `toWorld`.
-    void drawQuad(Texture* texture, const Rect& src, const Rect& local, const AffineTransform& toWorld,
-                  Color4B tint, BlendMode blend = BlendMode::Normal, bool flipX = false);
+    void drawQuad(Texture* texture, const Rect& src, const Rect& local, const AffineTransform& toWorld, Color4B tint,
+                  BlendMode blend = BlendMode::Normal, bool flipX = false);
     // Every three points make one triangle (shapes that are not rectangles).
     void drawTriangles(Texture* texture, const TexturedPoint* points, size_t count, Color4B tint,
                        BlendMode blend = BlendMode::Normal);
@@ -88,8 +88,8 @@ private:
     // Draws a turned rectangle (no skew) in one rotated copy, as the software
     // renderer does several times faster than its two triangles. False when
     // the quad is no such rectangle or the target is no software renderer.
-    bool drawTurnedCopy(Texture* texture, const Rect& src, const QuadCorners& corners, Color4B tint,
-                        BlendMode blend, bool flipX);
+    bool drawTurnedCopy(Texture* texture, const Rect& src, const QuadCorners& corners, Color4B tint, BlendMode blend,
+                        bool flipX);
     void applyClip();
     // The design area in target pixels (the whole target unless the fit leaves bars).
     SDL_Rect designArea() const;

@@ -4,8 +4,8 @@
 
 #include "core/EngineContext.h"
 #include "core/Log.h"
-#include "render/TextureCache.h"
 #include "render/SpriteSheet.h"
+#include "render/TextureCache.h"
 #include "resources/Plist.h"
 
 namespace glen {

@@ -14,8 +14,8 @@ std::optional<SpriteSheet> SpriteSheet::fromDictionary(const PlistValue::Diction
     SpriteSheet sheet;
     sheet.texture = tex->second.asString();
     for (const auto& [name, f] : frames->second.asDictionary()) {
-        sheet.frames.emplace_back(name, Rect(float(f["x"].asInt()), float(f["y"].asInt()), float(f["w"].asInt()),
-                                             float(f["h"].asInt())));
+        sheet.frames.emplace_back(
+            name, Rect(float(f["x"].asInt()), float(f["y"].asInt()), float(f["w"].asInt()), float(f["h"].asInt())));
     }
     return sheet;
 }

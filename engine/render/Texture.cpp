@@ -2,8 +2,8 @@
 
 #include <SDL.h>
 
-#include "core/Log.h"
 #include "core/EngineContext.h"
+#include "core/Log.h"
 #include "render/Renderer.h"
 
 namespace glen {

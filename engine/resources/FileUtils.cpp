@@ -1,7 +1,7 @@
 #include "resources/FileUtils.h"
 
-#include "core/EngineContext.h"
 #include "core/DurableWrites.h"
+#include "core/EngineContext.h"
 #include "core/Log.h"
 
 #include <SDL.h>

@@ -4,9 +4,9 @@
 #include "resources/FileUtils.h"
 
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <cmath>
 #include <cstring>
 #include <tinyxml2.h>
 
@@ -52,7 +52,8 @@ PlistValue parseValue(const XMLElement* e, std::string_view origin, std::string_
 PlistValue::Dictionary parseDict(const XMLElement* dict, std::string_view origin) {
     PlistValue::Dictionary out;
     for (auto* key = dict->FirstChildElement(); key; key = key->NextSiblingElement()) {
-        if (std::strcmp(key->Name(), "key") != 0) throw Failure{std::string("<") + key->Name() + "> where a <key> belongs"};
+        if (std::strcmp(key->Name(), "key") != 0)
+            throw Failure{std::string("<") + key->Name() + "> where a <key> belongs"};
         auto* value = key->NextSiblingElement();
         if (!value) throw Failure{"a <key> without a value"};
         std::string name = textOf(key);

@@ -51,9 +51,8 @@ void LabelAtlas::draw(Renderer& renderer, const AffineTransform& toWorld, uint8_
         const Rect local{float(i) * w, 0, w, h};
         if (texture_->isPlaceholder()) {
             // The missing picture shows its stand-in in every cell.
-            renderer.drawQuad(texture_.get(),
-                              {0, 0, float(texture_->pixelsWide()), float(texture_->pixelsHigh())}, local, toWorld,
-                              tint);
+            renderer.drawQuad(texture_.get(), {0, 0, float(texture_->pixelsWide()), float(texture_->pixelsHigh())},
+                              local, toWorld, tint);
             continue;
         }
         Rect cell;

@@ -16,8 +16,7 @@ class LabelAtlas : public Node {
 public:
     static Ptr<LabelAtlas> create(const std::string& text, const std::string& charMapFile, int itemWidth,
                                   int itemHeight, char startChar);
-    bool init(const std::string& text, const std::string& charMapFile, int itemWidth, int itemHeight,
-              char startChar);
+    bool init(const std::string& text, const std::string& charMapFile, int itemWidth, int itemHeight, char startChar);
 
     void setString(const std::string& text);
     const std::string& getString() const { return text_; }

@@ -76,7 +76,8 @@ TTF_Font* LabelFontCache::font(const std::string& fontName, int size, int outlin
     TTF_Font* f = nullptr;
     if (!bytes->second.empty())
         f = TTF_OpenFontRW(SDL_RWFromConstMem(bytes->second.data(), int(bytes->second.size())), 1, size);
-    if (!f) log("fonts: cannot open %s: %s", file.c_str(), bytes->second.empty() ? "cannot read the file" : TTF_GetError());
+    if (!f)
+        log("fonts: cannot open %s: %s", file.c_str(), bytes->second.empty() ? "cannot read the file" : TTF_GetError());
     if (f && outline > 0) TTF_SetFontOutline(f, outline);
     // A failed open is remembered too, so that it is tried and logged once.
     fonts_[key] = f;

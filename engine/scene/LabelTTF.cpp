@@ -25,11 +25,24 @@ bool breaksAnywhere(char32_t c) {
 // Punctuation that must not start a line.
 bool closesLine(char32_t c) {
     switch (c) {
-    case U'，': case U'。': case U'、': case U'！': case U'？': case U'；': case U'：': case U'）':
-    case U'」': case U'』': case U'》': case U'】': case U',': case U'.': case U'!': case U'?': case U')':
-        return true;
-    default:
-        return false;
+    case U'，':
+    case U'。':
+    case U'、':
+    case U'！':
+    case U'？':
+    case U'；':
+    case U'：':
+    case U'）':
+    case U'」':
+    case U'』':
+    case U'》':
+    case U'】':
+    case U',':
+    case U'.':
+    case U'!':
+    case U'?':
+    case U')': return true;
+    default: return false;
     }
 }
 
@@ -104,8 +117,8 @@ void compositeOver(SDL_Surface* src, SDL_Surface* dst, int dx, int dy) {
 }
 } // namespace
 
-Ptr<LabelTTF> LabelTTF::create(const std::string& text, const std::string& fontName, float fontSize,
-                               Size dimensions, TextAlignment alignment) {
+Ptr<LabelTTF> LabelTTF::create(const std::string& text, const std::string& fontName, float fontSize, Size dimensions,
+                               TextAlignment alignment) {
     return makeRef<LabelTTF>(text, fontName, fontSize, dimensions, alignment);
 }
 

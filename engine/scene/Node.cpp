@@ -297,7 +297,8 @@ size_t Node::numberOfRunningActions() const { return actions().numberOfRunningAc
 // --- Timers -----------------------------------------------------------------
 
 void Node::scheduleUpdate() {
-    scheduler().scheduleUpdate(this, [this](float dt) { update(dt); }, !running_);
+    scheduler().scheduleUpdate(
+        this, [this](float dt) { update(dt); }, !running_);
 }
 void Node::unscheduleUpdate() { scheduler().unscheduleUpdate(this); }
 

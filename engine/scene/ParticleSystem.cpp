@@ -6,8 +6,8 @@
 #include <cmath>
 #include <numbers>
 
-#include "core/Log.h"
 #include "core/EngineContext.h"
+#include "core/Log.h"
 #include "render/TextureCache.h"
 #include "scene/ParticleSystemCache.h"
 #include "scene/ParticleSystemConfig.h"
@@ -26,9 +26,7 @@ float clamp01(float v) { return std::clamp(v, 0.f, 1.f); }
 // (adding a half and truncating rounds as lround does for values >= 0).
 uint8_t toByte(float v, float scale) { return uint8_t(clamp01(v) * scale + 0.5f); }
 
-Color4F plus(Color4F a, Color4F b, float s) {
-    return {a.r + b.r * s, a.g + b.g * s, a.b + b.b * s, a.a + b.a * s};
-}
+Color4F plus(Color4F a, Color4F b, float s) { return {a.r + b.r * s, a.g + b.g * s, a.b + b.b * s, a.a + b.a * s}; }
 
 // Systems made one after another get different streams; a run that creates
 // them in the same order sees the same ones.
@@ -40,7 +38,8 @@ uint32_t nextDefaultSeed() {
 } // namespace
 
 Ptr<ParticleSystem> ParticleSystem::create(const std::string& descriptionFile) {
-    const std::optional<ParticleSystemConfig>& description = ParticleSystemCache::instance().description(descriptionFile);
+    const std::optional<ParticleSystemConfig>& description =
+        ParticleSystemCache::instance().description(descriptionFile);
     Ptr<ParticleSystem> system;
     if (!description) {
         ParticleSystemConfig none;
@@ -140,8 +139,7 @@ unsigned ParticleSystem::drawsAfterLife() const {
     unsigned n = 0;
     for (float var : {c.spread.x, c.spread.y, c.directionVar, c.speedVar, c.radialAccelVar, c.tangentialAccelVar,
                       c.colorStartVar.r, c.colorStartVar.g, c.colorStartVar.b, c.colorStartVar.a, c.colorEndVar.r,
-                      c.colorEndVar.g, c.colorEndVar.b, c.colorEndVar.a, c.sizeStartVar, c.spinStartVar,
-                      c.spinEndVar})
+                      c.colorEndVar.g, c.colorEndVar.b, c.colorEndVar.a, c.sizeStartVar, c.spinStartVar, c.spinEndVar})
         n += var != 0;
     if (c.sizeEnd >= 0) n += c.sizeEndVar != 0;
     return n;
@@ -233,8 +231,10 @@ void ParticleSystem::update(float frameDt) {
     // Motion can wait while frames are not drawn, up to a bound on what is owed.
     constexpr size_t kMostOwed = 600;
     const bool defer = !EngineContext::current().framesDrawn && backlog_.size() < kMostOwed;
-    if (!defer) catchUp();
-    else backlog_.push_back(fdt);
+    if (!defer)
+        catchUp();
+    else
+        backlog_.push_back(fdt);
     // Age first, so that a full system refills the places freed this frame.
     for (size_t i = 0; i < particles_.size();) {
         Particle& p = particles_[i];

@@ -39,7 +39,7 @@ enum class ParticlePositionType { Free, Grouped };
 class ParticleSystem : public Node {
 public:
     struct Particle {
-        Vec2 position;    // node space, relative to the emitter at birth
+        Vec2 position; // node space, relative to the emitter at birth
         Vec2 velocity;
         Vec2 birthOrigin; // the emitter's world position at birth (free particles)
         float radialAccel, tangentialAccel;

@@ -134,20 +134,20 @@ ParticleSystemConfig ParticleSystemConfig::fromDictionary(const PlistValue::Dict
                                                           std::string_view origin) {
     C config;
     for (const auto& [name, value] : description) {
-        auto key = std::find_if(std::begin(kKeys), std::end(kKeys),
-                                [&name = name](const Key& k) { return name == k.name; });
+        auto key =
+            std::find_if(std::begin(kKeys), std::end(kKeys), [&name = name](const Key& k) { return name == k.name; });
         if (key == std::end(kKeys)) {
             log("particle description %.*s: unknown key \"%s\" ignored", int(origin.size()), origin.data(),
                 name.c_str());
             continue;
         }
         if (!std::visit(Reader{config, value}, key->field))
-            log("particle description %.*s: \"%s\" should be %s; using the default", int(origin.size()),
-                origin.data(), name.c_str(), expectedType(key->field));
+            log("particle description %.*s: \"%s\" should be %s; using the default", int(origin.size()), origin.data(),
+                name.c_str(), expectedType(key->field));
     }
     if (config.capacity < 0 || config.capacity > kMaxCapacity) {
-        log("particle description %.*s: capacity %d out of 0..%d", int(origin.size()), origin.data(),
-            config.capacity, kMaxCapacity);
+        log("particle description %.*s: capacity %d out of 0..%d", int(origin.size()), origin.data(), config.capacity,
+            kMaxCapacity);
         config.capacity = std::clamp(config.capacity, 0, kMaxCapacity);
     }
     config.life = std::max(0.f, config.life);

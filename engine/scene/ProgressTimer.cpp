@@ -61,9 +61,8 @@ Rect ProgressTimer::barFraction() const {
 void ProgressTimer::draw(Renderer& renderer, const AffineTransform& toWorld, uint8_t opacity) {
     if (!sprite_ || !sprite_->getTexture() || percentage_ <= 0) return;
     Texture* texture = sprite_->getTexture();
-    const Rect src = texture->isPlaceholder()
-                         ? Rect(0, 0, float(texture->pixelsWide()), float(texture->pixelsHigh()))
-                         : sprite_->getTextureRect();
+    const Rect src = texture->isPlaceholder() ? Rect(0, 0, float(texture->pixelsWide()), float(texture->pixelsHigh()))
+                                              : sprite_->getTextureRect();
     const Color3B a = sprite_->getColor(), b = color_;
     const Color4B tint{uint8_t(a.r * b.r / 255), uint8_t(a.g * b.g / 255), uint8_t(a.b * b.b / 255),
                        uint8_t(opacity * sprite_->getOpacity() / 255)};

@@ -84,9 +84,8 @@ bool Sprite::setSpriteFrame(const std::string& name) {
 void Sprite::draw(Renderer& renderer, const AffineTransform& toWorld, uint8_t opacity) {
     if (!texture_) return;
     // The placeholder is small: stretch all of it over whatever the sprite should cover.
-    const Rect src = texture_->isPlaceholder()
-                         ? Rect(0, 0, float(texture_->pixelsWide()), float(texture_->pixelsHigh()))
-                         : rect_;
+    const Rect src =
+        texture_->isPlaceholder() ? Rect(0, 0, float(texture_->pixelsWide()), float(texture_->pixelsHigh())) : rect_;
     renderer.drawQuad(texture_.get(), src, {0, 0, contentSize_.width, contentSize_.height}, toWorld,
                       {color_.r, color_.g, color_.b, opacity}, blend_, flipX_);
 }

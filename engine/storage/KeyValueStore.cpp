@@ -333,8 +333,7 @@ void KeyValueStore::applyCommittedFiles() {
 namespace {
 bool plainFileName(std::string_view name) {
     return !name.empty() && name != "." && name != ".." && name.find('/') == std::string_view::npos &&
-           name.find('\0') == std::string_view::npos &&
-           !name.starts_with(KeyValueStore::kFileName);
+           name.find('\0') == std::string_view::npos && !name.starts_with(KeyValueStore::kFileName);
 }
 } // namespace
 

@@ -16,9 +16,7 @@ TouchDispatcher& touches() { return Director::getInstance()->getTouchDispatcher(
 constexpr int kWatcherPriority = INT_MIN;
 } // namespace
 
-Ptr<EditBox> EditBox::create(Size size, NineSliceSprite* background) {
-    return makeRef<EditBox>(size, background);
-}
+Ptr<EditBox> EditBox::create(Size size, NineSliceSprite* background) { return makeRef<EditBox>(size, background); }
 
 Ptr<EditBox> EditBox::create(Size size, const std::string& backgroundFile) {
     auto bg = backgroundFile.empty() ? Ptr<NineSliceSprite>() : NineSliceSprite::create(backgroundFile);
@@ -229,9 +227,7 @@ bool EditBox::contains(Vec2 world) const {
     return Rect(0, 0, contentSize_.width, contentSize_.height).containsPoint(convertToNodeSpace(world));
 }
 
-bool EditBox::touchBegan(const Touch& touch) {
-    return enabled_ && shownInTree() && contains(touch.location);
-}
+bool EditBox::touchBegan(const Touch& touch) { return enabled_ && shownInTree() && contains(touch.location); }
 
 void EditBox::touchEnded(const Touch& touch) {
     if (contains(touch.location)) focus();

@@ -15,8 +15,7 @@ public:
     static Ptr<MenuItemImage> create(const std::string& normal, const std::string& selected, Callback callback) {
         return create(normal, selected, {}, std::move(callback));
     }
-    bool init(const std::string& normal, const std::string& selected, const std::string& disabled,
-              Callback callback);
+    bool init(const std::string& normal, const std::string& selected, const std::string& disabled, Callback callback);
     std::string textureName() const override { return normalFile_; }
 
 private:

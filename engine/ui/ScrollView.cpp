@@ -213,8 +213,8 @@ void ScrollView::registerTouches() {
     h.ended = [this](const Touch& t) { touchEnded(t, false); };
     h.cancelled = [this](const Touch& t) { touchEnded(t, true); };
     h.wheel = [this](Vec2 location, float lines) { return wheelScrolled(location, lines); };
-    touchHandler_ = Director::getInstance()->getTouchDispatcher().addHandler(this, touchPriority_, swallows_,
-                                                                             std::move(h));
+    touchHandler_ =
+        Director::getInstance()->getTouchDispatcher().addHandler(this, touchPriority_, swallows_, std::move(h));
 }
 
 void ScrollView::unregisterTouches() {
@@ -411,8 +411,8 @@ void ScrollView::layoutScrollBar() {
     const float length = std::min(view, std::max(view * view / content, 2 * scrollBarWidth_));
     const Vec2 lo = minContainerOffset(), hi = maxContainerOffset(), now = getContentOffset();
     // 0 at the top (left) end of the content, 1 at the bottom (right) end.
-    const float progress = vertical ? clampf((now.y - lo.y) / (hi.y - lo.y), 0, 1)
-                                    : clampf((hi.x - now.x) / (hi.x - lo.x), 0, 1);
+    const float progress =
+        vertical ? clampf((now.y - lo.y) / (hi.y - lo.y), 0, 1) : clampf((hi.x - now.x) / (hi.x - lo.x), 0, 1);
     scrollBar_->setVisible(true);
     if (vertical) {
         scrollBar_->setContentSize({scrollBarWidth_, length});

@@ -27,8 +27,7 @@ HeadlessHost::HeadlessHost(bool drawEveryFrame) : draw_(drawEveryFrame) {
     // have), so frames take the copy paths a window takes: on an RGBA target
     // SDL blends tinted or scaled copies with its generic per-pixel blitter,
     // two to five times slower.
-    surface_ = SDL_CreateRGBSurfaceWithFormat(0, int(design.width), int(design.height), 32,
-                                              SDL_PIXELFORMAT_ARGB8888);
+    surface_ = SDL_CreateRGBSurfaceWithFormat(0, int(design.width), int(design.height), 32, SDL_PIXELFORMAT_ARGB8888);
     SDL_Renderer* sdl = surface_ ? SDL_CreateSoftwareRenderer(surface_) : nullptr;
     if (!sdl) log("headless host: cannot create the software renderer: %s", SDL_GetError());
     renderer_ = std::make_unique<Renderer>(sdl, true);

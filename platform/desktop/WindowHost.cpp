@@ -107,9 +107,7 @@ void WindowHost::handleEvents() {
     auto& keys = Director::getInstance()->getKeyDispatcher();
     while (SDL_PollEvent(&e)) {
         switch (e.type) {
-        case SDL_QUIT:
-            quit_ = true;
-            break;
+        case SDL_QUIT: quit_ = true; break;
         case SDL_MOUSEBUTTONDOWN:
             if (e.button.button == SDL_BUTTON_LEFT) {
                 mouseDown_ = true;
@@ -139,9 +137,7 @@ void WindowHost::handleEvents() {
             if (e.key.keysym.sym == SDLK_BACKSPACE) keys.backspace();
             if (e.key.keysym.sym == SDLK_RETURN || e.key.keysym.sym == SDLK_KP_ENTER) keys.returnKey();
             break;
-        case SDL_TEXTINPUT:
-            keys.text(e.text.text);
-            break;
+        case SDL_TEXTINPUT: keys.text(e.text.text); break;
         case SDL_WINDOWEVENT:
             if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) updateFrameSize();
             if (e.window.event == SDL_WINDOWEVENT_MINIMIZED && !background_) {
@@ -157,8 +153,7 @@ void WindowHost::handleEvents() {
         case SDL_RENDER_DEVICE_RESET:
             if (surfaceRecreated_) surfaceRecreated_();
             break;
-        default:
-            break;
+        default: break;
         }
     }
 }
@@ -194,8 +189,7 @@ bool WindowHost::step() {
 
 int WindowHost::run(Application& app) {
     if (!launch(app)) return 1;
-    while (step()) {
-    }
+    while (step()) {}
     return 0;
 }
 

@@ -9,13 +9,13 @@
 #include "core/Clock.h"
 #include "core/DurableWrites.h"
 #include "core/Log.h"
-#include "shell/DesktopHostBridge.h"
 #include "desktop/HeadlessHost.h"
 #include "desktop/MemoryTuning.h"
 #include "desktop/WindowHost.h"
 #include "director/Director.h"
 #include "director/Engine.h"
 #include "resources/FileUtils.h"
+#include "shell/DesktopHostBridge.h"
 #include "shell/LaunchOptions.h"
 #include "shell/SurfaceLifecycle.h"
 
@@ -117,8 +117,7 @@ int main(int argc, char** argv) {
     if (!options.script.empty()) {
         status = runScript(*host, options);
     } else {
-        while (host->step()) {
-        }
+        while (host->step()) {}
     }
     SurfaceLifecycle::shutdown();
     host.reset();

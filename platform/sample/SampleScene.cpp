@@ -58,9 +58,9 @@ bool SampleLayer::init() {
     for (int i = 0; i < 5; ++i) {
         auto gem = Sprite::createWithTexture(gemTexture(i));
         gem->setPosition(gemHome(i));
-        gem->runAction(RepeatForever::create(Sequence::create(
-            Delay::create(0.1 * i), Ease::inOut(MoveBy::create(0.6, {0, 30}), 2.0),
-            Ease::inOut(MoveBy::create(0.6, {0, -30}), 2.0), Delay::create(0.5 - 0.1 * i))));
+        gem->runAction(RepeatForever::create(
+            Sequence::create(Delay::create(0.1 * i), Ease::inOut(MoveBy::create(0.6, {0, 30}), 2.0),
+                             Ease::inOut(MoveBy::create(0.6, {0, -30}), 2.0), Delay::create(0.5 - 0.1 * i))));
         addChild(gem, 1);
         gems_[i] = gem.get();
     }

@@ -64,7 +64,6 @@ int main(int argc, char** argv) {
         }
         return 0;
     }
-    while (host->step()) {
-    }
+    while (host->step()) {}
     return 0;
 }

@@ -23,21 +23,26 @@ EMSCRIPTEN_KEEPALIVE void marbleglen_storage_loaded(int error) {
 EMSCRIPTEN_KEEPALIVE void marbleglen_storage_written(int error) {
     writing = false;
     failed = error != 0;
-    if (failed) glen::log("the browser's storage refused the player's data; it is kept and written again");
-    else ++persistedCount;
+    if (failed)
+        glen::log("the browser's storage refused the player's data; it is kept and written again");
+    else
+        ++persistedCount;
 }
 }
 
 void WebStorage::load() {
-    EM_ASM({
-        const folder = UTF8ToString($0);
-        FS.mkdir(folder);
-        FS.mount(IDBFS, {}, folder);
-        FS.syncfs(true, function(err) {
-            if (err) console.error('marbleglen: reading saved data failed', err);
-            Module._marbleglen_storage_loaded(err ? 1 : 0);
-        });
-    }, kFolder);
+    EM_ASM(
+        {
+            const folder = UTF8ToString($0);
+            FS.mkdir(folder);
+            FS.mount(IDBFS, {}, folder);
+            FS.syncfs(
+                true, function(err) {
+                    if (err) console.error('marbleglen: reading saved data failed', err);
+                    Module._marbleglen_storage_loaded(err ? 1 : 0);
+                });
+        },
+        kFolder);
 }
 
 bool WebStorage::ready() { return loaded; }
@@ -48,10 +53,11 @@ void WebStorage::persistIfWritten() {
     writing = true;
     writesSaved = writes;
     EM_ASM({
-        FS.syncfs(false, function(err) {
-            if (err) console.error('marbleglen: saving data failed', err);
-            Module._marbleglen_storage_written(err ? 1 : 0);
-        });
+        FS.syncfs(
+            false, function(err) {
+                if (err) console.error('marbleglen: saving data failed', err);
+                Module._marbleglen_storage_written(err ? 1 : 0);
+            });
     });
 }
 

@@ -12,7 +12,9 @@
 
 namespace fuzz {
 
-inline std::string text(const uint8_t* data, size_t size) { return std::string(reinterpret_cast<const char*>(data), size); }
+inline std::string text(const uint8_t* data, size_t size) {
+    return std::string(reinterpret_cast<const char*>(data), size);
+}
 
 // Also makes the engine the readers may reach (files, caches), once per process.
 inline void quietLog() {

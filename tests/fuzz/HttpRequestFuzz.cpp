@@ -79,8 +79,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (sendingDone) ::shutdown(fd, SHUT_WR);
     char sink[65536];
     for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
-                                                                                std::chrono::steady_clock::now());
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) fault("the service kept the connection open 5 s after the client stopped sending");
         pollfd p{fd, static_cast<short>(POLLIN | (sendingDone ? 0 : POLLOUT)), 0};
         if (::poll(&p, 1, static_cast<int>(left.count())) < 0) continue;

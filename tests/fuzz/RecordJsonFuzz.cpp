@@ -11,7 +11,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     PetRecord pet;
     if (RecordCodec::decode(json, pet)) {
         PetRecord back;
-        if (!RecordCodec::decode(RecordCodec::encode(pet), back) || RecordCodec::encode(back) != RecordCodec::encode(pet))
+        if (!RecordCodec::decode(RecordCodec::encode(pet), back) ||
+            RecordCodec::encode(back) != RecordCodec::encode(pet))
             std::abort();
     }
     ItemRecord item;

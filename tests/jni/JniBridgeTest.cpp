@@ -131,9 +131,12 @@ TEST_F(JniBridgeTest, EachCallFindsItsMethodBySignatureAndLogs) {
     bridge.authSinaWeibo(1);
     bridge.authWeChat(2);
     bridge.shareOnWechatMoments();
-    const std::vector<std::string> expected{
-        "showDialog (Ljava/lang/String;)V 正在登录...", "hideDialog ()V",   "makeTextFun (Ljava/lang/String;)V hello 🐉",
-        "authSinaWeibo (I)V 1",                       "authWeChat (I)V 2", "shareOnWechatMoments ()V"};
+    const std::vector<std::string> expected{"showDialog (Ljava/lang/String;)V 正在登录...",
+                                            "hideDialog ()V",
+                                            "makeTextFun (Ljava/lang/String;)V hello 🐉",
+                                            "authSinaWeibo (I)V 1",
+                                            "authWeChat (I)V 2",
+                                            "shareOnWechatMoments ()V"};
     EXPECT_EQ(fake.calls, expected);
     ASSERT_EQ(logs.size(), 12u);
     EXPECT_EQ(logs[0], "jni: function is exist");

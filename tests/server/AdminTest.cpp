@@ -15,8 +15,7 @@ namespace {
 
 class AdminTest : public ServiceTest {
 protected:
-    int admin(std::vector<std::string> arguments)
-    {
+    int admin(std::vector<std::string> arguments) {
         out.str("");
         err.str("");
         AdminCommands commands(service().store(), service().clock, out, err);
@@ -25,8 +24,7 @@ protected:
     std::ostringstream out, err;
 };
 
-TEST_F(AdminTest, BulletinEntriesAreAddedListedAndRemoved)
-{
+TEST_F(AdminTest, BulletinEntriesAreAddedListedAndRemoved) {
     ASSERT_EQ(admin({"bulletin", "add", "Maintenance at 02:00"}), 0);
     ASSERT_EQ(admin({"bulletin", "list"}), 0);
     EXPECT_NE(out.str().find("Welcome"), std::string::npos);
@@ -38,8 +36,7 @@ TEST_F(AdminTest, BulletinEntriesAreAddedListedAndRemoved)
     EXPECT_EQ(admin({"bulletin", "add", ""}), 2);
 }
 
-TEST_F(AdminTest, GiftPacksAreSetShownAndCleared)
-{
+TEST_F(AdminTest, GiftPacksAreSetShownAndCleared) {
     const auto me = signUp("packs@example.com");
     ASSERT_EQ(admin({"pack", "set", "event", "summer-2024", "1:2", "20:1", "21:1", "22:1", "23:1", "24:5"}), 0);
     const auto offer = client().call("GetBulletin", withSession(me, el("type", "2"))).json();
@@ -63,13 +60,11 @@ TEST_F(AdminTest, GiftPacksAreSetShownAndCleared)
         {{"pack", "set", "event", "p", "1:1", "1:1", "1:1", "1:1", "1:1", "1:1", "1:1"}},
         {{"pack", "set", "event", "p"}},
     };
-    for (const auto& r : refused)
-        EXPECT_EQ(admin(r.arguments), 2) << r.arguments.size();
+    for (const auto& r : refused) EXPECT_EQ(admin(r.arguments), 2) << r.arguments.size();
     EXPECT_EQ(client().call("GetBulletin", withSession(me, el("type", "2"))).json()["pid"].asString(), "summer-2024");
 }
 
-TEST_F(AdminTest, LotteryWeightsAreSetAndServed)
-{
+TEST_F(AdminTest, LotteryWeightsAreSetAndServed) {
     ASSERT_EQ(admin({"weights", "set", "0", "0", "0", "0", "0", "0", "0", "1"}), 0);
     const auto json = client().call("GetDraw", "").json();
     EXPECT_EQ(json["7"]["probability"].asInt(), 1);
@@ -81,8 +76,7 @@ TEST_F(AdminTest, LotteryWeightsAreSetAndServed)
     EXPECT_NE(out.str().find("7\t1"), std::string::npos);
 }
 
-TEST_F(AdminTest, AccountsAreListedWithoutSecrets)
-{
+TEST_F(AdminTest, AccountsAreListedWithoutSecrets) {
     signUp("listed@example.com", "hidden-password");
     ASSERT_EQ(admin({"accounts", "list"}), 0);
     EXPECT_NE(out.str().find("listed@example.com"), std::string::npos);
@@ -91,13 +85,13 @@ TEST_F(AdminTest, AccountsAreListedWithoutSecrets)
     EXPECT_EQ(admin({"frobnicate"}), 2);
 }
 
-TEST_F(AdminTest, TheBinaryRunsAdminCommandsOnADatabaseFile)
-{
+TEST_F(AdminTest, TheBinaryRunsAdminCommandsOnADatabaseFile) {
     const auto file = (folder_ / "cli.db").string();
     const std::string binary = TRAILMARK_SERVICE_BINARY;
     const std::string add = binary + " admin --db sqlite:" + file + " bulletin add 'From the command line' > /dev/null";
     ASSERT_EQ(std::system(add.c_str()), 0);
-    const std::string list = binary + " admin --db sqlite:" + file + " bulletin list > " + (folder_ / "out.txt").string();
+    const std::string list =
+        binary + " admin --db sqlite:" + file + " bulletin list > " + (folder_ / "out.txt").string();
     ASSERT_EQ(std::system(list.c_str()), 0);
     std::ifstream listed(folder_ / "out.txt");
     std::string text((std::istreambuf_iterator<char>(listed)), std::istreambuf_iterator<char>());
@@ -107,8 +101,7 @@ TEST_F(AdminTest, TheBinaryRunsAdminCommandsOnADatabaseFile)
     EXPECT_NE(std::system(bad.c_str()), 0);
 }
 
-TEST_F(AdminTest, RestartKeepsAccountsSessionsRecordsAndContent)
-{
+TEST_F(AdminTest, RestartKeepsAccountsSessionsRecordsAndContent) {
     const auto me = signUp("durable@example.com");
     client().call("UpdateUserInfo", withSession(me, el("MYDIAMOND", "4321") + el("MYSCORE", "88")));
     client().call("UpdateBackpack", withSession(me, "<deviceid></deviceid>" + el("itemdata", "%3Cplist%2F%3E")));
@@ -119,7 +112,7 @@ TEST_F(AdminTest, RestartKeepsAccountsSessionsRecordsAndContent)
 
     restart();
 
-    const auto info = client().call("GetUserInfo", withSession(me, "")).json();  // the old token still works
+    const auto info = client().call("GetUserInfo", withSession(me, "")).json(); // the old token still works
     EXPECT_EQ(info["MYDIAMOND"].asInt(), 4321);
     EXPECT_EQ(info["MYSCORE"].asInt(), 88);
     EXPECT_EQ(info["nickname"].asString(), "Durable");
@@ -131,8 +124,7 @@ TEST_F(AdminTest, RestartKeepsAccountsSessionsRecordsAndContent)
     EXPECT_EQ(service().store().bulletin().size(), 1u);
 }
 
-TEST_F(AdminTest, MigrateCopiesEverythingIntoAnEmptyPostgresqlDatabase)
-{
+TEST_F(AdminTest, MigrateCopiesEverythingIntoAnEmptyPostgresqlDatabase) {
     SKIP_WITHOUT_STORE(StoreKind::Postgres);
     const auto me = signUp("moved@example.com");
     const auto rival = signUp("rival@example.com");
@@ -169,7 +161,7 @@ TEST_F(AdminTest, MigrateCopiesEverythingIntoAnEmptyPostgresqlDatabase)
 
     service_ = std::make_unique<RunningService>(target, setup());
     client_ = newClient();
-    const auto info = client().call("GetUserInfo", withSession(me, "")).json();  // the old token still works
+    const auto info = client().call("GetUserInfo", withSession(me, "")).json(); // the old token still works
     EXPECT_EQ(info["MYDIAMOND"].asInt(), 4321);
     EXPECT_EQ(info["nickname"].asString(), "Moved\\Slash");
     EXPECT_EQ(info["revision"].asInt64(), revision);
@@ -189,8 +181,10 @@ TEST_F(AdminTest, MigrateCopiesEverythingIntoAnEmptyPostgresqlDatabase)
     EXPECT_GT(std::stoll(newcomer.id), std::stoll(gone.id));
     EXPECT_EQ(logIn("moved@example.com", "secret1").id, me.id);
     // The device keeps its token across the move.
-    const auto again = client().call("login", el("email", me.email) + el("password", "secret1") +
-                                                  el("devicetoken", me.deviceToken)).json();
+    const auto again =
+        client()
+            .call("login", el("email", me.email) + el("password", "secret1") + el("devicetoken", me.deviceToken))
+            .json();
     EXPECT_EQ(again["devicetoken"].asString(), me.deviceToken);
     client_.reset();
     service_.reset();

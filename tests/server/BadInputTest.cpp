@@ -8,8 +8,7 @@ namespace {
 
 class BadInputTest : public ServiceTest {};
 
-TEST_F(BadInputTest, BrokenEnvelopesAnswerAFault)
-{
+TEST_F(BadInputTest, BrokenEnvelopesAnswerAFault) {
     const std::string ns = client().serviceNamespace();
     struct Case {
         const char* what;
@@ -25,7 +24,8 @@ TEST_F(BadInputTest, BrokenEnvelopesAnswerAFault)
          "<e:Envelope xmlns:e=\"http://www.w3.org/2003/05/soap-envelope\"><e:Body><GetDraw xmlns=\"" + ns +
              "\"/></e:Body></e:Envelope>",
          ns + "GetDraw"},
-        {"empty body", "<soap:Envelope xmlns:soap=\"http://schemas.xmlsoap.org/soap/envelope/\"><soap:Body/></soap:Envelope>",
+        {"empty body",
+         "<soap:Envelope xmlns:soap=\"http://schemas.xmlsoap.org/soap/envelope/\"><soap:Body/></soap:Envelope>",
          ns + "GetDraw"},
         {"unknown method", SoapTestClient::envelope("DropTables", ns, ""), ns + "DropTables"},
         {"wrong namespace", SoapTestClient::envelope("GetDraw", "http://elsewhere/", ""), ns + "GetDraw"},
@@ -35,8 +35,8 @@ TEST_F(BadInputTest, BrokenEnvelopesAnswerAFault)
         {"unexpected element", SoapTestClient::envelope("GetDraw", ns, el("admin", "1")), ns + "GetDraw"},
         {"nested element", SoapTestClient::envelope("GetTop", ns, "<id><x/></id>" + el("type", "myscore")),
          ns + "GetTop"},
-        {"repeated element",
-         SoapTestClient::envelope("GetTop", ns, "<id></id><id></id>" + el("type", "myscore")), ns + "GetTop"},
+        {"repeated element", SoapTestClient::envelope("GetTop", ns, "<id></id><id></id>" + el("type", "myscore")),
+         ns + "GetTop"},
         {"bad GetTop type", SoapTestClient::envelope("GetTop", ns, "<id></id>" + el("type", "best")), ns + "GetTop"},
         {"bad bulletin kind", SoapTestClient::envelope("GetBulletin", ns, "<id></id>" + el("type", "9")),
          ns + "GetBulletin"},
@@ -50,16 +50,14 @@ TEST_F(BadInputTest, BrokenEnvelopesAnswerAFault)
     EXPECT_EQ(client().post(SoapTestClient::envelope("GetDraw", ns, ""), "\"" + ns + "GetDraw\"").httpStatus, 200);
 }
 
-TEST_F(BadInputTest, DocumentTypeDeclarationsAreRefusedBeforeAnyEntityIsRead)
-{
+TEST_F(BadInputTest, DocumentTypeDeclarationsAreRefusedBeforeAnyEntityIsRead) {
     const std::string ns = client().serviceNamespace();
     const std::string bomb =
         "<?xml version=\"1.0\"?><!DOCTYPE lolz [<!ENTITY lol \"lol\"><!ENTITY lol2 \"&lol;&lol;&lol;&lol;\">]>"
-        "<soap:Envelope xmlns:soap=\"http://schemas.xmlsoap.org/soap/envelope/\"><soap:Body><GetTop xmlns=\"" + ns +
-        "\"><id></id><type>&lol2;</type></GetTop></soap:Body></soap:Envelope>";
-    const std::string external =
-        "<?xml version=\"1.0\"?><!doctype x [<!ENTITY xxe SYSTEM \"file:///etc/passwd\">]>" +
-        SoapTestClient::envelope("GetTop", ns, "<id></id><type>&xxe;</type>").substr(38);
+        "<soap:Envelope xmlns:soap=\"http://schemas.xmlsoap.org/soap/envelope/\"><soap:Body><GetTop xmlns=\"" +
+        ns + "\"><id></id><type>&lol2;</type></GetTop></soap:Body></soap:Envelope>";
+    const std::string external = "<?xml version=\"1.0\"?><!doctype x [<!ENTITY xxe SYSTEM \"file:///etc/passwd\">]>" +
+                                 SoapTestClient::envelope("GetTop", ns, "<id></id><type>&xxe;</type>").substr(38);
     for (const auto& body : {bomb, external}) {
         const auto answer = client().post(body, ns + "GetTop");
         EXPECT_EQ(answer.httpStatus, 500);
@@ -67,8 +65,7 @@ TEST_F(BadInputTest, DocumentTypeDeclarationsAreRefusedBeforeAnyEntityIsRead)
     }
 }
 
-TEST_F(BadInputTest, BodiesOverOneMebibyteAreRefusedUnread)
-{
+TEST_F(BadInputTest, BodiesOverOneMebibyteAreRefusedUnread) {
     const auto me = signUp("big@example.com");
     const std::string huge(2 << 20, 'A');
     const auto answer = client().call("UpdatePetData", withSession(me, el("patdata", huge)));
@@ -77,14 +74,14 @@ TEST_F(BadInputTest, BodiesOverOneMebibyteAreRefusedUnread)
     EXPECT_EQ(client().call("GetDraw", "").httpStatus, 200);
 }
 
-TEST_F(BadInputTest, InjectionStringsAreJustText)
-{
+TEST_F(BadInputTest, InjectionStringsAreJustText) {
     const std::string hostileEmail = "x'); DROP TABLE accounts; --@evil.com";
     EXPECT_EQ(client().call("Register", el("email", hostileEmail) + el("password", "p")).json()["status"].asInt(), 0);
-    EXPECT_EQ(client().call("login", el("email", "' OR '1'='1") + el("password", "' OR '1'='1")).json()["status"].asInt(), 0);
+    EXPECT_EQ(
+        client().call("login", el("email", "' OR '1'='1") + el("password", "' OR '1'='1")).json()["status"].asInt(), 0);
 
     const auto me = signUp("inject@example.com");
-    const std::string hostileName = "';DROP--&lt;b&gt;\"";  // arrives as ';DROP--<b>"
+    const std::string hostileName = "';DROP--&lt;b&gt;\""; // arrives as ';DROP--<b>"
     EXPECT_EQ(client().call("SetNickname", withSession(me, el("nickname", hostileName))).json()["status"].asInt(), 1);
     client().call("UpdateUserInfo", withSession(me, el("MYSCORE", "5")));
 
@@ -96,8 +93,7 @@ TEST_F(BadInputTest, InjectionStringsAreJustText)
     EXPECT_EQ(service().store().accounts(10, 0).size(), 1u);
 }
 
-TEST_F(BadInputTest, BadCountersAndRecordFilesChangeNothing)
-{
+TEST_F(BadInputTest, BadCountersAndRecordFilesChangeNothing) {
     const auto me = signUp("careful@example.com");
     client().call("UpdatePetData", withSession(me, el("patdata", "%3Cplist%2F%3E")));
     for (const char* value : {"12abc", "", "99999999999", "1.5"}) {
@@ -114,8 +110,7 @@ TEST_F(BadInputTest, BadCountersAndRecordFilesChangeNothing)
     EXPECT_EQ(client().call("GetUserInfo", withSession(me, "")).json()["MYSCORE"].asInt(), 0);
 }
 
-TEST_F(BadInputTest, GetWithoutWsdlQueryAndOtherPathsAreNotServed)
-{
+TEST_F(BadInputTest, GetWithoutWsdlQueryAndOtherPathsAreNotServed) {
     EXPECT_EQ(client().get("/Service/TrailmarkService").httpStatus, 404);
     EXPECT_EQ(client().get("/etc/passwd").httpStatus, 404);
 }

@@ -1,8 +1,8 @@
 // The board index's compact parts against plain reference containers, over
 // enough random rises and removals to split, empty and drop blocks and to wrap
 // and shift the probe runs of the id table.
-#include "store/BoardIndex.h"
 #include "store/BoardOrder.h"
+#include "store/BoardIndex.h"
 #include "store/BoardPlaces.h"
 
 #include <gtest/gtest.h>
@@ -16,11 +16,10 @@ using namespace trailmark;
 
 namespace {
 
-TEST(BoardOrderTest, RanksMatchACountOverEveryPlayerThroughRisesAndRemovals)
-{
+TEST(BoardOrderTest, RanksMatchACountOverEveryPlayerThroughRisesAndRemovals) {
     std::mt19937 random(5);
     BoardIndex index;
-    std::map<GameStore::AccountId, std::pair<std::int64_t, std::int64_t>> reference;  // id -> best, seq
+    std::map<GameStore::AccountId, std::pair<std::int64_t, std::int64_t>> reference; // id -> best, seq
     auto ahead = [&](std::int64_t best, std::int64_t seq) {
         std::int64_t count = 0;
         for (const auto& [id, place] : reference)
@@ -29,13 +28,11 @@ TEST(BoardOrderTest, RanksMatchACountOverEveryPlayerThroughRisesAndRemovals)
     };
     const auto load = [&] {
         std::vector<BoardIndex::Entry> entries;
-        for (const auto& [id, place] : reference)
-            entries.push_back({place.first, place.second, id});
+        for (const auto& [id, place] : reference) entries.push_back({place.first, place.second, id});
         return entries;
     };
     // Few distinct bests, so ties are decided by reach.
-    for (int i = 1; i <= 1500; ++i)
-        reference[i] = {std::uniform_int_distribution<std::int64_t>(1, 40)(random), i};
+    for (int i = 1; i <= 1500; ++i) reference[i] = {std::uniform_int_distribution<std::int64_t>(1, 40)(random), i};
     ASSERT_EQ(index.playersAhead(0, 0, load), 1500);
     std::int64_t seq = 10'000;
     for (int step = 0; step < 20'000; ++step) {
@@ -46,8 +43,7 @@ TEST(BoardOrderTest, RanksMatchACountOverEveryPlayerThroughRisesAndRemovals)
                                 kind == 9 ? 5 : ++seq, id};
         index.apply(entry);
         const auto it = reference.find(id);
-        if (it != reference.end() && it->second.second >= entry.seq)
-            continue;
+        if (it != reference.end() && it->second.second >= entry.seq) continue;
         if (entry.best > 0)
             reference[id] = {entry.best, entry.seq};
         else if (it != reference.end())
@@ -60,8 +56,7 @@ TEST(BoardOrderTest, RanksMatchACountOverEveryPlayerThroughRisesAndRemovals)
         }
     }
     // Everyone leaves: blocks empty and go, and the board still answers.
-    for (GameStore::AccountId id = 1; id <= 4000; ++id)
-        index.apply({0, ++seq, id});
+    for (GameStore::AccountId id = 1; id <= 4000; ++id) index.apply({0, ++seq, id});
     EXPECT_EQ(index.size(), 0u);
     EXPECT_EQ(index.playersAhead(10, 1, load), 0);
     index.apply({7, ++seq, 3});
@@ -69,12 +64,11 @@ TEST(BoardOrderTest, RanksMatchACountOverEveryPlayerThroughRisesAndRemovals)
     EXPECT_EQ(index.playersAhead(8, 0, load), 0);
 }
 
-TEST(BoardOrderTest, EqualKeysAreCountedAndErasedOneAtATime)
-{
+TEST(BoardOrderTest, EqualKeysAreCountedAndErasedOneAtATime) {
     BoardOrder order;
     std::vector<BoardOrder::Key> keys(3000, {50, 7});
     keys.push_back({60, 1});
-    order.assign(keys);  // equal keys across several blocks
+    order.assign(keys); // equal keys across several blocks
     EXPECT_EQ(order.countBefore({50, 7}), 1u);
     EXPECT_EQ(order.countBefore({50, 8}), 3001u);
     EXPECT_TRUE(order.erase({50, 7}));
@@ -83,8 +77,7 @@ TEST(BoardOrderTest, EqualKeysAreCountedAndErasedOneAtATime)
     EXPECT_EQ(order.countBefore({40, 0}), 3000u);
 }
 
-TEST(BoardOrderTest, ThePlaceTableFindsEveryIdAfterAnyRemovals)
-{
+TEST(BoardOrderTest, ThePlaceTableFindsEveryIdAfterAnyRemovals) {
     std::mt19937 random(9);
     BoardPlaces places;
     std::unordered_map<std::int64_t, BoardOrder::Key> reference;
@@ -113,4 +106,4 @@ TEST(BoardOrderTest, ThePlaceTableFindsEveryIdAfterAnyRemovals)
     }
 }
 
-}  // namespace
+} // namespace

@@ -18,7 +18,6 @@
 #include <chrono>
 #include <fstream>
 
-
 using namespace trailmark;
 using namespace trailmark::test;
 
@@ -27,15 +26,12 @@ namespace {
 class ClusterTest : public ServiceTest {
 protected:
     StoreKind storeKind() const override { return StoreKind::Postgres; }
-    void SetUp() override
-    {
+    void SetUp() override {
         ServiceTest::SetUp();
-        if (IsSkipped())
-            return;
+        if (IsSkipped()) return;
         second_ = std::make_unique<RunningService>(database(), setup());
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         second_.reset();
         ServiceTest::TearDown();
     }
@@ -45,21 +41,17 @@ protected:
     std::unique_ptr<RunningService> second_;
 };
 
-std::string rankOf(const std::string& topAnswer)
-{
+std::string rankOf(const std::string& topAnswer) {
     tinyxml2::XMLDocument document;
-    if (document.Parse(topAnswer.c_str()) != tinyxml2::XML_SUCCESS || !document.RootElement())
-        return "";
+    if (document.Parse(topAnswer.c_str()) != tinyxml2::XML_SUCCESS || !document.RootElement()) return "";
     const char* rank = document.RootElement()->Attribute("rank");
     return rank ? rank : "";
 }
 
-TEST_F(ClusterTest, ClientsSpreadOverTwoInstancesLoseNoUploadAndReadNothingStale)
-{
+TEST_F(ClusterTest, ClientsSpreadOverTwoInstancesLoseNoUploadAndReadNothingStale) {
     constexpr int clients = 64, rounds = 6;
     std::vector<Session> players;
-    for (int i = 0; i < clients; ++i)
-        players.push_back(signUp("player" + std::to_string(i) + "@example.com"));
+    for (int i = 0; i < clients; ++i) players.push_back(signUp("player" + std::to_string(i) + "@example.com"));
     std::atomic<int> refused = 0, stale = 0;
     std::vector<std::thread> threads;
     for (int t = 0; t < clients; ++t) {
@@ -71,8 +63,8 @@ TEST_F(ClusterTest, ClientsSpreadOverTwoInstancesLoseNoUploadAndReadNothingStale
                 auto& writer = (t + round) % 2 ? viaFirst : viaSecond;
                 auto& reader = (t + round) % 2 ? viaSecond : viaFirst;
                 const auto value = std::to_string(t * 100 + round);
-                const auto upload = writer.call(
-                    "UpdateUserInfo", withSession(me, el("MYDIAMOND", value) + el("MYSCORE", value)));
+                const auto upload =
+                    writer.call("UpdateUserInfo", withSession(me, el("MYDIAMOND", value) + el("MYSCORE", value)));
                 if (upload.json()["status"].asInt() != 1) {
                     ++refused;
                     continue;
@@ -82,8 +74,7 @@ TEST_F(ClusterTest, ClientsSpreadOverTwoInstancesLoseNoUploadAndReadNothingStale
             }
         });
     }
-    for (auto& thread : threads)
-        thread.join();
+    for (auto& thread : threads) thread.join();
     EXPECT_EQ(refused, 0);
     EXPECT_EQ(stale, 0);
     // Both instances rank everyone by the last rises, whichever instance took them.
@@ -102,8 +93,7 @@ TEST_F(ClusterTest, ClientsSpreadOverTwoInstancesLoseNoUploadAndReadNothingStale
     }
 }
 
-TEST_F(ClusterTest, ALoginAnsweredByOneInstanceWorksOnTheOtherAtOnce)
-{
+TEST_F(ClusterTest, ALoginAnsweredByOneInstanceWorksOnTheOtherAtOnce) {
     signUp("roaming@example.com");
     SoapTestClient viaFirst(port(0)), viaSecond(port(1));
     for (int i = 0; i < 5; ++i) {
@@ -116,8 +106,7 @@ TEST_F(ClusterTest, ALoginAnsweredByOneInstanceWorksOnTheOtherAtOnce)
     }
 }
 
-TEST_F(ClusterTest, GuessesOnBothInstancesAreThrottledAsOne)
-{
+TEST_F(ClusterTest, GuessesOnBothInstancesAreThrottledAsOne) {
     signUp("target@example.com", "right-password");
     SoapTestClient viaFirst(port(0)), viaSecond(port(1));
     const auto policy = LoginThrottle::accountPolicy();
@@ -137,14 +126,14 @@ TEST_F(ClusterTest, GuessesOnBothInstancesAreThrottledAsOne)
     }
 }
 
-TEST_F(ClusterTest, ADeviceTokenFromOneInstanceCountsItsFailuresOnBoth)
-{
-    const auto owner = signUp("device@example.com", "right-password");  // through instance 0
+TEST_F(ClusterTest, ADeviceTokenFromOneInstanceCountsItsFailuresOnBoth) {
+    const auto owner = signUp("device@example.com", "right-password"); // through instance 0
     SoapTestClient viaFirst(port(0)), viaSecond(port(1));
     viaSecond.sendFrom("127.0.0.77");
     const auto login = [&](SoapTestClient& via, const std::string& password) {
-        return via.call("login", el("email", owner.email) + el("password", password) +
-                                     el("devicetoken", owner.deviceToken)).json();
+        return via
+            .call("login", el("email", owner.email) + el("password", password) + el("devicetoken", owner.deviceToken))
+            .json();
     };
     // The other instance knows the token: same key, same answer.
     const auto signedIn = login(viaSecond, "right-password");
@@ -157,22 +146,19 @@ TEST_F(ClusterTest, ADeviceTokenFromOneInstanceCountsItsFailuresOnBoth)
         ASSERT_FALSE(answer.isMember("retryAfter")) << i;
     }
     login(viaSecond, "guess");
-    for (auto* via : {&viaFirst, &viaSecond})
-        EXPECT_TRUE(login(*via, "right-password").isMember("retryAfter"));
+    for (auto* via : {&viaFirst, &viaSecond}) EXPECT_TRUE(login(*via, "right-password").isMember("retryAfter"));
 }
 
-bool answersWsdl(int port)
-{
+bool answersWsdl(int port) {
     try {
         SoapTestClient probe(port);
         return probe.get("/Service/TrailmarkService?wsdl").httpStatus == 200;
     } catch (const std::exception&) {
-        return false;  // not listening yet
+        return false; // not listening yet
     }
 }
 
-TEST_F(ClusterTest, AKilledInstanceLosesNoAnsweredWriteAndItsClientsMoveToTheOther)
-{
+TEST_F(ClusterTest, AKilledInstanceLosesNoAnsweredWriteAndItsClientsMoveToTheOther) {
     if (std::system("command -v haproxy > /dev/null 2>&1") != 0)
         GTEST_SKIP() << "haproxy is not installed (scripts/install-deps.sh installs it)";
     // Two service processes on the test's database, HAProxy in front.
@@ -197,11 +183,16 @@ TEST_F(ClusterTest, AKilledInstanceLosesNoAnsweredWriteAndItsClientsMoveToTheOth
     const auto config = folder_ / "haproxy.cfg";
     std::ofstream(config) << "defaults\n    mode http\n    option http-buffer-request\n    option redispatch\n"
                              "    retries 3\n    timeout connect 1s\n    timeout client 10s\n    timeout server 10s\n"
-                             "frontend game\n    bind 127.0.0.1:" << front << "\n    default_backend instances\n"
+                             "frontend game\n    bind 127.0.0.1:"
+                          << front
+                          << "\n    default_backend instances\n"
                              "backend instances\n    balance roundrobin\n"
                              "    option httpchk GET /Service/TrailmarkService?wsdl\n"
-                             "    server a 127.0.0.1:" << ports[0] << " check inter 200ms fall 1 rise 1\n"
-                             "    server b 127.0.0.1:" << ports[1] << " check inter 200ms fall 1 rise 1\n";
+                             "    server a 127.0.0.1:"
+                          << ports[0]
+                          << " check inter 200ms fall 1 rise 1\n"
+                             "    server b 127.0.0.1:"
+                          << ports[1] << " check inter 200ms fall 1 rise 1\n";
     Child proxy({"haproxy", "-f", config.string(), "-db"});
     ASSERT_TRUE(proxy.started());
     {
@@ -212,8 +203,7 @@ TEST_F(ClusterTest, AKilledInstanceLosesNoAnsweredWriteAndItsClientsMoveToTheOth
 
     constexpr int clients = 16, rounds = 60, killAt = 20;
     std::vector<Session> players;
-    for (int i = 0; i < clients; ++i)
-        players.push_back(signUp("survivor" + std::to_string(i) + "@example.com"));
+    for (int i = 0; i < clients; ++i) players.push_back(signUp("survivor" + std::to_string(i) + "@example.com"));
     std::vector<int> lastAnswered(clients, 0);
     std::vector<int> failedAfterMove(clients, 0);
     std::atomic<int> reachedKill = 0;
@@ -224,8 +214,7 @@ TEST_F(ClusterTest, AKilledInstanceLosesNoAnsweredWriteAndItsClientsMoveToTheOth
             for (int round = 1; round <= rounds; ++round) {
                 if (round == killAt) {
                     ++reachedKill;
-                    while (!killed)
-                        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                    while (!killed) std::this_thread::sleep_for(std::chrono::milliseconds(1));
                 }
                 // A new connection for each call, as a game that reconnects does.
                 SoapTestClient viaProxy(front);
@@ -234,7 +223,7 @@ TEST_F(ClusterTest, AKilledInstanceLosesNoAnsweredWriteAndItsClientsMoveToTheOth
                     answer = viaProxy.call("UpdateUserInfo", withSession(players[static_cast<std::size_t>(t)],
                                                                          el("MYSCORE", std::to_string(round))));
                 } catch (const std::exception&) {
-                    answer.httpStatus = 0;  // no answer at all
+                    answer.httpStatus = 0; // no answer at all
                 }
                 if (answer.httpStatus == 200 && answer.json()["status"].asInt() == 1)
                     lastAnswered[static_cast<std::size_t>(t)] = round;
@@ -246,12 +235,10 @@ TEST_F(ClusterTest, AKilledInstanceLosesNoAnsweredWriteAndItsClientsMoveToTheOth
             }
         });
     }
-    while (reachedKill < clients)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    while (reachedKill < clients) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     instances[1]->kill(SIGKILL);
     killed = true;
-    for (auto& thread : threads)
-        thread.join();
+    for (auto& thread : threads) thread.join();
     for (int t = 0; t < clients; ++t) {
         const auto id = std::stoll(players[static_cast<std::size_t>(t)].id);
         EXPECT_EQ(lastAnswered[static_cast<std::size_t>(t)], rounds) << "client " << t;

@@ -12,17 +12,13 @@ namespace {
 class ConcurrencyTest : public ServiceTest {};
 
 template <typename Work>
-void inParallel(int threads, Work work)
-{
+void inParallel(int threads, Work work) {
     std::vector<std::thread> pool;
-    for (int t = 0; t < threads; ++t)
-        pool.emplace_back([&, t] { work(t); });
-    for (auto& thread : pool)
-        thread.join();
+    for (int t = 0; t < threads; ++t) pool.emplace_back([&, t] { work(t); });
+    for (auto& thread : pool) thread.join();
 }
 
-TEST_F(ConcurrencyTest, ManyClientsUpdatingOneAccountKeepTheHighestBest)
-{
+TEST_F(ConcurrencyTest, ManyClientsUpdatingOneAccountKeepTheHighestBest) {
     const auto me = signUp("shared@example.com");
     constexpr int threads = 16, rounds = 25;
     std::atomic<int> failures = 0;
@@ -31,7 +27,8 @@ TEST_F(ConcurrencyTest, ManyClientsUpdatingOneAccountKeepTheHighestBest)
         for (int i = 0; i < rounds; ++i) {
             // Within what one battle can reach, so none is refused as a rise.
             const auto score = std::to_string(1 + t * 100 + i * 3);
-            const auto answer = caller->call("UpdateUserInfo", withSession(me, el("MYSCORE", score) + el("MYKILL", score)));
+            const auto answer =
+                caller->call("UpdateUserInfo", withSession(me, el("MYSCORE", score) + el("MYKILL", score)));
             const auto record = "%3Cplist%3E" + std::to_string(t) + "-" + std::to_string(i) + "%3C%2Fplist%3E";
             const auto upload = caller->call("UpdatePetData", withSession(me, el("patdata", record)));
             failures += answer.httpStatus != 200 || upload.httpStatus != 200;
@@ -46,19 +43,17 @@ TEST_F(ConcurrencyTest, ManyClientsUpdatingOneAccountKeepTheHighestBest)
     EXPECT_TRUE(pets.starts_with("<plist>") && pets.ends_with("</plist>")) << pets;
 }
 
-TEST_F(ConcurrencyTest, ManyAccountsUpdatingAtOnceLoseNothing)
-{
+TEST_F(ConcurrencyTest, ManyAccountsUpdatingAtOnceLoseNothing) {
     constexpr int threads = 24, rounds = 20;
     std::vector<Session> sessions;
-    for (int t = 0; t < threads; ++t)
-        sessions.push_back(signUp("player" + std::to_string(t) + "@example.com"));
+    for (int t = 0; t < threads; ++t) sessions.push_back(signUp("player" + std::to_string(t) + "@example.com"));
     std::atomic<int> failures = 0;
     inParallel(threads, [&](int t) {
         auto caller = newClient();
         for (int i = 1; i <= rounds; ++i) {
-            const auto answer = caller->call(
-                "UpdateUserInfo", withSession(sessions[t], el("MYDIAMOND", std::to_string(t * 100 + i)) +
-                                                              el("MYSCORE", std::to_string(t + 1))));
+            const auto answer =
+                caller->call("UpdateUserInfo", withSession(sessions[t], el("MYDIAMOND", std::to_string(t * 100 + i)) +
+                                                                            el("MYSCORE", std::to_string(t + 1))));
             failures += answer.httpStatus != 200;
         }
     });
@@ -72,8 +67,7 @@ TEST_F(ConcurrencyTest, ManyAccountsUpdatingAtOnceLoseNothing)
     EXPECT_NE(board.find("<value>24</value>"), std::string::npos);
 }
 
-TEST_F(ConcurrencyTest, RacingRegistrationsOfOneAddressCreateOneAccount)
-{
+TEST_F(ConcurrencyTest, RacingRegistrationsOfOneAddressCreateOneAccount) {
     std::atomic<int> accepted = 0;
     inParallel(12, [&](int) {
         auto caller = newClient();

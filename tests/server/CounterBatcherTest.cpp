@@ -26,8 +26,7 @@ using Applied = CounterBatcher::Applied;
 // batch held, and answers each upload with its own best as the new best.
 class HeldRunner {
 public:
-    std::vector<Applied> run(const std::vector<Upload>& uploads)
-    {
+    std::vector<Applied> run(const std::vector<Upload>& uploads) {
         std::unique_lock lock(mutex_);
         batches_.push_back(uploads);
         ++running_;
@@ -44,35 +43,29 @@ public:
             applied.push_back({upload.id != 404, upload.update.bestScore.value_or(0), upload.id * 10, 0, 0});
         return applied;
     }
-    void releaseOne()
-    {
+    void releaseOne() {
         std::lock_guard lock(mutex_);
         ++released_;
         changed_.notify_all();
     }
-    void releaseAll()
-    {
+    void releaseAll() {
         std::lock_guard lock(mutex_);
         releaseAll_ = true;
         changed_.notify_all();
     }
-    void failNextBatch()
-    {
+    void failNextBatch() {
         std::lock_guard lock(mutex_);
         failNext_ = true;
     }
-    void waitForBatches(std::size_t count)
-    {
+    void waitForBatches(std::size_t count) {
         std::unique_lock lock(mutex_);
         changed_.wait(lock, [&] { return batches_.size() >= count; });
     }
-    std::vector<std::vector<Upload>> batches()
-    {
+    std::vector<std::vector<Upload>> batches() {
         std::lock_guard lock(mutex_);
         return batches_;
     }
-    int mostRunning()
-    {
+    int mostRunning() {
         std::lock_guard lock(mutex_);
         return mostRunning_;
     }
@@ -85,23 +78,20 @@ private:
     bool releaseAll_ = false, failNext_ = false;
 };
 
-GameStore::CounterUpdate best(std::int64_t value)
-{
+GameStore::CounterUpdate best(std::int64_t value) {
     GameStore::CounterUpdate update;
     update.bestScore = value;
     return update;
 }
 
-void waitUntil(const std::function<bool()>& condition)
-{
+void waitUntil(const std::function<bool()>& condition) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (!condition() && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     ASSERT_TRUE(condition());
 }
 
-TEST(CounterBatcherTest, UploadsQueuedDuringABatchRunTogetherInAccountOrderAndEachHearsItsOwn)
-{
+TEST(CounterBatcherTest, UploadsQueuedDuringABatchRunTogetherInAccountOrderAndEachHearsItsOwn) {
     HeldRunner runner;
     CounterBatcher batcher([&](const auto& uploads) { return runner.run(uploads); }, 1);
     std::vector<Applied> answers(6);
@@ -115,14 +105,12 @@ TEST(CounterBatcherTest, UploadsQueuedDuringABatchRunTogetherInAccountOrderAndEa
     }
     waitUntil([&] { return batcher.waiting() == 5; });
     runner.releaseAll();
-    for (auto& caller : callers)
-        caller.join();
+    for (auto& caller : callers) caller.join();
 
     const auto batches = runner.batches();
     ASSERT_EQ(batches.size(), 2u);
     std::vector<GameStore::AccountId> second;
-    for (const auto& upload : batches[1])
-        second.push_back(upload.id);
+    for (const auto& upload : batches[1]) second.push_back(upload.id);
     EXPECT_EQ(second, (std::vector<GameStore::AccountId>{1, 3, 7, 9, 404}));
     EXPECT_EQ(answers[0].bestScore, 500);
     EXPECT_EQ(answers[1].bestScore, 900);
@@ -134,8 +122,7 @@ TEST(CounterBatcherTest, UploadsQueuedDuringABatchRunTogetherInAccountOrderAndEa
     EXPECT_EQ(batcher.uploads(), 6u);
 }
 
-TEST(CounterBatcherTest, AnAccountsSecondUploadWaitsForALaterBatchAndKeepsItsOrder)
-{
+TEST(CounterBatcherTest, AnAccountsSecondUploadWaitsForALaterBatchAndKeepsItsOrder) {
     HeldRunner runner;
     // Two may run at once: the account's second upload must still not join
     // the batch running its first.
@@ -152,8 +139,7 @@ TEST(CounterBatcherTest, AnAccountsSecondUploadWaitsForALaterBatchAndKeepsItsOrd
     EXPECT_EQ(runner.batches()[1][0].id, 8);
     waitUntil([&] { return batcher.waiting() == 2; });
     runner.releaseAll();
-    for (auto* t : {&first, &second, &third, &other})
-        t->join();
+    for (auto* t : {&first, &second, &third, &other}) t->join();
 
     std::vector<std::int64_t> bestsOfSeven;
     for (const auto& batch : runner.batches()) {
@@ -170,8 +156,7 @@ TEST(CounterBatcherTest, AnAccountsSecondUploadWaitsForALaterBatchAndKeepsItsOrd
     EXPECT_LE(runner.mostRunning(), 2);
 }
 
-TEST(CounterBatcherTest, EveryCallerOfAFailedBatchHearsTheErrorAndTheNextBatchStillRuns)
-{
+TEST(CounterBatcherTest, EveryCallerOfAFailedBatchHearsTheErrorAndTheNextBatchStillRuns) {
     HeldRunner runner;
     CounterBatcher batcher([&](const auto& uploads) { return runner.run(uploads); }, 1);
     std::atomic<int> failed = 0, applied = 0;
@@ -185,8 +170,7 @@ TEST(CounterBatcherTest, EveryCallerOfAFailedBatchHearsTheErrorAndTheNextBatchSt
     std::thread lone([&] { upload(1); });
     runner.waitForBatches(1);
     std::vector<std::thread> queued;
-    for (const int id : {2, 3})
-        queued.emplace_back([&, id] { upload(id); });
+    for (const int id : {2, 3}) queued.emplace_back([&, id] { upload(id); });
     waitUntil([&] { return batcher.waiting() == 2; });
     runner.failNextBatch();
     runner.releaseOne(); // the lone upload's batch fails
@@ -196,8 +180,7 @@ TEST(CounterBatcherTest, EveryCallerOfAFailedBatchHearsTheErrorAndTheNextBatchSt
     runner.waitForBatches(2);
     runner.failNextBatch();
     runner.releaseOne(); // the batch of 2 and 3 fails for both
-    for (auto& t : queued)
-        t.join();
+    for (auto& t : queued) t.join();
     EXPECT_EQ(failed, 3);
     std::thread after([&] { upload(4); });
     runner.releaseAll();

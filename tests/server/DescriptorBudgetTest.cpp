@@ -21,26 +21,22 @@ using namespace trailmark::test;
 
 namespace {
 
-std::string readAll(const std::filesystem::path& path)
-{
+std::string readAll(const std::filesystem::path& path) {
     std::ifstream in(path);
     std::stringstream text;
     text << in.rdbuf();
     return text.str();
 }
 
-int countOf(const std::string& text, const std::string& what)
-{
+int countOf(const std::string& text, const std::string& what) {
     int count = 0;
-    for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size()))
-        ++count;
+    for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++count;
     return count;
 }
 
 } // namespace
 
-TEST(DescriptorBudgetTest, UnderAFileLimitOf256ConnectionsAreCappedLoggedAndServedInTurn)
-{
+TEST(DescriptorBudgetTest, UnderAFileLimitOf256ConnectionsAreCappedLoggedAndServedInTurn) {
     const auto folder = std::filesystem::temp_directory_path() / ("trailmark-fd-" + std::to_string(getpid()));
     std::filesystem::create_directories(folder);
     const auto log = folder / "service.log";
@@ -55,11 +51,13 @@ TEST(DescriptorBudgetTest, UnderAFileLimitOf256ConnectionsAreCappedLoggedAndServ
     const int port = portWrittenTo(portFile.string());
     ASSERT_GT(port, 0) << readAll(log);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (readAll(log).find("trailmark-service http://") == std::string::npos && std::chrono::steady_clock::now() < deadline)
+    while (readAll(log).find("trailmark-service http://") == std::string::npos &&
+           std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     const std::string started = readAll(log);
     std::smatch planned;
-    ASSERT_TRUE(std::regex_search(started, planned, std::regex("limit 256 \\(hard limit 256\\).*at most ([0-9]+) connections of the 10000")))
+    ASSERT_TRUE(std::regex_search(
+        started, planned, std::regex("limit 256 \\(hard limit 256\\).*at most ([0-9]+) connections of the 10000")))
         << started;
     const int cap = std::stoi(planned[1]);
     EXPECT_GT(cap, 16);
@@ -68,18 +66,15 @@ TEST(DescriptorBudgetTest, UnderAFileLimitOf256ConnectionsAreCappedLoggedAndServ
     // Twice the cap: the ones past it wait in the backlog, every one of them
     // held open past the point where the limit is reached.
     std::vector<std::unique_ptr<RawConnection>> open;
-    for (int i = 0; i < 2 * cap; ++i)
-        open.push_back(std::make_unique<RawConnection>(port, "127.0.0.1"));
+    for (int i = 0; i < 2 * cap; ++i) open.push_back(std::make_unique<RawConnection>(port, "127.0.0.1"));
     const std::string request = "GET /Service/TrailmarkService?wsdl HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
-    for (auto& connection : open)
-        ASSERT_TRUE(connection->send(request));
+    for (auto& connection : open) ASSERT_TRUE(connection->send(request));
     const auto answered = [](const std::string& text) { return text.find("</wsdl:definitions>") != std::string::npos; };
     // Looked at together, well inside the 5 s after which idle connections
     // close and make room.
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     int served = 0;
-    for (auto& connection : open)
-        served += answered(connection->read(std::chrono::milliseconds(0), answered));
+    for (auto& connection : open) served += answered(connection->read(std::chrono::milliseconds(0), answered));
     EXPECT_GE(served, cap / 2);
     EXPECT_LE(served, cap);
     const std::string meanwhile = readAll(log);
@@ -87,8 +82,7 @@ TEST(DescriptorBudgetTest, UnderAFileLimitOf256ConnectionsAreCappedLoggedAndServ
     // The first ones go; the ones that waited are served in their turn.
     open.erase(open.begin(), open.begin() + cap);
     int later = 0;
-    for (auto& connection : open)
-        later += answered(connection->read(std::chrono::seconds(5), answered));
+    for (auto& connection : open) later += answered(connection->read(std::chrono::seconds(5), answered));
     EXPECT_EQ(later, cap);
     open.clear();
     SoapTestClient client(port);

@@ -25,35 +25,27 @@ namespace {
 
 const std::string ns = "http://trailmark.marbleglen.local/";
 
-std::string postHeader(int port, const std::string& method, const std::string& framing)
-{
+std::string postHeader(int port, const std::string& method, const std::string& framing) {
     return "POST /Service/TrailmarkService HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
            "\r\nContent-Type: text/xml; charset=utf-8\r\nSOAPAction: " + ns + method + "\r\n" + framing + "\r\n";
 }
 
-std::string post(int port, const std::string& method, const std::string& fragment)
-{
+std::string post(int port, const std::string& method, const std::string& fragment) {
     const auto body = SoapTestClient::envelope(method, ns, fragment);
     return postHeader(port, method, "Content-Length: " + std::to_string(body.size()) + "\r\n") + body;
 }
 
-int countOf(const std::string& text, const std::string& what)
-{
+int countOf(const std::string& text, const std::string& what) {
     int count = 0;
-    for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size()))
-        ++count;
+    for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++count;
     return count;
 }
 
-bool hasAnswers(const std::string& text, int answers)
-{
-    return countOf(text, "</soap:Envelope>") >= answers;
-}
+bool hasAnswers(const std::string& text, int answers) { return countOf(text, "</soap:Envelope>") >= answers; }
 
 class HostileLoadTest : public ServiceTest {
 protected:
-    RunningService::Setup setup() const override
-    {
+    RunningService::Setup setup() const override {
         auto s = ServiceTest::setup();
         s.http.threads = 4;
         s.http.keepAliveSeconds = 1;
@@ -67,8 +59,7 @@ protected:
 
 } // namespace
 
-TEST_F(HostileLoadTest, SlowSendersAndIdleConnectionsHoldNoThreadAndAreCutOffInTime)
-{
+TEST_F(HostileLoadTest, SlowSendersAndIdleConnectionsHoldNoThreadAndAreCutOffInTime) {
     const int port = service().port();
     // Idle keep-alive connections, each after one answered call, outnumbering the four workers.
     std::vector<std::unique_ptr<RawConnection>> idle;
@@ -76,7 +67,8 @@ TEST_F(HostileLoadTest, SlowSendersAndIdleConnectionsHoldNoThreadAndAreCutOffInT
         for (int i = 0; i < 16; ++i) {
             idle.push_back(std::make_unique<RawConnection>(port, from));
             ASSERT_TRUE(idle.back()->send(post(port, "GetDraw", "")));
-            ASSERT_TRUE(hasAnswers(idle.back()->read(std::chrono::seconds(5), [](auto& t) { return hasAnswers(t, 1); }), 1));
+            ASSERT_TRUE(
+                hasAnswers(idle.back()->read(std::chrono::seconds(5), [](auto& t) { return hasAnswers(t, 1); }), 1));
         }
     }
     // Slow senders: a header and a body that trickle in a byte at a time,
@@ -90,22 +82,18 @@ TEST_F(HostileLoadTest, SlowSendersAndIdleConnectionsHoldNoThreadAndAreCutOffInT
     // The address's limit of 16 refuses a 17th connection at once. Which one
     // of them is cut depends on the order the event threads count them in.
     std::vector<std::unique_ptr<RawConnection>> fromOneAddress;
-    for (int i = 0; i < 17; ++i)
-        fromOneAddress.push_back(std::make_unique<RawConnection>(port, "127.0.0.2"));
+    for (int i = 0; i < 17; ++i) fromOneAddress.push_back(std::make_unique<RawConnection>(port, "127.0.0.2"));
     const auto cutBy = Steady::now() + std::chrono::seconds(3);
     std::size_t cut = 0;
     while (Steady::now() < cutBy) {
         cut = 0;
-        for (auto& c : fromOneAddress)
-            cut += c->closedWithin(std::chrono::milliseconds(0));
-        if (cut > 0)
-            break;
+        for (auto& c : fromOneAddress) cut += c->closedWithin(std::chrono::milliseconds(0));
+        if (cut > 0) break;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     EXPECT_EQ(cut, 1u);
     for (auto& c : fromOneAddress)
-        if (!c->closedWithin(std::chrono::milliseconds(0)))
-            slowHeaders.push_back(std::move(c));
+        if (!c->closedWithin(std::chrono::milliseconds(0))) slowHeaders.push_back(std::move(c));
     ASSERT_EQ(slowHeaders.size(), 16u);
 
     // With all of that held, another player's calls are answered, a read and
@@ -120,9 +108,9 @@ TEST_F(HostileLoadTest, SlowSendersAndIdleConnectionsHoldNoThreadAndAreCutOffInT
     while ((headersOpen > 0 || bodiesOpen > 0) && Steady::now() - start < std::chrono::seconds(6)) {
         headersOpen = bodiesOpen = 0;
         for (auto& c : slowHeaders)
-            headersOpen += c->send(header.substr(step % header.size(), 1)) && !c->closedWithin(std::chrono::milliseconds(0));
-        for (auto& c : slowBodies)
-            bodiesOpen += c->send("x") && !c->closedWithin(std::chrono::milliseconds(0));
+            headersOpen +=
+                c->send(header.substr(step % header.size(), 1)) && !c->closedWithin(std::chrono::milliseconds(0));
+        for (auto& c : slowBodies) bodiesOpen += c->send("x") && !c->closedWithin(std::chrono::milliseconds(0));
         if (step == 0) {
             EXPECT_EQ(headersOpen, 16);
             EXPECT_EQ(bodiesOpen, 8);
@@ -135,12 +123,11 @@ TEST_F(HostileLoadTest, SlowSendersAndIdleConnectionsHoldNoThreadAndAreCutOffInT
     EXPECT_EQ(bodiesOpen, 0);
     EXPECT_GT(step, 2u);
     for (auto& c : idle)
-        EXPECT_TRUE(c->closedWithin(std::chrono::milliseconds(0)));  // idle ones too, after a second's silence
+        EXPECT_TRUE(c->closedWithin(std::chrono::milliseconds(0))); // idle ones too, after a second's silence
     EXPECT_EQ(client().call("GetDraw", "").httpStatus, 200);
 }
 
-TEST_F(HostileLoadTest, BodiesPastTheCapAreRefusedHoweverFramed)
-{
+TEST_F(HostileLoadTest, BodiesPastTheCapAreRefusedHoweverFramed) {
     const int port = service().port();
     const auto owner = signUp("owner@example.com");
     // A declared length past the cap: refused before a byte of the body is sent.
@@ -159,12 +146,12 @@ TEST_F(HostileLoadTest, BodiesPastTheCapAreRefusedHoweverFramed)
         const std::string filler(64 * 1024, 'a');
         for (int i = 0; i < 256; ++i) {
             const std::string piece = endless ? filler : full.substr(sent, 64 * 1024);
-            if (piece.empty() || !c.send((std::stringstream() << std::hex << piece.size()).str() + "\r\n" + piece + "\r\n"))
+            if (piece.empty() ||
+                !c.send((std::stringstream() << std::hex << piece.size()).str() + "\r\n" + piece + "\r\n"))
                 break;
             sent += piece.size();
         }
-        if (!endless)
-            c.send("0\r\n\r\n");
+        if (!endless) c.send("0\r\n\r\n");
         EXPECT_TRUE(c.read(std::chrono::seconds(5)).starts_with("HTTP/1.1 413")) << (endless ? "endless" : "record");
         EXPECT_TRUE(c.closedWithin(std::chrono::seconds(2)));
         EXPECT_LT(sent, 16u << 20);
@@ -173,17 +160,18 @@ TEST_F(HostileLoadTest, BodiesPastTheCapAreRefusedHoweverFramed)
     // A body without a length, sent until half-close, is no body: the call is refused and nothing stored.
     {
         RawConnection c(port, "127.0.0.1");
-        const auto small = SoapTestClient::envelope("UpdatePetData", ns, withSession(owner, el("patdata", "%3Cplist%2F%3E")));
+        const auto small =
+            SoapTestClient::envelope("UpdatePetData", ns, withSession(owner, el("patdata", "%3Cplist%2F%3E")));
         ASSERT_TRUE(c.send(postHeader(port, "UpdatePetData", "") + small));
         c.finishSending();
-        const auto answer = c.read(std::chrono::seconds(5), [](auto& t) { return t.find("\r\n\r\n") != std::string::npos; });
+        const auto answer =
+            c.read(std::chrono::seconds(5), [](auto& t) { return t.find("\r\n\r\n") != std::string::npos; });
         EXPECT_FALSE(answer.starts_with("HTTP/1.1 200")) << answer.substr(0, 200);
     }
     EXPECT_EQ(client().call("GetAllPetData", withSession(owner, "")).result(), "");
 }
 
-TEST_F(HostileLoadTest, AttributeBombsAreRefusedBeforeTheParserSeesThem)
-{
+TEST_F(HostileLoadTest, AttributeBombsAreRefusedBeforeTheParserSeesThem) {
     const auto owner = signUp("owner@example.com");
     auto attributes = [](int count) {
         std::string text;
@@ -195,11 +183,9 @@ TEST_F(HostileLoadTest, AttributeBombsAreRefusedBeforeTheParserSeesThem)
         return text;
     };
     std::string manyElements;
-    for (int i = 0; i < 2000; ++i)
-        manyElements += "<x" + attributes(4) + "/>";
+    for (int i = 0; i < 2000; ++i) manyElements += "<x" + attributes(4) + "/>";
     std::string deep;
-    for (int i = 0; i < 200; ++i)
-        deep = "<d>" + deep + "</d>";
+    for (int i = 0; i < 200; ++i) deep = "<d>" + deep + "</d>";
     const struct {
         const char* name;
         std::string body;
@@ -209,8 +195,7 @@ TEST_F(HostileLoadTest, AttributeBombsAreRefusedBeforeTheParserSeesThem)
          "<soap:Envelope xmlns:soap=\"http://schemas.xmlsoap.org/soap/envelope/\"" + attributes(70000) +
              "><soap:Body><GetDraw xmlns=\"" + ns + "\"/></soap:Body></soap:Envelope>",
          "attributes"},
-        {"8,000 attributes over many elements",
-         SoapTestClient::envelope("GetDraw", ns, manyElements), "attributes"},
+        {"8,000 attributes over many elements", SoapTestClient::envelope("GetDraw", ns, manyElements), "attributes"},
         {"elements nested 200 deep", SoapTestClient::envelope("GetDraw", ns, deep), "nested"},
     };
     for (const auto& c : cases) {
@@ -220,27 +205,30 @@ TEST_F(HostileLoadTest, AttributeBombsAreRefusedBeforeTheParserSeesThem)
     }
     // A record file carrying a bomb is not stored either.
     std::string bomb = "%3Cplist";
-    for (int i = 0; i < 5000; ++i)
-        bomb += "%20a" + std::to_string(i) + "%3D%22%22";
+    for (int i = 0; i < 5000; ++i) bomb += "%20a" + std::to_string(i) + "%3D%22%22";
     bomb += "%2F%3E";
     EXPECT_EQ(client().call("UpdatePetData", withSession(owner, el("patdata", bomb))).httpStatus, 500);
     EXPECT_EQ(client().call("GetAllPetData", withSession(owner, "")).result(), "");
 }
 
-TEST_F(HostileLoadTest, RegistrationHasABudgetPerAddressAndReturningPlayersKeepHashSlots)
-{
-    const auto player = signUp("player@example.com");  // signed in before: a returning player
+TEST_F(HostileLoadTest, RegistrationHasABudgetPerAddressAndReturningPlayersKeepHashSlots) {
+    const auto player = signUp("player@example.com"); // signed in before: a returning player
     for (int i = 1; i < 3; ++i)
-        EXPECT_EQ(client().call("Register", el("email", "n" + std::to_string(i) + "@example.com") +
-                                                el("password", "pw")).json()["status"].asInt(), 1);
+        EXPECT_EQ(client()
+                      .call("Register", el("email", "n" + std::to_string(i) + "@example.com") + el("password", "pw"))
+                      .json()["status"]
+                      .asInt(),
+                  1);
     const auto refused = client().call("Register", el("email", "n4@example.com") + el("password", "pw")).json();
     EXPECT_EQ(refused["status"].asInt(), 0);
     EXPECT_GE(refused["retryAfter"].asInt(), 1);
     auto other = newClient();
     other->sendFrom("127.0.0.2");
-    EXPECT_EQ(other->call("Register", el("email", "n5@example.com") + el("password", "pw")).json()["status"].asInt(), 1);
+    EXPECT_EQ(other->call("Register", el("email", "n5@example.com") + el("password", "pw")).json()["status"].asInt(),
+              1);
     service().clock.advance(std::chrono::seconds(10));
-    EXPECT_EQ(client().call("Register", el("email", "n4@example.com") + el("password", "pw")).json()["status"].asInt(), 1);
+    EXPECT_EQ(client().call("Register", el("email", "n4@example.com") + el("password", "pw")).json()["status"].asInt(),
+              1);
 
     // Every slot ordinary hashing may use is taken, as by a registration flood.
     auto first = service().hasher().trySlot(PasswordHasher::Priority::Ordinary);
@@ -262,8 +250,7 @@ TEST_F(HostileLoadTest, RegistrationHasABudgetPerAddressAndReturningPlayersKeepH
 
 // The service's four workers here: ordinary hashes may hold two of them,
 // one for each client address, and no more wait.
-TEST_F(HostileLoadTest, AHashFloodIsRefusedAtOnceWhileReturningPlayersSignIn)
-{
+TEST_F(HostileLoadTest, AHashFloodIsRefusedAtOnceWhileReturningPlayersSignIn) {
     const auto player = signUp("player@example.com");
     auto first = service().hasher().trySlot(PasswordHasher::Priority::Ordinary);
     auto second = service().hasher().trySlot(PasswordHasher::Priority::Ordinary);
@@ -284,7 +271,8 @@ TEST_F(HostileLoadTest, AHashFloodIsRefusedAtOnceWhileReturningPlayersSignIn)
     });
     ASSERT_TRUE(waitForAdmitted(1));
     // Past its address's share, and past the queue, a call is refused at once.
-    const auto sameAddress = fromAddress("127.0.0.3")->call("Register", el("email", "b@example.com") + el("password", "pw")).json();
+    const auto sameAddress =
+        fromAddress("127.0.0.3")->call("Register", el("email", "b@example.com") + el("password", "pw")).json();
     EXPECT_EQ(sameAddress["status"].asInt(), 0);
     EXPECT_GE(sameAddress["retryAfter"].asInt(), 1);
     auto alsoWaiting = std::async(std::launch::async, [&] {
@@ -292,7 +280,8 @@ TEST_F(HostileLoadTest, AHashFloodIsRefusedAtOnceWhileReturningPlayersSignIn)
     });
     ASSERT_TRUE(waitForAdmitted(2));
     for (const char* method : {"login", "Register"}) {
-        const auto full = fromAddress("127.0.0.5")->call(method, el("email", "c@example.com") + el("password", "pw")).json();
+        const auto full =
+            fromAddress("127.0.0.5")->call(method, el("email", "c@example.com") + el("password", "pw")).json();
         EXPECT_EQ(full["status"].asInt(), 0) << method;
         EXPECT_GE(full["retryAfter"].asInt(), 1) << method;
     }
@@ -309,40 +298,46 @@ TEST_F(HostileLoadTest, AHashFloodIsRefusedAtOnceWhileReturningPlayersSignIn)
     EXPECT_TRUE(waitForAdmitted(0));
 }
 
-TEST_F(HostileLoadTest, AStrangerGuessingCannotLockTheOwnerOut)
-{
+TEST_F(HostileLoadTest, AStrangerGuessingCannotLockTheOwnerOut) {
     const auto owner = signUp("owner@example.com");
     auto stranger = newClient();
     stranger->sendFrom("127.0.0.2");
     const auto policy = LoginThrottle::accountPolicy();
     int refusedUnchecked = 0;
     for (int i = 0; i < 2 * policy.lockAfterFailures; ++i) {
-        const auto answer = stranger->call("login", el("email", owner.email) + el("password", "guess" + std::to_string(i))).json();
+        const auto answer =
+            stranger->call("login", el("email", owner.email) + el("password", "guess" + std::to_string(i))).json();
         EXPECT_EQ(answer["status"].asInt(), 0);
         refusedUnchecked += answer.isMember("retryAfter");
         service().clock.advance(std::chrono::milliseconds(policy.maxPauseMs));
     }
-    EXPECT_GT(refusedUnchecked, 0);  // the stranger is locked out
-    EXPECT_TRUE(stranger->call("login", el("email", owner.email) + el("password", "secret1")).json().isMember("retryAfter"));
-    EXPECT_EQ(logIn(owner.email, "secret1").id, owner.id);  // the owner is not
+    EXPECT_GT(refusedUnchecked, 0); // the stranger is locked out
+    EXPECT_TRUE(
+        stranger->call("login", el("email", owner.email) + el("password", "secret1")).json().isMember("retryAfter"));
+    EXPECT_EQ(logIn(owner.email, "secret1").id, owner.id); // the owner is not
 }
 
-TEST_F(HostileLoadTest, FieldsLongerThanTheirRuleAreRefusedBeforeTheyAreKept)
-{
+TEST_F(HostileLoadTest, FieldsLongerThanTheirRuleAreRefusedBeforeTheyAreKept) {
     const auto before = service().throttle().entries();
     for (int i = 0; i < 5; ++i) {
         const std::string email = std::string(300 + i, 'x') + "@example.com";
         EXPECT_EQ(client().call("login", el("email", email) + el("password", "pw")).json()["status"].asInt(), 0);
-        EXPECT_EQ(client().call("login", el("email", "a" + std::to_string(i) + "@example.com") +
-                                             el("password", std::string(129, 'p'))).json()["status"].asInt(), 0);
+        EXPECT_EQ(client()
+                      .call("login", el("email", "a" + std::to_string(i) + "@example.com") +
+                                         el("password", std::string(129, 'p')))
+                      .json()["status"]
+                      .asInt(),
+                  0);
     }
     EXPECT_EQ(service().throttle().entries(), before);
-    EXPECT_EQ(client().call("Register", el("email", std::string(243, 'y') + "@example.com") + el("password", "pw"))
-                  .json()["status"].asInt(), 0);  // 255 bytes
+    EXPECT_EQ(client()
+                  .call("Register", el("email", std::string(243, 'y') + "@example.com") + el("password", "pw"))
+                  .json()["status"]
+                  .asInt(),
+              0); // 255 bytes
 }
 
-TEST_F(HostileLoadTest, TheListenBacklogIsTheSystemsMaximum)
-{
+TEST_F(HostileLoadTest, TheListenBacklogIsTheSystemsMaximum) {
     std::ifstream limit("/proc/sys/net/core/somaxconn");
     int somaxconn = 0;
     ASSERT_TRUE(limit >> somaxconn);
@@ -354,16 +349,14 @@ TEST_F(HostileLoadTest, TheListenBacklogIsTheSystemsMaximum)
     char line[512] = {};
     const bool got = fgets(line, sizeof line, pipe) != nullptr;
     pclose(pipe);
-    if (!got)
-        GTEST_SKIP() << "ss is not available";
+    if (!got) GTEST_SKIP() << "ss is not available";
     char state[32] = {};
     int receiveQueue = 0, sendQueue = 0;
     ASSERT_EQ(std::sscanf(line, "%31s %d %d", state, &receiveQueue, &sendQueue), 3) << line;
     EXPECT_EQ(sendQueue, somaxconn);
 }
 
-TEST_F(HostileLoadTest, PipelinedCallsAreAnsweredInOrder)
-{
+TEST_F(HostileLoadTest, PipelinedCallsAreAnsweredInOrder) {
     const int port = service().port();
     RawConnection c(port, "127.0.0.1");
     ASSERT_TRUE(c.send(post(port, "GetDraw", "") + post(port, "GetBulletin", "<id></id><type>4</type>") +
@@ -376,12 +369,12 @@ TEST_F(HostileLoadTest, PipelinedCallsAreAnsweredInOrder)
     EXPECT_LT(bulletin, answers.rfind("GetDrawResponse"));
 }
 
-TEST_F(HostileLoadTest, TheWsdlAddressIgnoresTheHostHeader)
-{
+TEST_F(HostileLoadTest, TheWsdlAddressIgnoresTheHostHeader) {
     const int port = service().port();
     RawConnection c(port, "127.0.0.1");
     ASSERT_TRUE(c.send("GET /Service/TrailmarkService?wsdl HTTP/1.1\r\nHost: evil.example.com\r\n\r\n"));
-    const auto answer = c.read(std::chrono::seconds(5), [](auto& t) { return t.find("</wsdl:definitions>") != std::string::npos; });
+    const auto answer =
+        c.read(std::chrono::seconds(5), [](auto& t) { return t.find("</wsdl:definitions>") != std::string::npos; });
     EXPECT_EQ(answer.find("evil"), std::string::npos);
     EXPECT_NE(answer.find("location=\"http://127.0.0.1:" + std::to_string(port) + "/Service/TrailmarkService\""),
               std::string::npos);
@@ -390,8 +383,7 @@ TEST_F(HostileLoadTest, TheWsdlAddressIgnoresTheHostHeader)
 namespace {
 class PublicUrlTest : public ServiceTest {
 protected:
-    RunningService::Setup setup() const override
-    {
+    RunningService::Setup setup() const override {
         auto s = ServiceTest::setup();
         s.http.publicUrl = "https://game.example.com/";
         return s;
@@ -399,18 +391,16 @@ protected:
 };
 } // namespace
 
-TEST_F(PublicUrlTest, TheWsdlAddressComesFromTheSettings)
-{
+TEST_F(PublicUrlTest, TheWsdlAddressComesFromTheSettings) {
     const auto answer = client().get("/Service/TrailmarkService?wsdl");
     EXPECT_NE(answer.body.find("location=\"https://game.example.com/Service/TrailmarkService\""), std::string::npos);
 }
 
-TEST_F(HostileLoadTest, NamesThatHideOrReorderTextAreRefused)
-{
+TEST_F(HostileLoadTest, NamesThatHideOrReorderTextAreRefused) {
     const auto player = signUp("player@example.com");
     ASSERT_EQ(client().call("SetNickname", withSession(player, el("nickname", "Keeper"))).json()["status"].asInt(), 1);
     const struct {
-        std::string sent;  // as it stands in the envelope
+        std::string sent; // as it stands in the envelope
         int status;
     } cases[] = {
         {"Bob&#0;by", 0},

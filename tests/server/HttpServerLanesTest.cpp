@@ -20,8 +20,7 @@ using trailmark::test::SoapTestClient;
 
 namespace {
 
-TEST(HttpServerLanesTest, NetworkCallsAreAnsweredWhileEveryHashWorkerIsHeld)
-{
+TEST(HttpServerLanesTest, NetworkCallsAreAnsweredWhileEveryHashWorkerIsHeld) {
     std::mutex mutex;
     std::condition_variable released;
     bool release = false;

@@ -23,8 +23,7 @@ using trailmark::test::SoapTestClient;
 
 namespace {
 
-bool connects(int port)
-{
+bool connects(int port) {
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
@@ -35,8 +34,7 @@ bool connects(int port)
     return connected;
 }
 
-TEST(HttpServerStopTest, StoppingUnderNewConnectionsAnswersOrRefusesEveryCall)
-{
+TEST(HttpServerStopTest, StoppingUnderNewConnectionsAnswersOrRefusesEveryCall) {
     Logger logger{Logger::Level::Quiet};
     // Many rounds, each stopping with every event thread busy accepting.
     for (int round = 0; round < 30; ++round) {
@@ -45,7 +43,11 @@ TEST(HttpServerStopTest, StoppingUnderNewConnectionsAnswersOrRefusesEveryCall)
         options.threads = 2;
         options.eventThreads = 4;
         HttpServer server(
-            options, [](const HttpServer::Request&) { return HttpServer::Reply{200, "text/plain", "ok"}; }, logger);
+            options,
+            [](const HttpServer::Request&) {
+                return HttpServer::Reply{200, "text/plain", "ok"};
+            },
+            logger);
         const int port = server.bind();
         std::thread serving([&] { server.serve(); });
         std::atomic<bool> done = false;
@@ -77,12 +79,10 @@ TEST(HttpServerStopTest, StoppingUnderNewConnectionsAnswersOrRefusesEveryCall)
         // once, not left waiting in the backlog for its time-out.
         EXPECT_FALSE(connects(port)) << "round " << round;
         done = true;
-        for (auto& client : clients)
-            client.join();
+        for (auto& client : clients) client.join();
         EXPECT_GE(answered, 20) << "round " << round;
         EXPECT_EQ(wrong, 0) << "round " << round << ": answers other than 200 or 503 \"stopping\"";
-        if (HasFailure())
-            break;
+        if (HasFailure()) break;
     }
 }
 

@@ -12,8 +12,7 @@ using namespace trailmark::test;
 
 namespace {
 
-std::string urlEncode(const std::string& bytes)
-{
+std::string urlEncode(const std::string& bytes) {
     static const char* hex = "0123456789ABCDEF";
     std::string out;
     for (unsigned char c : bytes) {
@@ -35,7 +34,8 @@ std::string urlEncode(const std::string& bytes)
 const std::string petFile =
     "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
     "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n<plist version=\"1.0\">\n<dict>\n\t<key>pet0</key>\n"
-    "\t<string>[{\"name\":\"\xE5\xB0\x8F\xE7\x81\xAB\",\"level\":3,\"note\":\"a &amp; b &lt; c\"}]</string>\n</dict>\n</plist>";
+    "\t<string>[{\"name\":\"\xE5\xB0\x8F\xE7\x81\xAB\",\"level\":3,\"note\":\"a &amp; b &lt; "
+    "c\"}]</string>\n</dict>\n</plist>";
 
 struct BoardRow {
     std::string name;
@@ -48,14 +48,12 @@ struct Board {
 
 // Reads a GetTop result as the leaderboard screen does: the root's first
 // attribute, its "myscore" attribute, then three child elements per row.
-Board readBoard(const std::string& text)
-{
+Board readBoard(const std::string& text) {
     tinyxml2::XMLDocument document;
     EXPECT_EQ(document.Parse(text.c_str()), tinyxml2::XML_SUCCESS) << text;
     Board board;
     const auto* root = document.RootElement();
-    if (!root)
-        return board;
+    if (!root) return board;
     board.rank = root->FirstAttribute() ? root->FirstAttribute()->Value() : "";
     board.best = root->Attribute("myscore") ? root->Attribute("myscore") : "";
     for (auto* row = root->FirstChildElement(); row; row = row->NextSiblingElement()) {
@@ -74,8 +72,7 @@ protected:
     StoreKind storeKind() const override { return GetParam(); }
 };
 
-TEST_P(OperationsTest, RegisterThenLoginAnswersIdNicknameAndToken)
-{
+TEST_P(OperationsTest, RegisterThenLoginAnswersIdNicknameAndToken) {
     auto registered = client().call("Register", el("email", "Hero@Example.com") + el("password", "pw12345"));
     EXPECT_EQ(registered.httpStatus, 200);
     EXPECT_EQ(registered.json()["status"].asInt(), 1);
@@ -109,8 +106,7 @@ TEST_P(OperationsTest, RegisterThenLoginAnswersIdNicknameAndToken)
     }
 }
 
-TEST_P(OperationsTest, OauthLoginCreatesOneAccountPerProviderKey)
-{
+TEST_P(OperationsTest, OauthLoginCreatesOneAccountPerProviderKey) {
     const auto fragment = [](const std::string& provider, const std::string& key) {
         return el("getfrom", provider) + el("key", key) + "<username></username><avatar></avatar>";
     };
@@ -125,11 +121,11 @@ TEST_P(OperationsTest, OauthLoginCreatesOneAccountPerProviderKey)
     EXPECT_EQ(client().call("OauthLogin", fragment("wechat", "")).json()["status"].asInt(), 0);
 }
 
-TEST_P(OperationsTest, NewAccountHasZeroCountersAndNoRecordFiles)
-{
+TEST_P(OperationsTest, NewAccountHasZeroCountersAndNoRecordFiles) {
     const auto me = signUp("new@example.com");
     const auto info = client().call("GetUserInfo", withSession(me, "")).json();
-    for (const char* key : {"MYDIAMOND", "ZOBEAN", "PETNUM", "MYEXP", "HEROLV", "DOUBLECOIN", "DOUBLEEXP", "LOTTERYNUM"})
+    for (const char* key :
+         {"MYDIAMOND", "ZOBEAN", "PETNUM", "MYEXP", "HEROLV", "DOUBLECOIN", "DOUBLEEXP", "LOTTERYNUM"})
         EXPECT_EQ(info[key], Json::Value(0)) << key;
     const auto backpack = client().call("GetBackpack", withSession(me, ""));
     EXPECT_EQ(backpack.httpStatus, 200);
@@ -137,8 +133,7 @@ TEST_P(OperationsTest, NewAccountHasZeroCountersAndNoRecordFiles)
     EXPECT_EQ(client().call("GetAllPetData", withSession(me, "")).result(), "");
 }
 
-TEST_P(OperationsTest, FullAndShortUpdateUserInfoForms)
-{
+TEST_P(OperationsTest, FullAndShortUpdateUserInfoForms) {
     const auto me = signUp("counts@example.com");
     const std::string full = el("MYDIAMOND", "5000") + el("MYZOBEAN", "7") + el("PETNUM", "3") + el("MYEXP", "120") +
                              el("HEROLV", "2") + el("MYSCORE", "900") + el("DOUBLECOIN", "30") + el("MYKILL", "4") +
@@ -168,12 +163,12 @@ TEST_P(OperationsTest, FullAndShortUpdateUserInfoForms)
     EXPECT_EQ(client().call("GetUserInfo", withSession(me, "")).json()["MYSCORE"].asInt(), 1200);
 }
 
-TEST_P(OperationsTest, RecordFilesComeBackAsTheFileText)
-{
+TEST_P(OperationsTest, RecordFilesComeBackAsTheFileText) {
     const auto me = signUp("records@example.com");
     auto up = client().call("UpdatePetData", withSession(me, el("patdata", urlEncode(petFile))));
     EXPECT_EQ(up.httpStatus, 200) << up.body;
-    const std::string items = "<?xml version=\"1.0\"?>\r\n<plist><dict><key>item1</key><string>[{\"amount\":2}]</string></dict></plist>";
+    const std::string items =
+        "<?xml version=\"1.0\"?>\r\n<plist><dict><key>item1</key><string>[{\"amount\":2}]</string></dict></plist>";
     up = client().call("UpdateBackpack", withSession(me, "<deviceid></deviceid>" + el("itemdata", urlEncode(items))));
     EXPECT_EQ(up.httpStatus, 200) << up.body;
     EXPECT_EQ(client().call("GetAllPetData", withSession(me, "")).result(), petFile);
@@ -184,8 +179,7 @@ TEST_P(OperationsTest, RecordFilesComeBackAsTheFileText)
     EXPECT_EQ(client().call("GetAllPetData", withSession(other, "")).result(), "");
 }
 
-TEST_P(OperationsTest, DailyPackIsOfferedUntilClaimedAndAgainNextDay)
-{
+TEST_P(OperationsTest, DailyPackIsOfferedUntilClaimedAndAgainNextDay) {
     const auto me = signUp("gifts@example.com");
     auto offer = client().call("GetBulletin", withSession(me, el("type", "3"))).json();
     ASSERT_TRUE(offer.isMember("pid")) << offer;
@@ -213,8 +207,7 @@ TEST_P(OperationsTest, DailyPackIsOfferedUntilClaimedAndAgainNextDay)
     EXPECT_NE(tomorrow["pid"].asString(), pid);
 }
 
-TEST_P(OperationsTest, HolidayPackFromAdminIsClaimedOncePerPid)
-{
+TEST_P(OperationsTest, HolidayPackFromAdminIsClaimedOncePerPid) {
     service().store().setGiftPack({1, "spring", {{"21", "2"}, {"1", "3"}}});
     const auto me = signUp("holiday@example.com");
     auto offer = client().call("GetBulletin", withSession(me, el("type", "1"))).json();
@@ -227,8 +220,7 @@ TEST_P(OperationsTest, HolidayPackFromAdminIsClaimedOncePerPid)
     EXPECT_EQ(client().call("GetBulletin", withSession(me, el("type", "1"))).result(), "");
 }
 
-TEST_P(OperationsTest, BulletinIsAnXmlDocumentOfEntries)
-{
+TEST_P(OperationsTest, BulletinIsAnXmlDocumentOfEntries) {
     service().store().addBulletinEntry("Second <news> & \"quotes\"", 0);
     const auto answer = client().call("GetBulletin", "<id></id>" + el("type", "4"));
     tinyxml2::XMLDocument document;
@@ -241,8 +233,7 @@ TEST_P(OperationsTest, BulletinIsAnXmlDocumentOfEntries)
     EXPECT_EQ(entries[1], "Second <news> & \"quotes\"");
 }
 
-TEST_P(OperationsTest, DrawAnswersEightWeights)
-{
+TEST_P(OperationsTest, DrawAnswersEightWeights) {
     const auto answer = client().call("GetDraw", "");
     const auto json = answer.json();
     int total = 0;
@@ -253,21 +244,26 @@ TEST_P(OperationsTest, DrawAnswersEightWeights)
     EXPECT_GT(total, 0);
 }
 
-TEST_P(OperationsTest, NicknameChangesWhatTheBoardShows)
-{
+TEST_P(OperationsTest, NicknameChangesWhatTheBoardShows) {
     const auto me = signUp("nick@example.com");
-    EXPECT_EQ(client().call("SetNickname", withSession(me, el("nickname", "\xE5\xB0\x8F\xE7\x81\xAB"))).json()["status"].asInt(), 1);
+    EXPECT_EQ(client()
+                  .call("SetNickname", withSession(me, el("nickname", "\xE5\xB0\x8F\xE7\x81\xAB")))
+                  .json()["status"]
+                  .asInt(),
+              1);
     client().call("UpdateUserInfo", withSession(me, el("MYSCORE", "10")));
     auto board = readBoard(client().call("GetTop", "<id></id>" + el("type", "myscore")).result());
     ASSERT_EQ(board.rows.size(), 1u);
     EXPECT_EQ(board.rows[0].name, "\xE5\xB0\x8F\xE7\x81\xAB");
-    EXPECT_EQ(client().call("login", el("email", "nick@example.com") + el("password", "secret1")).json()["nickname"].asString(),
+    EXPECT_EQ(client()
+                  .call("login", el("email", "nick@example.com") + el("password", "secret1"))
+                  .json()["nickname"]
+                  .asString(),
               "\xE5\xB0\x8F\xE7\x81\xAB");
 
     // The length limit counts characters, not bytes: sixteen Chinese characters fit.
     std::string sixteen;
-    for (int i = 0; i < 16; ++i)
-        sixteen += "\xE7\x81\xAB";
+    for (int i = 0; i < 16; ++i) sixteen += "\xE7\x81\xAB";
     EXPECT_EQ(client().call("SetNickname", withSession(me, el("nickname", sixteen))).json()["status"].asInt(), 1);
     const std::vector<std::string> refused{"", "   ", "abcdefghijklmnopq", sixteen + "a", "tab\tname", "bad\xC3utf8"};
     for (const auto& bad : refused) {
@@ -278,8 +274,7 @@ TEST_P(OperationsTest, NicknameChangesWhatTheBoardShows)
     EXPECT_EQ(client().call("GetUserInfo", withSession(me, "")).json()["nickname"].asString(), sixteen);
 }
 
-TEST_P(OperationsTest, BoardsRankByBestAndBreakTiesByWhoWasFirst)
-{
+TEST_P(OperationsTest, BoardsRankByBestAndBreakTiesByWhoWasFirst) {
     const auto a = signUp("a@example.com");
     const auto b = signUp("b@example.com");
     const auto c = signUp("c@example.com");
@@ -288,7 +283,7 @@ TEST_P(OperationsTest, BoardsRankByBestAndBreakTiesByWhoWasFirst)
     client().call("SetNickname", withSession(b, el("nickname", "Bob")));
     client().call("SetNickname", withSession(c, el("nickname", "Cy")));
     client().call("UpdateUserInfo", withSession(b, el("MYSCORE", "300")));
-    client().call("UpdateUserInfo", withSession(a, el("MYSCORE", "300")));  // same value, reached later
+    client().call("UpdateUserInfo", withSession(a, el("MYSCORE", "300"))); // same value, reached later
     client().call("UpdateUserInfo", withSession(c, el("MYSCORE", "500")));
     client().call("UpdateUserInfo", withSession(a, el("MYKILL", "2")));
 
@@ -318,8 +313,7 @@ TEST_P(OperationsTest, BoardsRankByBestAndBreakTiesByWhoWasFirst)
     EXPECT_EQ(anonymous.best, "");
 }
 
-TEST_P(OperationsTest, BoardAndRankChangeAsSoonAsABestRises)
-{
+TEST_P(OperationsTest, BoardAndRankChangeAsSoonAsABestRises) {
     const auto a = signUp("first@example.com");
     const auto b = signUp("second@example.com");
     client().call("SetNickname", withSession(a, el("nickname", "Ann")));
@@ -342,8 +336,7 @@ TEST_P(OperationsTest, BoardAndRankChangeAsSoonAsABestRises)
     EXPECT_EQ(passed.rank, "2");
 }
 
-TEST_P(OperationsTest, BoardShowsAtMostFiftyRows)
-{
+TEST_P(OperationsTest, BoardShowsAtMostFiftyRows) {
     for (int i = 1; i <= 55; ++i) {
         ASSERT_TRUE(service().store().createEmailAccount("p" + std::to_string(i) + "@x.com",
                                                          "p" + std::to_string(i) + "@x.com", "h", 0));
@@ -359,8 +352,7 @@ TEST_P(OperationsTest, BoardShowsAtMostFiftyRows)
     EXPECT_EQ(board.rows.back().value, 60);
 }
 
-TEST_P(OperationsTest, WsdlDescribesEveryOperation)
-{
+TEST_P(OperationsTest, WsdlDescribesEveryOperation) {
     const auto answer = client().get("/Service/TrailmarkService?wsdl");
     EXPECT_EQ(answer.httpStatus, 200);
     tinyxml2::XMLDocument document;
@@ -370,10 +362,10 @@ TEST_P(OperationsTest, WsdlDescribesEveryOperation)
     std::set<std::string> names;
     for (auto* op = portType->FirstChildElement("wsdl:operation"); op; op = op->NextSiblingElement("wsdl:operation"))
         names.insert(op->Attribute("name"));
-    const std::set<std::string> expected{"Register",      "login",          "OauthLogin",     "GetUserInfo",
-                                         "GetBackpack",   "GetAllPetData",  "UpdateUserInfo", "UpdatePetData",
+    const std::set<std::string> expected{"Register",       "login",         "OauthLogin",     "GetUserInfo",
+                                         "GetBackpack",    "GetAllPetData", "UpdateUserInfo", "UpdatePetData",
                                          "UpdateBackpack", "GetBulletin",   "GetDraw",        "ReceivePrizes",
-                                         "SetNickname",   "GetTop"};
+                                         "SetNickname",    "GetTop"};
     EXPECT_EQ(names, expected);
     const std::string body = answer.body;
     EXPECT_NE(body.find("soapAction=\"http://trailmark.marbleglen.local/GetTop\""), std::string::npos);
@@ -384,8 +376,7 @@ TEST_P(OperationsTest, WsdlDescribesEveryOperation)
 // Strangers guessing slowly from many addresses pause every login of the
 // account from a new address; the owner's device token signs in at once
 // from anywhere, and only its own failures count against it.
-TEST_P(OperationsTest, TheOwnersDeviceTokenSignsInWhileStrangersGuess)
-{
+TEST_P(OperationsTest, TheOwnersDeviceTokenSignsInWhileStrangersGuess) {
     const auto owner = signUp("owner@example.com");
     ASSERT_EQ(owner.deviceToken.size(), 96u);
     const auto other = signUp("other@example.com");
@@ -395,15 +386,17 @@ TEST_P(OperationsTest, TheOwnersDeviceTokenSignsInWhileStrangersGuess)
         strangers.back()->sendFrom("127.0.0." + std::to_string(10 + i));
     }
     const auto login = [&](SoapTestClient& from, const std::string& password, const std::string& device) {
-        return from.call("login", el("email", owner.email) + el("password", password) +
-                                      (device.empty() ? "" : el("devicetoken", device))).json();
+        return from
+            .call("login", el("email", owner.email) + el("password", password) +
+                               (device.empty() ? "" : el("devicetoken", device)))
+            .json();
     };
     for (int i = 0; i < 29; ++i) {
         service().clock.advance(std::chrono::milliseconds(1700));
         login(*strangers[static_cast<std::size_t>(i % 8)], "guess" + std::to_string(i), "");
     }
     auto phone = newClient();
-    phone->sendFrom("127.0.0.99");  // an address the owner never used
+    phone->sendFrom("127.0.0.99"); // an address the owner never used
     EXPECT_TRUE(login(*phone, "secret1", "").isMember("retryAfter"));
     // A forged token, another account's and a stranger's own are no token.
     std::string forged = owner.deviceToken;
@@ -413,7 +406,7 @@ TEST_P(OperationsTest, TheOwnersDeviceTokenSignsInWhileStrangersGuess)
     const auto signedIn = login(*phone, "secret1", owner.deviceToken);
     EXPECT_EQ(signedIn["status"].asInt(), 1);
     EXPECT_EQ(std::to_string(signedIn["userID"].asInt64()), owner.id);
-    EXPECT_EQ(signedIn["devicetoken"].asString(), owner.deviceToken);  // the device keeps its token
+    EXPECT_EQ(signedIn["devicetoken"].asString(), owner.deviceToken); // the device keeps its token
 
     // A stolen token guesses no faster than one device: its failures pause it.
     const auto policy = LoginThrottle::accountPolicy();

@@ -16,11 +16,9 @@ using namespace trailmark::test;
 
 namespace {
 
-std::string rankOf(const std::string& topAnswer)
-{
+std::string rankOf(const std::string& topAnswer) {
     tinyxml2::XMLDocument document;
-    if (document.Parse(topAnswer.c_str()) != tinyxml2::XML_SUCCESS || !document.RootElement())
-        return "";
+    if (document.Parse(topAnswer.c_str()) != tinyxml2::XML_SUCCESS || !document.RootElement()) return "";
     const char* rank = document.RootElement()->Attribute("rank");
     return rank ? rank : "";
 }
@@ -28,34 +26,27 @@ std::string rankOf(const std::string& topAnswer)
 class OperatorTest : public ServiceTest {
 protected:
     StoreKind storeKind() const override { return StoreKind::Postgres; }
-    RunningService::Setup setup() const override
-    {
+    RunningService::Setup setup() const override {
         auto s = ServiceTest::setup();
         s.registrationsBurst = 4;
         return s;
     }
-    void SetUp() override
-    {
+    void SetUp() override {
         ServiceTest::SetUp();
-        if (IsSkipped())
-            return;
+        if (IsSkipped()) return;
         second_ = std::make_unique<RunningService>(database(), setup());
     }
-    void TearDown() override
-    {
-        if (stoppedBackend_ > 0)
-            ::kill(static_cast<pid_t>(stoppedBackend_), SIGCONT);
+    void TearDown() override {
+        if (stoppedBackend_ > 0) ::kill(static_cast<pid_t>(stoppedBackend_), SIGCONT);
         second_.reset();
         ServiceTest::TearDown();
     }
     int port(int instance) const { return instance == 0 ? service_->port() : second_->port(); }
-    std::string rank(int instance, const Session& who, const char* board = "myscore")
-    {
+    std::string rank(int instance, const Session& who, const char* board = "myscore") {
         SoapTestClient client(port(instance));
         return rankOf(client.call("GetTop", withSession(who, el("type", board))).result());
     }
-    Session ranked(const std::string& email, int score)
-    {
+    Session ranked(const std::string& email, int score) {
         auto who = signUp(email);
         client().call("UpdateUserInfo", withSession(who, el("MYSCORE", std::to_string(score))));
         return who;
@@ -63,8 +54,7 @@ protected:
     // The backend serving the second instance's listening connection, stopped
     // as a firewall that drops an idle link would leave it: TCP stays up, no
     // answer comes. Resumed at the end of the test.
-    void stallSecondListener()
-    {
+    void stallSecondListener() {
         const auto pid = database().integer("SELECT pid FROM pg_stat_activity WHERE application_name = "
                                             "'trailmark listener ' || current_schema() ORDER BY backend_start DESC "
                                             "LIMIT 1");
@@ -78,13 +68,11 @@ protected:
     std::int64_t stoppedBackend_ = -1;
 };
 
-TEST_F(OperatorTest, ABestLoweredOrAnAccountRemovedInSqlRanksRightAtTheNextCallOnEveryInstance)
-{
+TEST_F(OperatorTest, ABestLoweredOrAnAccountRemovedInSqlRanksRightAtTheNextCallOnEveryInstance) {
     const auto first = ranked("first@example.com", 900);
     const auto second = ranked("second@example.com", 500);
     const auto third = ranked("third@example.com", 300);
-    for (int instance : {0, 1})
-        ASSERT_EQ(rank(instance, first), "1");
+    for (int instance : {0, 1}) ASSERT_EQ(rank(instance, first), "1");
     // The instances have read their boards; the operator lowers a best.
     database().exec("UPDATE accounts SET best_score = 100 WHERE id = " + first.id);
     EXPECT_EQ(rank(0, first), "3");
@@ -107,8 +95,7 @@ TEST_F(OperatorTest, ABestLoweredOrAnAccountRemovedInSqlRanksRightAtTheNextCallO
     EXPECT_EQ(service().store().boardLoads() + second_->store().boardLoads(), rebuilds);
 }
 
-TEST_F(OperatorTest, AStalledListenerIsDistrustedWithinASecondAndTheInstanceLeavesRotationUntilItReconnects)
-{
+TEST_F(OperatorTest, AStalledListenerIsDistrustedWithinASecondAndTheInstanceLeavesRotationUntilItReconnects) {
     const auto me = signUp("stalled@example.com");
     SoapTestClient viaSecond(port(1));
     // The second instance remembers this token's digest.
@@ -117,8 +104,7 @@ TEST_F(OperatorTest, AStalledListenerIsDistrustedWithinASecondAndTheInstanceLeav
     stallSecondListener();
     const auto stalled = std::chrono::steady_clock::now();
     // Eight more logins on the first instance retire the token.
-    for (int i = 0; i < 8; ++i)
-        ASSERT_EQ(logIn(me.email, "secret1").token.size(), 64u);
+    for (int i = 0; i < 8; ++i) ASSERT_EQ(logIn(me.email, "secret1").token.size(), 64u);
     std::this_thread::sleep_for(std::chrono::milliseconds(1200) - (std::chrono::steady_clock::now() - stalled));
     SoapTestClient again(port(1));
     EXPECT_EQ(again.call("GetUserInfo", withSession(me, "")).httpStatus, 500)
@@ -135,8 +121,7 @@ TEST_F(OperatorTest, AStalledListenerIsDistrustedWithinASecondAndTheInstanceLeav
     EXPECT_EQ(second_->store().activity().listenerStalls, 1u);
 }
 
-TEST_F(OperatorTest, CallsOnBrokenPooledConnectionsRunAgainOnFreshOnes)
-{
+TEST_F(OperatorTest, CallsOnBrokenPooledConnectionsRunAgainOnFreshOnes) {
     const auto me = signUp("broken@example.com");
     // Every pooled connection of both instances is ended, as a restart of
     // the server or a proxy dropping idle links would.
@@ -151,18 +136,17 @@ TEST_F(OperatorTest, CallsOnBrokenPooledConnectionsRunAgainOnFreshOnes)
     EXPECT_GE(service().store().activity().retriedCalls, 1u);
 }
 
-TEST_F(OperatorTest, OneAddressRegistersWithinOneBudgetWhicheverInstanceItCalls)
-{
+TEST_F(OperatorTest, OneAddressRegistersWithinOneBudgetWhicheverInstanceItCalls) {
     SoapTestClient viaFirst(port(0)), viaSecond(port(1));
     viaFirst.sendFrom("127.0.0.5");
     viaSecond.sendFrom("127.0.0.5");
     const auto registerOn = [](SoapTestClient& via, int n) {
-        return via.call("Register", el("email", "budget" + std::to_string(n) + "@example.com") +
-                                        el("password", "secret1")).json();
+        return via
+            .call("Register", el("email", "budget" + std::to_string(n) + "@example.com") + el("password", "secret1"))
+            .json();
     };
     // The burst is 4 an address: two here, two there, and the fifth is refused on both.
-    for (int n = 1; n <= 4; ++n)
-        EXPECT_EQ(registerOn(n % 2 ? viaFirst : viaSecond, n)["status"].asInt(), 1) << n;
+    for (int n = 1; n <= 4; ++n) EXPECT_EQ(registerOn(n % 2 ? viaFirst : viaSecond, n)["status"].asInt(), 1) << n;
     for (auto* via : {&viaSecond, &viaFirst}) {
         const auto refused = registerOn(*via, 5);
         EXPECT_EQ(refused["status"].asInt(), 0);

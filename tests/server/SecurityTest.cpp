@@ -18,12 +18,11 @@ class SecurityTest : public ServiceTest {};
 // Every call that carries an id, with what a refusal looks like for it.
 struct IdCall {
     const char* method;
-    std::string fields;  // between the id and the token
-    bool answersStatus;  // refusal is status 0; otherwise a fault
+    std::string fields; // between the id and the token
+    bool answersStatus; // refusal is status 0; otherwise a fault
 };
 
-std::vector<IdCall> idCalls()
-{
+std::vector<IdCall> idCalls() {
     return {
         {"GetUserInfo", "", false},
         {"GetBackpack", "", false},
@@ -39,8 +38,7 @@ std::vector<IdCall> idCalls()
     };
 }
 
-TEST_F(SecurityTest, AnIdWithoutItsOwnTokenIsRefused)
-{
+TEST_F(SecurityTest, AnIdWithoutItsOwnTokenIsRefused) {
     service().store().setGiftPack({1, "spring", {{"1", "1"}}});
     const auto victim = signUp("victim@example.com");
     const auto intruder = signUp("intruder@example.com");
@@ -49,16 +47,16 @@ TEST_F(SecurityTest, AnIdWithoutItsOwnTokenIsRefused)
         {"empty token", [&](const IdCall& c) { return el("id", victim.id) + c.fields + "<token></token>"; }},
         {"another account's token",
          [&](const IdCall& c) { return el("id", victim.id) + c.fields + el("token", intruder.token); }},
-        {"token not last",
-         [&](const IdCall& c) { return el("id", victim.id) + el("token", victim.token) + c.fields; }},
+        {"token not last", [&](const IdCall& c) { return el("id", victim.id) + el("token", victim.token) + c.fields; }},
         {"garbage token",
          [&](const IdCall& c) { return el("id", victim.id) + c.fields + el("token", std::string(64, 'z')); }},
-        {"id with spaces", [&](const IdCall& c) { return el("id", " " + victim.id) + c.fields + el("token", victim.token); }},
+        {"id with spaces",
+         [&](const IdCall& c) { return el("id", " " + victim.id) + c.fields + el("token", victim.token); }},
     };
     for (const auto& call : idCalls()) {
         for (const auto& [form, fragment] : forms) {
             if (form == "token not last" && call.fields.empty())
-                continue;  // nothing follows the token there: it is last
+                continue; // nothing follows the token there: it is last
             const auto answer = client().call(call.method, fragment(call));
             if (call.answersStatus) {
                 EXPECT_EQ(answer.httpStatus, 200) << call.method << " / " << form;
@@ -83,19 +81,16 @@ TEST_F(SecurityTest, AnIdWithoutItsOwnTokenIsRefused)
     }
 }
 
-TEST_F(SecurityTest, EverySessionOfAnAccountWorksUntilPushedOut)
-{
+TEST_F(SecurityTest, EverySessionOfAnAccountWorksUntilPushedOut) {
     const auto first = signUp("devices@example.com");
     const auto second = logIn("devices@example.com", "secret1");
     EXPECT_EQ(client().call("GetUserInfo", withSession(first, "")).httpStatus, 200);
     EXPECT_EQ(client().call("GetUserInfo", withSession(second, "")).httpStatus, 200);
-    for (int i = 0; i < 8; ++i)
-        logIn("devices@example.com", "secret1");
+    for (int i = 0; i < 8; ++i) logIn("devices@example.com", "secret1");
     EXPECT_EQ(client().call("GetUserInfo", withSession(first, "")).httpStatus, 500);
 }
 
-TEST_F(SecurityTest, PasswordsAndTokensAreStoredOnlyAsHashes)
-{
+TEST_F(SecurityTest, PasswordsAndTokensAreStoredOnlyAsHashes) {
     const auto me = signUp("stored@example.com", "VerySecretWord9");
     std::ifstream file(databaseFile(), std::ios::binary);
     std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
@@ -116,15 +111,13 @@ TEST_F(SecurityTest, PasswordsAndTokensAreStoredOnlyAsHashes)
     EXPECT_NE(lines.back().find(" ms"), std::string::npos);
 }
 
-TEST_F(SecurityTest, RepeatedFailuresSlowDownThenLockTheAccount)
-{
+TEST_F(SecurityTest, RepeatedFailuresSlowDownThenLockTheAccount) {
     signUp("target@example.com", "right-password");
     const auto policy = LoginThrottle::accountPolicy();
     auto attempt = [&](const std::string& password) {
         return client().call("login", el("email", "target@example.com") + el("password", password)).json();
     };
-    for (int i = 0; i <= policy.freeFailures; ++i)
-        EXPECT_EQ(attempt("wrong")["status"].asInt(), 0);
+    for (int i = 0; i <= policy.freeFailures; ++i) EXPECT_EQ(attempt("wrong")["status"].asInt(), 0);
     // Inside the pause even the right password is refused, and the answer says when to retry.
     const auto paused = attempt("right-password");
     EXPECT_EQ(paused["status"].asInt(), 0);
@@ -145,16 +138,14 @@ TEST_F(SecurityTest, RepeatedFailuresSlowDownThenLockTheAccount)
 
 class OauthSwitchedOffTest : public ServiceTest {
 protected:
-    RunningService::Setup setup() const override
-    {
+    RunningService::Setup setup() const override {
         RunningService::Setup s;
         s.allowOauth = false;
         return s;
     }
 };
 
-TEST_F(OauthSwitchedOffTest, ProviderSignInIsRefusedByDefault)
-{
+TEST_F(OauthSwitchedOffTest, ProviderSignInIsRefusedByDefault) {
     const auto answer = client().call("OauthLogin", el("getfrom", "wechat") + el("key", "uniid") +
                                                         "<username></username><avatar></avatar>");
     EXPECT_EQ(answer.httpStatus, 200);
@@ -164,16 +155,14 @@ TEST_F(OauthSwitchedOffTest, ProviderSignInIsRefusedByDefault)
 
 class RealHashCostTest : public ServiceTest {
 protected:
-    RunningService::Setup setup() const override
-    {
+    RunningService::Setup setup() const override {
         RunningService::Setup s;
         s.cost = PasswordHasher::Cost::interactive();
         return s;
     }
 };
 
-TEST_F(RealHashCostTest, DefaultCostHashesAndVerifies)
-{
+TEST_F(RealHashCostTest, DefaultCostHashesAndVerifies) {
     const auto me = signUp("real@example.com", "pw-interactive");
     EXPECT_FALSE(me.token.empty());
     sqlite3* db = nullptr;
@@ -187,8 +176,7 @@ TEST_F(RealHashCostTest, DefaultCostHashesAndVerifies)
     EXPECT_EQ(hash.rfind("$argon2id$v=19$m=65536,t=2,", 0), 0u) << hash;
 }
 
-TEST_F(RealHashCostTest, GuessesSentInParallelGetNoMoreChecksThanOneAfterAnother)
-{
+TEST_F(RealHashCostTest, GuessesSentInParallelGetNoMoreChecksThanOneAfterAnother) {
     signUp("guarded@example.com", "right-password");
     const auto policy = LoginThrottle::accountPolicy();
     // Each check takes about 0.1 s, so all eight arrive while the first ones are still being checked.
@@ -204,12 +192,13 @@ TEST_F(RealHashCostTest, GuessesSentInParallelGetNoMoreChecksThanOneAfterAnother
             checked += !answer.isMember("retryAfter");
         });
     }
-    for (auto& thread : threads)
-        thread.join();
+    for (auto& thread : threads) thread.join();
     EXPECT_EQ(checked, policy.freeFailures + 1);
     // The pause that follows holds for the right password too.
-    EXPECT_EQ(client().call("login", el("email", "guarded@example.com") + el("password", "right-password"))
-                  .json()["status"].asInt(),
+    EXPECT_EQ(client()
+                  .call("login", el("email", "guarded@example.com") + el("password", "right-password"))
+                  .json()["status"]
+                  .asInt(),
               0);
 }
 

@@ -12,8 +12,7 @@ using namespace trailmark;
 
 namespace {
 
-TEST(ServiceOptionsTest, TheDatabaseDecidesWhereCallsWaitUnlessTheOperatorSizedThePool)
-{
+TEST(ServiceOptionsTest, TheDatabaseDecidesWhereCallsWaitUnlessTheOperatorSizedThePool) {
     struct Case {
         std::vector<std::string> arguments;
         bool callsWaitOnNetwork;

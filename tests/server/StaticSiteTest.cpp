@@ -68,8 +68,8 @@ TEST_F(StaticSiteTest, ServesOnlyPlainFilesOfItsFolderWithThePagesHeaders) {
     for (const char* path : {"/play/.hidden", "/play/sub/inner.js", "/play/../outside.txt", "/play/%2e%2e/outside.txt",
                              "/play/..%2foutside.txt", "/play/missing.js"}) {
         const std::string answer = get(path);
-        EXPECT_TRUE(answer.starts_with("HTTP/1.1 404") || answer.starts_with("HTTP/1.1 400")) << path << ": "
-                                                                                               << answer.substr(0, 60);
+        EXPECT_TRUE(answer.starts_with("HTTP/1.1 404") || answer.starts_with("HTTP/1.1 400"))
+            << path << ": " << answer.substr(0, 60);
         EXPECT_EQ(answer.find("secret"), std::string::npos) << path;
         EXPECT_EQ(answer.find("inner"), std::string::npos) << path;
         EXPECT_EQ(answer.find("outside\n"), std::string::npos) << path;

@@ -26,49 +26,40 @@ namespace {
 
 class StoreTest : public ::testing::TestWithParam<StoreKind> {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         SKIP_WITHOUT_STORE(GetParam());
         std::random_device random;
         folder = std::filesystem::temp_directory_path() / ("trailmark-store-" + std::to_string(random()));
         std::filesystem::create_directories(folder);
         database = std::make_unique<TestDatabase>(GetParam(), folder);
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         database.reset();
-        if (folder.empty())
-            return;
+        if (folder.empty()) return;
         std::error_code ignored;
         std::filesystem::remove_all(folder, ignored);
     }
     std::unique_ptr<GameStore> open() const { return database->open(); }
     bool postgres() const { return GetParam() == StoreKind::Postgres; }
     int schemaVersion() const { return postgres() ? PostgresStore::schemaVersion() : SqliteStore::schemaVersion(); }
-    void setSchemaVersion(int version) const
-    {
+    void setSchemaVersion(int version) const {
         database->exec(postgres() ? "UPDATE schema_version SET version = " + std::to_string(version)
                                   : "PRAGMA user_version = " + std::to_string(version));
     }
     // The rank as the database itself counts it: higher bests, then the same best reached earlier.
-    std::int64_t countedRank(GameStore::AccountId id) const
-    {
+    std::int64_t countedRank(GameStore::AccountId id) const {
         return database->integer(
             "SELECT (SELECT COUNT(*) FROM accounts o WHERE o.best_score > a.best_score) + "
             "(SELECT COUNT(*) FROM accounts o WHERE a.best_score > 0 AND o.best_score = a.best_score "
-            "AND o.score_seq < a.score_seq) + 1 FROM accounts a WHERE a.id = " + std::to_string(id));
+            "AND o.score_seq < a.score_seq) + 1 FROM accounts a WHERE a.id = " +
+            std::to_string(id));
     }
-    std::string zeroDigest() const
-    {
-        return postgres() ? "'\\x" + std::string(64, '0') + "'::bytea" : "zeroblob(32)";
-    }
+    std::string zeroDigest() const { return postgres() ? "'\\x" + std::string(64, '0') + "'::bytea" : "zeroblob(32)"; }
     template <typename Condition>
-    static bool within(std::chrono::milliseconds limit, Condition condition)
-    {
+    static bool within(std::chrono::milliseconds limit, Condition condition) {
         const auto deadline = std::chrono::steady_clock::now() + limit;
         while (!condition()) {
-            if (std::chrono::steady_clock::now() >= deadline)
-                return false;
+            if (std::chrono::steady_clock::now() >= deadline) return false;
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
         return true;
@@ -78,24 +69,20 @@ protected:
     std::unique_ptr<TestDatabase> database;
 };
 
-GameStore::AccountId newAccount(GameStore& store, const std::string& name)
-{
+GameStore::AccountId newAccount(GameStore& store, const std::string& name) {
     return *store.createEmailAccount(name + "@x.com", name + "@x.com", "h", 0);
 }
 
-void raiseScore(GameStore& store, GameStore::AccountId id, std::int64_t value)
-{
+void raiseScore(GameStore& store, GameStore::AccountId id, std::int64_t value) {
     GameStore::CounterUpdate update;
     update.bestScore = value;
     ASSERT_TRUE(store.updateCounters(id, update));
 }
 
-TEST_P(StoreTest, AFailingWriteUndoesOnlyItselfAmongConcurrentWrites)
-{
+TEST_P(StoreTest, AFailingWriteUndoesOnlyItselfAmongConcurrentWrites) {
     auto store = open();
     std::vector<GameStore::AccountId> ids;
-    for (int i = 0; i < 16; ++i)
-        ids.push_back(newAccount(*store, "s" + std::to_string(i)));
+    for (int i = 0; i < 16; ++i) ids.push_back(newAccount(*store, "s" + std::to_string(i)));
     const auto before = store->drawWeights();
     std::atomic<int> refused = 0;
     std::vector<std::thread> threads;
@@ -117,8 +104,7 @@ TEST_P(StoreTest, AFailingWriteUndoesOnlyItselfAmongConcurrentWrites)
             }
         });
     }
-    for (auto& thread : threads)
-        thread.join();
+    for (auto& thread : threads) thread.join();
     EXPECT_EQ(refused, 4);
     EXPECT_EQ(store->drawWeights(), before);
     for (int t = 0; t < 16; ++t) {
@@ -129,8 +115,7 @@ TEST_P(StoreTest, AFailingWriteUndoesOnlyItselfAmongConcurrentWrites)
     }
 }
 
-TEST_P(StoreTest, ADatabaseFromANewerVersionIsRefusedUntouched)
-{
+TEST_P(StoreTest, ADatabaseFromANewerVersionIsRefusedUntouched) {
     open()->addBulletinEntry("keep me", 0);
     setSchemaVersion(schemaVersion() + 1);
     EXPECT_THROW(open(), StoreError);
@@ -138,8 +123,7 @@ TEST_P(StoreTest, ADatabaseFromANewerVersionIsRefusedUntouched)
     EXPECT_EQ(open()->bulletin().back().text, "keep me");
 }
 
-TEST_P(StoreTest, EmailAndProviderAccountsAreUniqueAndNamedAfterTheirId)
-{
+TEST_P(StoreTest, EmailAndProviderAccountsAreUniqueAndNamedAfterTheirId) {
     auto store = open();
     const auto id = store->createEmailAccount("A@x.com", "a@x.com", "h", 5);
     ASSERT_TRUE(id);
@@ -160,13 +144,11 @@ TEST_P(StoreTest, EmailAndProviderAccountsAreUniqueAndNamedAfterTheirId)
     EXPECT_FALSE(store->record(oauth, GameStore::RecordKind::Items));
 }
 
-TEST_P(StoreTest, RankFollowsEveryRiseAtOnceAndTiesGoToWhoReachedFirst)
-{
+TEST_P(StoreTest, RankFollowsEveryRiseAtOnceAndTiesGoToWhoReachedFirst) {
     auto store = open();
     std::vector<GameStore::AccountId> ids;
-    for (int i = 0; i < 5; ++i)
-        ids.push_back(newAccount(*store, "r" + std::to_string(i)));
-    ASSERT_EQ(store->standing(GameStore::Board::Score, ids[0])->rank, 1);  // builds the in-memory board
+    for (int i = 0; i < 5; ++i) ids.push_back(newAccount(*store, "r" + std::to_string(i)));
+    ASSERT_EQ(store->standing(GameStore::Board::Score, ids[0])->rank, 1); // builds the in-memory board
     // player, new best: lower or equal values must change nothing.
     const std::pair<int, std::int64_t> rises[] = {{0, 300}, {1, 300}, {2, 500}, {1, 200}, {3, 300},
                                                   {0, 300}, {1, 600}, {4, 1},   {0, 700}, {3, 650}};
@@ -179,10 +161,10 @@ TEST_P(StoreTest, RankFollowsEveryRiseAtOnceAndTiesGoToWhoReachedFirst)
             EXPECT_EQ(standing->best, store->profile(id)->counters.bestScore);
         }
     }
-    EXPECT_EQ(store->standing(GameStore::Board::Score, ids[0])->rank, 1);  // 700
-    EXPECT_EQ(store->standing(GameStore::Board::Score, ids[3])->rank, 2);  // 650
-    EXPECT_EQ(store->standing(GameStore::Board::Score, ids[2])->rank, 4);  // 500
-    EXPECT_EQ(store->standing(GameStore::Board::Kill, ids[2])->rank, 1);   // nobody has a kill best
+    EXPECT_EQ(store->standing(GameStore::Board::Score, ids[0])->rank, 1); // 700
+    EXPECT_EQ(store->standing(GameStore::Board::Score, ids[3])->rank, 2); // 650
+    EXPECT_EQ(store->standing(GameStore::Board::Score, ids[2])->rank, 4); // 500
+    EXPECT_EQ(store->standing(GameStore::Board::Kill, ids[2])->rank, 1);  // nobody has a kill best
     const auto top = store->topRows(GameStore::Board::Score, 3);
     ASSERT_EQ(top.size(), 3u);
     EXPECT_EQ(top[0].value, 700);
@@ -190,8 +172,7 @@ TEST_P(StoreTest, RankFollowsEveryRiseAtOnceAndTiesGoToWhoReachedFirst)
     EXPECT_EQ(top[2].value, 600);
 }
 
-TEST_P(StoreTest, CountersAndBestsInOneUpdateEachFollowTheirOwnRule)
-{
+TEST_P(StoreTest, CountersAndBestsInOneUpdateEachFollowTheirOwnRule) {
     auto store = open();
     const auto id = newAccount(*store, "c");
     const auto rival = newAccount(*store, "d");
@@ -199,7 +180,7 @@ TEST_P(StoreTest, CountersAndBestsInOneUpdateEachFollowTheirOwnRule)
     first.bestScore = 50;
     first.bestKill = 5;
     ASSERT_TRUE(store->updateCounters(id, first));
-    ASSERT_TRUE(store->updateCounters(rival, first));  // same bests, reached later
+    ASSERT_TRUE(store->updateCounters(rival, first)); // same bests, reached later
     // Counters change while both bests stay below what is stored: the reach
     // order must not move, so the tie still goes to the first player.
     GameStore::CounterUpdate full;
@@ -236,8 +217,7 @@ TEST_P(StoreTest, CountersAndBestsInOneUpdateEachFollowTheirOwnRule)
         EXPECT_FALSE(store->updateCounters(rival + 100, *update));
 }
 
-TEST_P(StoreTest, ARetiredSessionIsGoneAtOnce)
-{
+TEST_P(StoreTest, ARetiredSessionIsGoneAtOnce) {
     auto store = open();
     const auto id = newAccount(*store, "t");
     const auto digestOf = [](unsigned char seed) {
@@ -247,17 +227,16 @@ TEST_P(StoreTest, ARetiredSessionIsGoneAtOnce)
     };
     store->addSession(id, digestOf(1), 1, 2);
     store->addSession(id, digestOf(2), 2, 2);
-    auto digests = store->sessionDigests(id);  // now remembered
+    auto digests = store->sessionDigests(id); // now remembered
     EXPECT_EQ(digests.size(), 2u);
-    store->addSession(id, digestOf(3), 3, 2);  // pushes out the oldest
+    store->addSession(id, digestOf(3), 3, 2); // pushes out the oldest
     digests = store->sessionDigests(id);
     EXPECT_EQ(digests.size(), 2u);
     EXPECT_EQ(std::count(digests.begin(), digests.end(), digestOf(1)), 0);
     EXPECT_EQ(std::count(digests.begin(), digests.end(), digestOf(3)), 1);
 }
 
-TEST_P(StoreTest, ChangesByAnotherProcessShowWithinASecondOrSo)
-{
+TEST_P(StoreTest, ChangesByAnotherProcessShowWithinASecondOrSo) {
     auto store = open();
     const auto id = newAccount(*store, "o");
     const auto other = newAccount(*store, "p");
@@ -276,8 +255,7 @@ TEST_P(StoreTest, ChangesByAnotherProcessShowWithinASecondOrSo)
     }));
 }
 
-TEST_P(StoreTest, WritesThatTouchNoBoardLeaveTheBoardsInMemory)
-{
+TEST_P(StoreTest, WritesThatTouchNoBoardLeaveTheBoardsInMemory) {
     auto store = open();
     const auto id = newAccount(*store, "q");
     raiseScore(*store, id, 10);
@@ -290,14 +268,15 @@ TEST_P(StoreTest, WritesThatTouchNoBoardLeaveTheBoardsInMemory)
     const auto rival = newAccount(*store, "r");
     database->exec("UPDATE accounts SET best_kill = 3, kill_seq = 1000 WHERE id = " + std::to_string(rival));
     // The kill board follows the outside rise; the score board is never read again.
-    EXPECT_TRUE(within(std::chrono::seconds(5), [&] { return store->standing(GameStore::Board::Kill, id)->rank == 2; }));
-    std::this_thread::sleep_for(std::chrono::milliseconds(1100));  // past the once-a-second check
+    EXPECT_TRUE(
+        within(std::chrono::seconds(5), [&] { return store->standing(GameStore::Board::Kill, id)->rank == 2; }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100)); // past the once-a-second check
     store->standing(GameStore::Board::Score, id);
     store->standing(GameStore::Board::Kill, id);
     if (postgres())
-        EXPECT_EQ(store->boardLoads(), loads);  // the rise was read by its reach order, not by a reload
+        EXPECT_EQ(store->boardLoads(), loads); // the rise was read by its reach order, not by a reload
     else
-        EXPECT_EQ(store->boardLoads(), loads + 1);  // only the kill board was read again
+        EXPECT_EQ(store->boardLoads(), loads + 1); // only the kill board was read again
     EXPECT_EQ(store->standing(GameStore::Board::Score, id)->rank, 1);
 }
 
@@ -306,8 +285,7 @@ INSTANTIATE_TEST_SUITE_P(Stores, StoreTest, ::testing::Values(StoreKind::Sqlite,
 // Two service instances on one PostgreSQL database.
 class SharedStoreTest : public StoreTest {};
 
-TEST_P(SharedStoreTest, ARiseOnOneInstanceMovesTheRankOnTheOtherWithinASecond)
-{
+TEST_P(SharedStoreTest, ARiseOnOneInstanceMovesTheRankOnTheOtherWithinASecond) {
     auto first = open();
     auto second = open();
     const auto a = newAccount(*first, "a");
@@ -317,20 +295,22 @@ TEST_P(SharedStoreTest, ARiseOnOneInstanceMovesTheRankOnTheOtherWithinASecond)
     ASSERT_EQ(second->standing(GameStore::Board::Score, b)->rank, 2);
     ASSERT_TRUE(within(std::chrono::seconds(2), [&] { return static_cast<PostgresStore&>(*second).listening(); }));
     raiseScore(*first, b, 150);
-    EXPECT_TRUE(within(std::chrono::seconds(1), [&] { return second->standing(GameStore::Board::Score, a)->rank == 2; }));
+    EXPECT_TRUE(
+        within(std::chrono::seconds(1), [&] { return second->standing(GameStore::Board::Score, a)->rank == 2; }));
     // The listening connection is cut: the second instance reconnects and reads its boards again.
     // Only this test's: other tests on the same server listen on channels of their own.
     const auto& schema = static_cast<PostgresStore&>(*second).schema();
     ASSERT_EQ(database->integer("SELECT COUNT(pg_terminate_backend(pid)) FROM pg_stat_activity WHERE "
-                                "application_name = 'trailmark listener " + schema + "'"),
-              2);  // one for each instance
+                                "application_name = 'trailmark listener " +
+                                schema + "'"),
+              2); // one for each instance
     EXPECT_TRUE(within(std::chrono::seconds(3), [&] { return static_cast<PostgresStore&>(*second).listening(); }));
     raiseScore(*first, a, 200);
-    EXPECT_TRUE(within(std::chrono::seconds(3), [&] { return second->standing(GameStore::Board::Score, b)->rank == 2; }));
+    EXPECT_TRUE(
+        within(std::chrono::seconds(3), [&] { return second->standing(GameStore::Board::Score, b)->rank == 2; }));
 }
 
-TEST_P(SharedStoreTest, ARiseThatCommitsAfterALaterOneStillReachesTheOtherInstance)
-{
+TEST_P(SharedStoreTest, ARiseThatCommitsAfterALaterOneStillReachesTheOtherInstance) {
     auto first = open();
     auto second = open();
     const auto a = newAccount(*first, "late-a");
@@ -344,15 +324,16 @@ TEST_P(SharedStoreTest, ARiseThatCommitsAfterALaterOneStillReachesTheOtherInstan
     slow.query("UPDATE accounts SET best_score = 500, score_seq = nextval('reach_order') WHERE id = $1",
                {std::to_string(b)});
     raiseScore(*first, a, 300);
-    ASSERT_TRUE(within(std::chrono::seconds(1), [&] { return second->standing(GameStore::Board::Score, a)->best == 300; }));
-    std::this_thread::sleep_for(std::chrono::milliseconds(600));  // several reads past a's order
+    ASSERT_TRUE(
+        within(std::chrono::seconds(1), [&] { return second->standing(GameStore::Board::Score, a)->best == 300; }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(600)); // several reads past a's order
     slow.exec("COMMIT");
-    EXPECT_TRUE(within(std::chrono::seconds(1), [&] { return second->standing(GameStore::Board::Score, a)->rank == 2; }));
-    EXPECT_EQ(second->boardLoads(), 1u);  // read as a rise, not by a reload
+    EXPECT_TRUE(
+        within(std::chrono::seconds(1), [&] { return second->standing(GameStore::Board::Score, a)->rank == 2; }));
+    EXPECT_EQ(second->boardLoads(), 1u); // read as a rise, not by a reload
 }
 
-TEST_P(SharedStoreTest, ALoginOnOneInstanceIsKnownToTheOtherAtOnce)
-{
+TEST_P(SharedStoreTest, ALoginOnOneInstanceIsKnownToTheOtherAtOnce) {
     auto first = open();
     auto second = open();
     const auto id = newAccount(*first, "s");
@@ -360,14 +341,13 @@ TEST_P(SharedStoreTest, ALoginOnOneInstanceIsKnownToTheOtherAtOnce)
     one.fill(1);
     two.fill(2);
     first->addSession(id, one, 1, 1);
-    ASSERT_EQ(second->sessionDigests(id).size(), 1u);  // now remembered there
-    first->addSession(id, two, 2, 1);                  // retires the first
+    ASSERT_EQ(second->sessionDigests(id).size(), 1u); // now remembered there
+    first->addSession(id, two, 2, 1);                 // retires the first
     EXPECT_EQ(second->freshSessionDigests(id), std::vector<GameStore::TokenDigest>{two});
     EXPECT_TRUE(within(std::chrono::seconds(1), [&] { return second->sessionDigests(id) == std::vector{two}; }));
 }
 
-TEST_P(SharedStoreTest, FailedLoginsOnEitherInstanceAreThrottledAsOne)
-{
+TEST_P(SharedStoreTest, FailedLoginsOnEitherInstanceAreThrottledAsOne) {
     auto first = open();
     auto second = open();
     ManualClock clock;
@@ -408,8 +388,7 @@ TEST_P(SharedStoreTest, FailedLoginsOnEitherInstanceAreThrottledAsOne)
 INSTANTIATE_TEST_SUITE_P(Stores, SharedStoreTest, ::testing::Values(StoreKind::Postgres), storeKindName);
 
 // The board index on its own: a rebuild never holds up a look-up.
-TEST(BoardIndexTest, LookUpsAnswerFromTheOldTreeWhileARebuildRuns)
-{
+TEST(BoardIndexTest, LookUpsAnswerFromTheOldTreeWhileARebuildRuns) {
     BoardIndex index;
     const auto initial = [] { return std::vector<BoardIndex::Entry>{{100, 1, 1}, {90, 2, 2}}; };
     ASSERT_EQ(index.playersAhead(95, 5, initial), 1);
@@ -423,9 +402,8 @@ TEST(BoardIndexTest, LookUpsAnswerFromTheOldTreeWhileARebuildRuns)
         return std::vector<BoardIndex::Entry>{{100, 1, 1}, {90, 2, 2}, {200, 3, 3}};
     };
     const auto started = std::chrono::steady_clock::now();
-    EXPECT_EQ(index.playersAhead(95, 5, slow), 1);  // the old tree, at once
-    while (!loading)
-        std::this_thread::yield();
+    EXPECT_EQ(index.playersAhead(95, 5, slow), 1); // the old tree, at once
+    while (!loading) std::this_thread::yield();
     EXPECT_EQ(index.playersAhead(95, 5, slow), 1);
     // A rise committed during the rebuild survives it, and an old one arriving late changes nothing.
     index.apply({300, 10, 2});
@@ -433,7 +411,7 @@ TEST(BoardIndexTest, LookUpsAnswerFromTheOldTreeWhileARebuildRuns)
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(500));
     release.set_value();
     index.settle();
-    EXPECT_EQ(index.playersAhead(95, 5, slow), 3);   // 300 (replayed), 200 (loaded), 100
+    EXPECT_EQ(index.playersAhead(95, 5, slow), 3); // 300 (replayed), 200 (loaded), 100
     EXPECT_EQ(index.playersAhead(250, 11, slow), 1);
     EXPECT_EQ(index.size(), 3u);
     EXPECT_EQ(index.loads(), 2u);
@@ -442,15 +420,13 @@ TEST(BoardIndexTest, LookUpsAnswerFromTheOldTreeWhileARebuildRuns)
 // The SQLite file on its own.
 class SqliteFileTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         std::random_device random;
         folder = std::filesystem::temp_directory_path() / ("trailmark-sqlite-" + std::to_string(random()));
         std::filesystem::create_directories(folder);
         options.path = (folder / "store.db").string();
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         std::error_code ignored;
         std::filesystem::remove_all(folder, ignored);
     }
@@ -460,13 +436,13 @@ protected:
 
 // Readers that always hold a snapshot keep a passive checkpoint from ever
 // rewinding the log; the writer's restart past the limit keeps it bounded.
-TEST_F(SqliteFileTest, TheWriteAheadLogStaysBoundedUnderConstantReadersAndWriters)
-{
+TEST_F(SqliteFileTest, TheWriteAheadLogStaysBoundedUnderConstantReadersAndWriters) {
     options.walRestartBytes = 1 << 20;
     SqliteStore store(options);
     std::vector<GameStore::AccountId> ids;
     for (int i = 0; i < 8; ++i)
-        ids.push_back(*store.createEmailAccount("w" + std::to_string(i) + "@x.com", "w" + std::to_string(i) + "@x.com", "h", 0));
+        ids.push_back(
+            *store.createEmailAccount("w" + std::to_string(i) + "@x.com", "w" + std::to_string(i) + "@x.com", "h", 0));
     const std::string wal = options.path + "-wal";
     std::atomic<bool> done = false;
     std::atomic<std::int64_t> written = 0;
@@ -498,13 +474,11 @@ TEST_F(SqliteFileTest, TheWriteAheadLogStaysBoundedUnderConstantReadersAndWriter
     while (std::chrono::steady_clock::now() < end && written < (8 << 20)) {
         std::error_code error;
         const auto size = std::filesystem::file_size(wal, error);
-        if (!error)
-            peak = std::max(peak, size);
+        if (!error) peak = std::max(peak, size);
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     done = true;
-    for (auto& t : threads)
-        t.join();
+    for (auto& t : threads) t.join();
     std::printf("WAL peak %.1f MiB after %.1f MiB of records written (restart at 1 MiB)\n",
                 static_cast<double>(peak) / (1 << 20), static_cast<double>(written) / (1 << 20));
     // Enough was written that an unbounded log would be far past the bound.
@@ -514,16 +488,14 @@ TEST_F(SqliteFileTest, TheWriteAheadLogStaysBoundedUnderConstantReadersAndWriter
 
 // The writer's figures: every job is counted once, and writers that queue
 // while a transaction commits share the next one.
-TEST_F(SqliteFileTest, WriterStatsCountJobsAndTheTransactionsTheyShared)
-{
+TEST_F(SqliteFileTest, WriterStatsCountJobsAndTheTransactionsTheyShared) {
     SqliteStore store(options);
     const auto id = *store.createEmailAccount("s@x.com", "s@x.com", "h", 0);
     const auto before = store.writerStats();
-    EXPECT_EQ(before.jobs, before.transactions);  // one write at a time: a transaction each
+    EXPECT_EQ(before.jobs, before.transactions); // one write at a time: a transaction each
     GameStore::CounterUpdate update;
     update.diamond = 5;
-    for (int i = 0; i < 3; ++i)
-        ASSERT_TRUE(store.updateCounters(id, update));
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(store.updateCounters(id, update));
     auto after = store.writerStats();
     EXPECT_EQ(after.jobs - before.jobs, 3u);
     EXPECT_EQ(after.transactions - before.transactions, 3u);
@@ -533,11 +505,9 @@ TEST_F(SqliteFileTest, WriterStatsCountJobsAndTheTransactionsTheyShared)
     std::vector<std::thread> writers;
     for (int t = 0; t < threads; ++t)
         writers.emplace_back([&] {
-            for (int i = 0; i < each; ++i)
-                store.updateCounters(id, update);
+            for (int i = 0; i < each; ++i) store.updateCounters(id, update);
         });
-    for (auto& w : writers)
-        w.join();
+    for (auto& w : writers) w.join();
     const auto burst = store.writerStats();
     EXPECT_EQ(burst.jobs - after.jobs, static_cast<std::uint64_t>(threads * each));
     EXPECT_LE(burst.transactions - after.transactions, burst.jobs - after.jobs);

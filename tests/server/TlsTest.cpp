@@ -16,12 +16,10 @@ using namespace trailmark::test;
 namespace {
 
 // A self-signed certificate for 127.0.0.1, written as PEM files.
-void writeSelfSignedCertificate(const std::string& certificateFile, const std::string& keyFile)
-{
+void writeSelfSignedCertificate(const std::string& certificateFile, const std::string& keyFile) {
     std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> key(EVP_EC_gen("P-256"), EVP_PKEY_free);
     std::unique_ptr<X509, decltype(&X509_free)> certificate(X509_new(), X509_free);
-    if (!key || !certificate)
-        throw std::runtime_error("cannot make a test key");
+    if (!key || !certificate) throw std::runtime_error("cannot make a test key");
     X509_set_version(certificate.get(), 2);
     ASN1_INTEGER_set(X509_get_serialNumber(certificate.get()), 1);
     X509_gmtime_adj(X509_getm_notBefore(certificate.get()), -3600);
@@ -34,8 +32,8 @@ void writeSelfSignedCertificate(const std::string& certificateFile, const std::s
     X509V3_CTX context;
     X509V3_set_ctx_nodb(&context);
     X509V3_set_ctx(&context, certificate.get(), certificate.get(), nullptr, nullptr, 0);
-    for (const auto& [nid, value] : {std::pair{NID_subject_alt_name, "IP:127.0.0.1"},
-                                     std::pair{NID_basic_constraints, "critical,CA:TRUE"}}) {
+    for (const auto& [nid, value] :
+         {std::pair{NID_subject_alt_name, "IP:127.0.0.1"}, std::pair{NID_basic_constraints, "critical,CA:TRUE"}}) {
         X509_EXTENSION* extension = X509V3_EXT_conf_nid(nullptr, &context, nid, value);
         X509_add_ext(certificate.get(), extension, -1);
         X509_EXTENSION_free(extension);
@@ -52,8 +50,7 @@ void writeSelfSignedCertificate(const std::string& certificateFile, const std::s
 
 class TlsTest : public ServiceTest {
 protected:
-    RunningService::Setup setup() const override
-    {
+    RunningService::Setup setup() const override {
         RunningService::Setup s;
         s.tlsCertificate = (folder_ / "cert.pem").string();
         s.tlsKey = (folder_ / "key.pem").string();
@@ -63,8 +60,7 @@ protected:
     std::string certificate() const { return (folder_ / "cert.pem").string(); }
 };
 
-TEST_F(TlsTest, TheGamesCallsWorkOverHttps)
-{
+TEST_F(TlsTest, TheGamesCallsWorkOverHttps) {
     SoapTestClient secure(service().port(), "http://trailmark.marbleglen.local/", certificate());
     const auto registered = secure.call("Register", el("email", "tls@example.com") + el("password", "pw"));
     EXPECT_EQ(registered.json()["status"].asInt(), 1) << registered.body;

@@ -13,8 +13,7 @@ namespace trailmark::test {
 
 namespace {
 
-TEST(TrustedProxies, TheClientIsTheRightMostForwardedAddressNoProxyVouchesFor)
-{
+TEST(TrustedProxies, TheClientIsTheRightMostForwardedAddressNoProxyVouchesFor) {
     const TrustedProxies proxies({"127.0.0.1", "10.0.0.7", "::1"});
     struct Case {
         const char* peer;
@@ -22,7 +21,7 @@ TEST(TrustedProxies, TheClientIsTheRightMostForwardedAddressNoProxyVouchesFor)
         const char* client;
     };
     const Case cases[] = {
-        {"127.0.0.2", {"203.0.113.9"}, "127.0.0.2"},  // an untrusted peer names nobody
+        {"127.0.0.2", {"203.0.113.9"}, "127.0.0.2"}, // an untrusted peer names nobody
         {"127.0.0.1", {}, "127.0.0.1"},
         {"127.0.0.1", {"203.0.113.9"}, "203.0.113.9"},
         {"::1", {" 203.0.113.9 "}, "203.0.113.9"},
@@ -44,8 +43,7 @@ TEST(TrustedProxies, TheClientIsTheRightMostForwardedAddressNoProxyVouchesFor)
     };
     for (const auto& c : cases) {
         std::string shown;
-        for (const auto& value : c.forwardedFor)
-            shown += "[" + value + "]";
+        for (const auto& value : c.forwardedFor) shown += "[" + value + "]";
         EXPECT_EQ(proxies.clientAddress(c.peer, c.forwardedFor), c.client) << c.peer << " " << shown;
     }
     EXPECT_EQ(TrustedProxies::parseList("127.0.0.1, ::1").size(), 2u);
@@ -57,8 +55,7 @@ TEST(TrustedProxies, TheClientIsTheRightMostForwardedAddressNoProxyVouchesFor)
 // clients that reach it directly.
 class TrustedProxyTest : public ServiceTest {
 protected:
-    RunningService::Setup setup() const override
-    {
+    RunningService::Setup setup() const override {
         auto s = ServiceTest::setup();
         s.http.trustedProxies = {"127.0.0.1"};
         s.http.maxConnectionsPerAddress = 4;
@@ -66,14 +63,12 @@ protected:
         return s;
     }
 
-    Json::Value guess(SoapTestClient& from, const std::string& email)
-    {
+    Json::Value guess(SoapTestClient& from, const std::string& email) {
         return from.call("login", el("email", email) + el("password", "wrong")).json();
     }
 };
 
-TEST_F(TrustedProxyTest, AForwardedAddressFromAnUntrustedPeerIsIgnored)
-{
+TEST_F(TrustedProxyTest, AForwardedAddressFromAnUntrustedPeerIsIgnored) {
     const auto owner = signUp("owner@example.com");
     auto direct = newClient();
     direct->sendFrom("127.0.0.2");
@@ -92,14 +87,13 @@ TEST_F(TrustedProxyTest, AForwardedAddressFromAnUntrustedPeerIsIgnored)
     EXPECT_NE(lines.back().find(" 127.0.0.2 login "), std::string::npos) << lines.back();
 }
 
-TEST_F(TrustedProxyTest, GuessesThroughTheProxyAreThrottledPerForwardedAddressAndCountedPerAccount)
-{
+TEST_F(TrustedProxyTest, GuessesThroughTheProxyAreThrottledPerForwardedAddressAndCountedPerAccount) {
     const auto owner = signUp("owner@example.com");
     const auto pair = LoginThrottle::accountPolicy();
     const auto wide = LoginThrottle::accountWidePolicy();
-    auto viaProxy = newClient();  // from 127.0.0.1, the trusted proxy
+    auto viaProxy = newClient(); // from 127.0.0.1, the trusted proxy
     auto from = [&](const std::string& address) -> SoapTestClient& {
-        viaProxy->forwardFor("6.6.6.6, " + address);  // the left entry is the client's own say
+        viaProxy->forwardFor("6.6.6.6, " + address); // the left entry is the client's own say
         return *viaProxy;
     };
     int failures = 0;
@@ -125,8 +119,7 @@ TEST_F(TrustedProxyTest, GuessesThroughTheProxyAreThrottledPerForwardedAddressAn
     EXPECT_EQ(logIn(owner.email, "secret1").id, owner.id);
 }
 
-TEST_F(TrustedProxyTest, TheRegistrationBudgetFollowsTheForwardedAddress)
-{
+TEST_F(TrustedProxyTest, TheRegistrationBudgetFollowsTheForwardedAddress) {
     auto viaProxy = newClient();
     auto reg = [&](const std::string& address, const std::string& email) {
         viaProxy->forwardFor(address);
@@ -138,12 +131,11 @@ TEST_F(TrustedProxyTest, TheRegistrationBudgetFollowsTheForwardedAddress)
     EXPECT_EQ(refused["status"].asInt(), 0);
     EXPECT_GE(refused["retryAfter"].asInt(), 1);
     EXPECT_EQ(reg("203.0.113.2", "b@example.com")["status"].asInt(), 1);
-    EXPECT_EQ(reg("", "c@example.com")["status"].asInt(), 1);  // the proxy's own address has its own budget
+    EXPECT_EQ(reg("", "c@example.com")["status"].asInt(), 1); // the proxy's own address has its own budget
 }
 
 // A keep-alive connection from `source`, or -1.
-int connectFrom(const char* source, int port)
-{
+int connectFrom(const char* source, int port) {
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in local{};
     local.sin_family = AF_INET;
@@ -154,41 +146,34 @@ int connectFrom(const char* source, int port)
     inet_pton(AF_INET, "127.0.0.1", &remote.sin_addr);
     if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0 ||
         ::connect(fd, reinterpret_cast<sockaddr*>(&remote), sizeof remote) != 0) {
-        if (fd >= 0)
-            ::close(fd);
+        if (fd >= 0) ::close(fd);
         return -1;
     }
     return fd;
 }
 
 // Whether the connection answers a WSDL request (within a bounded wait).
-bool answers(int fd)
-{
+bool answers(int fd) {
     static constexpr char request[] = "GET /Service/TrailmarkService?wsdl HTTP/1.1\r\nHost: t\r\n\r\n";
-    if (::send(fd, request, sizeof request - 1, MSG_NOSIGNAL) < 0)
-        return false;
+    if (::send(fd, request, sizeof request - 1, MSG_NOSIGNAL) < 0) return false;
     pollfd ready{fd, POLLIN, 0};
-    if (::poll(&ready, 1, 5000) != 1)
-        return false;
+    if (::poll(&ready, 1, 5000) != 1) return false;
     char head[16] = {};
     const auto got = ::recv(fd, head, sizeof head - 1, 0);
     return got > 0 && std::string(head).rfind("HTTP/1.1 200", 0) == 0;
 }
 
-TEST_F(TrustedProxyTest, TheTrustedProxyIsNotHeldToTheConnectionsPerAddress)
-{
+TEST_F(TrustedProxyTest, TheTrustedProxyIsNotHeldToTheConnectionsPerAddress) {
     auto openAndAsk = [&](const char* source, int count) {
         std::vector<int> fds;
         int answered = 0;
         for (int i = 0; i < count; ++i) {
             const int fd = connectFrom(source, service().port());
-            if (fd < 0)
-                continue;
+            if (fd < 0) continue;
             fds.push_back(fd);
             answered += answers(fd);
         }
-        for (const int fd : fds)
-            ::close(fd);
+        for (const int fd : fds) ::close(fd);
         return answered;
     };
     EXPECT_EQ(openAndAsk("127.0.0.2", 6), 4);

@@ -1,5 +1,5 @@
-#include "support/DataDirs.h"
 #include "TestTone.h"
+#include "support/DataDirs.h"
 
 #include "data/ProfileKeys.h"
 #include "shell/Audio.h"
@@ -23,7 +23,8 @@ protected:
     void SetUp() override {
         ::setenv("SDL_AUDIODRIVER", "dummy", 0);
         DataDirs::SetUp();
-        for (const char* f : {"Sound/GameBG.wav", "Sound/GameBG2.wav"}) testing_support::writeTestTone(resources / f, 5.0f);
+        for (const char* f : {"Sound/GameBG.wav", "Sound/GameBG2.wav"})
+            testing_support::writeTestTone(resources / f, 5.0f);
         testing_support::writeTestTone(resources / "Sound/Button.mp3", 1.0f);
         audio->musicPending = false;
         Audio::m_pLastMusic.clear();

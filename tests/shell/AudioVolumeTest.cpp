@@ -12,7 +12,8 @@
 #include "storage/KeyValueStore.h"
 
 TEST(AudioVolume, PreloadAppliesTheStoredVolumeToMusicAndEffects) {
-    const auto dir = std::filesystem::temp_directory_path() / ("marbleglen-audio-" + std::to_string(std::random_device{}()));
+    const auto dir =
+        std::filesystem::temp_directory_path() / ("marbleglen-audio-" + std::to_string(std::random_device{}()));
     std::filesystem::create_directories(dir);
     glen::FileUtils::instance().setWritablePath(dir.string());
     auto& sound = glen::SoundEngine::shared();
@@ -20,7 +21,8 @@ TEST(AudioVolume, PreloadAppliesTheStoredVolumeToMusicAndEffects) {
         bool stored;
         float value, heard;
     };
-    for (const Case& c : {Case{false, 0, 1.0f}, Case{true, 0.0f, 0.0f}, Case{true, 0.25f, 0.25f}, Case{true, 1.0f, 1.0f}}) {
+    for (const Case& c :
+         {Case{false, 0, 1.0f}, Case{true, 0.0f, 0.0f}, Case{true, 0.25f, 0.25f}, Case{true, 1.0f, 1.0f}}) {
         // The first case runs on the fresh profile, before anything is stored.
         if (c.stored) glen::KeyValueStore::shared().setFloat(profile::INSTALLVALUE, c.value);
         sound.setMusicVolume(0.5f);

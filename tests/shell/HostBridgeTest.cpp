@@ -50,8 +50,10 @@ protected:
         layer->setTouchEnabled(true, 0, true);
         counter_ = layer.get();
         glen::Director::getInstance()->runWithScene(scene.get());
-        for (const char* name : {"weiboLoginSucceed", "weixinLoginSucceed", "weiboLoginSucceed2", "weixinLoginSucceed2"})
-            glen::NotificationCenter::shared().addObserver(this, name, [this, name](glen::Ref*) { posted_.push_back(name); });
+        for (const char* name :
+             {"weiboLoginSucceed", "weixinLoginSucceed", "weiboLoginSucceed2", "weixinLoginSucceed2"})
+            glen::NotificationCenter::shared().addObserver(this, name,
+                                                           [this, name](glen::Ref*) { posted_.push_back(name); });
     }
     void TearDown() override {
         glen::NotificationCenter::shared().removeAllObservers(this);
@@ -63,8 +65,7 @@ protected:
     std::vector<std::string> overlays() const {
         std::vector<std::string> out;
         const Json::Value root = glen::TreeDump::dumpScene();
-        for (const auto& o : root["overlays"])
-            out.push_back(o["kind"].asString() + ":" + o["text"].asString());
+        for (const auto& o : root["overlays"]) out.push_back(o["kind"].asString() + ":" + o["text"].asString());
         return out;
     }
 

@@ -38,10 +38,9 @@ TEST(LaunchOptions, ReadsEveryOption) {
 }
 
 TEST(LaunchOptions, RefusesWhatItCannotUse) {
-    const std::vector<std::vector<const char*>> bad{
-        {"--headless"},          {"--script"},       {"--start", "map"}, {"--area", "4"},
-        {"--area", "x"},         {"--clock", "-5"},  {"--clock", "12ab"}, {"--frobnicate"},
-        {"--data-dir"}};
+    const std::vector<std::vector<const char*>> bad{{"--headless"},      {"--script"},     {"--start", "map"},
+                                                    {"--area", "4"},     {"--area", "x"},  {"--clock", "-5"},
+                                                    {"--clock", "12ab"}, {"--frobnicate"}, {"--data-dir"}};
     for (const auto& args : bad) {
         std::string error;
         EXPECT_FALSE(parse(args, &error)) << args[0];

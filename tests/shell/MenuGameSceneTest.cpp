@@ -5,6 +5,7 @@
 #include <fstream>
 #include <set>
 
+#include "NodeLookup.h"
 #include "data/GameData.h"
 #include "data/ProfileKeys.h"
 #include "data/RecordCodec.h"
@@ -17,7 +18,6 @@
 #include "resources/FileUtils.h"
 #include "shell/MenuGameScene.h"
 #include "storage/KeyValueStore.h"
-#include "NodeLookup.h"
 
 using glen::KeyValueStore;
 
@@ -32,7 +32,8 @@ std::set<std::string> storedKeys() {
     if (sqlite3_open_v2(store().path().c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
         sqlite3_stmt* st = nullptr;
         sqlite3_prepare_v2(db, "SELECT key FROM kv", -1, &st, nullptr);
-        while (st && sqlite3_step(st) == SQLITE_ROW) keys.insert(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+        while (st && sqlite3_step(st) == SQLITE_ROW)
+            keys.insert(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
         sqlite3_finalize(st);
     }
     sqlite3_close(db);
@@ -59,17 +60,19 @@ TEST_F(MenuGameSceneTest, FirstPressWritesExactlyTheStartingProfile) {
     store().setInt(profile::HEROLV, 2); // left from nothing: overwritten by the set-up
     MenuGameScene::firstRunSetUp();
     const std::set<std::string> expected = {
-        profile::firstinit, profile::SKILL1, profile::SKILL2, profile::SKILL3, profile::MYDIAMOND, profile::MYZOBEAN,
-        profile::PETNUM, profile::MYEXP, profile::HEROLV, profile::MYSCORE, profile::MYKILL, profile::DOUBLECOIN,
-        profile::DOUBLEEXP, profile::LOTTERYNUM, profile::oldUser, profile::first, profile::firstf, profile::PETTYPE};
+        profile::firstinit, profile::SKILL1,     profile::SKILL2,    profile::SKILL3,     profile::MYDIAMOND,
+        profile::MYZOBEAN,  profile::PETNUM,     profile::MYEXP,     profile::HEROLV,     profile::MYSCORE,
+        profile::MYKILL,    profile::DOUBLECOIN, profile::DOUBLEEXP, profile::LOTTERYNUM, profile::oldUser,
+        profile::first,     profile::firstf,     profile::PETTYPE};
     EXPECT_EQ(storedKeys(), expected);
     EXPECT_TRUE(store().getBool(profile::firstinit, false));
     EXPECT_EQ(store().getInt(profile::SKILL1, 0), 6);
     EXPECT_EQ(store().getInt(profile::SKILL2, 0), 5);
     EXPECT_EQ(store().getInt(profile::SKILL3, 0), 4);
     EXPECT_EQ(store().getInt(profile::MYDIAMOND, 0), 5000);
-    for (const char* key : {profile::MYZOBEAN, profile::PETNUM, profile::MYEXP, profile::HEROLV, profile::MYSCORE,
-                            profile::MYKILL, profile::DOUBLECOIN, profile::DOUBLEEXP, profile::LOTTERYNUM, profile::PETTYPE})
+    for (const char* key :
+         {profile::MYZOBEAN, profile::PETNUM, profile::MYEXP, profile::HEROLV, profile::MYSCORE, profile::MYKILL,
+          profile::DOUBLECOIN, profile::DOUBLEEXP, profile::LOTTERYNUM, profile::PETTYPE})
         EXPECT_EQ(store().getInt(key, -1), 0) << key;
     EXPECT_FALSE(store().getBool(profile::oldUser, true));
     EXPECT_TRUE(store().getBool(profile::first, false));
@@ -83,13 +86,14 @@ TEST_F(MenuGameSceneTest, FirstPressWritesExactlyTheStartingProfile) {
 TEST_F(MenuGameSceneTest, RecordFilesAreCopiedBeforePetZeroIsRead) {
     ASSERT_FALSE(std::filesystem::exists(dir_ / RecordFiles::kPetFile));
     MenuGameScene::firstRunSetUp();
-    for (const char* f : {RecordFiles::kPetFile, RecordFiles::kItemFile, RecordFiles::kPetOriginalFile,
-                          RecordFiles::kItemOriginalFile})
+    for (const char* f :
+         {RecordFiles::kPetFile, RecordFiles::kItemFile, RecordFiles::kPetOriginalFile, RecordFiles::kItemOriginalFile})
         EXPECT_TRUE(std::filesystem::exists(dir_ / f)) << f;
     PetRecord shipped;
-    ASSERT_TRUE(RecordCodec::decode(
-        RecordFiles::readValue(std::string(MARBLEGLEN_RESOURCE_DIR) + "/" + RecordFiles::kPetFile, RecordFiles::petKey(0)),
-        shipped));
+    ASSERT_TRUE(
+        RecordCodec::decode(RecordFiles::readValue(std::string(MARBLEGLEN_RESOURCE_DIR) + "/" + RecordFiles::kPetFile,
+                                                   RecordFiles::petKey(0)),
+                            shipped));
     EXPECT_FALSE(shipped.name.empty());
     EXPECT_EQ(data()->petdata, shipped);
 }
@@ -134,8 +138,8 @@ TEST_F(MenuGameSceneTest, ARecordFileThatCannotBePutInPlaceIsKeptAndPlacedByTheN
     std::filesystem::remove(dir_ / RecordFiles::kPetFile);
     store().setInt(profile::MYDIAMOND, 123);
     EXPECT_EQ(store().pendingFile(RecordFiles::kPetFile), nullptr);
-    for (const char* f : {RecordFiles::kPetFile, RecordFiles::kItemFile, RecordFiles::kPetOriginalFile,
-                          RecordFiles::kItemOriginalFile})
+    for (const char* f :
+         {RecordFiles::kPetFile, RecordFiles::kItemFile, RecordFiles::kPetOriginalFile, RecordFiles::kItemOriginalFile})
         EXPECT_TRUE(std::filesystem::is_regular_file(dir_ / f)) << f;
     data()->petdata = PetRecord{};
     data()->readPetJson(0);

@@ -34,8 +34,8 @@ protected:
 };
 
 TEST_F(ButtonTest, SlidingOffAJellyButtonRestoresItAtOnceWithoutRunningIt) {
-    auto* item = place(MenuScaleItem::create(Sprite::create("btn.png").get(), nullptr,
-                                             [this](MenuItem*) { ++clicks; }, true));
+    auto* item = place(MenuScaleItem::create(
+        Sprite::create("btn.png").get(), nullptr, [this](MenuItem*) { ++clicks; }, true));
     EXPECT_EQ(item->getContentSize(), item->face->getContentSize());
     touches().touchBegan(1, {320, 500});
     EXPECT_FLOAT_EQ(item->face->getScale(), 0.95f);
@@ -93,7 +93,8 @@ TEST_F(ButtonTest, NullFaceIsRefusedWithItsMessage) {
     std::vector<std::string> lines;
     setLogSink([&](const std::string& l) { lines.push_back(l); });
     EXPECT_FALSE(MenuScale::create(nullptr, true));
-    EXPECT_FALSE(MenuScaleItem::create(nullptr, nullptr, [](MenuItem*) {}, false));
+    EXPECT_FALSE(MenuScaleItem::create(
+        nullptr, nullptr, [](MenuItem*) {}, false));
     setLogSink({});
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0], "The MenuItem BackGround don't be null");

@@ -159,8 +159,8 @@ TEST_F(PopupTest, ToastFadesOutAndLeavesOlderToastsAlone) {
 // one that wraps onto two lines, still stands wholly on it, inside the screen.
 TEST_F(PopupTest, ToastPlateHoldsTheWholeMessage) {
     writePicture("tipbg.png", 300, 60, {255, 255, 255, 255});
-    for (const std::string& text : {std::string("短"), std::string("佐豆不足，请购买!佐豆不足，请购买!"),
-                                   std::string(60, 'W')}) {
+    for (const std::string& text :
+         {std::string("短"), std::string("佐豆不足，请购买!佐豆不足，请购买!"), std::string(60, 'W')}) {
         SCOPED_TRACE(text);
         Toast t = showToast(screen.get(), text);
         ASSERT_TRUE(t.background && t.label);

@@ -99,9 +99,7 @@ void drawPet(Canvas& c, int picture, float cx, float cy, float size) {
         shadedPoly(c, bolt, accent);
         break;
     }
-    case Tail::Puff:
-        shadedEllipse(c, bodyX + 44 * s, bodyY + 4 * s, 14 * s, 14 * s, belly);
-        break;
+    case Tail::Puff: shadedEllipse(c, bodyX + 44 * s, bodyY + 4 * s, 14 * s, 14 * s, belly); break;
     case Tail::Shell:
         shadedEllipse(c, bodyX + 12 * s, bodyY - 12 * s, 52 * s, 38 * s, accent);
         for (int i = 0; i < 5; ++i) {
@@ -110,8 +108,7 @@ void drawPet(Canvas& c, int picture, float cx, float cy, float size) {
                    cy - 90 * s, cx + 90 * s, cy + 90 * s);
         }
         break;
-    default:
-        break;
+    default: break;
     }
 
     // Feet, body, belly.
@@ -170,8 +167,7 @@ void drawPet(Canvas& c, int picture, float cx, float cy, float size) {
         ear(headX - 20 * s, headY - 30 * s, 8 * s, 30 * s, -8 * s, Rgba::hex(0xfff0c0), Rgba::hex(0xffffff));
         ear(headX + 18 * s, headY - 32 * s, 8 * s, 32 * s, 8 * s, Rgba::hex(0xfff0c0), Rgba::hex(0xffffff));
         break;
-    default:
-        break;
+    default: break;
     }
     if (stage >= 1 && k.ears != Ears::Horns) {
         // Grown creatures carry a small crest of horns.

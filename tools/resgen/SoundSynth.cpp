@@ -36,20 +36,11 @@ void tone(Samples& out, double start, double dur, double f0, double f1, float am
         phase += kTau * f / kSampleRate;
         double v;
         switch (shape) {
-        case 1:
-            v = std::sin(phase) > 0 ? 0.6 : -0.6;
-            break; // square
-        case 2:
-            v = 2.0 * std::abs(std::fmod(phase / kTau, 1.0) * 2 - 1) - 1;
-            break; // triangle
-        case 3:
-            v = 0.6 * std::sin(phase) + 0.3 * std::sin(2 * phase) + 0.15 * std::sin(3 * phase);
-            break; // warm
-        case 4:
-            v = std::sin(phase) + 0.5 * std::sin(2.76 * phase) + 0.3 * std::sin(5.4 * phase);
-            break; // bell
-        default:
-            v = std::sin(phase);
+        case 1: v = std::sin(phase) > 0 ? 0.6 : -0.6; break;                                               // square
+        case 2: v = 2.0 * std::abs(std::fmod(phase / kTau, 1.0) * 2 - 1) - 1; break;                       // triangle
+        case 3: v = 0.6 * std::sin(phase) + 0.3 * std::sin(2 * phase) + 0.15 * std::sin(3 * phase); break; // warm
+        case 4: v = std::sin(phase) + 0.5 * std::sin(2.76 * phase) + 0.3 * std::sin(5.4 * phase); break;   // bell
+        default: v = std::sin(phase);
         }
         double env = std::min(1.0, t / attack) * std::exp(-decay * t) * std::min(1.0, (dur - t) / 0.01);
         out[s0 + i] += float(v * env * amp);

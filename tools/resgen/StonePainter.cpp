@@ -17,19 +17,15 @@ namespace {
 // The outline of each type: a distinct silhouette per colour.
 std::vector<Vec2> stoneShape(int type, float cx, float cy, float s) {
     switch (type) {
-    case 0:
-        return {{cx, cy - 42 * s}, {cx + 40 * s, cy}, {cx, cy + 42 * s}, {cx - 40 * s, cy}}; // rhombus
-    case 2:
-        return {{cx, cy - 40 * s}, {cx + 44 * s, cy + 36 * s}, {cx - 44 * s, cy + 36 * s}}; // triangle
+    case 0: return {{cx, cy - 42 * s}, {cx + 40 * s, cy}, {cx, cy + 42 * s}, {cx - 40 * s, cy}}; // rhombus
+    case 2: return {{cx, cy - 40 * s}, {cx + 44 * s, cy + 36 * s}, {cx - 44 * s, cy + 36 * s}};  // triangle
     case 3:
         return {{cx - 34 * s, cy - 34 * s},
                 {cx + 34 * s, cy - 34 * s},
                 {cx + 34 * s, cy + 34 * s},
                 {cx - 34 * s, cy + 34 * s}};
-    case 4:
-        return sd::regular(cx, cy, 40 * s, 6, 0); // hexagon
-    default:
-        return {}; // 1: round
+    case 4: return sd::regular(cx, cy, 40 * s, 6, 0); // hexagon
+    default: return {};                               // 1: round
     }
 }
 

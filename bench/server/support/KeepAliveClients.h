@@ -220,11 +220,9 @@ inline ClientCalls postFromClients(int port, const std::string& soapAction, int 
             close(poller);
         });
     }
-    for (auto& t : threads)
-        t.join();
+    for (auto& t : threads) t.join();
     ClientCalls calls;
-    for (auto& l : latencies)
-        calls.latenciesMs.insert(calls.latenciesMs.end(), l.begin(), l.end());
+    for (auto& l : latencies) calls.latenciesMs.insert(calls.latenciesMs.end(), l.begin(), l.end());
     calls.failures = failures;
     return calls;
 }

@@ -161,8 +161,7 @@ ServiceOptions ServiceOptions::parse(const std::vector<std::string>& arguments) 
             if (!std::filesystem::is_regular_file(std::filesystem::path(options.http.webFolder) / "index.html", error))
                 throw std::invalid_argument("--web needs the folder of the browser build (with index.html), got \"" +
                                             options.http.webFolder + "\"");
-        }
-        else
+        } else
             throw std::invalid_argument("unknown option \"" + argument + "\" (see trailmark-service help)");
     }
     ServiceHttpServer::parseListen(listen, options.http.host, options.http.port);

@@ -2,8 +2,8 @@
 
 #include "common/Logger.h"
 #include "http/HttpServer.h"
-#include "http/StaticSite.h"
 #include "http/ServiceMetrics.h"
+#include "http/StaticSite.h"
 #include "ops/TrailmarkOperations.h"
 
 #include <chrono>

@@ -37,10 +37,10 @@ std::string StaticSite::fileName(const std::string& path) {
 
 std::string StaticSite::contentType(const std::string& name) {
     static const std::pair<const char*, const char*> types[] = {
-        {".html", "text/html; charset=utf-8"},  {".js", "text/javascript; charset=utf-8"},
-        {".wasm", "application/wasm"},          {".data", "application/octet-stream"},
-        {".css", "text/css; charset=utf-8"},    {".png", "image/png"},
-        {".json", "application/json"},          {".ico", "image/x-icon"}};
+        {".html", "text/html; charset=utf-8"}, {".js", "text/javascript; charset=utf-8"},
+        {".wasm", "application/wasm"},         {".data", "application/octet-stream"},
+        {".css", "text/css; charset=utf-8"},   {".png", "image/png"},
+        {".json", "application/json"},         {".ico", "image/x-icon"}};
     for (const auto& [extension, type] : types)
         if (endsWith(name, extension)) return type;
     return "application/octet-stream";

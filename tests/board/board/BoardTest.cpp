@@ -8,12 +8,12 @@
 #include "board/MenuSkillItem.h"
 #include "data/GameData.h"
 #include "data/ProfileKeys.h"
-#include "store/ShopLayer.h"
 #include "director/Director.h"
 #include "director/TransitionFade.h"
 #include "scene/ProgressTimer.h"
 #include "scene/Sprite.h"
 #include "storage/KeyValueStore.h"
+#include "store/ShopLayer.h"
 #include "support/BattleFixture.h"
 
 namespace {
@@ -29,16 +29,15 @@ class Board : public BattleFixture {};
 TEST_F(Board, CellLookupTruncatesAndRejectsCellsOffTheBoard) {
     startBattle();
     const CellCase cases[] = {
-        {57, 72, 0, 0, true},     // centre of the bottom-left stone
-        {10, 72, 0, 0, true},     // left margin truncates toward zero
-        {-40, 72, 0, 0, true},    // still column 0 by truncation
-        {143, 121, 1, 0, true},   // odd column: rows start 80 up
-        {143, 60, 1, 0, true},    // below the odd column's start truncates to row 0
-        {573, 567, 6, 5, true},   // top-right
-        {640, 300, 7, 2, false},  // right of the board
-        {300, 650, 3, 5, true},
-        {57, 700, 0, 7, false},   // above the board
-        {-100, 72, -1, 0, false}, // negative column
+        {57, 72, 0, 0, true},                             // centre of the bottom-left stone
+        {10, 72, 0, 0, true},                             // left margin truncates toward zero
+        {-40, 72, 0, 0, true},                            // still column 0 by truncation
+        {143, 121, 1, 0, true},                           // odd column: rows start 80 up
+        {143, 60, 1, 0, true},                            // below the odd column's start truncates to row 0
+        {573, 567, 6, 5, true},                           // top-right
+        {640, 300, 7, 2, false},                          // right of the board
+        {300, 650, 3, 5, true},   {57, 700, 0, 7, false}, // above the board
+        {-100, 72, -1, 0, false},                         // negative column
     };
     for (const auto& c : cases) {
         const Location at = battle().cellAt({c.x, c.y});
@@ -160,9 +159,7 @@ TEST_F(Board, ClearFollowsItsTimelineAndRefills) {
 
 TEST_F(Board, TiersFollowTheClearSize) {
     startBattle();
-    const struct {
-        int n, tier;
-    } cases[] = {{2, 0}, {5, 0}, {6, 2}, {8, 2}, {9, 3}, {11, 3}, {12, 5}, {5, 5}};
+    const struct { int n, tier; } cases[] = {{2, 0}, {5, 0}, {6, 2}, {8, 2}, {9, 3}, {11, 3}, {12, 5}, {5, 5}};
     for (const auto& c : cases) {
         battle().removeArray.clear();
         for (int i = 0; i < c.n; ++i) battle().removeArray.push_back({i % 7, 5 - i / 7});
@@ -252,8 +249,7 @@ TEST_F(Board, SparkFliesToTheButtonTheStoneCharges) {
         int skills2, type;
         bool toGauge;
         glen::Vec2 button;
-    } cases[] = {{2, 0, false, slot1}, {2, 1, false, slot2}, {2, 2, false, slot3}, {2, 3, true, {}},
-                 {6, 1, true, {}}};
+    } cases[] = {{2, 0, false, slot1}, {2, 1, false, slot2}, {2, 2, false, slot3}, {2, 3, true, {}}, {6, 1, true, {}}};
     for (const auto& c : cases) {
         pet.skills1 = 1, pet.skills2 = c.skills2, pet.skills3 = 3;
         const glen::Vec2 at = battle().sparkTarget(c.type);

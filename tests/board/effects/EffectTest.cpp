@@ -44,7 +44,7 @@ TEST(EffectDirection, TurnsAnUpwardSpriteTowardItsTarget) {
     struct Case {
         float x2, y2, degrees;
     };
-    const Case cases[] = {{0, 5, 0}, {0, -5, 180}, {10, 0, 90}, {-10, 0, 270},
+    const Case cases[] = {{0, 5, 0},    {0, -5, 180},   {10, 0, 90},     {-10, 0, 270},
                           {10, 10, 45}, {10, -10, 135}, {-10, -10, 225}, {-10, 10, 315}};
     for (const Case& c : cases)
         EXPECT_NEAR(Effect::CalDirection(0, 0, c.x2, c.y2), c.degrees, 1e-3) << c.x2 << ", " << c.y2;
@@ -211,8 +211,8 @@ TEST_F(EffectTest, CaptureEndingFollowsTheRoll) {
 }
 
 TEST(EffectParticles, StoneColoursReadOnTheArtScale) {
-    const Color4F expected[] = {{1, 0, 1, 1}, {225 / 255.f, 0, 0, 1}, {225 / 255.f, 1, 0, 1}, {0, 0, 1, 1},
-                                {0, 66 / 255.f, 0, 1}};
+    const Color4F expected[] = {
+        {1, 0, 1, 1}, {225 / 255.f, 0, 0, 1}, {225 / 255.f, 1, 0, 1}, {0, 0, 1, 1}, {0, 66 / 255.f, 0, 1}};
     for (int t = 0; t < 5; ++t) {
         const Color4F c = Effect::setMyParticleColor(t);
         EXPECT_FLOAT_EQ(c.r, expected[t].r) << t;

@@ -60,9 +60,9 @@ protected:
         fs::create_directories(dir / "out");
         fs::create_directories(dir / "data");
         const std::string command = std::string("\"") + MARBLEGLEN_BINARY + "\" --headless --script \"" +
-                                    MARBLEGLEN_SCRIPT_DIR + "/short_battle.txt\" --output \"" +
-                                    (dir / "out").string() + "\" --data-dir \"" + (dir / "data").string() +
-                                    "\" --start battle > \"" + (dir / "log.txt").string() + "\" 2>&1";
+                                    MARBLEGLEN_SCRIPT_DIR + "/short_battle.txt\" --output \"" + (dir / "out").string() +
+                                    "\" --data-dir \"" + (dir / "data").string() + "\" --start battle > \"" +
+                                    (dir / "log.txt").string() + "\" 2>&1";
         status = std::system(command.c_str());
     }
     static void TearDownTestSuite() {
@@ -76,7 +76,8 @@ protected:
 
 TEST_F(ScriptedBattleTest, TheScriptRunsToItsEndAndSavesEveryPicture) {
     ASSERT_EQ(status, 0) << "see " << (dir / "log.txt");
-    for (const char* name : {"start.png", "clear1.png", "end.png", "start.json", "clear1.json", "clear2.json", "end.json"})
+    for (const char* name :
+         {"start.png", "clear1.png", "end.png", "start.json", "clear1.json", "clear2.json", "end.json"})
         EXPECT_TRUE(fs::exists(out(name))) << name;
 }
 
@@ -116,7 +117,7 @@ TEST_F(ScriptedBattleTest, FightersBarsButtonsAndNumbersStandInPlace) {
 
     // Skill bar: the first battle's pet has skills 1, 3 and 5; the hero slots hold 6, 5 and 4.
     const std::pair<const char*, std::pair<float, float>> icons[] = {
-        {"pets1.png", {61, 731}}, {"pets3.png", {141, 791}}, {"pets5.png", {223, 731}}, {"s6.png", {401, 731}},
+        {"pets1.png", {61, 731}}, {"pets3.png", {141, 791}}, {"pets5.png", {223, 731}},    {"s6.png", {401, 731}},
         {"s5.png", {486, 791}},   {"s4.png", {567, 731}},    {"catch_s_1.png", {316, 791}}};
     for (const auto& [icon, at] : icons) {
         const auto found = having(start, "Sprite", icon);

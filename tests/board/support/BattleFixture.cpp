@@ -9,12 +9,12 @@
 #include "data/GameData.h"
 #include "data/ProfileKeys.h"
 #include "director/Director.h"
+#include "director/Engine.h"
 #include "render/SpriteFrameCache.h"
 #include "resources/FileUtils.h"
 #include "resources/Plist.h"
 #include "scene/Scene.h"
 #include "storage/KeyValueStore.h"
-#include "director/Engine.h"
 
 namespace fs = std::filesystem;
 
@@ -48,9 +48,8 @@ void BattleFixture::SetUp() {
     glen::FileUtils::instance().setWritablePath(dir_.string());
     if (search.size() == 1) {
         writePicture(dir_ / "StarsAtlas.png", 206, 276);
-        for (const char* icon : {"pets1.png", "pets2.png", "pets3.png", "pets4.png", "pets5.png", "pets6.png",
-                                 "s4.png", "s5.png", "s6.png", "catch_s_1.png", "catch_s_100.png", "smask.png",
-                                 "sdone.png"})
+        for (const char* icon : {"pets1.png", "pets2.png", "pets3.png", "pets4.png", "pets5.png", "pets6.png", "s4.png",
+                                 "s5.png", "s6.png", "catch_s_1.png", "catch_s_100.png", "smask.png", "sdone.png"})
             writePicture(dir_ / icon, 80, 80);
         writePicture(dir_ / "pugong.png", 640, 20);
         writePicture(dir_ / "xuetiao2.png", 100, 10);
@@ -108,5 +107,6 @@ void BattleFixture::setTypes(const std::vector<std::string>& rowsFromTop) {
     const int rows = int(rowsFromTop.size());
     for (int r = 0; r < rows; ++r)
         for (int c = 0; c < int(rowsFromTop[size_t(r)].size()); ++c)
-            if (Star* s = battle_->getStarInArray(c, rows - 1 - r)) s->starType = rowsFromTop[size_t(r)][size_t(c)] - '0';
+            if (Star* s = battle_->getStarInArray(c, rows - 1 - r))
+                s->starType = rowsFromTop[size_t(r)][size_t(c)] - '0';
 }

@@ -31,9 +31,7 @@ protected:
 
 TEST_F(Fight, HealNeverFillsTheBar) {
     startBattle();
-    const struct {
-        int hp, max, expected;
-    } cases[] = {{990, 1000, 999}, {1000, 1000, 999}, {500, 1000, 575}};
+    const struct { int hp, max, expected; } cases[] = {{990, 1000, 999}, {1000, 1000, 999}, {500, 1000, 575}};
     for (const auto& c : cases) {
         battle().petHp = c.hp;
         battle().petHpMax = c.max;
@@ -81,9 +79,7 @@ TEST_F(Fight, TimeOutIsALoss) {
 
 TEST_F(Fight, GaugeFiresOnlyAboveTwelve) {
     startBattle();
-    const struct {
-        int start, add, attacks, left;
-    } cases[] = {{10, 3, 1, 1}, {10, 2, 0, 12}, {0, 30, 1, 18}};
+    const struct { int start, add, attacks, left; } cases[] = {{10, 3, 1, 1}, {10, 2, 0, 12}, {0, 30, 1, 18}};
     for (const auto& c : cases) {
         battle().pugongCount = c.start;
         const int before = count("pet skill 1 ");
@@ -407,7 +403,8 @@ TEST_F(Fight, APetButtonReleasedUnderTheFingerShowsNoHaloAfterwards) {
         bool releaseWhileHeld;
     };
     for (const Case c : {Case{1, true}, Case{2, false}}) {
-        SCOPED_TRACE(testing::Message() << "slot " << c.slot << (c.releaseWhileHeld ? " released while held" : " held"));
+        SCOPED_TRACE(testing::Message() << "slot " << c.slot
+                                        << (c.releaseWhileHeld ? " released while held" : " held"));
         MenuSkillItem* item = battle().petSkillButton(c.slot);
         const int skill = battle().petSlotSkill(c.slot);
         item->skillClickCallBack();

@@ -19,9 +19,9 @@ TEST(EndlessRules, AreasAndBossesFollowTheStartArea) {
         int startArea, kills, area;
         bool boss;
     };
-    const Case cases[] = {{1, 5, 1, false}, {1, 6, 2, false}, {1, 10, 2, false}, {1, 11, 3, false},
-                          {1, 14, 3, false}, {1, 15, 3, true}, {2, 0, 1, false}, {2, 1, 2, false},
-                          {2, 6, 3, false},  {2, 10, 3, true}, {3, 1, 3, false}, {3, 5, 3, true}};
+    const Case cases[] = {{1, 5, 1, false},  {1, 6, 2, false}, {1, 10, 2, false}, {1, 11, 3, false},
+                          {1, 14, 3, false}, {1, 15, 3, true}, {2, 0, 1, false},  {2, 1, 2, false},
+                          {2, 6, 3, false},  {2, 10, 3, true}, {3, 1, 3, false},  {3, 5, 3, true}};
     for (const Case& c : cases) {
         EXPECT_EQ(EndlessRun::areaFor(c.startArea, c.kills), c.area) << c.startArea << " " << c.kills;
         EXPECT_EQ(c.kills >= EndlessRun::bossFrom(c.startArea), c.boss) << c.startArea << " " << c.kills;

@@ -320,7 +320,9 @@ TEST_F(HookFlowTest, TheBattlesOwnTriggersOpenEachTutorialPageOnce) {
         EXPECT_TRUE(Director::getInstance()->isPaused());
         host().tap({320, 568});
         host().stepFrames(1);
-        if (resumes) { EXPECT_FALSE(Director::getInstance()->isPaused()); }
+        if (resumes) {
+            EXPECT_FALSE(Director::getInstance()->isPaused());
+        }
     };
     // Page 1: the start of play.
     battle()->onTouch();
@@ -361,5 +363,6 @@ TEST_F(HookFlowTest, TheBattlesOwnTriggersOpenEachTutorialPageOnce) {
     // Nothing opens a second time.
     battle()->onTouch();
     host().advance(3.0);
-    for (int step = 1; step <= 6; ++step) EXPECT_EQ(count(battle(), "tutorial page " + std::to_string(step)), 1) << step;
+    for (int step = 1; step <= 6; ++step)
+        EXPECT_EQ(count(battle(), "tutorial page " + std::to_string(step)), 1) << step;
 }

@@ -220,8 +220,9 @@ TEST_P(RandomTaps, NoFreezeNoStuckScreenNoFighterOffItsPlace) {
         // A fighter that has finished moving in an open fight stands on its place.
         if (battle_ && battle_->isRunning() && !battle_->fightDecided() && battle_->fightActive &&
             !Director::getInstance()->isPaused()) {
-            for (auto [fighter, place, who] : {std::tuple{static_cast<Node*>(battle_->petRole), Vec2{120, 915}, "pet"},
-                                               std::tuple{static_cast<Node*>(battle_->enemyRole), Vec2{520, 915}, "enemy"}}) {
+            for (auto [fighter, place, who] :
+                 {std::tuple{static_cast<Node*>(battle_->petRole), Vec2{120, 915}, "pet"},
+                  std::tuple{static_cast<Node*>(battle_->enemyRole), Vec2{520, 915}, "enemy"}}) {
                 if (!fighter || fighter->numberOfRunningActions() > 0) continue;
                 ASSERT_NEAR(fighter->getPositionX(), place.x, 0.5) << who << " off its place: " << where.str();
                 ASSERT_NEAR(fighter->getPositionY(), place.y, 0.5) << who << " off its place: " << where.str();

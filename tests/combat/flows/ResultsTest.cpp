@@ -6,16 +6,16 @@
 #include "combat/CatchLayer.h"
 #include "combat/LostLayer.h"
 #include "combat/PauseLayer.h"
-#include "widgets/MenuScaleItem.h"
 #include "combat/WinLayer.h"
 #include "combat/WinLayerNext.h"
 #include "combat/WinLayerNext_wjms.h"
-#include "scene/LabelAtlas.h"
-#include "scene/LabelTTF.h"
 #include "data/GameData.h"
 #include "data/ProfileKeys.h"
 #include "director/Director.h"
+#include "scene/LabelAtlas.h"
+#include "scene/LabelTTF.h"
 #include "storage/KeyValueStore.h"
+#include "widgets/MenuScaleItem.h"
 
 using namespace glen;
 
@@ -73,8 +73,8 @@ TEST_F(ResultsTest, NormalWinGrantsTheCardBeforeAPickThenTheScoreScreenGrantsDia
     host().advance(1.0);
     const int afterCard = store().getInt(profile::MYDIAMOND, 0);
 
-    host().tap(win->collectButton()->convertToWorldSpace({win->collectButton()->getContentSize().width / 2,
-                                                          win->collectButton()->getContentSize().height / 2}));
+    host().tap(win->collectButton()->convertToWorldSpace(
+        {win->collectButton()->getContentSize().width / 2, win->collectButton()->getContentSize().height / 2}));
     host().stepFrames(1);
     EXPECT_EQ(child<WinLayer>(battle()), nullptr);
     auto* score = child<WinLayerNext>(battle());
@@ -194,8 +194,10 @@ TEST_F(ResultsTest, TheRewardLabelKeepsFiveDigitsInsideThePanel) {
         LabelAtlas* label = score->rewardLabel();
         ASSERT_NE(label, nullptr);
         const Size ls = label->getContentSize(), ps = panel->getContentSize();
-        const Vec2 labelLow = label->convertToWorldSpace({0, 0}), labelHigh = label->convertToWorldSpace({ls.width, ls.height});
-        const Vec2 panelLow = panel->convertToWorldSpace({0, 0}), panelHigh = panel->convertToWorldSpace({ps.width, ps.height});
+        const Vec2 labelLow = label->convertToWorldSpace({0, 0}),
+                   labelHigh = label->convertToWorldSpace({ls.width, ls.height});
+        const Vec2 panelLow = panel->convertToWorldSpace({0, 0}),
+                   panelHigh = panel->convertToWorldSpace({ps.width, ps.height});
         EXPECT_GE(labelLow.x, panelLow.x);
         EXPECT_LE(labelHigh.x, panelHigh.x);
         EXPECT_LE(labelHigh.x, 640);

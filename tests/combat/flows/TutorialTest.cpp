@@ -2,16 +2,16 @@
 // pauses the director while open, and the overlay closes on a tap in its hole.
 #include "support/OutcomeFixture.h"
 
+#include "board/MenuSkillItem.h"
 #include "combat/BattleTutorial.h"
 #include "combat/PauseLayer.h"
 #include "data/ProfileKeys.h"
 #include "director/Director.h"
-#include "board/MenuSkillItem.h"
-#include "scene/LabelAtlas.h"
 #include "map/HelpLayer.h"
 #include "scene/ClippingNode.h"
-#include "scene/Sprite.h"
+#include "scene/LabelAtlas.h"
 #include "scene/Layer.h"
+#include "scene/Sprite.h"
 #include "storage/KeyValueStore.h"
 #include "support/EngineFixture.h"
 
@@ -138,10 +138,10 @@ TEST_F(HelpLayerDrawing, AnInvertedOverlayDarkensAllButItsHole) {
     ASSERT_TRUE(help);
     scene()->addChild(help.get());
     frames(1);
-    EXPECT_EQ(red(200, 300), 255);   // the hole's centre
-    EXPECT_EQ(red(222, 327), 255);   // inside its 50 x 60 rectangle
-    EXPECT_LT(red(230, 300), 40);    // just right of it
-    EXPECT_LT(red(200, 335), 40);    // just above it
+    EXPECT_EQ(red(200, 300), 255); // the hole's centre
+    EXPECT_EQ(red(222, 327), 255); // inside its 50 x 60 rectangle
+    EXPECT_LT(red(230, 300), 40);  // just right of it
+    EXPECT_LT(red(200, 335), 40);  // just above it
     EXPECT_LT(red(600, 1100), 40);
 }
 
@@ -165,7 +165,7 @@ TEST_F(HelpLayerDrawing, ASpotlightDimsAllButItsControlAndLeavesTheHoleAlone) {
     help->addSpotlight({100, 200, 80, 60});
     scene()->addChild(help.get());
     frames(1);
-    EXPECT_EQ(red(140, 230), 255);       // the lit control
+    EXPECT_EQ(red(140, 230), 255); // the lit control
     EXPECT_EQ(red(102, 202), 255);
     const uint8_t dimmed = red(500, 900); // dimmed, not blacked out
     EXPECT_GT(dimmed, 60);
@@ -194,8 +194,8 @@ TEST_F(TutorialTest, EveryPageLightsTheControlItTalksAbout) {
         ASSERT_NE(spot, nullptr);
         Node* hole = spot->getStencil();
         const Rect lit{hole->getPosition(), hole->getContentSize()};
-        EXPECT_TRUE(lit.containsPoint(c.control->convertToWorldSpace({c.control->getContentSize().width / 2,
-                                                                      c.control->getContentSize().height / 2})));
+        EXPECT_TRUE(lit.containsPoint(c.control->convertToWorldSpace(
+            {c.control->getContentSize().width / 2, c.control->getContentSize().height / 2})));
         closePage();
         EXPECT_EQ(child<HelpLayer>(b), nullptr);
     }
@@ -232,7 +232,8 @@ TEST_F(TutorialTest, APageDueWhileThePauseScreenIsOpenWaitsForItToClose) {
     auto* pause = child<PauseLayer>(battle());
     ASSERT_NE(pause, nullptr);
     // The end of a clear asks for page 2 while the game is paused.
-    battle()->scheduleOnce("addNewbie2", [this](float) { battle()->addNewbie2(); }, 0.7f);
+    battle()->scheduleOnce(
+        "addNewbie2", [this](float) { battle()->addNewbie2(); }, 0.7f);
     host().advance(1.5);
     EXPECT_EQ(child<HelpLayer>(battle()), nullptr);
     EXPECT_FALSE(Director::getInstance()->isPaused());

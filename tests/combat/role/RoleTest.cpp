@@ -145,7 +145,7 @@ TEST_F(RoleTest, SecondDrainReplacesTheMark) {
     seconds(1.15);
     EXPECT_TRUE(numbers().empty());
     EXPECT_NEAR(mark->getPositionY(), 140 - 40 * 0.94, 0.5); // sinking since 0.21 s
-    seconds(0.1); // 0.01 + 0.2 + 1 s after the second drain: its heal number
+    seconds(0.1);                                            // 0.01 + 0.2 + 1 s after the second drain: its heal number
     auto shown = numbers();
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0]->getString(), "41");

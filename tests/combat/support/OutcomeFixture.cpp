@@ -7,10 +7,10 @@
 #include "data/GameData.h"
 #include "data/ProfileKeys.h"
 #include "director/Director.h"
+#include "director/Engine.h"
 #include "resources/FileUtils.h"
 #include "shell/LaunchOptions.h"
 #include "storage/KeyValueStore.h"
-#include "director/Engine.h"
 
 using namespace glen;
 

@@ -59,8 +59,12 @@ TEST_F(RandEnemy, DrawsInTheStatedOrder) {
         int mp = 20 + static_cast<int>(lrand48() % r.a);
         int s1 = static_cast<int>(lrand48() % 4) + 1;
         int s2 = 0, s3 = 0;
-        if (r.type >= 2) do s2 = static_cast<int>(lrand48() % 6) + 1; while (s2 == s1);
-        if (r.type >= 3) do s3 = static_cast<int>(lrand48() % 6) + 1; while (s3 == s1 || s3 == s2);
+        if (r.type >= 2) do
+                s2 = static_cast<int>(lrand48() % 6) + 1;
+            while (s2 == s1);
+        if (r.type >= 3) do
+                s3 = static_cast<int>(lrand48() % 6) + 1;
+            while (s3 == s1 || s3 == s2);
         SCOPED_TRACE(testing::Message() << "area " << r.area << " type " << r.type);
         EXPECT_EQ(d->enemydata.hp, hp);
         EXPECT_EQ(d->enemydata.ap, ap);

@@ -48,22 +48,29 @@ TEST_P(PetDecoding, FollowsTheReadRules) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, PetDecoding,
-    ::testing::Values(
-        DecodeCase{"empty", "", false, 999, 4, "before"},
-        DecodeCase{"invalid", "[{\"hp\":1,", false, 999, 4, "before"},
-        DecodeCase{"notArrayOrObject", "42", false, 999, 4, "before"},
-        DecodeCase{"emptyArray", "[]", false, 999, 4, "before"},
-        DecodeCase{"missingMembersReadZero", "[{\"hp\":5}]", true, 5, 0, ""},
-        DecodeCase{"lastElementWins", "[{\"hp\":5,\"type\":1,\"name\":\"a\"},{\"hp\":7}]", true, 7, 0, ""},
-        DecodeCase{"anyOrderSpacesAndComments",
-                   "[ { \"type\" : 3 , // grade\n \"name\":\"火\", \"hp\": 12 } ]", true, 12, 3, "火"},
-        DecodeCase{"bareObject", "{\"hp\":8}", true, 8, 0, ""},
-        DecodeCase{"wrongKindsReadZero", "[{\"hp\":\"300\",\"type\":2.9,\"name\":5}]", true, 0, 2, ""},
-        DecodeCase{"hugeNumberClamps", "[{\"hp\":1e20}]", true, RecordCodec::kValueMax, 0, ""},
-        DecodeCase{"nonObjectElementsSkipped", "[{\"hp\":3},7,\"x\"]", true, 3, 0, "",},
-        // A downloaded file may nest without end: that is no record, not a crash.
-        DecodeCase{"nestedTooDeep", kNestedTooDeep.c_str(), false, 999, 4, "before"},
-        DecodeCase{"nestedWithinTheLimit", kNestedWithinTheLimit.c_str(), true, 6, 0, ""}),
+    ::testing::Values(DecodeCase{"empty", "", false, 999, 4, "before"},
+                      DecodeCase{"invalid", "[{\"hp\":1,", false, 999, 4, "before"},
+                      DecodeCase{"notArrayOrObject", "42", false, 999, 4, "before"},
+                      DecodeCase{"emptyArray", "[]", false, 999, 4, "before"},
+                      DecodeCase{"missingMembersReadZero", "[{\"hp\":5}]", true, 5, 0, ""},
+                      DecodeCase{"lastElementWins", "[{\"hp\":5,\"type\":1,\"name\":\"a\"},{\"hp\":7}]", true, 7, 0,
+                                 ""},
+                      DecodeCase{"anyOrderSpacesAndComments",
+                                 "[ { \"type\" : 3 , // grade\n \"name\":\"火\", \"hp\": 12 } ]", true, 12, 3, "火"},
+                      DecodeCase{"bareObject", "{\"hp\":8}", true, 8, 0, ""},
+                      DecodeCase{"wrongKindsReadZero", "[{\"hp\":\"300\",\"type\":2.9,\"name\":5}]", true, 0, 2, ""},
+                      DecodeCase{"hugeNumberClamps", "[{\"hp\":1e20}]", true, RecordCodec::kValueMax, 0, ""},
+                      DecodeCase{
+                          "nonObjectElementsSkipped",
+                          "[{\"hp\":3},7,\"x\"]",
+                          true,
+                          3,
+                          0,
+                          "",
+                      },
+                      // A downloaded file may nest without end: that is no record, not a crash.
+                      DecodeCase{"nestedTooDeep", kNestedTooDeep.c_str(), false, 999, 4, "before"},
+                      DecodeCase{"nestedWithinTheLimit", kNestedWithinTheLimit.c_str(), true, 6, 0, ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(RecordCodec, WritesCompactMembersInByteOrderWithANewline) {

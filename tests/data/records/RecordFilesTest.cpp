@@ -78,8 +78,9 @@ TEST_F(RecordFilesTest, WritesStoreTheHubRecordsUnderTheGivenNumber) {
 }
 
 TEST_F(RecordFilesTest, ItemWritesAddTheDeltaToTheLoadedAmount) {
-    writeRecords(itemFile(), "item", {"[{\"type\":0,\"amount\":1,\"name\":\"a\",\"info\":\"i\"}]",
-                                      "[{\"type\":1,\"amount\":5,\"name\":\"ticket\",\"info\":\"spin\"}]"});
+    writeRecords(itemFile(), "item",
+                 {"[{\"type\":0,\"amount\":1,\"name\":\"a\",\"info\":\"i\"}]",
+                  "[{\"type\":1,\"amount\":5,\"name\":\"ticket\",\"info\":\"spin\"}]"});
     data->readWplJson(1);
     data->resetItemJson(1, -2);
     data->readWplJson(1);
@@ -189,8 +190,8 @@ TEST_F(RecordFilesTest, FirstRunCopiesOnceAndResetRestoresTheOriginals) {
     writeRecords(resources / RecordFiles::kItemOriginalFile, "item", {"[{\"amount\":9}]"});
     EXPECT_TRUE(RecordFiles::copyOnFirstRun());
     EXPECT_TRUE(store.getBool(profile::first));
-    for (const char* f : {RecordFiles::kPetFile, RecordFiles::kItemFile, RecordFiles::kPetOriginalFile,
-                          RecordFiles::kItemOriginalFile})
+    for (const char* f :
+         {RecordFiles::kPetFile, RecordFiles::kItemFile, RecordFiles::kPetOriginalFile, RecordFiles::kItemOriginalFile})
         EXPECT_TRUE(fs::exists(writable / f)) << f;
     EXPECT_EQ(petName(1), "pet 1");
 
@@ -230,8 +231,8 @@ TEST_F(RecordFilesTest, PythonPlistlibReadsOurRecordFiles) {
         "str(i['amount'])).encode('utf-8'))\n";
     fs::path scriptFile = root / "check.py";
     std::ofstream(scriptFile) << script;
-    std::string command = "python3 '" + scriptFile.string() + "' '" + petFile().string() + "' '" +
-                          itemFile().string() + "' 2>&1";
+    std::string command =
+        "python3 '" + scriptFile.string() + "' '" + petFile().string() + "' '" + itemFile().string() + "' 2>&1";
     FILE* pipe = ::popen(command.c_str(), "r");
     ASSERT_NE(pipe, nullptr);
     std::string out;

@@ -37,8 +37,8 @@ std::string DataDirs::slurp(const fs::path& file) {
 }
 
 std::string DataDirs::petJson(int n) {
-    return "[{\"ap\":" + std::to_string(10 + n) + ",\"exp\":" + std::to_string(n % 10) + ",\"hp\":" +
-           std::to_string(300 + n) + ",\"level\":1,\"mp\":" + std::to_string(20 + n) + ",\"name\":\"pet " +
+    return "[{\"ap\":" + std::to_string(10 + n) + ",\"exp\":" + std::to_string(n % 10) +
+           ",\"hp\":" + std::to_string(300 + n) + ",\"level\":1,\"mp\":" + std::to_string(20 + n) + ",\"name\":\"pet " +
            std::to_string(n) + "\",\"picture\":" + std::to_string(n) +
            ",\"skills1\":1,\"skills2\":2,\"skills3\":0,\"type\":2}]\n";
 }

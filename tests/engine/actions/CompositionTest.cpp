@@ -78,13 +78,26 @@ TEST_F(CompositionTest, AnActionFollowedByItsReverseRestoresTheNode) {
     const std::vector<ReverseCase> cases = {
         {"ScaleBy x/y", [] { return ScaleBy::create(0.2, 2, 0.5f); }},
         {"RotateBy", [] { return RotateBy::create(0.1, 20); }},
-        {"JumpBy", [] { return JumpBy::create(0.3, {40, -10}, 15, 2); }},
-        {"Sequence", [] { return Sequence::create(MoveBy::create(0.1, {10, 0}), RotateBy::create(0.1, 90)); }},
-        {"Spawn of unequal lengths", [] {
+        {"JumpBy",
+         [] {
+             return JumpBy::create(0.3, {40, -10}, 15, 2);
+         }},
+        {"Sequence",
+         [] {
+             return Sequence::create(MoveBy::create(0.1, {10, 0}), RotateBy::create(0.1, 90));
+         }},
+        {"Spawn of unequal lengths",
+         [] {
              return Spawn::create(MoveBy::create(0.1, {10, 0}), MoveBy::create(0.3, {0, 30}));
          }},
-        {"Repeat", [] { return Repeat::create(MoveBy::create(0.1, {3, 4}), 3); }},
-        {"eased move", [] { return Ease::bounceOut(MoveBy::create(0.5, {0, -90})); }},
+        {"Repeat",
+         [] {
+             return Repeat::create(MoveBy::create(0.1, {3, 4}), 3);
+         }},
+        {"eased move",
+         [] {
+             return Ease::bounceOut(MoveBy::create(0.5, {0, -90}));
+         }},
         {"Hide", [] { return Hide::create(); }},
         {"FadeOut", [] { return FadeOut::create(0.2); }},
     };
@@ -173,11 +186,10 @@ TEST_F(CompositionTest, ElasticScaleOvershootsOnItsWayToAnExactEnd) {
 TEST_F(CompositionTest, AnEaseOverASequenceDrivesItsStepsByProgress) {
     node->setPosition(0, 0);
     std::vector<int> calls;
-    node->runAction(Ease::inOut(Sequence::create(MoveBy::create(0.5, {100, 0}), CallFunc::create([&] {
-                                                     calls.push_back(1);
-                                                 }),
-                                                 MoveBy::create(0.5, {0, 100})),
-                                2));
+    node->runAction(
+        Ease::inOut(Sequence::create(MoveBy::create(0.5, {100, 0}), CallFunc::create([&] { calls.push_back(1); }),
+                                     MoveBy::create(0.5, {0, 100})),
+                    2));
     step(15); // a quarter of the time: in-out of rate 2 gives an eighth of the way
     EXPECT_NEAR(node->getPositionX(), 25, 0.01);
     EXPECT_EQ(node->getPositionY(), 0);

@@ -69,9 +69,7 @@ struct EndingCase {
 
 TEST_F(LifecycleTest, AStepThatEndsItsOwnActionsLeavesTheFrameIntact) {
     const std::vector<EndingCase> cases = {
-        {"call-back removes the node", [] {
-             return CallFunc::create([](Node* n) { n->removeFromParent(); });
-         }},
+        {"call-back removes the node", [] { return CallFunc::create([](Node* n) { n->removeFromParent(); }); }},
         {"call-back stops all actions", [] { return CallFunc::create([](Node* n) { n->stopAllActions(); }); }},
         {"stop-all step", [] { return StopAllActions::create(); }},
         {"remove-self step", [] { return RemoveSelf::create(); }},
@@ -84,9 +82,9 @@ TEST_F(LifecycleTest, AStepThatEndsItsOwnActionsLeavesTheFrameIntact) {
         // The ending sits deep inside composites, each of which must notice.
         n->runAction(Sequence::create(
             Delay::create(0.05),
-            Repeat::create(Spawn::create(Sequence::create(Delay::create(0.01), c.ending(), after->clone()),
-                                         Delay::create(0.1)),
-                           2),
+            Repeat::create(
+                Spawn::create(Sequence::create(Delay::create(0.01), c.ending(), after->clone()), Delay::create(0.1)),
+                2),
             after));
         n->runAction(RepeatForever::create(MoveBy::create(0.1, {1, 0})));
         step(10);
@@ -115,9 +113,8 @@ TEST_F(LifecycleTest, ACallBackMayStartANewActionOnItsNode) {
     int second = 0;
     node->runAction(Sequence::create(Delay::create(0.1), CallFunc::create([&](Node* n) {
                                          n->stopAllActions();
-                                         n->runAction(Sequence::create(Delay::create(0.1), CallFunc::create([&] {
-                                                                           second = frameNumber;
-                                                                       })));
+                                         n->runAction(Sequence::create(
+                                             Delay::create(0.1), CallFunc::create([&] { second = frameNumber; })));
                                      })));
     step(20);
     // Started during frame 6, it counts time from frame 7.

@@ -36,8 +36,10 @@ TEST_F(PathAndPictureTest, CardFlipShowsOnlyTheEdgeHalfwayAndTheFlatFrontAtTheEn
     card->addChild(front, 0, 1);
     card->addChild(back, 0, 2);
     const double half = 0.5;
-    back->runAction(Sequence::create(OrbitCamera::create(half, 1, 0, 0, 90, 0, 0), Hide::create(), Delay::create(half)));
-    front->runAction(Sequence::create(Delay::create(half), Show::create(), OrbitCamera::create(half, 1, 0, 270, 90, 0, 0)));
+    back->runAction(
+        Sequence::create(OrbitCamera::create(half, 1, 0, 0, 90, 0, 0), Hide::create(), Delay::create(half)));
+    front->runAction(
+        Sequence::create(Delay::create(half), Show::create(), OrbitCamera::create(half, 1, 0, 270, 90, 0, 0)));
 
     step(15);
     EXPECT_NEAR(back->getTurnScaleX(), std::cos(M_PI / 4), 1e-3);
@@ -168,9 +170,8 @@ TEST_F(AnimateTest, ReverseAnimationAndEmptyAnimation) {
 
     // No frames: nothing to show, and whatever follows still runs.
     bool after = false;
-    sprite->runAction(Sequence::create(Animate::create(Animation::create({}, 0.1f)), CallFunc::create([&] {
-                                           after = true;
-                                       })));
+    sprite->runAction(
+        Sequence::create(Animate::create(Animation::create({}, 0.1f)), CallFunc::create([&] { after = true; })));
     step();
     EXPECT_TRUE(after);
     EXPECT_FALSE(Animate::create(nullptr));

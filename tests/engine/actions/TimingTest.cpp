@@ -33,10 +33,16 @@ struct TimingCase {
 
 std::vector<TimingCase> timingCases() {
     return {
-        {"MoveBy 0.1 s", [] { return MoveBy::create(0.1, {10, -5}); }, 6,
-         [](const Node& n) { EXPECT_EQ(n.getPosition(), Vec2(110, 95)); }},
-        {"MoveTo 0.3 s", [] { return MoveTo::create(0.3, {0.3f, 1136}); }, 18,
-         [](const Node& n) { EXPECT_EQ(n.getPosition(), Vec2(0.3f, 1136)); }},
+        {"MoveBy 0.1 s",
+         [] {
+             return MoveBy::create(0.1, {10, -5});
+         },
+         6, [](const Node& n) { EXPECT_EQ(n.getPosition(), Vec2(110, 95)); }},
+        {"MoveTo 0.3 s",
+         [] {
+             return MoveTo::create(0.3, {0.3f, 1136});
+         },
+         18, [](const Node& n) { EXPECT_EQ(n.getPosition(), Vec2(0.3f, 1136)); }},
         {"ScaleTo x/y 0.25 s", [] { return ScaleTo::create(0.25, 1.1f, 0.9f); }, 15,
          [](const Node& n) {
              EXPECT_EQ(n.getScaleX(), 1.1f);
@@ -52,50 +58,77 @@ std::vector<TimingCase> timingCases() {
          [](const Node& n) { EXPECT_EQ(n.getOpacity(), 200); }},
         {"FadeOut 0.01 s ends in the first frame", [] { return FadeOut::create(0.01); }, 1,
          [](const Node& n) { EXPECT_EQ(n.getOpacity(), 0); }},
-        {"JumpBy 0.5 s, 10 hops in place", [] { return JumpBy::create(0.5, {0, 0}, 10, 10); }, 30,
-         [](const Node& n) { EXPECT_EQ(n.getPosition(), Vec2(100, 100)); }},
-        {"JumpTo 0.5 s", [] { return JumpTo::create(0.5, {-3, 7}, 20, 8); }, 30,
-         [](const Node& n) { EXPECT_EQ(n.getPosition(), Vec2(-3, 7)); }},
+        {"JumpBy 0.5 s, 10 hops in place",
+         [] {
+             return JumpBy::create(0.5, {0, 0}, 10, 10);
+         },
+         30, [](const Node& n) { EXPECT_EQ(n.getPosition(), Vec2(100, 100)); }},
+        {"JumpTo 0.5 s",
+         [] {
+             return JumpTo::create(0.5, {-3, 7}, 20, 8);
+         },
+         30, [](const Node& n) { EXPECT_EQ(n.getPosition(), Vec2(-3, 7)); }},
         {"Delay 0.1 s", [] { return Delay::create(0.1); }, 6, [](const Node&) {}},
         {"OrbitCamera 0.5 s to edge-on", [] { return OrbitCamera::create(0.5, 1, 0, 0, 90, 0, 0); }, 30,
          [](const Node& n) { EXPECT_EQ(n.getTurnScaleX(), 0.0f); }},
-        {"CardinalSplineTo 1.5 s", [] {
+        {"CardinalSplineTo 1.5 s",
+         [] {
              return CardinalSplineTo::create(1.5, {{320, 518}, {370, 568}, {320, 618}, {270, 568}, {320, 519}}, 0);
-         }, 90, [](const Node& n) { EXPECT_EQ(n.getPosition(), Vec2(320, 519)); }},
-        {"bounce-out MoveTo 1 s", [] { return Ease::bounceOut(MoveTo::create(1, {0, 1091})); }, 60,
-         [](const Node& n) { EXPECT_EQ(n.getPosition(), Vec2(0, 1091)); }},
+         },
+         90, [](const Node& n) { EXPECT_EQ(n.getPosition(), Vec2(320, 519)); }},
+        {"bounce-out MoveTo 1 s",
+         [] {
+             return Ease::bounceOut(MoveTo::create(1, {0, 1091}));
+         },
+         60, [](const Node& n) { EXPECT_EQ(n.getPosition(), Vec2(0, 1091)); }},
         {"elastic-out ScaleTo 0.8 s", [] { return Ease::elasticOut(ScaleTo::create(0.8, 1)); }, 48,
          [](const Node& n) { EXPECT_EQ(n.getScale(), 1.0f); }},
         {"in-out rate 3 RotateBy 0.7 s", [] { return Ease::inOut(RotateBy::create(0.7, 45), 3); }, 42,
          [](const Node& n) { EXPECT_EQ(n.getRotation(), 75.0f); }},
-        {"Sequence of two 0.25 s moves", [] {
+        {"Sequence of two 0.25 s moves",
+         [] {
              return Sequence::create(MoveBy::create(0.25, {10, 0}), MoveBy::create(0.25, {0, 10}));
-         }, 30, [](const Node& n) { EXPECT_EQ(n.getPosition(), Vec2(110, 110)); }},
+         },
+         30, [](const Node& n) { EXPECT_EQ(n.getPosition(), Vec2(110, 110)); }},
         // 0.11 s is 6.6 frames: without the hand-over every step would take 7.
-        {"Sequence of five 0.11 s delays", [] {
+        {"Sequence of five 0.11 s delays",
+         [] {
              std::vector<Ptr<Action>> steps;
              for (int i = 0; i < 5; ++i) steps.push_back(Delay::create(0.11));
              return Sequence::create(steps);
-         }, 33, [](const Node&) {}},
+         },
+         33, [](const Node&) {}},
         {"Repeat 5 x 0.11 s", [] { return Repeat::create(Delay::create(0.11), 5); }, 33, [](const Node&) {}},
-        {"Repeat 3 x MoveBy 0.1 s", [] { return Repeat::create(MoveBy::create(0.1, {10, 0}), 3); }, 18,
-         [](const Node& n) { EXPECT_EQ(n.getPosition(), Vec2(130, 100)); }},
-        {"Spawn ends with its longest action", [] {
+        {"Repeat 3 x MoveBy 0.1 s",
+         [] {
+             return Repeat::create(MoveBy::create(0.1, {10, 0}), 3);
+         },
+         18, [](const Node& n) { EXPECT_EQ(n.getPosition(), Vec2(130, 100)); }},
+        {"Spawn ends with its longest action",
+         [] {
              return Spawn::create(MoveBy::create(0.1, {5, 0}), Delay::create(0.35), FadeTo::create(0.2, 0));
-         }, 21, [](const Node& n) {
+         },
+         21,
+         [](const Node& n) {
              EXPECT_EQ(n.getPosition(), Vec2(105, 100));
              EXPECT_EQ(n.getOpacity(), 0);
          }},
-        {"Spawn's leftover goes to the next step", [] {
+        {"Spawn's leftover goes to the next step",
+         [] {
              return Sequence::create(Spawn::create(Delay::create(0.11), Delay::create(0.22)), Delay::create(0.11),
                                      Delay::create(0.11));
-         }, 27, [](const Node&) {}},
-        {"Sequence nested in a repeat", [] {
+         },
+         27, [](const Node&) {}},
+        {"Sequence nested in a repeat",
+         [] {
              return Repeat::create(Sequence::create(Delay::create(0.07), MoveBy::create(0.04, {1, 0})), 6);
-         }, 40, [](const Node& n) { EXPECT_EQ(n.getPosition().x, 106); }},
-        {"zero-length steps end with the frame", [] {
+         },
+         40, [](const Node& n) { EXPECT_EQ(n.getPosition().x, 106); }},
+        {"zero-length steps end with the frame",
+         [] {
              return Sequence::create(MoveTo::create(0, {1, 2}), Delay::create(0), Show::create());
-         }, 1, [](const Node& n) { EXPECT_EQ(n.getPosition(), Vec2(1, 2)); }},
+         },
+         1, [](const Node& n) { EXPECT_EQ(n.getPosition(), Vec2(1, 2)); }},
     };
 }
 

@@ -2,9 +2,9 @@
 
 #include <json/reader.h>
 
+#include <array>
 #include <filesystem>
 #include <fstream>
-#include <array>
 #include <functional>
 
 #include <SDL.h>
@@ -62,10 +62,12 @@ TEST_F(SampleAutomation, AScriptTapsTheSceneAndSavesAScreenshotAndADump) {
     const Vec2 gem = SampleLayer::gemHome(2);
     std::string error;
     auto script = Script::parse("wait 0.2\n"
-                                "tap " + std::to_string(gem.x) + " " + std::to_string(gem.y) + "\n"
-                                "wait 0.1\n"
-                                "screenshot shot.png\n"
-                                "dump tree.json\n",
+                                "tap " +
+                                    std::to_string(gem.x) + " " + std::to_string(gem.y) +
+                                    "\n"
+                                    "wait 0.1\n"
+                                    "screenshot shot.png\n"
+                                    "dump tree.json\n",
                                 &error);
     ASSERT_TRUE(script) << error;
     ScriptRunner runner(host());

@@ -1,15 +1,15 @@
-#include <gtest/gtest.h>
 #include <SDL.h>
 #include <SDL_image.h>
+#include <gtest/gtest.h>
 
 #include "core/Geometry.h"
 #include "core/Ref.h"
-#include "support/EngineFixture.h"
 #include "director/Director.h"
 #include "render/Renderer.h"
 #include "scene/ClippingNode.h"
 #include "scene/Layer.h"
 #include "scene/Sprite.h"
+#include "support/EngineFixture.h"
 
 namespace glen::test {
 namespace {
@@ -43,7 +43,7 @@ TEST_F(SpriteDrawing, HeadlessRenderShowsTintedMirroredSpritesAndBars) {
     EXPECT_EQ(host().pixelAt({110, 100}), 0x0000ffffu);
     EXPECT_EQ(host().pixelAt({290, 100}), 0x0000ffffu);
     EXPECT_EQ(host().pixelAt({310, 100}), 0xff0000ffu);
-    EXPECT_EQ(host().pixelAt({465, 500}), 0x000000ffu);  // red * tint (0, 255, 255)
+    EXPECT_EQ(host().pixelAt({465, 500}), 0x000000ffu); // red * tint (0, 255, 255)
     EXPECT_EQ(host().pixelAt({535, 500}), 0x0000ffffu);
     EXPECT_EQ(host().pixelAt({600, 1000}), 0x000000ffu); // nothing drawn there
 }

@@ -80,32 +80,35 @@ void notScheduled(Node& n) { EXPECT_FALSE(n.isScheduled("tick")); }
 
 INSTANTIATE_TEST_SUITE_P(
     EngineApi, MisuseTest,
-    ::testing::Values(Misuse{"addChild-null", [](Node& p, Node&, Node&) { p.addChild(static_cast<Node*>(nullptr)); }},
-                      Misuse{"addChild-self", [](Node& p, Node&, Node&) { p.addChild(&p); }},
-                      Misuse{"addChild-has-parent", [](Node&, Node& c, Node& s) { s.addChild(&c, 3, 7); }},
-                      Misuse{"removeChild-not-a-child", [](Node& p, Node&, Node& s) { p.removeChild(&s); }},
-                      Misuse{"runAction-never-running",
-                             [](Node&, Node&, Node&) {
-                                 auto lost = Node::create();
-                                 lost->runAction(Delay::create(1));
-                             }},
-                      Misuse{"runAction-null",
-                             [](Node& p, Node&, Node&) { p.runAction(static_cast<Action*>(nullptr)); }, noActions},
-                      Misuse{"schedule-negative-time",
-                             [](Node& p, Node&, Node&) { p.schedule("tick", [](float) {}, -0.5f); }, notScheduled},
-                      Misuse{"schedule-negative-time",
-                             [](Node& p, Node&, Node&) { p.scheduleOnce("tick", [](float) {}, -1); }, notScheduled},
-                      Misuse{"schedule-empty-callback", [](Node& p, Node&, Node&) { p.schedule("tick", nullptr, 1); },
-                             notScheduled},
-                      Misuse{"Repeat-null-action",
-                             [](Node&, Node&, Node&) { EXPECT_FALSE(Repeat::create(nullptr, 3)); }},
-                      Misuse{"RepeatForever-null-action",
-                             [](Node&, Node&, Node&) { EXPECT_FALSE(RepeatForever::create(nullptr)); }},
-                      Misuse{"Ease-null", [](Node&, Node&, Node&) { EXPECT_FALSE(Ease::bounceOut(nullptr)); }},
-                      Misuse{"HttpClient::send-null",
-                             [](Node&, Node&, Node&) { HttpClient::instance().send(nullptr); }},
-                      Misuse{"stopEffect-unknown-id",
-                             [](Node&, Node&, Node&) { SoundEngine::shared().stopEffect(100000); }}),
+    ::testing::Values(
+        Misuse{"addChild-null", [](Node& p, Node&, Node&) { p.addChild(static_cast<Node*>(nullptr)); }},
+        Misuse{"addChild-self", [](Node& p, Node&, Node&) { p.addChild(&p); }},
+        Misuse{"addChild-has-parent", [](Node&, Node& c, Node& s) { s.addChild(&c, 3, 7); }},
+        Misuse{"removeChild-not-a-child", [](Node& p, Node&, Node& s) { p.removeChild(&s); }},
+        Misuse{"runAction-never-running",
+               [](Node&, Node&, Node&) {
+                   auto lost = Node::create();
+                   lost->runAction(Delay::create(1));
+               }},
+        Misuse{"runAction-null", [](Node& p, Node&, Node&) { p.runAction(static_cast<Action*>(nullptr)); }, noActions},
+        Misuse{"schedule-negative-time",
+               [](Node& p, Node&, Node&) {
+                   p.schedule(
+                       "tick", [](float) {}, -0.5f);
+               },
+               notScheduled},
+        Misuse{"schedule-negative-time",
+               [](Node& p, Node&, Node&) {
+                   p.scheduleOnce(
+                       "tick", [](float) {}, -1);
+               },
+               notScheduled},
+        Misuse{"schedule-empty-callback", [](Node& p, Node&, Node&) { p.schedule("tick", nullptr, 1); }, notScheduled},
+        Misuse{"Repeat-null-action", [](Node&, Node&, Node&) { EXPECT_FALSE(Repeat::create(nullptr, 3)); }},
+        Misuse{"RepeatForever-null-action", [](Node&, Node&, Node&) { EXPECT_FALSE(RepeatForever::create(nullptr)); }},
+        Misuse{"Ease-null", [](Node&, Node&, Node&) { EXPECT_FALSE(Ease::bounceOut(nullptr)); }},
+        Misuse{"HttpClient::send-null", [](Node&, Node&, Node&) { HttpClient::instance().send(nullptr); }},
+        Misuse{"stopEffect-unknown-id", [](Node&, Node&, Node&) { SoundEngine::shared().stopEffect(100000); }}),
     [](const auto& info) {
         std::string n = info.param.name;
         std::erase_if(n, [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); });
@@ -115,10 +118,12 @@ INSTANTIATE_TEST_SUITE_P(
 // A timer asked again with a negative interval keeps the interval it had.
 TEST_F(MisuseTest, ARefusedRescheduleKeepsTheTimerAsItWas) {
     int runs = 0;
-    parent_->schedule("tick", [&](float) { ++runs; }, 0.5f);
+    parent_->schedule(
+        "tick", [&](float) { ++runs; }, 0.5f);
 #ifdef NDEBUG
     setLogSink([](const std::string&) {});
-    parent_->schedule("tick", [&](float) { ++runs; }, -1);
+    parent_->schedule(
+        "tick", [&](float) { ++runs; }, -1);
     setLogSink({});
 #endif
     for (int i = 0; i < 60; ++i) Director::getInstance()->frame(1.0 / 60, false);

@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "director/Director.h"
 #include "core/Scheduler.h"
+#include "director/Director.h"
 #include "support/EngineFixture.h"
 
 namespace glen::test {
@@ -22,21 +22,23 @@ class IntervalRuns : public EngineFixture, public ::testing::WithParamInterface<
 TEST_P(IntervalRuns, RunAtMostOncePerFrame) {
     const auto c = GetParam();
     int runs = 0;
-    scene()->schedule("tick", [&](float) { ++runs; }, c.interval);
+    scene()->schedule(
+        "tick", [&](float) { ++runs; }, c.interval);
     frames(c.frames);
     EXPECT_EQ(runs, c.expectedRuns);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, IntervalRuns,
-                         ::testing::Values(IntervalCase{0, 10, 10},        // every frame
-                                           IntervalCase{0.001f, 10, 10},   // shorter than a frame
-                                           IntervalCase{0.1f, 60, 10},     // exact: six frames each
-                                           IntervalCase{0.5f, 59, 1},      // 30 frames each
+                         ::testing::Values(IntervalCase{0, 10, 10},      // every frame
+                                           IntervalCase{0.001f, 10, 10}, // shorter than a frame
+                                           IntervalCase{0.1f, 60, 10},   // exact: six frames each
+                                           IntervalCase{0.5f, 59, 1},    // 30 frames each
                                            IntervalCase{1.0f, 59, 0}));
 
 TEST_F(SchedulerTest, OneShotFiresInTheFrameItsDelayIsReached) {
     std::vector<uint64_t> at;
-    scene()->scheduleOnce("once", [&](float) { at.push_back(Director::getInstance()->frameCount()); }, 0.25f);
+    scene()->scheduleOnce(
+        "once", [&](float) { at.push_back(Director::getInstance()->frameCount()); }, 0.25f);
     const uint64_t start = Director::getInstance()->frameCount();
     frames(40);
     ASSERT_EQ(at.size(), 1u);
@@ -46,11 +48,13 @@ TEST_F(SchedulerTest, OneShotFiresInTheFrameItsDelayIsReached) {
 
 TEST_F(SchedulerTest, ReschedulingOnlyChangesTheInterval) {
     int runs = 0, other = 0;
-    scene()->schedule("tick", [&](float) { ++runs; }, 0.5f);
+    scene()->schedule(
+        "tick", [&](float) { ++runs; }, 0.5f);
     frames(20);
     // Same key: the first function stays, the interval becomes 0.1 s, and the
     // 20 frames already counted are kept (the next run is 0.1 s after that).
-    scene()->schedule("tick", [&](float) { ++other; }, 0.1f);
+    scene()->schedule(
+        "tick", [&](float) { ++other; }, 0.1f);
     frames(1);
     EXPECT_EQ(runs, 1);
     EXPECT_EQ(other, 0);
@@ -71,7 +75,8 @@ TEST_F(SchedulerTest, UnschedulingInsideACallbackIsSafe) {
 
 TEST_F(SchedulerTest, RepeatCountAndPause) {
     int runs = 0;
-    scene()->schedule("r", [&](float) { ++runs; }, 0, 2);
+    scene()->schedule(
+        "r", [&](float) { ++runs; }, 0, 2);
     Director::getInstance()->pause();
     frames(5);
     EXPECT_EQ(runs, 0);

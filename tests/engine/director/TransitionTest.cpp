@@ -212,7 +212,8 @@ INSTANTIATE_TEST_SUITE_P(Screens, ShowAllFit,
                                            FitCase{{1024, 768}, 768.0f / 1136, {(1024 - 640 * 768.0f / 1136) / 2, 0}},
                                            // 9:16: nearly fills, thin bars above and below
                                            FitCase{{720, 1280}, 1.125f, {0, (1280 - 1136 * 1.125f) / 2}},
-                                           FitCase{{1080, 1920}, 1080.0f / 640, {0, (1920 - 1136 * 1080.0f / 640) / 2}}));
+                                           FitCase{
+                                               {1080, 1920}, 1080.0f / 640, {0, (1920 - 1136 * 1080.0f / 640) / 2}}));
 
 } // namespace
 } // namespace glen::test

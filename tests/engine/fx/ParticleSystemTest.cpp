@@ -18,8 +18,8 @@
 #include "core/Log.h"
 #include "resources/FileUtils.h"
 #include "scene/ParticleSystem.h"
-#include "scene/ParticleSystemConfig.h"
 #include "scene/ParticleSystemCache.h"
+#include "scene/ParticleSystemConfig.h"
 #include "support/EngineFixture.h"
 
 namespace glen::test {
@@ -43,7 +43,8 @@ protected:
         writeText(name, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
                         "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
                         "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
-                        "<plist version=\"1.0\"><dict>" + dictBody + "</dict></plist>\n");
+                        "<plist version=\"1.0\"><dict>" +
+                            dictBody + "</dict></plist>\n");
     }
     bool logged(const std::string& part) const {
         for (auto& l : logLines)
@@ -74,23 +75,24 @@ protected:
 };
 
 TEST_F(ParticleSystemTest, DescriptionKeysAreRead) {
-    writeDescription("fire.plist",
-                     "<key>texture</key><string>spark.png</string>"
-                     "<key>capacity</key><integer>40</integer>"
-                     "<key>emitDuration</key><real>0.5</real>"
-                     "<key>life</key><real>2</real><key>lifeVar</key><real>0.25</real>"
-                     "<key>direction</key><integer>45</integer>"
-                     "<key>speed</key><real>80</real><key>speedVar</key><real>10</real>"
-                     "<key>gravity</key><array><real>0</real><real>-50</real></array>"
-                     "<key>tangentialAccel</key><real>7</real>"
-                     "<key>spread</key><array><integer>3</integer><real>4</real></array>"
-                     "<key>sizeStart</key><real>12</real><key>sizeEnd</key><real>2</real>"
-                     "<key>spinEnd</key><real>180</real>"
-                     "<key>colorStart</key><array><real>1</real><real>0.5</real><real>0</real><real>1</real></array>"
-                     "<key>colorEndVar</key><array><real>0.1</real><real>0.2</real><real>0.3</real><real>0</real></array>"
-                     "<key>additive</key><false/>"
-                     "<key>rate</key><string>fast</string>"
-                     "<key>sizeStrat</key><real>9</real>");
+    writeDescription(
+        "fire.plist",
+        "<key>texture</key><string>spark.png</string>"
+        "<key>capacity</key><integer>40</integer>"
+        "<key>emitDuration</key><real>0.5</real>"
+        "<key>life</key><real>2</real><key>lifeVar</key><real>0.25</real>"
+        "<key>direction</key><integer>45</integer>"
+        "<key>speed</key><real>80</real><key>speedVar</key><real>10</real>"
+        "<key>gravity</key><array><real>0</real><real>-50</real></array>"
+        "<key>tangentialAccel</key><real>7</real>"
+        "<key>spread</key><array><integer>3</integer><real>4</real></array>"
+        "<key>sizeStart</key><real>12</real><key>sizeEnd</key><real>2</real>"
+        "<key>spinEnd</key><real>180</real>"
+        "<key>colorStart</key><array><real>1</real><real>0.5</real><real>0</real><real>1</real></array>"
+        "<key>colorEndVar</key><array><real>0.1</real><real>0.2</real><real>0.3</real><real>0</real></array>"
+        "<key>additive</key><false/>"
+        "<key>rate</key><string>fast</string>"
+        "<key>sizeStrat</key><real>9</real>");
     writePicture("spark.png", 4, 4, {255, 255, 255, 255});
     auto system = ParticleSystem::create("fire.plist");
     ASSERT_TRUE(system);

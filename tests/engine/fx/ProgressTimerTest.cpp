@@ -98,9 +98,9 @@ TEST_F(ProgressTimerTest, RadialSweepsClockwiseFromTwelveOClock) {
         bool reverse;
         bool shown[4];
     } cases[] = {
-        {0, false, {false, false, false, false}},   {25, false, {true, false, false, false}},
-        {50, false, {true, true, false, false}},    {75, false, {true, true, true, false}},
-        {100, false, {true, true, true, true}},     {25, true, {false, false, false, true}},
+        {0, false, {false, false, false, false}}, {25, false, {true, false, false, false}},
+        {50, false, {true, true, false, false}},  {75, false, {true, true, true, false}},
+        {100, false, {true, true, true, true}},   {25, true, {false, false, false, true}},
         {50, true, {false, false, true, true}},
     };
     ProgressTimer* timer = addTimer("dial.png");

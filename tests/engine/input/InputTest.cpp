@@ -45,7 +45,7 @@ TEST_F(InputTest, LowerPriorityNumberFirstAndSwallowingStopsTheTouch) {
     host().touchDown({10, 10});
     host().touchMove({12, 12});
     host().touchUp({12, 12});
-    const std::vector<std::string> expected{"popup began", "menu began", "popup moved",
+    const std::vector<std::string> expected{"popup began", "menu began",  "popup moved",
                                             "menu moved",  "popup ended", "menu ended"};
     EXPECT_EQ(log_, expected);
 }

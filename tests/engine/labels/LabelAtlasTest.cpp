@@ -35,8 +35,12 @@ TEST_F(LabelAtlasTest, CharactersMapToTheirCellsInReadingOrder) {
         bool inMap;
         Rect cell;
     } cases[] = {
-        {'0', true, {0, 0, 10, 12}},  {'2', true, {20, 0, 10, 12}}, {'3', true, {0, 12, 10, 12}},
-        {'5', true, {20, 12, 10, 12}}, {'6', false, {}},             {'/', false, {}},
+        {'0', true, {0, 0, 10, 12}},
+        {'2', true, {20, 0, 10, 12}},
+        {'3', true, {0, 12, 10, 12}},
+        {'5', true, {20, 12, 10, 12}},
+        {'6', false, {}},
+        {'/', false, {}},
         {'\xE4', false, {}}, // a byte of a multi-byte character
     };
     for (auto& c : cases) {

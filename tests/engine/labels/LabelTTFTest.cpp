@@ -57,10 +57,10 @@ TEST_F(LabelTTFTest, FontNamesResolveToResourcesThenTheDefaultThenTheSystemFont)
         const char* name;
         std::string expected;
     } cases[] = {
-        {"Arial", path("fonts/Arial.ttf")},   // a family with its file
-        {"Thonburi", path("bb1519.ttf")},     // a family without one: the default font
-        {"own.ttf", path("own.ttf")},         // a file name
-        {"missing.ttf", path("bb1519.ttf")},  // a missing file: the default font
+        {"Arial", path("fonts/Arial.ttf")},  // a family with its file
+        {"Thonburi", path("bb1519.ttf")},    // a family without one: the default font
+        {"own.ttf", path("own.ttf")},        // a file name
+        {"missing.ttf", path("bb1519.ttf")}, // a missing file: the default font
     };
     for (auto& c : cases) EXPECT_EQ(fonts.resolve(c.name), c.expected) << c.name;
     // One opened font per file and size.

@@ -7,9 +7,9 @@
 
 #include <arpa/inet.h>
 #include <atomic>
-#include <set>
 #include <condition_variable>
 #include <netinet/in.h>
+#include <set>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -106,8 +106,10 @@ TEST_F(HttpClientTest, SuccessfulPostCarriesHeadersAndBinaryBody) {
     ASSERT_TRUE(answer.delivered);
     EXPECT_TRUE(answer.succeeded);
     EXPECT_EQ(answer.status, 200);
-    EXPECT_EQ(answer.body, std::string("echo:<a>\xE5\xB0\x8F\0zero</a>|http://ns.example/login|text/xml; charset=utf-8",
-                                       sizeof("echo:<a>\xE5\xB0\x8F\0zero</a>|http://ns.example/login|text/xml; charset=utf-8") - 1));
+    EXPECT_EQ(
+        answer.body,
+        std::string("echo:<a>\xE5\xB0\x8F\0zero</a>|http://ns.example/login|text/xml; charset=utf-8",
+                    sizeof("echo:<a>\xE5\xB0\x8F\0zero</a>|http://ns.example/login|text/xml; charset=utf-8") - 1));
     EXPECT_EQ(answer.tag, "login");
     EXPECT_EQ(answer.error, "");
 }
@@ -153,7 +155,7 @@ TEST_F(HttpClientTest, StalledServerTimesOutAndTheNextRequestFollows) {
     ASSERT_TRUE(slow.delivered);
     EXPECT_FALSE(slow.succeeded);
     EXPECT_FALSE(slow.error.empty());
-    EXPECT_LT(waited, 4s); // the 1 s read time-out, not the 10 s stall
+    EXPECT_LT(waited, 4s);        // the 1 s read time-out, not the 10 s stall
     EXPECT_TRUE(quick.succeeded); // queued behind the stalled one, then on a new connection
 }
 
@@ -301,10 +303,10 @@ TEST_F(HttpClientLimitsTest, AnAnswerOverTheSizeLimitFails) {
         size_t requestLimit;
         bool succeeds;
     } cases[] = {
-        {"/big", 0, false},                // announced length over the client's 1 MiB
-        {"/bigchunked", 0, false},         // no length announced: counted as it arrives
-        {"/big", 4u << 20, true},          // the request's own larger limit
-        {"/bigchunked", 2u << 20, true},   // exactly at the limit
+        {"/big", 0, false},              // announced length over the client's 1 MiB
+        {"/bigchunked", 0, false},       // no length announced: counted as it arrives
+        {"/big", 4u << 20, true},        // the request's own larger limit
+        {"/bigchunked", 2u << 20, true}, // exactly at the limit
         {"/bigchunked", (2u << 20) - 1, false},
     };
     for (const auto& c : cases) {

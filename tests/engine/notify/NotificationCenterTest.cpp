@@ -25,7 +25,8 @@ protected:
 TEST_F(NotificationCenterTest, DeliversByNameInOrderAndFiltersBySender) {
     Sender a, b;
     center.addObserver(&targets[0], "weiboLoginSucceed", [&](Ref*) { heard.push_back("t0"); });
-    center.addObserver(&targets[1], "weiboLoginSucceed", [&](Ref* o) { heard.push_back(o == &a ? "t1a" : "t1?"); }, &a);
+    center.addObserver(
+        &targets[1], "weiboLoginSucceed", [&](Ref* o) { heard.push_back(o == &a ? "t1a" : "t1?"); }, &a);
     center.addObserver(&targets[2], "weixinLoginSucceed", [&](Ref*) { heard.push_back("t2"); });
     center.addObserver(&targets[0], "weiboLoginSucceed", [&](Ref*) { heard.push_back("dup"); });
 

@@ -16,7 +16,8 @@ using TextureCacheTest = EngineFixture;
 
 TEST_F(TextureCacheTest, EveryAsyncRequestCompletesOnceInRequestOrder) {
     std::vector<std::string> requested;
-    for (int i = 0; i < 12; ++i) requested.push_back(writePicture("p" + std::to_string(i) + ".png", 64, 64, {1, 2, 3, 255}));
+    for (int i = 0; i < 12; ++i)
+        requested.push_back(writePicture("p" + std::to_string(i) + ".png", 64, 64, {1, 2, 3, 255}));
     // Duplicates (one already loaded synchronously) and a missing file are answered too.
     requested.push_back("p3.png");
     TextureCache::instance().addImage("p5.png");

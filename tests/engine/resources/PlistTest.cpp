@@ -97,11 +97,9 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"keyWithoutValue", "<plist version=\"1.0\"><dict><key>a</key></dict></plist>"},
         BadCase{"badInteger", "<plist version=\"1.0\"><dict><key>a</key><integer>12x</integer></dict></plist>"},
         BadCase{"badReal", "<plist version=\"1.0\"><dict><key>a</key><real>one</real></dict></plist>"},
-        BadCase{"entityDeclaration",
-                "<?xml version=\"1.0\"?><!DOCTYPE plist [<!ENTITY boom \"xxxxxxxx\">]>"
-                "<plist version=\"1.0\"><dict><key>a</key><string>&boom;</string></dict></plist>"},
-        BadCase{"internalSubset",
-                "<!DOCTYPE plist [<!ELEMENT plist ANY>]><plist version=\"1.0\"><dict/></plist>"}),
+        BadCase{"entityDeclaration", "<?xml version=\"1.0\"?><!DOCTYPE plist [<!ENTITY boom \"xxxxxxxx\">]>"
+                                     "<plist version=\"1.0\"><dict><key>a</key><string>&boom;</string></dict></plist>"},
+        BadCase{"internalSubset", "<!DOCTYPE plist [<!ELEMENT plist ANY>]><plist version=\"1.0\"><dict/></plist>"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Plist, FileRoundTripThroughTheWriterAndTheSearchPaths) {

@@ -37,11 +37,11 @@ struct Probe {
 
 TEST_F(ClippingNodeTest, DrawsInsideOrOutsideTheStencilRectangle) {
     const Probe probes[] = {
-        {false, {320, 568}, kRed},   {false, {100, 100}, kBlack}, {false, {270.5f, 518.5f}, kRed},
-        {false, {369.5f, 617.5f}, kRed}, {false, {269.5f, 568}, kBlack}, {false, {320, 618.5f}, kBlack},
-        {true, {320, 568}, kBlack},  {true, {100, 100}, kRed},    {true, {600, 1100}, kRed},
+        {false, {320, 568}, kRed},        {false, {100, 100}, kBlack},      {false, {270.5f, 518.5f}, kRed},
+        {false, {369.5f, 617.5f}, kRed},  {false, {269.5f, 568}, kBlack},   {false, {320, 618.5f}, kBlack},
+        {true, {320, 568}, kBlack},       {true, {100, 100}, kRed},         {true, {600, 1100}, kRed},
         {true, {270.5f, 518.5f}, kBlack}, {true, {369.5f, 617.5f}, kBlack}, {true, {269.5f, 568}, kRed},
-        {true, {370.5f, 568}, kRed}, {true, {320, 517.5f}, kRed}, {true, {320, 618.5f}, kRed},
+        {true, {370.5f, 568}, kRed},      {true, {320, 517.5f}, kRed},      {true, {320, 618.5f}, kRed},
     };
     for (bool inverted : {false, true}) {
         auto* clipper = build(inverted);

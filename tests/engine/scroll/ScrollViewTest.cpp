@@ -5,8 +5,8 @@
 #include "director/Director.h"
 #include "input/TouchDispatcher.h"
 #include "scene/Layer.h"
-#include "ui/ScrollView.h"
 #include "support/EngineFixture.h"
+#include "ui/ScrollView.h"
 
 namespace glen::test {
 namespace {

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "ui/TableView.h"
 #include "support/EngineFixture.h"
+#include "ui/TableView.h"
 
 namespace glen::test {
 namespace {
@@ -105,7 +105,7 @@ TEST_F(TableViewTest, OnlyVisibleCellsExistAndScrolledOutCellsAreReused) {
         frames(1);
         EXPECT_LE(table_->getContainer()->getChildrenCount(), 4u);
     }
-    frames(30); // the last drag went past the end
+    frames(30);                                       // the last drag went past the end
     EXPECT_FLOAT_EQ(table_->getContentOffset().y, 0); // at the bottom end
     EXPECT_EQ(shown(), (std::vector<size_t>{7, 8, 9}));
     EXPECT_LE(rows_.created, 4);

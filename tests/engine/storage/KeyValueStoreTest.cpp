@@ -10,9 +10,9 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
-#include <vector>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 namespace fs = std::filesystem;
 using glen::KeyValueStore;
@@ -116,7 +116,8 @@ TEST_F(KeyValueStoreTest, ATransactionIsSeenAtOnceAndSavedOnlyWhenItsOutermostPa
     const struct {
         End end;
         bool saved;
-    } cases[] = {{End::Commit, true}, {End::Rollback, false}, {End::Destroyed, false}, {End::JoinedPartRolledBack, false}};
+    } cases[] = {
+        {End::Commit, true}, {End::Rollback, false}, {End::Destroyed, false}, {End::JoinedPartRolledBack, false}};
     for (const auto& c : cases) {
         fs::remove_all(dir);
         fs::create_directories(dir);

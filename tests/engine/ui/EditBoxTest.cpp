@@ -75,9 +75,14 @@ TEST_F(EditBoxTest, MaximumLengthCountsCharactersNotBytes) {
         const char* typed;
         const char* expected;
     } cases[] = {
-        {0, "你好abc", "你好abc"}, {4, "你好abc", "你好ab"}, {2, "你好abc", "你好"},
-        {3, "a\tb\nc", "abc"},      // control characters are dropped, not counted
-        {0, "a\xFF\xE4" "b", "ab"}, // malformed bytes are dropped
+        {0, "你好abc", "你好abc"},
+        {4, "你好abc", "你好ab"},
+        {2, "你好abc", "你好"},
+        {3, "a\tb\nc", "abc"}, // control characters are dropped, not counted
+        {0,
+         "a\xFF\xE4"
+         "b",
+         "ab"}, // malformed bytes are dropped
     };
     for (auto& c : cases) {
         box_->setText("");

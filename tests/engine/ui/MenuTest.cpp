@@ -87,8 +87,12 @@ TEST_F(MenuTest, PressMoveAndReleaseDriveTheHooks) {
     } cases[] = {
         {"tap", {onA, onA}, {"a:select", "a:unselect", "a:activate", "a:callback"}},
         {"slide off", {onA, offA, offA}, {"a:select", "a:unselect"}},
-        {"slide off and back", {onA, offA, onA, onA}, {"a:select", "a:unselect", "a:select", "a:unselect", "a:activate", "a:callback"}},
-        {"slide onto another item", {onA, onB, onB}, {"a:select", "a:unselect", "b:select", "b:unselect", "b:activate", "b:callback"}},
+        {"slide off and back",
+         {onA, offA, onA, onA},
+         {"a:select", "a:unselect", "a:select", "a:unselect", "a:activate", "a:callback"}},
+        {"slide onto another item",
+         {onA, onB, onB},
+         {"a:select", "a:unselect", "b:select", "b:unselect", "b:activate", "b:callback"}},
         {"release at the edge", {onA, {250, 325}}, {"a:select", "a:unselect", "a:activate", "a:callback"}},
         {"down outside", {offA, onA, onA}, {}},
     };

@@ -45,8 +45,7 @@ TEST_F(NineSliceSpriteTest, CornersKeepTheirSizeWhileEdgesAndCentreStretch) {
             {{105, 150}, kEdge},   {{200, 105}, kEdge},   {{200, 195}, kEdge},   {{295, 150}, kEdge},
             {{111, 111}, kCentre}, {{200, 150}, kCentre}, {{289, 189}, kCentre},
         };
-        for (auto& p : probes)
-            EXPECT_EQ(host().pixelAt(p.at), p.color) << p.at.x << "," << p.at.y;
+        for (auto& p : probes) EXPECT_EQ(host().pixelAt(p.at), p.color) << p.at.x << "," << p.at.y;
         box->removeFromParent();
     }
 }

@@ -8,8 +8,8 @@
 
 namespace glen::test {
 namespace {
-constexpr uint32_t kBlack = 0x000000FF, kRed = 0xFF0000FF, kGreen = 0x00FF00FF, kBlue = 0x0000FFFF,
-                   kWhite = 0xFFFFFFFF, kGrey = 0x808080FF;
+constexpr uint32_t kBlack = 0x000000FF, kRed = 0xFF0000FF, kGreen = 0x00FF00FF, kBlue = 0x0000FFFF, kWhite = 0xFFFFFFFF,
+                   kGrey = 0x808080FF;
 
 class SwitchTest : public EngineFixture {
 protected:
@@ -53,7 +53,10 @@ TEST_F(SwitchTest, TapsAndDragsChangeTheValue) {
     } cases[] = {
         {"tap turns off", {{320, 500}, {320, 500}}, false, {false}},
         {"tap turns on", {{300, 500}, {300, 500}}, true, {false, true}},
-        {"drag the thumb to the off side", {{345, 500}, {320, 500}, {290, 500}, {290, 500}}, false, {false, true, false}},
+        {"drag the thumb to the off side",
+         {{345, 500}, {320, 500}, {290, 500}, {290, 500}},
+         false,
+         {false, true, false}},
         {"short drag springs back", {{295, 500}, {310, 500}, {310, 500}}, false, {false, true, false}},
         {"touch outside", {{400, 500}, {400, 500}}, false, {false, true, false}},
     };

@@ -50,7 +50,8 @@ JNIEXPORT void JNICALL Java_com_vorx_qe_glorp_BridgeProbe_observeSignIns(JNIEnv*
     for (const char* name : {SignInEntryPoints::kWeiboSucceeded, SignInEntryPoints::kWechatSucceeded,
                              SignInEntryPoints::kWeiboSucceeded2, SignInEntryPoints::kWechatSucceeded2}) {
         glen::NotificationCenter::shared().addObserver(&observer, name, [name](glen::Ref*) {
-            seen.push_back(std::string(name) + (std::this_thread::get_id() == engineThread ? "@engine" : "@other-thread"));
+            seen.push_back(std::string(name) +
+                           (std::this_thread::get_id() == engineThread ? "@engine" : "@other-thread"));
         });
     }
 }
@@ -106,7 +107,8 @@ JNIEXPORT jbyteArray JNICALL Java_com_vorx_qe_glorp_BridgeProbe_treeDump(JNIEnv*
     return out;
 }
 
-JNIEXPORT jfloatArray JNICALL Java_com_vorx_qe_glorp_BridgeProbe_designToPixel(JNIEnv* env, jclass, jfloat x, jfloat y) {
+JNIEXPORT jfloatArray JNICALL Java_com_vorx_qe_glorp_BridgeProbe_designToPixel(JNIEnv* env, jclass, jfloat x,
+                                                                               jfloat y) {
     const glen::Vec2 p = glen::Director::getInstance()->screenFit().designToPixel({x, y});
     const jfloat xy[2] = {p.x, p.y};
     jfloatArray out = env->NewFloatArray(2);

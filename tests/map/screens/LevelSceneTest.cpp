@@ -2,6 +2,7 @@
 
 #include <climits>
 
+#include "NodeLookup.h"
 #include "board/GameLayer.h"
 #include "board/GameMain.h"
 #include "board/MenuSkillItem.h"
@@ -11,13 +12,12 @@
 #include "map/ExitLayer.h"
 #include "map/HelpLayer.h"
 #include "map/LevelScene.h"
-#include "widgets/CountUp.h"
-#include "widgets/ScreenHelpers.h"
 #include "map/SearchScene.h"
 #include "shell/RecordingHostBridge.h"
 #include "squad/ConfigScene.h"
 #include "storage/KeyValueStore.h"
-#include "NodeLookup.h"
+#include "widgets/CountUp.h"
+#include "widgets/ScreenHelpers.h"
 
 using glen::KeyValueStore;
 
@@ -44,10 +44,10 @@ protected:
 
 struct HeroLevelCase {
     int heroLevel;
-    bool yun1, yun2;            // flags before entry
+    bool yun1, yun2; // flags before entry
     bool area2Open, area3Open;
-    bool cloudsA, cloudsB;      // shown at all
-    bool partA, partB;          // parting (moving) rather than still
+    bool cloudsA, cloudsB; // shown at all
+    bool partA, partB;     // parting (moving) rather than still
 };
 
 class MapByHeroLevel : public LevelSceneTest, public ::testing::WithParamInterface<HeroLevelCase> {};
@@ -68,21 +68,28 @@ TEST_P(MapByHeroLevel, OpensAreasAndPartsCloudsOncePerInstall) {
     const glen::Vec2 a0 = c.cloudsA ? map->lockCloud('A', 0)->getPosition() : glen::Vec2{};
     const glen::Vec2 b0 = c.cloudsB ? map->lockCloud('B', 0)->getPosition() : glen::Vec2{};
     wait(3);
-    if (c.cloudsA) { EXPECT_EQ(map->lockCloud('A', 0)->getPosition().x != a0.x, c.partA); }
-    if (c.cloudsB) { EXPECT_EQ(map->lockCloud('B', 0)->getPosition().x != b0.x, c.partB); }
-    if (c.partA) { EXPECT_LT(map->lockCloud('A', 0)->getPosition().x, a0.x); } // area 2's first cloud goes left
-    if (c.partB) { EXPECT_GT(map->lockCloud('B', 0)->getPosition().x, b0.x); } // area 3's goes right
+    if (c.cloudsA) {
+        EXPECT_EQ(map->lockCloud('A', 0)->getPosition().x != a0.x, c.partA);
+    }
+    if (c.cloudsB) {
+        EXPECT_EQ(map->lockCloud('B', 0)->getPosition().x != b0.x, c.partB);
+    }
+    if (c.partA) {
+        EXPECT_LT(map->lockCloud('A', 0)->getPosition().x, a0.x);
+    } // area 2's first cloud goes left
+    if (c.partB) {
+        EXPECT_GT(map->lockCloud('B', 0)->getPosition().x, b0.x);
+    } // area 3's goes right
     EXPECT_EQ(store().getBool(profile::first_yun1, false), c.yun1 || c.heroLevel == 1);
     EXPECT_EQ(store().getBool(profile::first_yun2, false), c.yun2 || c.heroLevel >= 2);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    HeroLevels, MapByHeroLevel,
-    ::testing::Values(HeroLevelCase{0, false, false, false, false, true, true, false, false},
-                      HeroLevelCase{1, false, false, true, false, true, true, true, false},
-                      HeroLevelCase{1, true, false, true, false, false, true, false, false},
-                      HeroLevelCase{2, true, false, true, true, false, true, false, true},
-                      HeroLevelCase{2, true, true, true, true, false, false, false, false}));
+INSTANTIATE_TEST_SUITE_P(HeroLevels, MapByHeroLevel,
+                         ::testing::Values(HeroLevelCase{0, false, false, false, false, true, true, false, false},
+                                           HeroLevelCase{1, false, false, true, false, true, true, true, false},
+                                           HeroLevelCase{1, true, false, true, false, false, true, false, false},
+                                           HeroLevelCase{2, true, false, true, true, false, true, false, true},
+                                           HeroLevelCase{2, true, true, true, true, false, false, false, false}));
 
 TEST_F(LevelSceneTest, RememberedAreaIsClampedToTheOpenAreasAndShownChosen) {
     store().setInt(profile::HEROLV, 1);
@@ -195,7 +202,7 @@ TEST_F(LevelSceneTest, NextPlayReopensTheSearchWithoutTheTutorial) {
 TEST_F(LevelSceneTest, CountersRollTowardTheStoredBalances) {
     store().setBool(profile::Newbie_guide[6], true);
     store().setInt(profile::MYZOBEAN, -3);
-    LevelScene* map = openMap(); // one frame has run
+    LevelScene* map = openMap();                        // one frame has run
     EXPECT_EQ(store().getInt(profile::MYZOBEAN, 7), 0); // a negative balance is written back as 0
     store().setInt(profile::MYDIAMOND, 5000);
     std::vector<int> shown;
@@ -320,7 +327,8 @@ TEST_F(LevelSceneTest, HeroPetAndBagButtonsOpenTheSquadScreenOnTheirPanel) {
         const char* picture;
         int configTab, tab;
     };
-    for (Case c : {Case{"level_jues.png", 1, 11}, Case{"level_zhanchong.png", 2, 22}, Case{"level_beibao.png", 3, 44}}) {
+    for (Case c :
+         {Case{"level_jues.png", 1, 11}, Case{"level_zhanchong.png", 2, 22}, Case{"level_beibao.png", 3, 44}}) {
         auto recording = std::make_unique<RecordingHostBridge>();
         RecordingHostBridge* bridge = recording.get();
         HostBridge::install(std::move(recording));

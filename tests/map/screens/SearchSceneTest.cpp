@@ -1,14 +1,14 @@
 #include "support/GameScreenFixture.h"
 
+#include "NodeLookup.h"
 #include "core/Clock.h"
 #include "data/GameData.h"
 #include "data/ProfileKeys.h"
+#include "director/Engine.h"
 #include "map/ExitLayer.h"
 #include "map/LevelScene.h"
 #include "map/SearchScene.h"
 #include "storage/KeyValueStore.h"
-#include "director/Engine.h"
-#include "NodeLookup.h"
 
 using glen::KeyValueStore;
 
@@ -58,8 +58,10 @@ TEST_F(SearchSceneTest, RevealsAnEnemyOfTheAreaWithItsStarsAfterTheSearch) {
         const EnemyRecord& enemy = data()->enemydata;
         EXPECT_GE(enemy.type, 1);
         EXPECT_EQ(search->goldStars(), enemy.type);
-        EXPECT_EQ(named<glen::Sprite>(search, "enemySprite")->textureName(), "pet" + std::to_string(enemy.picture) + ".png");
-        EXPECT_EQ(named<glen::LabelTTF>(search, "levelLabel")->getString(), "猎物等级: LV " + std::to_string(enemy.level));
+        EXPECT_EQ(named<glen::Sprite>(search, "enemySprite")->textureName(),
+                  "pet" + std::to_string(enemy.picture) + ".png");
+        EXPECT_EQ(named<glen::LabelTTF>(search, "levelLabel")->getString(),
+                  "猎物等级: LV " + std::to_string(enemy.level));
     }
 }
 
@@ -94,7 +96,8 @@ TEST_F(SearchSceneTest, CaptureModeChoiceIsRememberedForTheNextSearch) {
     ASSERT_TRUE(search && search->revealed());
     EXPECT_EQ(data()->g_catchRate, 100);
     EXPECT_FLOAT_EQ(named<glen::Sprite>(search, "captureGlow")->getPositionX(), W / 2 + 100);
-    tapNode(normal = dynamic_cast<glen::MenuItem*>(named<glen::Menu>(search, "captureMenu")->getChildByTag(SearchScene::kNormalCaptureTag)));
+    tapNode(normal = dynamic_cast<glen::MenuItem*>(
+                named<glen::Menu>(search, "captureMenu")->getChildByTag(SearchScene::kNormalCaptureTag)));
     EXPECT_EQ(data()->g_catchRate, 1);
     EXPECT_FALSE(store().getBool(profile::ISCATCH, true));
 }
@@ -108,7 +111,7 @@ TEST_F(SearchSceneTest, BackBeforeTheRevealClosesWithoutChoosingAndLeavesTheMapB
     EXPECT_EQ(childOf<SearchScene>(map_.get()), nullptr);
     EXPECT_EQ(data()->g_enemyId, 99);
     wait(2);
-    EXPECT_EQ(data()->g_enemyId, 99); // the reveal never runs
+    EXPECT_EQ(data()->g_enemyId, 99);                   // the reveal never runs
     EXPECT_EQ(childOf<ExitLayer>(map_.get()), nullptr); // nor did the map open its exit prompt
 }
 

@@ -4,9 +4,9 @@
 
 #include "data/GameData.h"
 #include "director/Director.h"
-#include "widgets/ScreenHelpers.h"
 #include "resources/FileUtils.h"
 #include "shell/Audio.h"
+#include "widgets/ScreenHelpers.h"
 
 void GameScreenFixture::SetUp() {
 #ifndef MARBLEGLEN_RESOURCE_DIR

@@ -21,7 +21,10 @@ protected:
     // Frames until `seconds` of virtual time have passed.
     void wait(double seconds) { host().advance(seconds); }
     void tapNode(glen::Node* node);
-    void back() { host().backKey(); frames(1); }
+    void back() {
+        host().backKey();
+        frames(1);
+    }
 
     // The button under `node` whose face shows `picture`, searched through the
     // whole tree.

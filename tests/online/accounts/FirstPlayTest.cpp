@@ -7,10 +7,10 @@
 #include "data/ProfileKeys.h"
 #include "map/ComicScene.h"
 #include "map/LevelScene.h"
-#include "widgets/ScreenHelpers.h"
 #include "online/HttpUtils.h"
 #include "online/ServiceOperations.h"
 #include "squad/JueseLayer.h"
+#include "widgets/ScreenHelpers.h"
 
 #include "storage/KeyValueStore.h"
 
@@ -88,13 +88,16 @@ protected:
     }
     // An account on the service; with `heroLevel` it has played before.
     void account(const std::string& email, const std::string& password, int heroLevel = 0) {
-        ASSERT_EQ(ServiceOperations::readStatus(call(ServiceOperations::kRegister,
-                                                     ServiceOperations::registerBody(email, password))), 1);
+        ASSERT_EQ(ServiceOperations::readStatus(
+                      call(ServiceOperations::kRegister, ServiceOperations::registerBody(email, password))),
+                  1);
         if (heroLevel == 0) return;
-        ASSERT_TRUE(ServiceOperations::applyLogin(call(ServiceOperations::kLogin, ServiceOperations::loginBody(email, password)), email));
+        ASSERT_TRUE(ServiceOperations::applyLogin(
+            call(ServiceOperations::kLogin, ServiceOperations::loginBody(email, password)), email));
         store().setInt(profile::HEROLV, heroLevel);
-        ASSERT_EQ(ServiceOperations::readStatus(call(ServiceOperations::kUpdateUserInfo,
-                                                     ServiceOperations::updateUserInfoFullBody())), 1);
+        ASSERT_EQ(ServiceOperations::readStatus(
+                      call(ServiceOperations::kUpdateUserInfo, ServiceOperations::updateUserInfoFullBody())),
+                  1);
         // Back to this device's fresh state.
         ServiceOperations::signOut();
         store().setInt(profile::HEROLV, 0);

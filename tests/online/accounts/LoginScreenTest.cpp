@@ -6,14 +6,14 @@
 #include "support/ScriptedService.h"
 
 #include "data/GameData.h"
-#include "director/Director.h"
 #include "data/ProfileKeys.h"
+#include "director/Director.h"
 #include "map/ComicScene.h"
 #include "map/LevelScene.h"
-#include "widgets/ScreenHelpers.h"
 #include "online/AccountForm.h"
 #include "online/ServiceOperations.h"
 #include "squad/JueseLayer.h"
+#include "widgets/ScreenHelpers.h"
 
 #include "storage/KeyValueStore.h"
 
@@ -77,11 +77,11 @@ TEST_F(LoginScreen, OpensOverTheTitleWithTheLoginPageAndItsFiveBoxes) {
         int maxLength;
         bool password;
     };
-    for (const Box& b : {Box{login->emailBox(), 270, 550, 32, false}, Box{login->passwordBox(), 270, 490, 14, true},
-                         // In their frames' column and rows.
-                         Box{login->registerEmailBox(), 388, 622, 32, false},
-                         Box{login->registerPasswordBox(), 388, 564, 14, true},
-                         Box{login->registerConfirmBox(), 388, 506, 14, true}}) {
+    for (const Box& b :
+         {Box{login->emailBox(), 270, 550, 32, false}, Box{login->passwordBox(), 270, 490, 14, true},
+          // In their frames' column and rows.
+          Box{login->registerEmailBox(), 388, 622, 32, false}, Box{login->registerPasswordBox(), 388, 564, 14, true},
+          Box{login->registerConfirmBox(), 388, 506, 14, true}}) {
         EXPECT_EQ(b.box->getPosition(), (glen::Vec2{b.x, b.y}));
         EXPECT_EQ(b.box->getMaxLength(), b.maxLength);
         EXPECT_EQ(b.box->getInputFlag() == glen::EditBox::InputFlag::Password, b.password);

@@ -9,12 +9,12 @@
 
 #include "online/AccountDownload.h"
 #include "online/AccountRevision.h"
-#include "widgets/DrawableName.h"
 #include "online/HttpUtils.h"
 #include "online/MapEntrySync.h"
 #include "online/PrizeClaims.h"
 #include "online/ServiceOperations.h"
 #include "online/SignInFlow.h"
+#include "widgets/DrawableName.h"
 
 #include "data/ProfileKeys.h"
 #include "data/RecordFiles.h"

@@ -114,7 +114,8 @@ TEST_F(AnswerBounds, DownloadedUserInfoIsBroughtIntoTheProfilesRanges) {
 
     // A level below 0 is no progress: the tutorials are not skipped for it.
     store().setInt(profile::HEROLV, 0);
-    EXPECT_EQ(ServiceOperations::applyUserInfo(ScriptedService::answer("GetUserInfo", ScriptedService::userInfo("\"HEROLV\":-4"))),
+    EXPECT_EQ(ServiceOperations::applyUserInfo(
+                  ScriptedService::answer("GetUserInfo", ScriptedService::userInfo("\"HEROLV\":-4"))),
               std::optional<bool>(false));
     EXPECT_EQ(store().getInt(profile::HEROLV, -1), 0);
 }

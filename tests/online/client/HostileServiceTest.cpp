@@ -81,8 +81,11 @@ protected:
         bool operator==(const Snapshot&) const = default;
     };
     Snapshot snapshot() {
-        Snapshot s{slurp(writableFile(RecordFiles::kPetFile)), slurp(writableFile(RecordFiles::kItemFile)),
-                   store().getString(profile::nickname, ""), store().getString(profile::userAccount, ""), {}};
+        Snapshot s{slurp(writableFile(RecordFiles::kPetFile)),
+                   slurp(writableFile(RecordFiles::kItemFile)),
+                   store().getString(profile::nickname, ""),
+                   store().getString(profile::userAccount, ""),
+                   {}};
         for (const char* key : {profile::MYDIAMOND, profile::MYZOBEAN, profile::PETNUM, profile::HEROLV, profile::MYEXP,
                                 profile::DOUBLECOIN, profile::DOUBLEEXP, profile::LOTTERYNUM})
             s.values.push_back(store().getInt(key, -1));
@@ -107,18 +110,22 @@ protected:
                 if (HttpUtils::answerSucceeded(handler, response, true)) reader(HttpUtils::responseText(response));
             };
         };
-        http->sendHttpRequest(ServiceOperations::kRegister, ServiceOperations::registerBody("a@b.cn", "pw"), nullptr,
-                              read("onRegisterCallback", [](const std::string& a) { ServiceOperations::applyRegister(a); }));
-        http->sendHttpRequest(ServiceOperations::kLogin, ServiceOperations::loginBody("c@d.cn", "pw"), nullptr,
-                              read("onLoginCallback", [](const std::string& a) { ServiceOperations::applyLogin(a, "c@d.cn"); }));
-        http->sendHttpRequest(ServiceOperations::kOauthLogin, ServiceOperations::oauthLoginBody(OauthProvider::WeChat), nullptr,
-                              read("onOauthLoginCallback", [](const std::string& a) {
+        http->sendHttpRequest(
+            ServiceOperations::kRegister, ServiceOperations::registerBody("a@b.cn", "pw"), nullptr,
+            read("onRegisterCallback", [](const std::string& a) { ServiceOperations::applyRegister(a); }));
+        http->sendHttpRequest(
+            ServiceOperations::kLogin, ServiceOperations::loginBody("c@d.cn", "pw"), nullptr,
+            read("onLoginCallback", [](const std::string& a) { ServiceOperations::applyLogin(a, "c@d.cn"); }));
+        http->sendHttpRequest(ServiceOperations::kOauthLogin, ServiceOperations::oauthLoginBody(OauthProvider::WeChat),
+                              nullptr, read("onOauthLoginCallback", [](const std::string& a) {
                                   ServiceOperations::applyOauthLogin(a, OauthProvider::WeChat);
                               }));
-        http->sendHttpRequest(ServiceOperations::kSetNickname, ServiceOperations::setNicknameBody("新"), nullptr,
-                              read("onSetNicknameCallback", [](const std::string& a) { ServiceOperations::applySetNickname(a, "新"); }));
-        http->sendHttpRequest(ServiceOperations::kGetTop, ServiceOperations::getTopBody("myscore"), nullptr,
-                              read("onGetTopCallback", [](const std::string& a) { ServiceOperations::topListText(a); }));
+        http->sendHttpRequest(
+            ServiceOperations::kSetNickname, ServiceOperations::setNicknameBody("新"), nullptr,
+            read("onSetNicknameCallback", [](const std::string& a) { ServiceOperations::applySetNickname(a, "新"); }));
+        http->sendHttpRequest(
+            ServiceOperations::kGetTop, ServiceOperations::getTopBody("myscore"), nullptr,
+            read("onGetTopCallback", [](const std::string& a) { ServiceOperations::topListText(a); }));
         deliverAll();
     }
 };
@@ -145,7 +152,8 @@ TEST_F(HostileService, EveryReaderSurvivesEveryHostileAnswerAndKeepsThePlayersDa
         MapEntrySync::send(nullptr, {});
         deliverAll();
         bool downloadFinished = false;
-        auto download = AccountDownload::create(nullptr, {.markReturningPlayer = true}, [&](bool) { downloadFinished = true; });
+        auto download =
+            AccountDownload::create(nullptr, {.markReturningPlayer = true}, [&](bool) { downloadFinished = true; });
         ASSERT_TRUE(download->start());
         deliverAll();
         signIn(); // a failed download signs the player out; the others need an id

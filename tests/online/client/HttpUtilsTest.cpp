@@ -25,8 +25,10 @@ std::string answerWith(const std::string& resultElement) {
 
 TEST_F(HttpUtilsText, EnvelopeJoinsTheTwelvePiecesWithTheirSpaces) {
     EXPECT_EQ(HttpUtils::buildEnvelope("login", "<email>a@b.cn</email><password>p</password>"),
-              kHead + "login xmlns=\"http://trailmark.marbleglen.local/\"><email>a@b.cn</email><password>p</password>   "
-                      "</login>" + kTail);
+              kHead +
+                  "login xmlns=\"http://trailmark.marbleglen.local/\"><email>a@b.cn</email><password>p</password>   "
+                  "</login>" +
+                  kTail);
     // An empty fragment leaves only the three spaces inside the method element.
     EXPECT_EQ(HttpUtils::buildEnvelope("GetDraw", ""),
               kHead + "GetDraw xmlns=\"http://trailmark.marbleglen.local/\">   </GetDraw>" + kTail);
@@ -83,7 +85,7 @@ TEST_F(HttpUtilsText, NodeFromXmlFollowsDownThenRight) {
         {answerWith("<loginResult>first</loginResult>"), 2, 1, "second"},
         {answerWith("<loginResult></loginResult>"), 2, 0, std::nullopt},
         {answerWith("<loginResult/>"), 2, 0, std::nullopt},
-        {answerWith(""), 3, 0, std::nullopt},      // a missing element on the path
+        {answerWith(""), 3, 0, std::nullopt},       // a missing element on the path
         {"this is not xml <<", 2, 0, std::nullopt}, // a body that is not XML
         {"", 2, 0, std::nullopt},
     };
@@ -103,10 +105,10 @@ TEST_F(HttpUtilsText, ValueFromJsonNeverReadsAMissingValueAsOne) {
         {"{\"status\":2.9}", 2},
         {"{\"status\":\"1\"}", 0}, // a text is not a number
         {"{\"status\":true}", 0},
-        {"{\"other\":1}", 0},      // JSON without the key
-        {"status 1", 0},           // no braces
-        {"{status:1}", 0},         // does not parse
-        {"} {\"status\":1", 0},    // the last brace before the first
+        {"{\"other\":1}", 0},   // JSON without the key
+        {"status 1", 0},        // no braces
+        {"{status:1}", 0},      // does not parse
+        {"} {\"status\":1", 0}, // the last brace before the first
         {"[{\"status\":1}]x", 1},
         {"{\"status\":1e12}", 2147483647},
     };

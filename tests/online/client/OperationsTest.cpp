@@ -74,7 +74,8 @@ TEST_F(Operations, FullUserInfoUploadSendsTenValuesWithDiamondsDefaulting5000) {
     EXPECT_EQ(ServiceOperations::updateUserInfoFullBody(),
               "<id>42</id><MYDIAMOND>5000</MYDIAMOND><MYZOBEAN>3</MYZOBEAN><PETNUM>2</PETNUM><MYEXP>4</MYEXP>"
               "<HEROLV>1</HEROLV><MYSCORE>500</MYSCORE><DOUBLECOIN>6</DOUBLECOIN><MYKILL>7</MYKILL>"
-              "<DOUBLEEXP>8</DOUBLEEXP><LOTTERYNUM>9</LOTTERYNUM><token>" + kToken + "</token>");
+              "<DOUBLEEXP>8</DOUBLEEXP><LOTTERYNUM>9</LOTTERYNUM><token>" +
+                  kToken + "</token>");
     store().setInt(profile::MYDIAMOND, 0);
     EXPECT_NE(ServiceOperations::updateUserInfoFullBody().find("<MYDIAMOND>0</MYDIAMOND>"), std::string::npos);
 }
@@ -168,9 +169,11 @@ TEST_F(Operations, LoginStoresTheAccountAndTokenAndNeverLogsThem) {
 
     // The device token comes back with the next login, also after a sign-out.
     const std::string device(96, 'd');
-    EXPECT_TRUE(ServiceOperations::applyLogin(ScriptedService::answer("login", "{\"status\":1,\"userID\":31,\"nickname\":\"x\","
-                                                                                "\"token\":\"" + kToken + "\",\"devicetoken\":\"" + device + "\"}"),
-                                              "me@x.cn"));
+    EXPECT_TRUE(ServiceOperations::applyLogin(
+        ScriptedService::answer("login", "{\"status\":1,\"userID\":31,\"nickname\":\"x\","
+                                         "\"token\":\"" +
+                                             kToken + "\",\"devicetoken\":\"" + device + "\"}"),
+        "me@x.cn"));
     EXPECT_EQ(store().getString(profile::deviceToken), device);
     EXPECT_TRUE(linesHolding(device).empty());
 
@@ -242,7 +245,7 @@ TEST_F(Operations, DownloadedRecordFileReplacesTheLocalOneOnlyWhenItIsADictionar
     EXPECT_EQ(slurp(petFile), old);
 
     for (const std::string& broken : {std::string("<plist version=\"1.0\"><dict><key>pet0</key>"),
-                                     std::string("<plist version=\"1.0\"><array/></plist>"), std::string("garbage")}) {
+                                      std::string("<plist version=\"1.0\"><array/></plist>"), std::string("garbage")}) {
         EXPECT_EQ(ServiceOperations::applyRecordDownload(ScriptedService::answer("GetAllPetData", broken),
                                                          RecordFiles::kPetFile, "onGetPetDataCallback"),
                   Record::Refused);
@@ -259,8 +262,8 @@ TEST_F(Operations, DownloadedRecordFileReplacesTheLocalOneOnlyWhenItIsADictionar
 
 TEST_F(Operations, GiftPackFillsItsSixSlots) {
     GameData* hub = GameData::shareGameData();
-    const std::string answer = ScriptedService::answer(
-        "GetBulletin", "{\"pid\":\"daily-20260101\",\"prize\":[[\"1\",\"2\"],[\"20\",\"x\"]]}");
+    const std::string answer =
+        ScriptedService::answer("GetBulletin", "{\"pid\":\"daily-20260101\",\"prize\":[[\"1\",\"2\"],[\"20\",\"x\"]]}");
     EXPECT_TRUE(ServiceOperations::applyGiftPack(answer, BulletinKind::DailyPack));
     EXPECT_TRUE(hub->g_meiriLibao);
     // "x" is not a number: a prize of no amount is refused and its slot empty.
@@ -271,7 +274,8 @@ TEST_F(Operations, GiftPackFillsItsSixSlots) {
     EXPECT_FALSE(hub->g_jieriLibao);
 
     EXPECT_TRUE(ServiceOperations::applyGiftPack(
-        ScriptedService::answer("GetBulletin", "{\"pid\":\"h1\",\"prize\":[[\"5\",\"1\"]]}"), BulletinKind::HolidayPack));
+        ScriptedService::answer("GetBulletin", "{\"pid\":\"h1\",\"prize\":[[\"5\",\"1\"]]}"),
+        BulletinKind::HolidayPack));
     EXPECT_EQ(hub->pid_jieri, "h1");
     EXPECT_EQ(hub->g_jieriItem[0], 5);
 
@@ -295,7 +299,8 @@ TEST_F(Operations, BulletinDrawAndTopListAnswers) {
     EXPECT_EQ(hub->g_drawOdds, (std::array<int, 8>{15, 10, 9, 9, 9, 9, 9, 3}));
     EXPECT_FALSE(ServiceOperations::applyDraw("<soap:Envelope/>"));
 
-    const std::string top = "<top rank=\"1\" myscore=\"5\"><row><rank>1</rank><name>a</name><value>5</value></row></top>";
+    const std::string top =
+        "<top rank=\"1\" myscore=\"5\"><row><rank>1</rank><name>a</name><value>5</value></row></top>";
     EXPECT_EQ(ServiceOperations::topListText(ScriptedService::answer("GetTop", top)), top);
     EXPECT_FALSE(ServiceOperations::topListText(ScriptedService::answer("GetTop", "")));
 }

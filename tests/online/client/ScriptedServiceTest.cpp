@@ -1,7 +1,7 @@
 // The client on the wire, against a scripted service: what is posted, and how
 // faults, refused connections, time-outs and odd answers are handled.
-#include "support/OnlineFixture.h"
 #include "support/ScriptedService.h"
+#include "support/OnlineFixture.h"
 
 #include "online/AccountDownload.h"
 #include "online/HttpUtils.h"
@@ -93,7 +93,8 @@ TEST_F(ScriptedClient, FaultRefusedConnectionAndTimeOutAreFailedAnswers) {
     service.stall("GetDraw");
     glen::HttpClient::instance().setTimeouts(2s, 300ms);
     Seen fault, stalled, refused;
-    HttpUtils::getInstance()->sendHttpRequest("GetTop", ServiceOperations::getTopBody("myscore"), nullptr, recordInto(fault));
+    HttpUtils::getInstance()->sendHttpRequest("GetTop", ServiceOperations::getTopBody("myscore"), nullptr,
+                                              recordInto(fault));
     HttpUtils::getInstance()->sendHttpRequest("GetDraw", "", nullptr, recordInto(stalled));
     useEndpoint(closedLoopbackPort());
     HttpUtils::getInstance()->sendHttpRequest("GetDraw", "", nullptr, recordInto(refused));
@@ -137,7 +138,9 @@ TEST_F(ScriptedClient, AnswerWithoutCompletionIsDroppedUnseen) {
 TEST_F(ScriptedClient, AccountDownloadFinishesWhenAllThreeAnswered) {
     signIn();
     const std::string pets = recordFileText("pet", 2);
-    service.script("GetUserInfo", {200, ScriptedService::answer("GetUserInfo", ScriptedService::userInfo("\"PETNUM\":1,\"MYDIAMOND\":10"))});
+    service.script(
+        "GetUserInfo",
+        {200, ScriptedService::answer("GetUserInfo", ScriptedService::userInfo("\"PETNUM\":1,\"MYDIAMOND\":10"))});
     service.script("GetBackpack", {200, ScriptedService::answer("GetBackpack", "")}); // none stored: the original
     service.script("GetAllPetData", {200, ScriptedService::answer("GetAllPetData", pets)});
     writeFile(writableFile(RecordFiles::kItemFile), recordFileText("item", 3));
@@ -172,7 +175,8 @@ TEST_F(ScriptedClient, AccountDownloadFinishesWhenAllThreeAnswered) {
     EXPECT_EQ(slurp(writableFile(RecordFiles::kPetFile)), pets);
     EXPECT_EQ(slurp(writableFile(RecordFiles::kItemFile)), recordFileText("item", 1));
     EXPECT_TRUE(logged("onGetItemDataCallback = NULL"));
-    for (const auto& r : service.received()) EXPECT_NE(r.body.find("<id>42</id><token>" + kToken + "</token>"), std::string::npos);
+    for (const auto& r : service.received())
+        EXPECT_NE(r.body.find("<id>42</id><token>" + kToken + "</token>"), std::string::npos);
     EXPECT_TRUE(linesHolding(kToken).empty());
 }
 
@@ -182,7 +186,8 @@ TEST_F(ScriptedClient, AccountPanelDownloadHidesTheDialogAsEachFileArrives) {
     service.script("GetBackpack", {200, ScriptedService::answer("GetBackpack", "")});
     service.script("GetAllPetData", {200, ScriptedService::answer("GetAllPetData", "")});
     bool succeeded = false;
-    auto download = AccountDownload::create(nullptr, {.hideDialogOnFileAnswers = true}, [&](bool ok) { succeeded = ok; });
+    auto download =
+        AccountDownload::create(nullptr, {.hideDialogOnFileAnswers = true}, [&](bool ok) { succeeded = ok; });
     ASSERT_TRUE(download->start());
     deliverAll();
     // Answers are delivered in request order: the user info (no hiding), then
@@ -201,7 +206,8 @@ TEST_F(ScriptedClient, AccountDownloadFinishesOnWhicheverAnswerCompletesTheSet) 
     glen::HttpClient::instance().setConnectionsPerHost(3);
     signIn();
     const std::string pets = recordFileText("pet", 2), items = recordFileText("item", 2);
-    service.script("GetUserInfo", {200, ScriptedService::answer("GetUserInfo", ScriptedService::userInfo("\"HEROLV\":2"))});
+    service.script("GetUserInfo",
+                   {200, ScriptedService::answer("GetUserInfo", ScriptedService::userInfo("\"HEROLV\":2"))});
     service.script("GetBackpack", {200, ScriptedService::answer("GetBackpack", items)});
     service.script("GetAllPetData", {200, ScriptedService::answer("GetAllPetData", pets)});
     service.hold("GetUserInfo");
@@ -242,7 +248,8 @@ TEST_F(ScriptedClient, AccountDownloadFinishesOnWhicheverAnswerCompletesTheSet) 
 
 TEST_F(ScriptedClient, AccountDownloadWithOneFaultSignsThePlayerOut) {
     signIn();
-    service.script("GetUserInfo", {200, ScriptedService::answer("GetUserInfo", ScriptedService::userInfo("\"MYDIAMOND\":10"))});
+    service.script("GetUserInfo",
+                   {200, ScriptedService::answer("GetUserInfo", ScriptedService::userInfo("\"MYDIAMOND\":10"))});
     // Answers come in request order: a body that is not XML counts as an
     // empty result (file kept, request done), then the fault ends the round.
     service.script("GetBackpack", {200, "this body is not XML"});
@@ -301,7 +308,8 @@ TEST_F(ScriptedClient, MapEntryWhileSignedInUploadsThenAsksForThePacksInOrder) {
     hub->g_showBulletin = true;
     for (const char* m : {"UpdateUserInfo", "UpdatePetData", "UpdateBackpack"})
         service.script(m, {200, ScriptedService::answer(m, "{\"status\":1}")});
-    service.script("GetBulletin", {200, ScriptedService::answer("GetBulletin", "{\"pid\":\"p\",\"prize\":[[\"1\",\"1\"]]}")});
+    service.script("GetBulletin",
+                   {200, ScriptedService::answer("GetBulletin", "{\"pid\":\"p\",\"prize\":[[\"1\",\"1\"]]}")});
     service.script("GetDraw", {500, ScriptedService::fault("down")});
     bool layerGone = false;
     int glow = 0, shown = 0;
@@ -315,10 +323,10 @@ TEST_F(ScriptedClient, MapEntryWhileSignedInUploadsThenAsksForThePacksInOrder) {
 
     EXPECT_EQ(service.received().size(), 8u);
     // The uploads go one after another; the queries are answered in their order.
-    for (const auto& order : {std::vector<const char*>{"onUserDataCallback", "onUpdataPetDataCallback", "onItemDataCallback"},
-                              std::vector<const char*>{"getMeiriLibaoCallback", "getJieriLibaoCallback",
-                                                       "getHuodongLibaoCallback", "onGetBulletinCallback",
-                                                       "onGetDrawCallback"}}) {
+    for (const auto& order :
+         {std::vector<const char*>{"onUserDataCallback", "onUpdataPetDataCallback", "onItemDataCallback"},
+          std::vector<const char*>{"getMeiriLibaoCallback", "getJieriLibaoCallback", "getHuodongLibaoCallback",
+                                   "onGetBulletinCallback", "onGetDrawCallback"}}) {
         int previous = -1;
         for (const char* handler : order) {
             const int at = logIndex(std::string(28, '-') + handler + std::string(33, '-'));
@@ -351,8 +359,10 @@ TEST_F(ScriptedClient, BestScoresAreStoredAndSentOnlyWhenBeaten) {
     ASSERT_EQ(received.size(), 2u);
     std::vector<std::string> bodies{received[0].body, received[1].body};
     std::sort(bodies.begin(), bodies.end());
-    EXPECT_EQ(bodies[0], HttpUtils::buildEnvelope("UpdateUserInfo", "<id>42</id><MYKILL>3</MYKILL><token>" + kToken + "</token>"));
-    EXPECT_EQ(bodies[1], HttpUtils::buildEnvelope("UpdateUserInfo", "<id>42</id><MYSCORE>151</MYSCORE><token>" + kToken + "</token>"));
+    EXPECT_EQ(bodies[0],
+              HttpUtils::buildEnvelope("UpdateUserInfo", "<id>42</id><MYKILL>3</MYKILL><token>" + kToken + "</token>"));
+    EXPECT_EQ(bodies[1], HttpUtils::buildEnvelope("UpdateUserInfo",
+                                                  "<id>42</id><MYSCORE>151</MYSCORE><token>" + kToken + "</token>"));
     EXPECT_EQ(store().getInt(profile::MYKILL, 0), 3);
     EXPECT_TRUE(logged("----------------------------onUpdateScoreCallback---------------------------------"));
 }

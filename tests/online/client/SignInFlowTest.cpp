@@ -32,32 +32,32 @@ std::string utf8(const std::wstring& text) { return HttpUtils::WStrToUTF8(text);
 TEST(LegalEmail, AcceptsAndRefusesByEveryRule) {
     const std::pair<const char*, bool> cases[] = {
         {"me@example.com", true},
-        {"first.last@example.com", true},       // the dot before "@" is not counted
-        {"a.b.c.d.e@x.cn", true},                // nor are several
-        {"9lives@mail.example.co.uk", true},     // three dots after "@"
+        {"first.last@example.com", true},    // the dot before "@" is not counted
+        {"a.b.c.d.e@x.cn", true},            // nor are several
+        {"9lives@mail.example.co.uk", true}, // three dots after "@"
         {"x_y-z@a-b.cn", true},
         {"A@B.C", true},
-        {"me@a.b.c.d.e", false},                 // four dots after "@"
-        {"me@examplecom", false},                // none after "@"
+        {"me@a.b.c.d.e", false},  // four dots after "@"
+        {"me@examplecom", false}, // none after "@"
         {"", false},
-        {"_me@example.com", false},              // must start with a letter or digit
+        {"_me@example.com", false}, // must start with a letter or digit
         {".me@example.com", false},
-        {"-me@example.com", false},              // leading hyphen
-        {"me@example.com-", false},              // trailing hyphen
-        {"me@example.com.", false},              // trailing dot
-        {"me@@example.com", false},              // two at signs
+        {"-me@example.com", false}, // leading hyphen
+        {"me@example.com-", false}, // trailing hyphen
+        {"me@example.com.", false}, // trailing dot
+        {"me@@example.com", false}, // two at signs
         {"me@ex@ample.com", false},
-        {"me.example.com", false},               // no at sign
-        {"me..you@example.com", false},          // ".."
-        {"me@.example.com", false},              // "@."
-        {"me.@example.com", false},              // ".@"
-        {"me--you@example.com", false},          // "--"
-        {"me-@example.com", false},              // "-@"
-        {"me@-example.com", false},              // "@-"
-        {"me+tag@example.com", false},           // plus sign
-        {"me you@example.com", false},           // space
-        {"m\xc3\xa9@example.com", false},        // non-ASCII
-        {"\xe7\x81\xab@example.com", false},     // non-ASCII first character
+        {"me.example.com", false},           // no at sign
+        {"me..you@example.com", false},      // ".."
+        {"me@.example.com", false},          // "@."
+        {"me.@example.com", false},          // ".@"
+        {"me--you@example.com", false},      // "--"
+        {"me-@example.com", false},          // "-@"
+        {"me@-example.com", false},          // "@-"
+        {"me+tag@example.com", false},       // plus sign
+        {"me you@example.com", false},       // space
+        {"m\xc3\xa9@example.com", false},    // non-ASCII
+        {"\xe7\x81\xab@example.com", false}, // non-ASCII first character
     };
     for (const auto& [text, accepted] : cases) EXPECT_EQ(legalEmail(text), accepted) << text;
 }
@@ -224,7 +224,8 @@ TEST_F(SignIn, HostSignInSendsOauthLoginOnTheScreensEntryPoint) {
     EXPECT_EQ(bridge().calls().front().text, "2");
     EXPECT_FALSE(glen::NotificationCenter::shared().hasObserver(panel.get(), SignInEntryPoints::kWechatSucceeded2));
     ASSERT_FALSE(service.received().empty());
-    EXPECT_NE(service.received().front().body.find("<getfrom>wechat</getfrom><key>wx-unique-7</key>"), std::string::npos);
+    EXPECT_NE(service.received().front().body.find("<getfrom>wechat</getfrom><key>wx-unique-7</key>"),
+              std::string::npos);
     EXPECT_EQ(seen, (std::vector<std::string>{"signedIn", "downloaded"}));
     EXPECT_EQ(store().getString(profile::userAccount, ""), "微信授权登陆");
     EXPECT_TRUE(logged("weixinLoginSucceed"));
@@ -267,7 +268,8 @@ TEST_F(SignIn, AnswersAfterTheScreenWentAwayReachNobody) {
     // the player is not left half signed in. The held answer must not hold up
     // the pets behind it, so the download gets a connection per request.
     glen::HttpClient::instance().setConnectionsPerHost(3);
-    service.script("GetUserInfo", {200, ScriptedService::answer("GetUserInfo", ScriptedService::userInfo("\"MYDIAMOND\":99"))});
+    service.script("GetUserInfo",
+                   {200, ScriptedService::answer("GetUserInfo", ScriptedService::userInfo("\"MYDIAMOND\":99"))});
     service.hold("GetUserInfo");
     flow = make(SignInFlow::Script::loginScreen());
     ASSERT_TRUE(flow->login("me@x.cn", "pw"));

@@ -26,13 +26,13 @@
 #include "squad/CwpzLayer.h"
 #include "squad/CwpzLayer_gaiming.h"
 #include "squad/JspzLayer.h"
+#include "storage/KeyValueStore.h"
 #include "store/HuiyuanLayer.h"
 #include "store/LibaoLayer.h"
 #include "store/ShopLayer.h"
-#include "storage/KeyValueStore.h"
 
-#include <functional>
 #include "NodeLookup.h"
+#include <functional>
 
 namespace {
 

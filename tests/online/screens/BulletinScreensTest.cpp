@@ -2,16 +2,16 @@
 // the map's button, and texts that are not a short list of entries.
 #include "OnlineScreenFixture.h"
 
+#include "NodeLookup.h"
 #include "data/GameData.h"
 #include "director/Director.h"
 #include "map/ExitLayer.h"
 #include "map/LevelScene.h"
-#include "widgets/ScreenHelpers.h"
 #include "online/GonggaoLayer.h"
 #include "scene/LabelTTF.h"
 #include "store/LibaoLayer.h"
 #include "ui/MenuItem.h"
-#include "NodeLookup.h"
+#include "widgets/ScreenHelpers.h"
 
 namespace {
 
@@ -121,8 +121,8 @@ TEST_F(BulletinScreens, TextsThatAreNotAShortListAreCutOrDroppedWithALogLine) {
         {"the default text", "获取公告失败，请检查网络", 0, "not XML", 0},
         {"no entries", "<bulletin/>", 0, nullptr, 0},
         {"an entry without a text", "<bulletin><entry/><entry><text>x</text></entry></bulletin>", 2, nullptr, 0},
-        {"ten thousand entries", entries(10000, "公告"), GonggaoLayer::kMaxEntries, "showing the first 1000 of 10000 entries",
-         std::string("公告0").size()},
+        {"ten thousand entries", entries(10000, "公告"), GonggaoLayer::kMaxEntries,
+         "showing the first 1000 of 10000 entries", std::string("公告0").size()},
         {"a 200 KB entry", "<bulletin><entry><text>" + longEntry + "</text></entry></bulletin>", 1,
          "cut to 400 characters", GonggaoLayer::kMaxEntryCharacters},
     };
@@ -195,17 +195,17 @@ TEST_F(BulletinScreens, ALongEntryEndsOnAnEllipsisInsideItsBox) {
         const std::string ellipsis = "…";
         ASSERT_GT(shown.size(), ellipsis.size()) << i;
         EXPECT_EQ(shown.substr(shown.size() - ellipsis.size()), ellipsis) << i;
-        EXPECT_EQ(board->entries()[i].compare(0, shown.size() - ellipsis.size(), shown, 0,
-                                              shown.size() - ellipsis.size()),
-                  0)
+        EXPECT_EQ(
+            board->entries()[i].compare(0, shown.size() - ellipsis.size(), shown, 0, shown.size() - ellipsis.size()),
+            0)
             << i; // a head of the entry
         auto wrapped = glen::LabelTTF::create(shown, "Arial", GonggaoLayer::kFontSize, {GonggaoLayer::kTextWidth, 0},
                                               glen::TextAlignment::Left);
         EXPECT_LE(wrapped->getContentSize().height, GonggaoLayer::kCellHeight) << i;
         // Not much shorter than it could be: one more character would not fit.
-        auto longer = glen::LabelTTF::create(board->entries()[i].substr(0, shown.size() - ellipsis.size() + 3) + ellipsis,
-                                             "Arial", GonggaoLayer::kFontSize, {GonggaoLayer::kTextWidth, 0},
-                                             glen::TextAlignment::Left);
+        auto longer = glen::LabelTTF::create(
+            board->entries()[i].substr(0, shown.size() - ellipsis.size() + 3) + ellipsis, "Arial",
+            GonggaoLayer::kFontSize, {GonggaoLayer::kTextWidth, 0}, glen::TextAlignment::Left);
         EXPECT_GT(longer->getContentSize().height, GonggaoLayer::kCellHeight) << i;
     }
 }

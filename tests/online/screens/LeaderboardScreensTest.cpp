@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 
+#include "NodeLookup.h"
 #include "combat/LostLayer.h"
 #include "combat/ResultCommon.h"
 #include "combat/WinLayerNext_wjms.h"
@@ -12,14 +13,13 @@
 #include "data/ProfileKeys.h"
 #include "director/Director.h"
 #include "map/LevelScene.h"
-#include "widgets/ScreenHelpers.h"
 #include "online/RankingLayer.h"
 #include "online/RanklevelLayer.h"
 #include "online/RanklistLayer.h"
 #include "online/ServiceSettings.h"
 #include "storage/KeyValueStore.h"
 #include "ui/MenuItem.h"
-#include "NodeLookup.h"
+#include "widgets/ScreenHelpers.h"
 
 namespace {
 
@@ -178,8 +178,10 @@ TEST_F(LeaderboardScreens, ResultScreensRankingAndShareButtonsOpenTheBoard) {
         const bool endless = std::string(c.screen) == "endless";
         GameData::shareGameData()->g_wjms = endless;
         glen::Ptr<glen::Layer> screen;
-        if (endless) screen = WinLayerNext_wjms::create();
-        else screen = LostLayer::create();
+        if (endless)
+            screen = WinLayerNext_wjms::create();
+        else
+            screen = LostLayer::create();
         ASSERT_TRUE(screen) << c.screen;
         base()->addChild(screen.get(), 10);
         wait(1.5); // the panel has bounced into place
@@ -270,16 +272,18 @@ TEST_F(LeaderboardScreens, SignedOutPlayerIsToldAndStillSeesTheBoard) {
     for (const Case& c : {Case{true, "1"}, Case{false, ""}}) {
         bridge().clear();
         glen::Ptr<RankPanel> board;
-        if (c.worldMap) board = RanklevelLayer::create();
-        else board = RankingLayer::create(1);
+        if (c.worldMap)
+            board = RanklevelLayer::create();
+        else
+            board = RankingLayer::create(1);
         ASSERT_TRUE(board);
         base()->addChild(board.get());
         EXPECT_EQ(toasts(), std::vector<std::string>{"找不到用户信息，请登录"});
         EXPECT_EQ(named<glen::LabelTTF>(board, "nicknameText")->getString(), c.nicknameText);
         frames(1);
         // The request went out without an id: the board, no own place.
-        RanklistLayer* list = c.worldMap ? named<RanklistLayer>(board, "scoreList")
-                                         : named<RanklistLayer>(board, "list");
+        RanklistLayer* list =
+            c.worldMap ? named<RanklistLayer>(board, "scoreList") : named<RanklistLayer>(board, "list");
         EXPECT_EQ(list->rows().size(), 50u);
         EXPECT_EQ(named<glen::LabelTTF>(board, "rankText")->getString(), "排名: ");
         EXPECT_EQ(named<glen::LabelTTF>(board, "bestText")->getString(), "最高分数：");

@@ -88,20 +88,23 @@ void OnlineScreenFixture::seed() {
         std::snprintf(name, sizeof name, "player%02d", i + 1);
         SeededPlayer p{std::string(name) + "@seed.cn", kPassword, name, 10000 - 100 * i, 500 - 5 * i};
         post(service_.port, "Register", element("email", p.email) + element("password", p.password));
-        const std::string login = post(service_.port, "login", element("email", p.email) + element("password", p.password));
+        const std::string login =
+            post(service_.port, "login", element("email", p.email) + element("password", p.password));
         auto json = HttpUtils::jsonObjectFromAnswer(login);
         if (!json) continue;
         const std::string id = std::to_string(HttpUtils::integerOf((*json)["userID"]));
         const std::string token = element("token", (*json)["token"].asString());
         post(service_.port, "SetNickname", element("id", id) + element("nickname", p.nickname) + token);
         post(service_.port, "UpdateUserInfo",
-             element("id", id) + element("MYSCORE", std::to_string(p.score)) + element("MYKILL", std::to_string(p.kills)) + token);
+             element("id", id) + element("MYSCORE", std::to_string(p.score)) +
+                 element("MYKILL", std::to_string(p.kills)) + token);
         players_.push_back(p);
     }
     // The bulletin: the service's welcome entry replaced by five entries.
     std::istringstream listed(service_.admin({"bulletin", "list"}));
     for (std::string line; std::getline(listed, line);)
-        if (const size_t tab = line.find('\t'); tab != std::string::npos) service_.admin({"bulletin", "remove", line.substr(0, tab)});
+        if (const size_t tab = line.find('\t'); tab != std::string::npos)
+            service_.admin({"bulletin", "remove", line.substr(0, tab)});
     bulletin_ = {"新版本上线：无尽模式开放", "周末双倍经验", "每日礼包已更新", "排行榜每周结算", "感谢各位玩家的支持"};
     for (const std::string& text : bulletin_) service_.admin({"bulletin", "add", text});
 }
@@ -188,7 +191,8 @@ Json::Value OnlineScreenFixture::snapshot(const std::string& step) {
     return glen::TreeDump::dumpScene();
 }
 
-std::vector<Json::Value> OnlineScreenFixture::nodesWithText(const Json::Value& dump, const std::string& text, bool visibleOnly) {
+std::vector<Json::Value> OnlineScreenFixture::nodesWithText(const Json::Value& dump, const std::string& text,
+                                                            bool visibleOnly) {
     std::vector<Json::Value> out;
     collect(dump, "text", text, visibleOnly, out);
     return out;

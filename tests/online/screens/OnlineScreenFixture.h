@@ -16,7 +16,6 @@
 #include <string>
 #include <vector>
 
-
 struct SeededPlayer {
     std::string email, password, nickname;
     int score = 0, kills = 0;
@@ -50,7 +49,8 @@ protected:
     // online_screens folder as <test>_<step>.png / .json; the dump is returned.
     Json::Value snapshot(const std::string& step);
     // Nodes of the dump whose "text" is `text` (visible ones only when asked).
-    static std::vector<Json::Value> nodesWithText(const Json::Value& dump, const std::string& text, bool visibleOnly = true);
+    static std::vector<Json::Value> nodesWithText(const Json::Value& dump, const std::string& text,
+                                                  bool visibleOnly = true);
     static std::vector<Json::Value> nodesWithTexture(const Json::Value& dump, const std::string& texture,
                                                      bool visibleOnly = true);
 

@@ -3,12 +3,12 @@
 // including a refused upload and record files with nothing to upload.
 #include "OnlineScreenFixture.h"
 
+#include "NodeLookup.h"
 #include "data/GameData.h"
 #include "data/ProfileKeys.h"
 #include "data/RecordFiles.h"
 #include "director/Director.h"
 #include "map/LevelScene.h"
-#include "widgets/ScreenHelpers.h"
 #include "media/SoundEngine.h"
 #include "online/InstallLayer_one.h"
 #include "online/ServiceOperations.h"
@@ -16,7 +16,7 @@
 #include "storage/KeyValueStore.h"
 #include "ui/MenuItem.h"
 #include "widgets/ConfirmPopup.h"
-#include "NodeLookup.h"
+#include "widgets/ScreenHelpers.h"
 
 namespace {
 
@@ -100,7 +100,8 @@ TEST_F(SettingsScreens, SwitchesAndSliderAreStoredAndHeardAtOnce) {
         float value;
     };
     for (const SliderCase& c : {SliderCase{0.5f, 0.5f}, SliderCase{-0.2f, 0.0f}}) {
-        drag(trackPoint(named<glen::Slider>(panel, "volumeSlider"), 0.9f), trackPoint(named<glen::Slider>(panel, "volumeSlider"), c.share));
+        drag(trackPoint(named<glen::Slider>(panel, "volumeSlider"), 0.9f),
+             trackPoint(named<glen::Slider>(panel, "volumeSlider"), c.share));
         EXPECT_NEAR(named<glen::Slider>(panel, "volumeSlider")->getValue(), c.value, 0.02f) << c.share;
         EXPECT_NEAR(store().getFloat(profile::INSTALLVALUE, 1.0f), c.value, 0.02f) << c.share;
         EXPECT_NEAR(sound.musicVolume(), c.value, 0.02f) << c.share;
@@ -130,7 +131,8 @@ TEST_F(SettingsScreens, SwitchesAndSliderAreStoredAndHeardAtOnce) {
     if (musicWasPlaying) {
         EXPECT_TRUE(sound.isMusicPlaying());
     }
-    drag(trackPoint(named<glen::Slider>(panel, "volumeSlider"), 0.1f), trackPoint(named<glen::Slider>(panel, "volumeSlider"), 1.2f));
+    drag(trackPoint(named<glen::Slider>(panel, "volumeSlider"), 0.1f),
+         trackPoint(named<glen::Slider>(panel, "volumeSlider"), 1.2f));
     EXPECT_EQ(sound.musicVolume(), 1.0f);
 }
 
@@ -150,9 +152,10 @@ TEST_P(Logout, ResetsOnlyWhenEveryUploadSucceeded) {
     const std::string userId = ServiceOperations::userId();
     ASSERT_FALSE(userId.empty());
     ASSERT_TRUE(RecordFiles::copyOnFirstRun());
-    const std::pair<const char*, int> values[] = {{profile::MYDIAMOND, 777}, {profile::MYZOBEAN, 12}, {profile::HEROLV, 2},
-                                                  {profile::MYEXP, 9},       {profile::MYSCORE, 300}, {profile::SKILL1, 1},
-                                                  {profile::SKILL2, 2},      {profile::SKILL3, 3},    {profile::PETTYPE, 1}};
+    const std::pair<const char*, int> values[] = {
+        {profile::MYDIAMOND, 777}, {profile::MYZOBEAN, 12}, {profile::HEROLV, 2},
+        {profile::MYEXP, 9},       {profile::MYSCORE, 300}, {profile::SKILL1, 1},
+        {profile::SKILL2, 2},      {profile::SKILL3, 3},    {profile::PETTYPE, 1}};
     for (const auto& [key, value] : values) store().setInt(key, value);
     store().setString(profile::weiboUNIID, "weibo-key");
     store().setBool(profile::oldUser, true);
@@ -171,7 +174,8 @@ TEST_P(Logout, ResetsOnlyWhenEveryUploadSucceeded) {
     InstallLayer_one* panel = openFromMap();
     ASSERT_NE(panel, nullptr);
     ASSERT_TRUE(named<glen::Node>(panel, "accountPage")->isVisible());
-    EXPECT_EQ(named<glen::LabelTTF>(panel, "nicknameLabel")->getString(), "昵称  :  " + store().getString(profile::nickname, ""));
+    EXPECT_EQ(named<glen::LabelTTF>(panel, "nicknameLabel")->getString(),
+              "昵称  :  " + store().getString(profile::nickname, ""));
     EXPECT_EQ(named<glen::LabelTTF>(panel, "accountLabel")->getString(), std::string("logout.") + c.name + "@test.cn");
     bridge().clear();
     // The question first: 取消 and Back send nothing and clear nothing.
@@ -302,8 +306,9 @@ TEST_F(SettingsScreens, RegisterFromThePanelChecksTheFormInItsOrderAndReturnsToT
         const char* confirmation;
         const char* toast;
     };
-    for (const Case& c : {Case{"", "a", "b", "请输入用户名"}, Case{"bad", "a", "b", "登陆密码不一致"},
-                          Case{"bad", "a", "a", "请输入正确的邮箱"}, Case{"new.one@test.cn", "", "", "请输入登陆密码"}}) {
+    for (const Case& c :
+         {Case{"", "a", "b", "请输入用户名"}, Case{"bad", "a", "b", "登陆密码不一致"},
+          Case{"bad", "a", "a", "请输入正确的邮箱"}, Case{"new.one@test.cn", "", "", "请输入登陆密码"}}) {
         bridge().clear();
         named<glen::EditBox>(panel, "registerEmail")->setText(c.email);
         named<glen::EditBox>(panel, "registerPassword")->setText(c.password);

@@ -60,7 +60,8 @@ bool writeSelfSignedCertificate(const fs::path& certFile, const fs::path& keyFil
         X509_gmtime_adj(X509_getm_notAfter(cert), 86400);
         X509_set_pubkey(cert, key);
         X509_NAME* name = X509_get_subject_name(cert);
-        X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("127.0.0.1"), -1, -1, 0);
+        X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("127.0.0.1"), -1,
+                                   -1, 0);
         X509_set_issuer_name(cert, name);
         // The address matches, so only the missing trust can fail the check.
         X509V3_CTX ctx;
@@ -105,11 +106,11 @@ protected:
 
     static Answer call(const std::string& method, const std::string& body) {
         Answer answer;
-        HttpUtils::getInstance()->sendHttpRequest(method, body, nullptr,
-                                                  [&answer, method](glen::HttpClient*, glen::HttpResponse* response) {
-                                                      answer.succeeded = HttpUtils::answerSucceeded(method.c_str(), response);
-                                                      answer.text = HttpUtils::responseText(response);
-                                                  });
+        HttpUtils::getInstance()->sendHttpRequest(
+            method, body, nullptr, [&answer, method](glen::HttpClient*, glen::HttpResponse* response) {
+                answer.succeeded = HttpUtils::answerSucceeded(method.c_str(), response);
+                answer.text = HttpUtils::responseText(response);
+            });
         deliverAll();
         return answer;
     }
@@ -126,7 +127,8 @@ protected:
 
     bool download(bool markReturningPlayer = false) {
         std::optional<bool> outcome;
-        auto job = AccountDownload::create(nullptr, {.markReturningPlayer = markReturningPlayer}, [&](bool ok) { outcome = ok; });
+        auto job = AccountDownload::create(nullptr, {.markReturningPlayer = markReturningPlayer},
+                                           [&](bool ok) { outcome = ok; });
         if (!job->start()) return false;
         deliverAll();
         return outcome.value_or(false);
@@ -172,15 +174,16 @@ TEST_F(TrailmarkService, RegisterLoginAndDownloadAFreshAccount) {
     EXPECT_FALSE(store().getBool(profile::oldUser, false));
     EXPECT_EQ(slurp(writableFile(RecordFiles::kPetFile)), slurp(resources / RecordFiles::kPetOriginalFile));
     EXPECT_TRUE(logged("onGetPetDataCallback = NULL"));
-    EXPECT_EQ(toasts(), (std::vector<std::string>{"注册成功", "该用户名已存在", "登陆失败,请检查账号或密码是否有误", "登陆成功"}));
+    EXPECT_EQ(toasts(), (std::vector<std::string>{"注册成功", "该用户名已存在", "登陆失败,请检查账号或密码是否有误",
+                                                  "登陆成功"}));
     expectNoSecretLogged(password);
 }
 
 TEST_F(TrailmarkService, MapEntryUploadsWhatTheNextDeviceDownloads) {
     signUp("uploader@test.cn", "secret-1");
-    const std::pair<const char*, int> values[] = {{profile::MYDIAMOND, 4321}, {profile::MYZOBEAN, 12}, {profile::PETNUM, 1},
-                                                  {profile::MYEXP, 3},        {profile::HEROLV, 1},    {profile::DOUBLECOIN, 5},
-                                                  {profile::DOUBLEEXP, 6},    {profile::LOTTERYNUM, 2}};
+    const std::pair<const char*, int> values[] = {
+        {profile::MYDIAMOND, 4321}, {profile::MYZOBEAN, 12},  {profile::PETNUM, 1},    {profile::MYEXP, 3},
+        {profile::HEROLV, 1},       {profile::DOUBLECOIN, 5}, {profile::DOUBLEEXP, 6}, {profile::LOTTERYNUM, 2}};
     for (const auto& [key, value] : values) store().setInt(key, value);
     const std::string pets = recordFileText("pet", 2), items = recordFileText("item", 4);
     ASSERT_EQ(pets.back(), '\n');
@@ -248,7 +251,8 @@ TEST_F(TrailmarkService, BestScoresReachTheTopListsAndNicknamesChange) {
     ASSERT_TRUE(text);
     EXPECT_NE(text->find("myscore=\"777\""), std::string::npos) << *text;
     EXPECT_NE(text->find("<value>777</value>"), std::string::npos);
-    auto kills = ServiceOperations::topListText(call(ServiceOperations::kGetTop, ServiceOperations::getTopBody("mykill")).text);
+    auto kills =
+        ServiceOperations::topListText(call(ServiceOperations::kGetTop, ServiceOperations::getTopBody("mykill")).text);
     ASSERT_TRUE(kills);
     EXPECT_NE(kills->find("myscore=\"9\""), std::string::npos) << *kills;
 
@@ -258,7 +262,8 @@ TEST_F(TrailmarkService, BestScoresReachTheTopListsAndNicknamesChange) {
     auto refused = call(ServiceOperations::kSetNickname, ServiceOperations::setNicknameBody(std::string(17, 'x')));
     EXPECT_FALSE(ServiceOperations::applySetNickname(refused.text, std::string(17, 'x')));
     EXPECT_EQ(store().getString(profile::nickname), "火<龙>");
-    text = ServiceOperations::topListText(call(ServiceOperations::kGetTop, ServiceOperations::getTopBody("myscore")).text);
+    text =
+        ServiceOperations::topListText(call(ServiceOperations::kGetTop, ServiceOperations::getTopBody("myscore")).text);
     EXPECT_NE(text->find("<name>火&lt;龙&gt;</name>"), std::string::npos) << *text;
 
     // Signed out, the top list is still served.
@@ -296,7 +301,8 @@ protected:
         fs::create_directories(certificates_);
         const fs::path cert = certificates_ / "cert.pem", key = certificates_ / "key.pem";
         if (writeSelfSignedCertificate(cert, key))
-            service_.start(TRAILMARK_SERVICE_BIN, "trailmark_tls", {"--tls-cert", cert.string(), "--tls-key", key.string()});
+            service_.start(TRAILMARK_SERVICE_BIN, "trailmark_tls",
+                           {"--tls-cert", cert.string(), "--tls-key", key.string()});
     }
     static void TearDownTestSuite() {
         service_.stop();
@@ -317,14 +323,14 @@ TEST_F(TrailmarkServiceOverTls, UntrustedCertificateIsRefusedBeforeAnythingIsSen
     bool called = false, succeeded = true;
     long status = -1;
     std::string error;
-    HttpUtils::getInstance()->sendHttpRequest(
-        ServiceOperations::kLogin, ServiceOperations::loginBody("tls@test.cn", "tls-secret"), nullptr,
-        [&](glen::HttpClient*, glen::HttpResponse* response) {
-            called = true;
-            succeeded = HttpUtils::answerSucceeded("onLoginCallback", response);
-            status = response->responseCode();
-            error = response->errorBuffer();
-        });
+    HttpUtils::getInstance()->sendHttpRequest(ServiceOperations::kLogin,
+                                              ServiceOperations::loginBody("tls@test.cn", "tls-secret"), nullptr,
+                                              [&](glen::HttpClient*, glen::HttpResponse* response) {
+                                                  called = true;
+                                                  succeeded = HttpUtils::answerSucceeded("onLoginCallback", response);
+                                                  status = response->responseCode();
+                                                  error = response->errorBuffer();
+                                              });
     deliverAll();
     ASSERT_TRUE(called);
     EXPECT_FALSE(succeeded);

@@ -117,12 +117,10 @@ void OnlineFixture::writeFile(const fs::path& file, const std::string& text) {
 std::string OnlineFixture::recordFileText(const std::string& prefix, int count) {
     glen::PlistValue::Dictionary dict;
     for (int i = 0; i < count; ++i)
-        dict[prefix + std::to_string(i)] = prefix == "pet"
-                                               ? "[{\"ap\":" + std::to_string(10 + i) +
-                                                     ",\"exp\":0,\"hp\":300,\"level\":1,\"mp\":20,\"name\":\"火 & <" +
-                                                     std::to_string(i) +
-                                                     ">\",\"picture\":1,\"skills1\":1,\"skills2\":2,\"skills3\":0,\"type\":2}]\n"
-                                               : "[{\"amount\":" + std::to_string(i) +
-                                                     ",\"info\":\"x\",\"name\":\"item\",\"type\":1}]\n";
+        dict[prefix + std::to_string(i)] =
+            prefix == "pet" ? "[{\"ap\":" + std::to_string(10 + i) +
+                                  ",\"exp\":0,\"hp\":300,\"level\":1,\"mp\":20,\"name\":\"火 & <" + std::to_string(i) +
+                                  ">\",\"picture\":1,\"skills1\":1,\"skills2\":2,\"skills3\":0,\"type\":2}]\n"
+                            : "[{\"amount\":" + std::to_string(i) + ",\"info\":\"x\",\"name\":\"item\",\"type\":1}]\n";
     return glen::Plist::serialize(dict);
 }

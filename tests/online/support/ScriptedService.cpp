@@ -13,10 +13,14 @@ namespace {
 std::string escapeText(const std::string& text) {
     std::string out;
     for (char c : text) {
-        if (c == '&') out += "&amp;";
-        else if (c == '<') out += "&lt;";
-        else if (c == '>') out += "&gt;";
-        else out += c;
+        if (c == '&')
+            out += "&amp;";
+        else if (c == '<')
+            out += "&lt;";
+        else if (c == '>')
+            out += "&gt;";
+        else
+            out += c;
     }
     return out;
 }
@@ -143,13 +147,13 @@ std::string ScriptedService::answer(const std::string& method, const std::string
     return "<?xml version=\"1.0\" encoding=\"utf-8\"?><soap:Envelope "
            "xmlns:soap=\"http://schemas.xmlsoap.org/soap/envelope/\"><soap:Body><" +
            method + "Response xmlns=\"http://trailmark.marbleglen.local/\"><" + method + "Result>" +
-           escapeText(result) + "</" + method + "Result></" + method +
-           "Response></soap:Body></soap:Envelope>";
+           escapeText(result) + "</" + method + "Result></" + method + "Response></soap:Body></soap:Envelope>";
 }
 
 std::string ScriptedService::userInfo(const std::string& members) {
     std::string json = "{" + members;
-    for (const char* field : {"MYDIAMOND", "ZOBEAN", "PETNUM", "MYEXP", "HEROLV", "DOUBLECOIN", "DOUBLEEXP", "LOTTERYNUM"})
+    for (const char* field :
+         {"MYDIAMOND", "ZOBEAN", "PETNUM", "MYEXP", "HEROLV", "DOUBLECOIN", "DOUBLEEXP", "LOTTERYNUM"})
         if (members.find("\"" + std::string(field) + "\"") == std::string::npos)
             json += std::string(json.size() > 1 ? "," : "") + "\"" + field + "\":0";
     return json + "}";

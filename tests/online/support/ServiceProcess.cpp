@@ -42,8 +42,11 @@ void ServiceProcess::start(const std::string& serviceBinary, const std::string& 
     // can take it in between; the service writes it to a file once listening.
     port = 0;
     const fs::path portFile = folder / "service.port";
-    std::vector<std::string> args = {binary, "serve", "--listen", "127.0.0.1:0", "--port-file", portFile.string(),
-                                     "--db", "sqlite:" + database().string(), "--hash-cost", "min"};
+    std::vector<std::string> args = {binary,        "serve",
+                                     "--listen",    "127.0.0.1:0",
+                                     "--port-file", portFile.string(),
+                                     "--db",        "sqlite:" + database().string(),
+                                     "--hash-cost", "min"};
     args.insert(args.end(), extra.begin(), extra.end());
     auto argv = argvOf(args);
     const std::string logFile = log().string();

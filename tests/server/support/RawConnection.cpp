@@ -12,8 +12,7 @@
 
 namespace trailmark::test {
 
-RawConnection::RawConnection(int port, const char* from)
-{
+RawConnection::RawConnection(int port, const char* from) {
     fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in local{};
     local.sin_family = AF_INET;
@@ -34,12 +33,10 @@ RawConnection::RawConnection(int port, const char* from)
 
 RawConnection::~RawConnection() { ::close(fd_); }
 
-bool RawConnection::send(std::string_view data)
-{
+bool RawConnection::send(std::string_view data) {
     while (!data.empty()) {
         const auto sent = ::send(fd_, data.data(), data.size(), MSG_NOSIGNAL);
-        if (sent <= 0)
-            return false;
+        if (sent <= 0) return false;
         data.remove_prefix(static_cast<std::size_t>(sent));
     }
     return true;
@@ -47,16 +44,14 @@ bool RawConnection::send(std::string_view data)
 
 void RawConnection::finishSending() { ::shutdown(fd_, SHUT_WR); }
 
-std::string RawConnection::read(std::chrono::milliseconds limit, const std::function<bool(const std::string&)>& until)
-{
+std::string RawConnection::read(std::chrono::milliseconds limit, const std::function<bool(const std::string&)>& until) {
     const auto end = std::chrono::steady_clock::now() + limit;
     while (!closed_ && (!until || !until(received_))) {
         // Looks at least once, also when the time is already up.
         const auto left =
             std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now()).count();
         pollfd p{fd_, POLLIN, 0};
-        if (::poll(&p, 1, static_cast<int>(std::max<std::int64_t>(0, left))) <= 0)
-            break;
+        if (::poll(&p, 1, static_cast<int>(std::max<std::int64_t>(0, left))) <= 0) break;
         char buffer[65536];
         const auto got = ::recv(fd_, buffer, sizeof buffer, 0);
         if (got <= 0) {
@@ -69,8 +64,7 @@ std::string RawConnection::read(std::chrono::milliseconds limit, const std::func
     return received_;
 }
 
-bool RawConnection::closedWithin(std::chrono::milliseconds limit)
-{
+bool RawConnection::closedWithin(std::chrono::milliseconds limit) {
     read(limit);
     return closed_;
 }

@@ -15,9 +15,9 @@
 #include <filesystem>
 #include <memory>
 #include <mutex>
-#include <vector>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace trailmark::test {
 
@@ -30,14 +30,13 @@ public:
         bool allowOauth = true;
         PasswordHasher::Cost cost = PasswordHasher::Cost::minimum();
         std::string serviceNamespace = "http://trailmark.marbleglen.local/";
-        std::string tlsCertificate, tlsKey;  // PEM files: serve HTTPS
+        std::string tlsCertificate, tlsKey; // PEM files: serve HTTPS
         // Tests register many accounts from one address; the budget has its own test.
         int registrationsBurst = 1000;
         int maxHashes = 4;
         // HTTP limits, shortened where a test needs them to pass in a moment.
         ServiceHttpServer::Options http = defaultHttp();
-        static ServiceHttpServer::Options defaultHttp()
-        {
+        static ServiceHttpServer::Options defaultHttp() {
             ServiceHttpServer::Options o;
             o.port = 0;
             o.threads = 48;

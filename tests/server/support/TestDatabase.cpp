@@ -9,39 +9,32 @@
 
 namespace trailmark::test {
 
-std::string storeKindName(const ::testing::TestParamInfo<StoreKind>& info)
-{
+std::string storeKindName(const ::testing::TestParamInfo<StoreKind>& info) {
     return info.param == StoreKind::Sqlite ? "Sqlite" : "Postgres";
 }
 
-std::optional<std::string> TestDatabase::postgresServer()
-{
+std::optional<std::string> TestDatabase::postgresServer() {
     const char* uri = std::getenv("MARBLEGLEN_TEST_POSTGRES");
-    if (!uri || !*uri)
-        return std::nullopt;
+    if (!uri || !*uri) return std::nullopt;
     return std::string(uri);
 }
 
-TestDatabase::TestDatabase(StoreKind kind, const std::filesystem::path& folder) : kind_(kind)
-{
+TestDatabase::TestDatabase(StoreKind kind, const std::filesystem::path& folder) : kind_(kind) {
     if (kind == StoreKind::Sqlite) {
         sqlitePath_ = (folder / "service.db").string();
         location_ = "sqlite:" + sqlitePath_;
         return;
     }
     const auto server = postgresServer();
-    if (!server)
-        throw std::runtime_error(noServerMessage);
+    if (!server) throw std::runtime_error(noServerMessage);
     std::random_device random;
     schema_ = "test_" + std::to_string(random()) + "_" + std::to_string(random());
     PgConnection(*server).exec("CREATE SCHEMA " + schema_);
     location_ = *server + (server->find('?') == std::string::npos ? "?" : "&") + "options=-csearch_path%3D" + schema_;
 }
 
-TestDatabase::~TestDatabase()
-{
-    if (schema_.empty())
-        return;
+TestDatabase::~TestDatabase() {
+    if (schema_.empty()) return;
     try {
         PgConnection(*postgresServer()).exec("DROP SCHEMA " + schema_ + " CASCADE");
     } catch (...) {
@@ -49,15 +42,13 @@ TestDatabase::~TestDatabase()
     }
 }
 
-std::unique_ptr<GameStore> TestDatabase::open(int connections) const
-{
+std::unique_ptr<GameStore> TestDatabase::open(int connections) const {
     StoreFactory::Settings settings;
     settings.connections = connections;
     return StoreFactory::open(location_, settings);
 }
 
-void TestDatabase::exec(const std::string& sql) const
-{
+void TestDatabase::exec(const std::string& sql) const {
     if (kind_ == StoreKind::Sqlite) {
         SqliteConnection(sqlitePath_, 5000).exec(sql);
         return;
@@ -65,8 +56,7 @@ void TestDatabase::exec(const std::string& sql) const
     PgConnection(location_).exec(sql);
 }
 
-std::int64_t TestDatabase::integer(const std::string& sql) const
-{
+std::int64_t TestDatabase::integer(const std::string& sql) const {
     if (kind_ == StoreKind::Sqlite) {
         SqliteConnection connection(sqlitePath_, 5000);
         auto q = connection.query(sql.c_str());

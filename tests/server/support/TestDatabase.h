@@ -53,8 +53,8 @@ private:
 } // namespace trailmark::test
 
 // At the top of a test or SetUp(): skips, saying why, when the store kind needs a server that is missing.
-#define SKIP_WITHOUT_STORE(kind)                                                                              \
-    do {                                                                                                      \
-        if ((kind) == ::trailmark::test::StoreKind::Postgres && !::trailmark::test::TestDatabase::postgresServer()) \
-            GTEST_SKIP() << ::trailmark::test::TestDatabase::noServerMessage;                                 \
+#define SKIP_WITHOUT_STORE(kind)                                                                                       \
+    do {                                                                                                               \
+        if ((kind) == ::trailmark::test::StoreKind::Postgres && !::trailmark::test::TestDatabase::postgresServer())    \
+            GTEST_SKIP() << ::trailmark::test::TestDatabase::noServerMessage;                                          \
     } while (false)

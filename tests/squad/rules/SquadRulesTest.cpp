@@ -41,15 +41,12 @@ TEST(HeroRules, CostIsTheEmptyShareOfTheBarTimesTheLevelsBase) {
     struct Case {
         int level, exp, cost;
     } cases[] = {
-        {0, 0, 10000},      // a new hero
-        {0, 37, 6300},      // 63 % of the base
-        {0, 99, 100},
-        {0, 100, 0},        // a full bar is free
-        {0, 250, 0},        // never below 0
-        {1, 0, 100000},
-        {1, 250, 50000},
-        {1, 499, 1000},     // 499 * 100 / 500 = 99 (whole percent): 1 % due
-        {2, 0, 0},          // the top level has no price
+        {0, 0, 10000},                                   // a new hero
+        {0, 37, 6300},                                   // 63 % of the base
+        {0, 99, 100},   {0, 100, 0},                     // a full bar is free
+        {0, 250, 0},                                     // never below 0
+        {1, 0, 100000}, {1, 250, 50000}, {1, 499, 1000}, // 499 * 100 / 500 = 99 (whole percent): 1 % due
+        {2, 0, 0},                                       // the top level has no price
     };
     for (const Case& c : cases) EXPECT_EQ(heroLevelCost(c.level, c.exp), c.cost) << c.level << "/" << c.exp;
     EXPECT_EQ(heroMaxExp(0), 100);
@@ -64,12 +61,10 @@ TEST(HeroRules, LevelsAndExperienceOutsidePlayGiveNoOverflow) {
     struct Case {
         int level, exp, max, cost;
     } cases[] = {
-        {INT_MAX, 0, INT_MAX, 0},          // the bar is held to the int range
-        {INT_MIN, 0, INT_MIN, 0},
-        {3000000, 5, INT_MAX, 0},
-        {0, INT_MIN, 100, 10000},          // experience below 0: the whole price, never more
-        {1, INT_MAX, 500, 0},
-        {-1, 50, -1000, 0},                 // no bar: nothing to pay for
+        {INT_MAX, 0, INT_MAX, 0}, // the bar is held to the int range
+        {INT_MIN, 0, INT_MIN, 0}, {3000000, 5, INT_MAX, 0},
+        {0, INT_MIN, 100, 10000},                     // experience below 0: the whole price, never more
+        {1, INT_MAX, 500, 0},     {-1, 50, -1000, 0}, // no bar: nothing to pay for
     };
     for (const Case& c : cases) {
         EXPECT_EQ(heroMaxExp(c.level), c.max) << c.level;
@@ -80,8 +75,8 @@ TEST(HeroRules, LevelsAndExperienceOutsidePlayGiveNoOverflow) {
 TEST(PetRules, LevelCostByGradeAndLevel) {
     struct Case {
         int grade, level, cost;
-    } cases[] = {{1, 1, 1000}, {2, 1, 2000}, {3, 1, 3500}, {4, 1, 5000},
-                 {1, 2, 10000}, {3, 2, 35000}, {4, 2, 50000}, {2, 3, 0}, {0, 1, 0}};
+    } cases[] = {{1, 1, 1000},  {2, 1, 2000},  {3, 1, 3500}, {4, 1, 5000}, {1, 2, 10000},
+                 {3, 2, 35000}, {4, 2, 50000}, {2, 3, 0},    {0, 1, 0}};
     for (const Case& c : cases) {
         PetRecord p = pet(c.grade, c.level, 1, 1, 1, 0);
         EXPECT_EQ(petLevelCost(p), c.cost) << c.grade << "/" << c.level;
@@ -90,11 +85,13 @@ TEST(PetRules, LevelCostByGradeAndLevel) {
 
 TEST(PetRules, LevelUpGrowsByTheLevelBeforeWithDrawsInOrder) {
     Scripted s({7, 50, 109});
-    PetRecord up = petLevelledUp([] {
-        PetRecord p = pet(1, 1, 500, 20, 30, 0);
-        p.picture = 4;
-        return p;
-    }(), s.draw());
+    PetRecord up = petLevelledUp(
+        [] {
+            PetRecord p = pet(1, 1, 500, 20, 30, 0);
+            p.picture = 4;
+            return p;
+        }(),
+        s.draw());
     EXPECT_EQ(s.asked, (std::vector<int>{100, 110, 110}));
     EXPECT_EQ(up.hp, 500 + 1000 + 7);
     EXPECT_EQ(up.ap, 20 + 20 + 50);
@@ -173,8 +170,7 @@ TEST(EvolutionRules, PointsStopAtNineAndGradesFollowThem) {
         {7, 3, 9, 4}, // gains 2 of 3
         {9, 4, 9, 4}, // gains none
         {2, 4, 6, 3}, // grade 3 with new second and third skills
-        {0, 1, 1, 1},
-        {5, 1, 6, 3},
+        {0, 1, 1, 1}, {5, 1, 6, 3},
     };
     for (const Case& c : cases) {
         PetRecord target = pet(c.exp > 2 ? 2 : 1, 2, 1000, 50, 50, c.exp);
@@ -253,7 +249,8 @@ TEST(EvolutionRules, DeployedNumberAfterARemoval) {
         {0, 0, 0}, // pet 0 stays 0
         {0, 4, 0},
     };
-    for (const Case& c : cases) EXPECT_EQ(deployedAfterRemoval(c.deployed, c.devoured), c.after) << c.deployed << "/" << c.devoured;
+    for (const Case& c : cases)
+        EXPECT_EQ(deployedAfterRemoval(c.deployed, c.devoured), c.after) << c.deployed << "/" << c.devoured;
 }
 
 TEST(ItemRules, EffectsAndMessagesByType) {

@@ -1,5 +1,6 @@
 #include "support/SquadFixture.h"
 
+#include "NodeLookup.h"
 #include "combat/ZsbzLayer.h"
 #include "data/GameData.h"
 #include "data/ProfileKeys.h"
@@ -12,7 +13,6 @@
 #include "squad/CwpzLayer.h"
 #include "squad/JspzLayer.h"
 #include "squad/WplLayer.h"
-#include "NodeLookup.h"
 
 namespace {
 GameData* data() { return GameData::shareGameData(); }
@@ -33,8 +33,10 @@ TEST_F(ConfigSceneTest, OpensOnThePanelTheMapAskedFor) {
         EXPECT_EQ(screen->getPanel()->getTag(), c.panelTag) << c.configTab;
         EXPECT_EQ(screen->getPanel()->getZOrder(), 100);
         EXPECT_EQ(named<glen::MenuItem>(screen, "tab" + std::to_string(c.tab))->getZOrder(), 110) << c.configTab;
-        EXPECT_EQ(named<glen::Sprite>(screen, "highlight")->getPositionX(), named<glen::MenuItem>(screen, "tab" + std::to_string(c.tab))->getPositionX());
-        EXPECT_EQ(named<glen::Sprite>(screen, "highlight")->textureName(), "config/ding" + std::to_string(c.tab / 11) + ".png");
+        EXPECT_EQ(named<glen::Sprite>(screen, "highlight")->getPositionX(),
+                  named<glen::MenuItem>(screen, "tab" + std::to_string(c.tab))->getPositionX());
+        EXPECT_EQ(named<glen::Sprite>(screen, "highlight")->textureName(),
+                  "config/ding" + std::to_string(c.tab / 11) + ".png");
     }
     ConfigScene* screen = openSquad(3);
     EXPECT_NE(dynamic_cast<WplLayer*>(screen->getPanel()), nullptr);
@@ -89,7 +91,8 @@ TEST_F(ConfigSceneTest, EachListLiesInItsInsetAndItsRowsAreWholeCards) {
         const char* inset;
         glen::ScrollView* (*list)(ConfigBasic*);
     } cases[] = {
-        {11, "config/jspz_bg.png", [](ConfigBasic* p) { return named<glen::ScrollView>(dynamic_cast<JspzLayer*>(p), "skillList"); }},
+        {11, "config/jspz_bg.png",
+         [](ConfigBasic* p) { return named<glen::ScrollView>(dynamic_cast<JspzLayer*>(p), "skillList"); }},
         {22, "config/cwpz_bg.png", [](ConfigBasic* p) { return p->getPetList(); }},
         {33, "config/cwpz_bg1.png", [](ConfigBasic* p) { return p->getPetList(); }},
     };
@@ -195,7 +198,9 @@ TEST_F(ConfigSceneTest, MapButtonsOpenTheSquadScreenOnTheirPanels) {
     struct Case {
         void (LevelScene::*button)();
         int tab;
-    } cases[] = {{&LevelScene::menuMenuCallback1, 11}, {&LevelScene::menuMenuCallback2, 22}, {&LevelScene::menuMenuCallback3, 44}};
+    } cases[] = {{&LevelScene::menuMenuCallback1, 11},
+                 {&LevelScene::menuMenuCallback2, 22},
+                 {&LevelScene::menuMenuCallback3, 44}};
     for (const Case& c : cases) {
         auto map = LevelScene::create();
         auto scene = glen::Scene::create();

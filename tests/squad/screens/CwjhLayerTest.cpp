@@ -11,9 +11,9 @@
 
 #include <sqlite3.h>
 
+#include "NodeLookup.h"
 #include <algorithm>
 #include <filesystem>
-#include "NodeLookup.h"
 
 namespace {
 GameData* data() { return GameData::shareGameData(); }

@@ -1,5 +1,6 @@
 #include "support/SquadFixture.h"
 
+#include "NodeLookup.h"
 #include "combat/ZsbzLayer.h"
 #include "core/Utf8.h"
 #include "data/GameData.h"
@@ -10,7 +11,6 @@
 #include "squad/CwpzLayer.h"
 #include "squad/CwpzLayer_gaiming.h"
 #include "squad/JspzLayer.h"
-#include "NodeLookup.h"
 
 namespace {
 GameData* data() { return GameData::shareGameData(); }
@@ -58,7 +58,7 @@ TEST_F(CwpzLayerTest, LevelUpWritesGrowthAndPriceAtTheTapAndATabSwitchLosesNothi
     EXPECT_NE(dynamic_cast<JspzLayer*>(squad()->getPanel()), nullptr);
     const PetRecord after = storedPet(0);
     EXPECT_EQ(store().getInt(profile::MYDIAMOND), 4000); // spent once
-    EXPECT_EQ(after.level, 2);                            // grown once
+    EXPECT_EQ(after.level, 2);                           // grown once
     EXPECT_EQ(after.picture, before.picture + 9);
     EXPECT_GE(after.hp, before.hp + 1000);
     EXPECT_LT(after.hp, before.hp + 1100);

@@ -1,11 +1,11 @@
 #include "support/SquadFixture.h"
 
+#include "NodeLookup.h"
 #include "combat/ZsbzLayer.h"
 #include "data/GameData.h"
 #include "data/ProfileKeys.h"
 #include "squad/ConfigScene.h"
 #include "squad/JspzLayer.h"
-#include "NodeLookup.h"
 
 namespace {
 GameData* data() { return GameData::shareGameData(); }
@@ -19,7 +19,9 @@ protected:
         EXPECT_NE(hero, nullptr);
         return hero;
     }
-    glen::Node* skill(JspzLayer* hero, int id) { return named<glen::ScrollView>(hero, "skillList")->getContainer()->getChildByTag(id); }
+    glen::Node* skill(JspzLayer* hero, int id) {
+        return named<glen::ScrollView>(hero, "skillList")->getContainer()->getChildByTag(id);
+    }
 };
 
 TEST_F(JspzLayerTest, LevelUpSpendsTheShareDueAndFinishesAfterTheBar) {
@@ -116,7 +118,8 @@ TEST_F(JspzLayerTest, SlotsEmptyAndFillFromTheList) {
     dragFrom(skill(hero, 6), -120);
     EXPECT_EQ(store().getInt(profile::SKILL1, -1), 0);
     EXPECT_EQ(hero->getSelectedSlot(), 1);
-    named<glen::ScrollView>(hero, "skillList")->setContentOffset(named<glen::ScrollView>(hero, "skillList")->minContainerOffset());
+    named<glen::ScrollView>(hero, "skillList")
+        ->setContentOffset(named<glen::ScrollView>(hero, "skillList")->minContainerOffset());
     frames(1);
     tapListChild(skill(hero, 4));
     EXPECT_EQ(store().getInt(profile::SKILL1), 4);

@@ -9,6 +9,7 @@
 #include <memory>
 #include <tuple>
 
+#include "NodeLookup.h"
 #include "core/Clock.h"
 #include "data/ProfileKeys.h"
 #include "director/Engine.h"
@@ -18,7 +19,6 @@
 #include "squad/CwjhLayer.h"
 #include "squad/CwpzLayer.h"
 #include "squad/JspzLayer.h"
-#include "NodeLookup.h"
 
 class LaunchTest : public SquadFixture {
 protected:

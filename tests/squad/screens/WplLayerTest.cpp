@@ -1,5 +1,6 @@
 #include "support/SquadFixture.h"
 
+#include "NodeLookup.h"
 #include "data/GameData.h"
 #include "data/ProfileKeys.h"
 #include "director/Director.h"
@@ -7,7 +8,6 @@
 #include "squad/ConfigScene.h"
 #include "squad/WplLayer.h"
 #include "store/Turntable.h"
-#include "NodeLookup.h"
 
 namespace {
 bool hasTip(glen::Node* layer, const std::string& text) {
@@ -63,7 +63,8 @@ TEST_F(WplLayerTest, EachEffectFamilySpendsOneAndChangesItsValue) {
         {15, "人物经验+30", [] { return store().getInt(profile::MYEXP); }, 30},
         {17, "双倍经验+20", [] { return store().getInt(profile::DOUBLEEXP); }, 20},
         {18, "双倍钻石+20", [] { return store().getInt(profile::DOUBLECOIN); }, 20},
-        {19, "双倍经验+20\n双倍钻石+20", [] { return store().getInt(profile::DOUBLEEXP) + store().getInt(profile::DOUBLECOIN); }, 40},
+        {19, "双倍经验+20\n双倍钻石+20",
+         [] { return store().getInt(profile::DOUBLEEXP) + store().getInt(profile::DOUBLECOIN); }, 40},
     };
     for (const Case& c : cases) {
         deploy(pet(1, 1));
@@ -171,11 +172,10 @@ TEST_F(WplLayerTest, HeroExperienceLevelsTheHeroUpOncePerUse) {
     struct Case {
         int level, exp, item, newLevel, newExp;
     } cases[] = {
-        {0, 95, 14, 1, 5},    // 95 + 10 of 100
-        {0, 90, 14, 0, 100},  // exactly full is not over
-        {1, 480, 16, 2, 30},
-        {2, 10, 16, 2, 60},   // the top level keeps counting
-        {0, 90, 16, 1, 40},   // once per use
+        {0, 95, 14, 1, 5},                       // 95 + 10 of 100
+        {0, 90, 14, 0, 100},                     // exactly full is not over
+        {1, 480, 16, 2, 30}, {2, 10, 16, 2, 60}, // the top level keeps counting
+        {0, 90, 16, 1, 40},                      // once per use
     };
     for (const Case& c : cases) {
         store().setInt(profile::HEROLV, c.level);
@@ -192,13 +192,15 @@ TEST_F(WplLayerTest, TheTicketIsNotSpentByTheBagAndTheGridShowsEveryItem) {
     WplLayer* bag = openBag();
     EXPECT_EQ(framedItem(bag), 1);
     EXPECT_EQ(named<glen::LabelTTF>(bag, "nameLabel")->getString(), "物品1");
-    EXPECT_EQ(named<glen::ScrollView>(bag, "grid")->getContentOffset().y, named<glen::ScrollView>(bag, "grid")->minContainerOffset().y);
+    EXPECT_EQ(named<glen::ScrollView>(bag, "grid")->getContentOffset().y,
+              named<glen::ScrollView>(bag, "grid")->minContainerOffset().y);
     for (int n = 1; n <= WplLayer::kItems; ++n) ASSERT_NE(bag->getCell(n), nullptr) << n;
     EXPECT_GT(bag->getCell(1)->getPositionY(), bag->getCell(25)->getPositionY());
     select(bag, 24);
     EXPECT_FALSE(named<glen::MenuItem>(bag, "useButton")->isEnabled());
     EXPECT_EQ(named<glen::LabelTTF>(bag, "infoLabel")->getString(), "说明24");
-    EXPECT_EQ(named<glen::Sprite>(bag, "selectionFrame")->getPosition(), bag->getCell(24)->getPosition() + glen::Vec2(67, -67));
+    EXPECT_EQ(named<glen::Sprite>(bag, "selectionFrame")->getPosition(),
+              bag->getCell(24)->getPosition() + glen::Vec2(67, -67));
     // The ticket opens the lucky wheel, which spends it there, not here.
     select(bag, 1);
     const Snapshot before = snapshot();

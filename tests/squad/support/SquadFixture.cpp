@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "NodeLookup.h"
 #include "data/GameData.h"
 #include "data/ProfileKeys.h"
 #include "data/RecordCodec.h"
@@ -15,7 +16,6 @@
 #include "resources/FileUtils.h"
 #include "resources/Plist.h"
 #include "squad/ConfigScene.h"
-#include "NodeLookup.h"
 
 namespace {
 std::string bytesOf(const std::string& path) {
@@ -64,7 +64,8 @@ PetRecord SquadFixture::pet(int type, int level, const std::string& name) {
 
 void SquadFixture::writePets(const std::vector<PetRecord>& pets) {
     glen::PlistValue::Dictionary dict;
-    for (size_t i = 0; i < pets.size(); ++i) dict[RecordFiles::petKey(static_cast<int>(i))] = RecordCodec::encode(pets[i]);
+    for (size_t i = 0; i < pets.size(); ++i)
+        dict[RecordFiles::petKey(static_cast<int>(i))] = RecordCodec::encode(pets[i]);
     ASSERT_TRUE(glen::Plist::writeFile(dict, RecordFiles::writablePath(RecordFiles::kPetFile)));
     store().setInt(profile::PETNUM, static_cast<int>(pets.size()) - 1);
 }

@@ -6,9 +6,9 @@
 #include <functional>
 #include <optional>
 
+#include "data/ClaimedPacks.h"
 #include "data/GameData.h"
 #include "data/ProfileKeys.h"
-#include "widgets/ScreenHelpers.h"
 #include "data/RecordFiles.h"
 #include "online/PrizeClaims.h"
 #include "online/ServiceOperations.h"
@@ -16,7 +16,7 @@
 #include "store/LibaoLayer.h"
 #include "store/LibaoPack.h"
 #include "store/LibaoScroll.h"
-#include "data/ClaimedPacks.h"
+#include "widgets/ScreenHelpers.h"
 
 namespace {
 
@@ -94,7 +94,6 @@ struct CardBuy {
     int beansAfter, coin, exp, captureCards; // capture cards start at their file value
 };
 void PrintTo(const CardBuy& c, std::ostream* os) { *os << c.beans << " beans, card " << c.card; }
-
 
 class GiftCards : public GiftPacksTest, public ::testing::WithParamInterface<CardBuy> {};
 

@@ -29,7 +29,6 @@ struct Purchase {
 };
 void PrintTo(const Purchase& c, std::ostream* os) { *os << c.beans << " beans, pack " << c.tag; }
 
-
 class ShopPurchases : public ShopTest, public ::testing::WithParamInterface<Purchase> {};
 
 TEST_P(ShopPurchases, ExchangesZobeansOrRefusesWithAToast) {

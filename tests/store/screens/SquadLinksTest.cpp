@@ -3,6 +3,7 @@
 // back to the bag.
 #include "support/StoreFixture.h"
 
+#include "NodeLookup.h"
 #include "data/GameData.h"
 #include "director/Director.h"
 #include "scene/Sprite.h"
@@ -10,7 +11,6 @@
 #include "squad/WplLayer.h"
 #include "store/ShopLayer.h"
 #include "store/Turntable.h"
-#include "NodeLookup.h"
 
 namespace {
 
@@ -55,7 +55,8 @@ TEST_F(SquadLinksTest, TheBagsTicketOpensTheWheelWhichSpendsItAndReturnsToTheBag
     auto* bag = dynamic_cast<WplLayer*>(squad->getPanel());
     ASSERT_NE(bag, nullptr);
     // The frame stands on the ticket, the item the use button acts on.
-    EXPECT_TRUE(bag->getCell(1)->boundingBox().containsPoint(named<glen::Sprite>(bag, "selectionFrame")->getPosition()));
+    EXPECT_TRUE(
+        bag->getCell(1)->boundingBox().containsPoint(named<glen::Sprite>(bag, "selectionFrame")->getPosition()));
     tapNode(named<glen::MenuItem>(bag, "useButton"));
     wait(1.5);
     Turntable* wheel = find<Turntable>(glen::Director::getInstance()->getRunningScene());

@@ -1,10 +1,10 @@
 #include "support/StoreFixture.h"
 
+#include "NodeLookup.h"
 #include "data/GameData.h"
 #include "data/ProfileKeys.h"
 #include "store/HuiyuanLayer.h"
 #include "store/ShopLayer.h"
-#include "NodeLookup.h"
 
 namespace {
 
@@ -27,7 +27,6 @@ struct Buy {
 };
 void PrintTo(const Buy& c, std::ostream* os) { *os << c.beans << " beans, card " << c.card; }
 
-
 class VipPurchases : public VipCardsTest, public ::testing::WithParamInterface<Buy> {};
 
 TEST_P(VipPurchases, SellsOnlyToMoreThanThePrice) {
@@ -46,7 +45,8 @@ TEST_P(VipPurchases, SellsOnlyToMoreThanThePrice) {
     wait(2);
     EXPECT_EQ(cards->doubleCoinLabel->getString(), std::to_string(c.coin));
     EXPECT_EQ(cards->doubleExpLabel->getString(), std::to_string(c.exp));
-    EXPECT_EQ(named<glen::Sprite>(map_, "vipCrown")->textureName(), c.sold ? "vip_huangguan1.png" : "vip_huangguan2.png");
+    EXPECT_EQ(named<glen::Sprite>(map_, "vipCrown")->textureName(),
+              c.sold ? "vip_huangguan1.png" : "vip_huangguan2.png");
 }
 
 INSTANTIATE_TEST_SUITE_P(Cards, VipPurchases,

@@ -3,15 +3,15 @@
 #include <climits>
 #include <set>
 
+#include "NodeLookup.h"
 #include "core/Clock.h"
 #include "data/GameData.h"
 #include "data/ProfileKeys.h"
 #include "data/RecordFiles.h"
 #include "director/Director.h"
+#include "director/Engine.h"
 #include "squad/ConfigScene.h"
 #include "store/Turntable.h"
-#include "director/Engine.h"
-#include "NodeLookup.h"
 
 namespace {
 
@@ -40,7 +40,9 @@ protected:
         frames(2);
         return wheel();
     }
-    Turntable* wheel() const { return scene_ ? dynamic_cast<Turntable*>(scene_->getChildren().front().get()) : nullptr; }
+    Turntable* wheel() const {
+        return scene_ ? dynamic_cast<Turntable*>(scene_->getChildren().front().get()) : nullptr;
+    }
     // Presses start and runs until the highlight has stopped.
     void spin(Turntable* t) {
         tapNode(t->startButton());
@@ -59,7 +61,8 @@ protected:
         return count == 1 ? lit : -1;
     }
     bool hasPetRecord(int n) const {
-        return !RecordFiles::readValue(RecordFiles::writablePath(RecordFiles::kPetFile), RecordFiles::petKey(n)).empty();
+        return !RecordFiles::readValue(RecordFiles::writablePath(RecordFiles::kPetFile), RecordFiles::petKey(n))
+                    .empty();
     }
     glen::Ptr<glen::Scene> scene_;
 };
@@ -348,8 +351,8 @@ TEST_F(WheelTest, OutOfRangeWeightsAndPrizeValuesStayInRange) {
     const struct {
         int pet3, heroLevel, enemy;
     } prizes[] = {
-        {INT_MAX, INT_MAX, 7 + 72 + 18},  // pet 7, tier 3, grade 2
-        {INT_MIN, INT_MIN, 0 + 0 + 18},   // pet 0, tier 1
+        {INT_MAX, INT_MAX, 7 + 72 + 18}, // pet 7, tier 3, grade 2
+        {INT_MIN, INT_MIN, 0 + 0 + 18},  // pet 0, tier 1
         {-1, -1, 0 + 18},
         {4, 1, 4 + 36 + 18},
     };

@@ -6,9 +6,9 @@
 #include "data/GameData.h"
 #include "data/ProfileKeys.h"
 #include "data/RecordFiles.h"
-#include "widgets/ScreenHelpers.h"
 #include "scene/LabelTTF.h"
 #include "shell/HostBridge.h"
+#include "widgets/ScreenHelpers.h"
 
 void StoreFixture::SetUp() {
     GameScreenFixture::SetUp();
@@ -77,4 +77,3 @@ int StoreFixture::countText(glen::Node* node, const std::string& text) {
     for (auto& t : labelTexts(node)) n += t == text;
     return n;
 }
-
