@@ -34,14 +34,6 @@ T* tagged(glen::Node* cell, int tag) {
 
 class LeaderboardScreens : public OnlineScreenFixture {
 protected:
-    // A plain screen to put a panel on, as the map and the result screens do.
-    glen::Layer* base() {
-        if (!base_) {
-            base_ = glen::Layer::create();
-            show(base_.get());
-        }
-        return base_.get();
-    }
     // Scrolls the list by dragging its table up, `times` drags of 300 points.
     void scrollDown(RanklistLayer* list, int times) {
         glen::TableView* table = named<glen::TableView>(list, "tableView");
@@ -49,7 +41,6 @@ protected:
         for (int i = 0; i < times; ++i) drag({centre.x, centre.y - 150}, {centre.x, centre.y + 150});
         wait(2); // deceleration and bounce settle
     }
-    glen::Ptr<glen::Layer> base_;
 };
 
 TEST_F(LeaderboardScreens, WorldMapBoardShowsBothBoardsSwitchesTabsAndScrollsFiftyRowsThroughReusedCells) {

@@ -29,18 +29,7 @@ const char* kRefused = "名字含有无法显示的字符";
 const char* kUndrawable[] = {"火\xf0\x9f\x94\xa5", "\xe3\x81\x82\xe3\x81\x84", "\xe9\xbf\x84"};
 } // namespace
 
-class NameBoxes : public OnlineScreenFixture {
-protected:
-    // A plain screen to put a panel on, as the map does.
-    glen::Layer* base() {
-        if (!base_) {
-            base_ = glen::Layer::create();
-            show(base_.get());
-        }
-        return base_.get();
-    }
-    glen::Ptr<glen::Layer> base_;
-};
+class NameBoxes : public OnlineScreenFixture {};
 
 TEST_F(NameBoxes, TheNicknameBoxSendsOnlyNamesTheFontsCanDraw) {
     signUpFresh("names@test.cn");

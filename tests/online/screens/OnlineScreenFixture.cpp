@@ -137,8 +137,17 @@ void OnlineScreenFixture::SetUp() {
 #endif
 }
 
+glen::Layer* OnlineScreenFixture::base() {
+    if (!base_) {
+        base_ = glen::Layer::create();
+        show(base_.get());
+    }
+    return base_.get();
+}
+
 void OnlineScreenFixture::TearDown() {
     shown_.reset();
+    base_.reset();
     if (host_) {
         host_->stepFrames(1); // answers still in flight arrive while the log sink is ours
         glen::setLogSink({});

@@ -7,6 +7,7 @@
 #include "support/GameScreenFixture.h"
 #include "support/ServiceProcess.h"
 
+#include "scene/Layer.h"
 #include "shell/RecordingHostBridge.h"
 
 #include <json/value.h>
@@ -41,6 +42,10 @@ protected:
     void signIn(const std::string& email, const std::string& password);
     // Registers a new account on the service and signs in with it.
     void signUpFresh(const std::string& email);
+
+    // A plain screen to put a panel on, as the map and the result screens do;
+    // shown on first use.
+    glen::Layer* base();
 
     // A drag from `from` to `to` in `steps` moves, one frame each.
     void drag(glen::Vec2 from, glen::Vec2 to, int steps = 8);
@@ -78,4 +83,5 @@ private:
     static inline std::vector<std::string> bulletin_;
     RecordingHostBridge* bridge_ = nullptr;
     std::vector<std::string> logLines_;
+    glen::Ptr<glen::Layer> base_;
 };
